@@ -1,0 +1,44 @@
+# Helpers shared by the project's CMake files.
+
+# cal_library(NAME DIR): a static library of every .cpp/.S in DIR that is not a test.
+function(cal_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "module_entry\\.cpp$")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${CAL_WARNINGS}>)
+endfunction()
+
+# cal_tests(NAME LIBS...): one GoogleTest executable of every *_test.cpp in this folder.
+function(cal_tests name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${CAL_WARNINGS})
+  target_compile_definitions(${name} PRIVATE CAL_MODULE_DIR="${CAL_MODULE_DIR}"
+                             CAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+set(CAL_VERSION_SCRIPT ${PROJECT_SOURCE_DIR}/frame/module.map)
+
+# cal_module(NAME SHORT_NAME SOURCES...): a plug-in module, NAME.so in the module folder,
+# exporting only mcn_main and hxvercn1.
+function(cal_module name)
+  add_library(${name} MODULE ${ARGN} ${PROJECT_SOURCE_DIR}/frame/module_entry.cpp)
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CAL_MODULE_DIR})
+  target_link_libraries(${name} PRIVATE interval frame)
+  target_compile_options(${name} PRIVATE ${CAL_WARNINGS})
+  string(TIMESTAMP build_time "%s" UTC)
+  target_compile_definitions(${name} PRIVATE CAL_BUILD_TIME=${build_time}u)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${CAL_VERSION_SCRIPT} -Wl,-Bsymbolic
+                      -Wl,--exclude-libs,ALL)
+  if(NOT CAL_SANITIZE)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY CAL_MODULES ${name})
+endfunction()
