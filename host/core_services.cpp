@@ -1,0 +1,94 @@
+// The host's core services: errors, statuses, diagnostics, formatted text, comparison
+// and upper-casing, and the failed-allocation size.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "host/printf.h"
+
+namespace refhost {
+
+namespace {
+
+Host& host() {
+    Host* current = Host::current();
+    if (current == nullptr) {
+        std::fprintf(stderr, "a host service was called with no current host\n");
+        std::abort();
+    }
+    return *current;
+}
+
+void svc_set_error(int code, int severity) {
+    host().record({EntryKind::Error, severity, code, {}, {}});
+}
+
+std::int64_t svc_failed_alloc_size() { return host().failed_alloc_size(); }
+
+void svc_report_out_of_memory(std::int64_t bytes) {
+    host().record({EntryKind::OutOfMemory, 0, bytes, {}, {}});
+}
+
+void svc_put_status(int zero, int status) {
+    host().record({EntryKind::Status, zero, status, {}, {}});
+}
+
+void svc_diagnostic_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_host_text(format, args);
+    va_end(args);
+    host().record({EntryKind::Diagnostic, 0, 0, {}, std::move(text)});
+}
+
+void svc_log_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_host_text(format, args);
+    va_end(args);
+    host().record({EntryKind::Log, 0, 0, {}, std::move(text)});
+}
+
+// Writes at most `size` characters, no room reserved for a terminator; returns the count.
+int svc_snprintf(char* buffer, std::int64_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = format_host_text(format, args);
+    va_end(args);
+    if (size <= 0 || buffer == nullptr) return 0;
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size));
+    std::memcpy(buffer, text.data(), n);
+    return static_cast<int>(n);
+}
+
+// Case-sensitive byte comparison over `length` bytes: 0 when equal.
+int svc_compare_text(const void* a, const void* b, std::int64_t length) {
+    if (length <= 0) return 0;
+    const int r = std::memcmp(a, b, static_cast<std::size_t>(length));
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+// Upper-cases the ASCII letters of a text in place.
+void svc_upcase(char* text, std::int64_t length) {
+    for (std::int64_t i = 0; i < length; ++i) {
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
+    }
+}
+
+}  // namespace
+
+void install_core_services(ServiceTable& table) {
+    HOST_INSTALL(table, host_set_error, svc_set_error);
+    HOST_INSTALL(table, host_failed_alloc_size, svc_failed_alloc_size);
+    HOST_INSTALL(table, host_report_out_of_memory, svc_report_out_of_memory);
+    HOST_INSTALL(table, host_put_status, svc_put_status);
+    HOST_INSTALL(table, host_diagnostic_printf, svc_diagnostic_printf);
+    HOST_INSTALL(table, host_log_printf, svc_log_printf);
+    HOST_INSTALL(table, host_snprintf, svc_snprintf);
+    HOST_INSTALL(table, host_compare_text, svc_compare_text);
+    HOST_INSTALL(table, host_upcase, svc_upcase);
+}
+
+}  // namespace refhost

@@ -1,0 +1,303 @@
+#include "host/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "frame/missing.h"
+
+namespace refhost {
+
+namespace {
+
+thread_local Host* g_current = nullptr;
+
+void report_trap(int group, int slot) {
+    std::fprintf(stderr, "host service %d.%d is not implemented\n", group, slot);
+    if (Host* host = Host::current()) {
+        JournalEntry entry{EntryKind::Trap, group, slot, {}, {}};
+        entry.text = "host service " + std::to_string(group) + "." + std::to_string(slot) +
+                     " is not implemented";
+        host->record(std::move(entry));
+    }
+}
+
+// The failing answer of a trap, by the service's result type: null, MISSING or -1.
+template <typename R>
+R trap_result() {
+    if constexpr (std::is_void_v<R>) {
+        return;
+    } else if constexpr (std::is_pointer_v<R>) {
+        return nullptr;
+    } else if constexpr (std::is_floating_point_v<R>) {
+        return MISSING;
+    } else {
+        return static_cast<R>(-1);
+    }
+}
+
+template <int G, int S, typename F>
+struct Trap;
+
+template <int G, int S, typename R, typename... A>
+struct Trap<G, S, R(A...)> {
+    static R call(A...) {
+        report_trap(G, S);
+        return trap_result<R>();
+    }
+};
+
+template <int G, int S, typename R, typename... A>
+struct Trap<G, S, R(A..., ...)> {
+    static R call(A..., ...) {
+        report_trap(G, S);
+        return trap_result<R>();
+    }
+};
+
+template <int G, std::size_t... S>
+void fill_group_with_traps(void** slots, std::index_sequence<S...>) {
+    ((slots[S] = reinterpret_cast<void*>(&Trap<G, static_cast<int>(S), std::int64_t()>::call)), ...);
+}
+
+template <int G>
+void fill_group(std::vector<void**>& groups, std::vector<std::unique_ptr<void*[]>>& storage) {
+    constexpr int size = service_group_size(G);
+    static_assert(size > 0);
+    auto slots = std::make_unique<void*[]>(size);
+    fill_group_with_traps<G>(slots.get(), std::make_index_sequence<size>{});
+    groups[G] = slots.get();
+    storage.push_back(std::move(slots));
+}
+
+void* allocator_alloc(HostAllocator* self, std::int64_t size, int flags) {
+    auto* allocator = reinterpret_cast<Allocator*>(self);
+    return allocator->host->allocate(*allocator, size, flags);
+}
+
+void allocator_free(HostAllocator* self, void* block, std::int64_t size, int mode) {
+    auto* allocator = reinterpret_cast<Allocator*>(self);
+    allocator->host->release(*allocator, block, size, mode);
+}
+
+// Environment operations not yet provided by the host answer failure.
+MessageJournal* environment_open_journal_none(HostEnvironment*, JournalSpec*, int, const char*) {
+    return nullptr;
+}
+void* environment_load_extension_none(HostEnvironment*, const char16_t*, std::int64_t, void*) {
+    return nullptr;
+}
+int environment_get_option_none(HostEnvironment*, const char16_t*, std::int64_t, int, void*,
+                                std::int64_t*) {
+    return 1;
+}
+
+}  // namespace
+
+// ---- Service table -------------------------------------------------------------------
+
+ServiceTable::ServiceTable() : groups_(HOST_SERVICE_GROUPS, nullptr) {
+    fill_group<0>(groups_, storage_);
+    fill_group<1>(groups_, storage_);
+    fill_group<4>(groups_, storage_);
+    fill_group<21>(groups_, storage_);
+    fill_group<39>(groups_, storage_);
+    fill_group<40>(groups_, storage_);
+    fill_group<48>(groups_, storage_);
+    fill_group<164>(groups_, storage_);
+    fill_group<206>(groups_, storage_);
+    fill_group<212>(groups_, storage_);
+    // Listed services get a trap of their own type, so that a call answers the service's
+    // failure value (null, MISSING or -1).
+#define HOST_SERVICE(g, s, name, ret, params) \
+    groups_[g][s] = reinterpret_cast<void*>(&Trap<g, s, service_type::name>::call);
+#include "frame/host_services.def"
+#undef HOST_SERVICE
+}
+
+// ---- Allocators ----------------------------------------------------------------------
+
+std::int64_t Allocator::live_bytes() const {
+    std::int64_t bytes = 0;
+    for (const auto& [block, info] : live) bytes += info.size;
+    return bytes;
+}
+
+std::unique_ptr<Allocator> Host::make_allocator(const char* name) {
+    auto allocator = std::make_unique<Allocator>();
+    allocator->ops.alloc = &allocator_alloc;
+    allocator->ops.free = &allocator_free;
+    allocator->host = this;
+    allocator->name = name;
+    return allocator;
+}
+
+void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
+    if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
+    if (size < 0) {
+        record({EntryKind::Fault, 0, size, {}, allocator.name + ": negative allocation size"});
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
+    void* block = std::malloc(static_cast<std::size_t>(size > 0 ? size : 1));
+    if (block == nullptr) {
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
+    std::memset(block, flags == ALLOC_ZEROED ? 0 : POISON_BYTE, static_cast<std::size_t>(size));
+    allocator.live.emplace(block, Allocator::Block{size, flags});
+    ++allocator.total_allocations;
+    failed_alloc_size_ = 0;
+    return block;
+}
+
+void Host::release(Allocator& allocator, void* block, std::int64_t size, int mode) {
+    if (block == nullptr) {
+        record({EntryKind::Fault, 0, 0, {}, allocator.name + ": free of a null block"});
+        return;
+    }
+    auto it = allocator.live.find(block);
+    if (it == allocator.live.end()) {
+        std::string owner;
+        for (Allocator* other : allocators()) {
+            if (other != &allocator && other->live.count(block)) owner = other->name;
+        }
+        record({EntryKind::Fault, 0, 0, {},
+                allocator.name + ": free of a block it does not hold" +
+                    (owner.empty() ? std::string() : " (it belongs to " + owner + ")")});
+        return;
+    }
+    const bool size_ok = size == -1 || size == 0 || size == it->second.size;
+    const bool mode_ok = mode == FREE_MODE_DEFAULT || mode == 0;
+    if (!size_ok || !mode_ok) {
+        record({EntryKind::Fault, size, mode, {},
+                allocator.name + ": free with a wrong size or mode"});
+    }
+    std::free(block);
+    allocator.live.erase(it);
+    ++allocator.total_frees;
+}
+
+std::vector<Allocator*> Host::allocators() {
+    return {registration_.get(), scratch_.get(), catalogue_.get(), task_.get()};
+}
+
+std::int64_t Host::live_call_blocks() const {
+    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size());
+}
+
+// ---- Host ----------------------------------------------------------------------------
+
+Host::Host(HostSettings settings)
+    : settings_(settings),
+      usage_flags_(HOST_SERVICE_GROUPS, 0),
+      block_(std::make_unique<HostBlock>()),
+      task_record_(std::make_unique<TaskRecord>()),
+      context_(std::make_unique<TaskContext>()),
+      encoding_state_(std::make_unique<EncodingState>()),
+      encoding_(std::make_unique<HostEncoding>()),
+      transcoders_(std::make_unique<TranscoderBlock>()),
+      environment_(std::make_unique<Environment>()) {
+    registration_ = make_allocator("registration allocator");
+    scratch_ = make_allocator("scratch allocator");
+    catalogue_ = make_allocator("catalogue allocator");
+    task_ = make_allocator("task allocator");
+
+    context_->allocator = &task_->ops;
+    task_record_->context = context_.get();
+    encoding_state_->encoding = nullptr;  // no host encoding object: upper-case by table
+
+    environment_->ops.open_journal = &environment_open_journal_none;
+    environment_->ops.load_extension = &environment_load_extension_none;
+    environment_->ops.get_option = &environment_get_option_none;
+    environment_->ops.nls = nullptr;
+    environment_->host = this;
+
+    HostBlock& b = *block_;
+    b.service_table = services_.table();
+    b.usage_flags = usage_flags_.data();
+    b.current_task = task_record_.get();
+    b.scratch_allocator = &scratch_->ops;
+    b.upcase_table = upcase_table();
+    b.class_table = class_table();
+    b.registration_allocator = &registration_->ops;
+    b.encoding_state = encoding_state_.get();
+    b.catalogue_allocator = &catalogue_->ops;
+    b.transcoders = transcoders_.get();
+    b.environment = &environment_->ops;
+    b.mode = 0;
+
+    install_core_services(services_);
+}
+
+Host::~Host() { run_teardown(); }
+
+void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.end(), 0); }
+
+Host* Host::current() { return g_current; }
+
+void Host::record(JournalEntry entry) {
+    if (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
+        entry.kind == EntryKind::Fault) {
+        std::fprintf(stderr, "%s\n", entry.text.c_str());
+    }
+    journal_.push_back(std::move(entry));
+}
+
+std::vector<JournalEntry> Host::entries(EntryKind kind) const {
+    std::vector<JournalEntry> out;
+    for (const auto& entry : journal_) {
+        if (entry.kind == kind) out.push_back(entry);
+    }
+    return out;
+}
+
+std::vector<JournalEntry> Host::faults() const {
+    std::vector<JournalEntry> out;
+    for (const auto& entry : journal_) {
+        if (entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap) out.push_back(entry);
+    }
+    return out;
+}
+
+void Host::add_teardown(void (*function)(void*), void* object) {
+    teardown_.emplace_back(function, object);
+}
+
+void Host::run_teardown() {
+    CurrentHost current(this);
+    auto pending = std::move(teardown_);
+    teardown_.clear();
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) it->first(it->second);
+}
+
+CurrentHost::CurrentHost(Host* host) : previous_(g_current) { g_current = host; }
+CurrentHost::~CurrentHost() { g_current = previous_; }
+
+// ---- Encoding tables -----------------------------------------------------------------
+
+namespace {
+struct EncodingTables {
+    std::uint8_t upcase[256];
+    std::uint8_t classes[256];
+    constexpr EncodingTables() : upcase{}, classes{} {
+        for (int c = 0; c < 256; ++c) {
+            upcase[c] = static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            classes[c] = c >= 'A' && c <= 'Z'   ? CLASS_UPPER
+                         : c >= 'a' && c <= 'z' ? CLASS_LOWER
+                         : c >= '0' && c <= '9' ? CLASS_DIGIT
+                                                : 0;
+        }
+    }
+};
+constexpr EncodingTables kTables;
+}  // namespace
+
+const std::uint8_t* upcase_table() { return kTables.upcase; }
+const std::uint8_t* class_table() { return kTables.classes; }
+
+}  // namespace refhost

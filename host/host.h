@@ -1,0 +1,228 @@
+// The reference host: stands in for the runtime. It builds a real HostBlock with its
+// service table, usage flags, task record and context, allocators and environment, and
+// records everything the modules tell it in a journal that tests read.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "frame/host_block.h"
+
+namespace refhost {
+
+class Host;
+
+// ---- Journal -------------------------------------------------------------------------
+
+enum class EntryKind {
+    Error,          // host_set_error: number = code, catalogue = severity
+    Status,         // host_put_status: number = status
+    Message,        // host_put_message: catalogue, number, inserts
+    CallMessage,    // host_put_call_message: catalogue, number, inserts
+    Diagnostic,     // host_diagnostic_printf: text
+    Log,            // host_log_printf: text
+    OutOfMemory,    // host_report_out_of_memory: number = bytes
+    Trap,           // an unimplemented service was called: catalogue = group, number = slot
+    Fault,          // the host caught a module's misuse (wrong free, leak ...): text
+};
+
+struct JournalEntry {
+    EntryKind kind;
+    std::int64_t catalogue = 0;
+    std::int64_t number = 0;
+    std::vector<std::string> inserts;
+    std::string text;
+};
+
+// ---- Allocators ----------------------------------------------------------------------
+
+// A host allocator with accounting. The HostAllocator operations come first, so the
+// modules can use a pointer to this record as a HostAllocator*.
+struct Allocator {
+    HostAllocator ops;
+    Host* host;
+    std::string name;
+    struct Block {
+        std::int64_t size;
+        int flags;
+    };
+    std::unordered_map<void*, Block> live;
+    std::int64_t total_allocations = 0;
+    std::int64_t total_frees = 0;
+    std::int64_t live_bytes() const;
+};
+static_assert(std::is_standard_layout_v<HostAllocator>);
+
+// Byte that fills blocks taken with flags other than the zero-filling 0x2006.
+inline constexpr std::uint8_t POISON_BYTE = 0xA5;
+
+// ---- Service table -------------------------------------------------------------------
+
+struct ServiceId {
+    int group;
+    int slot;
+};
+
+// Group and slot of every listed service, by name: service_id::host_set_error ...
+namespace service_id {
+#define HOST_SERVICE(g, s, name, ret, params) inline constexpr ServiceId name{g, s};
+#include "frame/host_services.def"
+#undef HOST_SERVICE
+}  // namespace service_id
+
+// The function type of every listed service, by name: service_type::host_set_error ...
+namespace service_type {
+#define HOST_SERVICE(g, s, name, ret, params) using name = ret params;
+#include "frame/host_services.def"
+#undef HOST_SERVICE
+}  // namespace service_type
+
+// Number of slots of group g: its highest listed slot plus one (0 for unused groups).
+constexpr int service_group_size(int group) {
+    int size = 0;
+#define HOST_SERVICE(g, s, name, ret, params) \
+    if ((g) == group && (s) + 1 > size) size = (s) + 1;
+#include "frame/host_services.def"
+#undef HOST_SERVICE
+    return size;
+}
+
+class ServiceTable {
+public:
+    ServiceTable();
+    void*** table() { return groups_.data(); }
+    void* slot(int group, int slot) const { return groups_[group][slot]; }
+    void set(ServiceId id, void* function) { groups_[id.group][id.slot] = function; }
+
+private:
+    std::vector<void**> groups_;
+    std::vector<std::unique_ptr<void*[]>> storage_;
+};
+
+// Installs a host implementation in the table, checked against the service's declared
+// type: HOST_INSTALL(table, host_set_error, my_set_error).
+#define HOST_INSTALL(table, service, implementation)                                         \
+    do {                                                                                      \
+        static_assert(std::is_same_v<std::remove_pointer_t<decltype(&(implementation))>,      \
+                                     ::refhost::service_type::service>,                       \
+                      "host implementation of " #service " has the wrong type");              \
+        (table).set(::refhost::service_id::service,                                           \
+                    reinterpret_cast<void*>(&(implementation)));                              \
+    } while (0)
+
+// ---- The host ------------------------------------------------------------------------
+
+struct HostSettings {
+    bool with_nls = false;   // give the environment a national-language object
+};
+
+class Host {
+public:
+    explicit Host(HostSettings settings = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    HostBlock* block() { return block_.get(); }
+    TaskContext* task_context() { return context_.get(); }
+    ServiceTable& services() { return services_; }
+    const std::uint8_t* usage_flags() const { return usage_flags_.data(); }
+    void clear_usage_flags();
+
+    // The host whose module is being called on this thread (set by CurrentHost).
+    static Host* current();
+
+    // Journal of everything the modules reported.
+    std::vector<JournalEntry>& journal() { return journal_; }
+    void record(JournalEntry entry);
+    // Entries of one kind.
+    std::vector<JournalEntry> entries(EntryKind kind) const;
+    // Faults and traps the host caught; tests expect none.
+    std::vector<JournalEntry> faults() const;
+
+    // Allocators: registration (HostBlock 0x50), scratch (0x28), catalogue (0x98) and the
+    // task's (TaskContext 0x28).
+    Allocator& registration_allocator() { return *registration_; }
+    Allocator& scratch_allocator() { return *scratch_; }
+    Allocator& catalogue_allocator() { return *catalogue_; }
+    Allocator& task_allocator() { return *task_; }
+    std::vector<Allocator*> allocators();
+    // Blocks still live in the scratch and task allocators (a call's own blocks).
+    std::int64_t live_call_blocks() const;
+
+    // Fault injection: the nth allocation from now (1 = the next) fails.
+    void fail_allocation(std::int64_t nth) { fail_countdown_ = nth; }
+    std::int64_t failed_alloc_size() const { return failed_alloc_size_; }
+
+    // Host options, set by the host's user. The two-digit-year cutoff is one setting.
+    std::map<std::string, std::string>& options() { return options_; }
+    std::optional<int>& year_cutoff() { return year_cutoff_; }
+
+    // Destroy callbacks registered by modules; run at task teardown.
+    void add_teardown(void (*function)(void*), void* object);
+    void run_teardown();
+
+    // Allocation entry used by every allocator (accounting, poison, fault injection).
+    void* allocate(Allocator& allocator, std::int64_t size, int flags);
+    void release(Allocator& allocator, void* block, std::int64_t size, int mode);
+
+private:
+    std::unique_ptr<Allocator> make_allocator(const char* name);
+
+    HostSettings settings_;
+    ServiceTable services_;
+    std::vector<std::uint8_t> usage_flags_;
+    std::unique_ptr<HostBlock> block_;
+    std::unique_ptr<TaskRecord> task_record_;
+    std::unique_ptr<TaskContext> context_;
+    std::unique_ptr<EncodingState> encoding_state_;
+    std::unique_ptr<HostEncoding> encoding_;
+    std::unique_ptr<TranscoderBlock> transcoders_;
+    std::unique_ptr<Allocator> registration_, scratch_, catalogue_, task_;
+    std::vector<JournalEntry> journal_;
+    std::int64_t fail_countdown_ = 0;
+    std::int64_t failed_alloc_size_ = 0;
+    std::map<std::string, std::string> options_;
+    std::optional<int> year_cutoff_;
+    std::vector<std::pair<void (*)(void*), void*>> teardown_;
+
+public:
+    // Environment record: the HostEnvironment operations first, then the host.
+    struct Environment {
+        HostEnvironment ops;
+        Host* host;
+    };
+    Environment& environment() { return *environment_; }
+    HostEncoding& encoding() { return *encoding_; }
+
+private:
+    std::unique_ptr<Environment> environment_;
+};
+
+// Makes a host current on this thread for the lifetime of the object.
+class CurrentHost {
+public:
+    explicit CurrentHost(Host* host);
+    ~CurrentHost();
+    CurrentHost(const CurrentHost&) = delete;
+    CurrentHost& operator=(const CurrentHost&) = delete;
+
+private:
+    Host* previous_;
+};
+
+// The 8-bit host encoding's tables: ASCII letters upper-cased, class bits for letters
+// (0x1 capital, 0x2 small) and digits (0x4).
+const std::uint8_t* upcase_table();
+const std::uint8_t* class_table();
+
+// Installers of the host's services, one per area; each sets its slots in the table.
+void install_core_services(ServiceTable& table);
+
+}  // namespace refhost

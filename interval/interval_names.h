@@ -1,0 +1,41 @@
+// Interval names: parsing into an IntervalSpec, printing back, shift intervals and
+// display formats.
+#pragma once
+
+#include <cstdint>
+
+#include "interval/interval_spec.h"
+
+// Parses an 8-bit interval name (length < 0: NUL-terminated) into *spec; returns an
+// IntervalNameStatus.
+int parse_interval_name(const char* text, int length, IntervalSpec* spec);
+
+// Kind code of an upper-case base word or alias of `count` (>= 2) letters, or -1.
+int match_interval_keyword(const char* letters, int count);
+
+// 65 when the custom-interval catalogue knows the text as a custom interval, 0 when not,
+// a negative status when the catalogue cannot be set up.
+int is_custom_interval_name(const char* text, int length);
+
+// The record parsed from a kind's base name; 1 for the custom kind and non-kinds.
+int interval_spec_of_kind(int kind, IntervalSpec* spec);
+
+// The record parsed from base name + multiplier digits + "." shift digits.
+int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* spec);
+
+// Writes the interval name of *spec into buffer (NUL-terminated); *capacity in, length out.
+int format_interval_name(char* buffer, int* capacity, const IntervalSpec* spec);
+
+// The interval in whose units the shift of *spec counts; 0, or 2 (out cleared).
+int shift_interval_of(const IntervalSpec* spec, IntervalSpec* out);
+
+// Recommended display format of values of *spec: the name (not terminated, at most 8
+// characters) and its long and short widths.
+void default_interval_format(const IntervalSpec* spec, char* name, std::int16_t* name_length,
+                             std::int16_t* long_width, std::int16_t* short_width);
+
+// Category of a display format name: 'o', 'd', 's' or 0.
+char format_category_of(const char* name, int length);
+
+// Value type of a format name: 4 number, 8 date, 9 time, 10 datetime, 0 other, -1 unknown.
+int format_value_type_of(const char* name, int length);
