@@ -232,6 +232,11 @@ Host::Host(HostSettings settings)
     b.mode = 0;
 
     install_core_services(services_);
+    install_message_services(services_);
+    install_date_services(services_);
+    install_option_services(services_);
+    install_format_services(services_);
+    install_environment(*this);
 }
 
 Host::~Host() { run_teardown(); }

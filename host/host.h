@@ -222,7 +222,13 @@ private:
 const std::uint8_t* upcase_table();
 const std::uint8_t* class_table();
 
-// Installers of the host's services, one per area; each sets its slots in the table.
-void install_core_services(ServiceTable& table);
+// Installers of the host's services, one per area (one file each); each sets its slots in
+// the table. install_environment fills the environment's operations and objects.
+void install_core_services(ServiceTable& table);      // core_services.cpp
+void install_message_services(ServiceTable& table);   // messages.cpp
+void install_date_services(ServiceTable& table);      // dates.cpp
+void install_option_services(ServiceTable& table);    // options.cpp
+void install_format_services(ServiceTable& table);    // formats.cpp
+void install_environment(Host& host);                 // environment.cpp
 
 }  // namespace refhost
