@@ -88,10 +88,6 @@ MessageJournal* environment_open_journal_none(HostEnvironment*, JournalSpec*, in
 void* environment_load_extension_none(HostEnvironment*, const char16_t*, std::int64_t, void*) {
     return nullptr;
 }
-int environment_get_option_none(HostEnvironment*, const char16_t*, std::int64_t, int, void*,
-                                std::int64_t*) {
-    return 1;
-}
 
 }  // namespace
 
@@ -213,7 +209,7 @@ Host::Host(HostSettings settings)
 
     environment_->ops.open_journal = &environment_open_journal_none;
     environment_->ops.load_extension = &environment_load_extension_none;
-    environment_->ops.get_option = &environment_get_option_none;
+    environment_->ops.get_option = &environment_get_option;
     environment_->ops.nls = nullptr;
     environment_->host = this;
 

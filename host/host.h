@@ -231,4 +231,8 @@ void install_option_services(ServiceTable& table);    // options.cpp
 void install_format_services(ServiceTable& table);    // formats.cpp
 void install_environment(Host& host);                 // environment.cpp
 
+// The environment's option operation (options.cpp): the option by UTF-16 name.
+int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,
+                           int value_type, void* value, std::int64_t* size);
+
 }  // namespace refhost
