@@ -118,8 +118,21 @@ private:
 
 // ---- The host ------------------------------------------------------------------------
 
+// Language of the host's message journals: English, or a fixture language for tests whose
+// holiday names differ in case, some with accents or trailing blanks, and a few unreadable.
+enum class JournalLanguage { English, Fixture };
+
 struct HostSettings {
     bool with_nls = false;   // give the environment a national-language object
+    JournalLanguage journal_language = JournalLanguage::English;
+};
+
+// What the environment counted (environment.cpp): extension loads by name, journals.
+struct EnvironmentCounters {
+    std::map<std::string, std::int64_t> extension_loads;  // successful loads, by name
+    std::int64_t journals_opened = 0;
+    std::int64_t journals_closed = 0;
+    std::int64_t open_journals() const { return journals_opened - journals_closed; }
 };
 
 class Host {
@@ -129,6 +142,7 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    const HostSettings& settings() const { return settings_; }
     HostBlock* block() { return block_.get(); }
     TaskContext* task_context() { return context_.get(); }
     ServiceTable& services() { return services_; }
@@ -197,6 +211,8 @@ public:
     struct Environment {
         HostEnvironment ops;
         Host* host;
+        EnvironmentCounters counters;
+        std::shared_ptr<void> state;  // the environment's objects, owned by environment.cpp
     };
     Environment& environment() { return *environment_; }
     HostEncoding& encoding() { return *encoding_; }
