@@ -1,0 +1,74 @@
+#include "modules/common/interval_module.h"
+
+#include "frame/allocation.h"
+#include "frame/host_services.h"
+#include "frame/text.h"
+
+void* interval_module_registration(std::int32_t kind, IntervalModuleRow row, FunctionCallback callback) {
+    const FunctionCallback callbacks[1] = {callback};
+    return answer_registration(kind, 1, &kIntervalDescriptors[row], callbacks);
+}
+
+namespace {
+
+bool ends_word(char c) { return (static_cast<unsigned char>(c) & 0xDF) == 0; }
+
+CutText word_from(ArgumentText argument, std::int32_t start) {
+    std::int32_t end = start;
+    while (end < argument.length && !ends_word(argument.text[end])) ++end;
+    return {argument.text + start, end - start};
+}
+
+}  // namespace
+
+CutText cut_first_word(ArgumentText argument) { return word_from(argument, 0); }
+
+CutText cut_first_word_after_blanks(ArgumentText argument) {
+    std::int32_t start = 0;
+    while (start < argument.length && argument.text[start] == ' ') ++start;
+    return word_from(argument, start);
+}
+
+CutText cut_trimmed(ArgumentText argument) {
+    int content_length = 0;
+    int offset = 0;
+    // Code 'n' only reports where the content lies; the text is not written.
+    justify_field(const_cast<char*>(argument.text), argument.length, 'n', &content_length, &offset);
+    return {argument.text + offset, content_length};
+}
+
+void write_interval_name(TextResult* result, const IntervalSpec& spec) {
+    std::int64_t length = spec.name_length;
+    if (length < 0) length = 0;
+    if (length > INTERVAL_NAME_MAX) length = INTERVAL_NAME_MAX;
+    write_text_result(result, spec.name, length);
+}
+
+std::int32_t* take_index_array(std::int64_t entries) {
+    void* block = nullptr;
+    if (entries >= 1 && entries <= MAX_INDEX_ENTRIES) {
+        HostAllocator* allocator = mcn_host_block->scratch_allocator;
+        block = allocator->alloc(allocator, entries * 4, ALLOC_INDEX_ARRAY);
+    }
+    if (interval_allocation_failed(block)) return nullptr;
+    return static_cast<std::int32_t*>(block);
+}
+
+void give_back_index_array(std::int32_t* block) {
+    if (block == nullptr) return;
+    HostAllocator* allocator = mcn_host_block->scratch_allocator;
+    allocator->free(allocator, block, 0, FREE_MODE_DEFAULT);
+}
+
+void* take_cycle_block(std::int64_t size) {
+    HostAllocator* allocator = current_task_context()->allocator;
+    void* block = allocator->alloc(allocator, size, ALLOC_ZEROED);
+    if (interval_allocation_failed(block)) return nullptr;
+    return block;
+}
+
+void give_back_cycle_block(void* block) {
+    if (block == nullptr) return;
+    HostAllocator* allocator = current_task_context()->allocator;
+    allocator->free(allocator, block, 0, FREE_MODE_DEFAULT);
+}

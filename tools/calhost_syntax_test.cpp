@@ -1,0 +1,153 @@
+#include "tools/calhost_syntax.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/missing.h"
+#include "frame/records.h"
+
+namespace {
+
+using calhost::Literal;
+
+struct NumberCase {
+    const char* text;
+    double expected;
+};
+
+TEST(CalhostLiteral, NumbersDatesAndDatetimes) {
+    const NumberCase cases[] = {
+        {"2021", 2021.0},
+        {"-1.5", -1.5},
+        {"+2", 2.0},
+        {"1e3", 1000.0},
+        {".5", 0.5},
+        {"  7  ", 7.0},
+        {"1960-01-01", 0.0},
+        {"2021-12-25", 22639.0},
+        {"1582-01-01", -138061.0},
+        {"20000-12-31", 6589335.0},
+        {"1959-12-31T23:59:59", -1.0},
+        {"2021-12-25T10:00:00", 22639.0 * 86400 + 36000},
+        {"2021-12-25T10:00:00.5", 22639.0 * 86400 + 36000.5},
+    };
+    for (const NumberCase& c : cases) {
+        std::string reason;
+        const auto literal = calhost::parse_literal(c.text, &reason);
+        ASSERT_TRUE(literal) << c.text << ": " << reason;
+        EXPECT_EQ(literal->kind, Literal::Kind::Number) << c.text;
+        EXPECT_EQ(literal->number, c.expected) << c.text;
+    }
+}
+
+TEST(CalhostLiteral, MissingValuesKeepTheirBitPatterns) {
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {{".", MISSING}, {".A", missing_letter('A')}, {".z", missing_letter('Z')},
+                 {"._", MISSING_UNDERSCORE}};
+    for (const auto& c : cases) {
+        std::string reason;
+        const auto literal = calhost::parse_literal(c.text, &reason);
+        ASSERT_TRUE(literal) << c.text;
+        EXPECT_TRUE(same_bits(literal->number, c.expected)) << c.text;
+        EXPECT_EQ(calhost::format_number(literal->number), c.text[1] == 'z' ? ".Z" : c.text);
+    }
+}
+
+TEST(CalhostLiteral, QuotedTexts) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"\"MONTH\"", "MONTH"},     {"'MONTH'", "MONTH"},       {"\"\"", ""},
+                 {"\"a\"\"b\"", "a\"b"},     {"'it''s'", "it's"},        {"\"'\"", "'"},
+                 {"\"  WEEK 2  \"", "  WEEK 2  "}, {"\"a,b)\"", "a,b)"}};
+    for (const auto& c : cases) {
+        std::string reason;
+        const auto literal = calhost::parse_literal(c.text, &reason);
+        ASSERT_TRUE(literal) << c.text << ": " << reason;
+        EXPECT_EQ(literal->kind, Literal::Kind::Text);
+        EXPECT_EQ(literal->text, c.expected) << c.text;
+    }
+}
+
+TEST(CalhostLiteral, RejectsBadLiterals) {
+    const char* cases[] = {"",           "MONTH",      "\"open",      "\"a\"b",     "inf",
+                           "nan",        "0x10",       ".AB",         ".?",         "1..2",
+                           "2021-02-29", "2021-13-01", "1581-12-31",  "20001-01-01", "2021-1-1",
+                           "2021-12-25T24:00:00", "2021-12-25T10:00", "1e",     "--1"};
+    for (const char* text : cases) {
+        std::string reason;
+        EXPECT_FALSE(calhost::parse_literal(text, &reason)) << text;
+        EXPECT_FALSE(reason.empty()) << text;
+    }
+}
+
+TEST(CalhostCalendar, FourThousandYearRuleAndRoundTrip) {
+    // 4000 is a common year in the modules' calendar.
+    EXPECT_FALSE(calhost::day_number(4000, 2, 29));
+    EXPECT_EQ(*calhost::day_number(4000, 3, 1) - *calhost::day_number(4000, 2, 28), 1);
+    EXPECT_EQ(*calhost::day_number(2000, 3, 1) - *calhost::day_number(2000, 2, 28), 2);
+    for (std::int64_t n : {-138061LL, -1LL, 0LL, 22639LL, 748000LL, 6589335LL}) {
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(calhost::civil_date(n, &y, &m, &d)) << n;
+        EXPECT_EQ(*calhost::day_number(y, m, d), n);
+    }
+    for (int year : {4000, 8000, 20000}) {
+        const std::int64_t march = *calhost::day_number(year, 3, 1);
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(calhost::civil_date(march - 1, &y, &m, &d));
+        EXPECT_EQ(m * 100 + d, 228) << year;
+    }
+    int y = 0, m = 0, d = 0;
+    EXPECT_FALSE(calhost::civil_date(-138062, &y, &m, &d));
+    EXPECT_FALSE(calhost::civil_date(6589336, &y, &m, &d));
+    EXPECT_EQ(calhost::readable_date(22639), "2021-12-25");
+    EXPECT_EQ(calhost::readable_datetime(-1), "1959-12-31T23:59:59");
+    EXPECT_EQ(calhost::readable_date(0.5), "");
+}
+
+TEST(CalhostCall, ParsesNameAndArguments) {
+    std::string reason;
+    auto call = calhost::parse_call("  intfmt ( \"QTR\" , 'l' )  ", &reason);
+    ASSERT_TRUE(call) << reason;
+    EXPECT_EQ(call->name, "intfmt");
+    ASSERT_EQ(call->arguments.size(), 2u);
+    EXPECT_EQ(call->arguments[0].text, "QTR");
+    EXPECT_EQ(call->arguments[1].text, "l");
+
+    call = calhost::parse_call("NWKDOM(5, 1, 2, 2021)", &reason);
+    ASSERT_TRUE(call) << reason;
+    EXPECT_EQ(call->arguments.size(), 4u);
+
+    call = calhost::parse_call("F()", &reason);
+    ASSERT_TRUE(call) << reason;
+    EXPECT_TRUE(call->arguments.empty());
+
+    call = calhost::parse_call("F(\"a)b,c\", .)", &reason);
+    ASSERT_TRUE(call) << reason;
+    EXPECT_EQ(call->arguments[0].text, "a)b,c");
+    EXPECT_EQ(calhost::echo_call(*call), "F(\"a)b,c\", .)");
+}
+
+TEST(CalhostCall, RejectsMalformedCalls) {
+    const char* cases[] = {"", "(1)", "F", "F(1", "F(1,)", "F(,1)", "F(1) x", "F(\"x)", "F(MONTH)", "1F(2)"};
+    for (const char* text : cases) {
+        std::string reason;
+        EXPECT_FALSE(calhost::parse_call(text, &reason)) << text;
+        EXPECT_FALSE(reason.empty()) << text;
+    }
+}
+
+TEST(CalhostOutput, NumbersAndStatuses) {
+    EXPECT_EQ(calhost::format_number(22639.0), "22639");
+    EXPECT_EQ(calhost::format_number(0.5), "0.5");
+    EXPECT_EQ(calhost::format_number(-12.0), "-12");
+    EXPECT_EQ(calhost::format_number(0.1), "0.1");
+    EXPECT_EQ(calhost::format_number(1.0 / 3.0), "0.3333333333333333");
+    EXPECT_EQ(calhost::format_number(missing_from_bits(0xFFFFD10000000001ull)), ".");
+    EXPECT_EQ(calhost::status_text(CALL_ARG_INVALID), "120836");
+    EXPECT_EQ(calhost::status_name(CALL_ARG_MISSING), "CALL_ARG_MISSING");
+    EXPECT_EQ(calhost::status_text(CALL_RESULT_MISSING), "0x8001D802");
+}
+
+}  // namespace
