@@ -226,3 +226,18 @@ TEST(Easter, EveryYearInItsWindowAndOnSundayBefore4000) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two forms of the computus agree when the host's date service shares the calendar.
+TEST(Easter, HostFormAgreesOnEveryYear) {
+    refhost::BoundHost bound;
+    for (int year = 1582; year <= 20000; ++year) {
+        ASSERT_EQ(bits_of(easter_date_host(year)), bits_of(easter_date(year))) << year;
+    }
+    EXPECT_EQ(bits_of(easter_date_host(1581)), bits_of(MISSING));
+    EXPECT_EQ(bound.host.usage_flags()[164], 1);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+}  // namespace
