@@ -186,6 +186,18 @@ std::int64_t Host::live_call_blocks() const {
     return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size());
 }
 
+std::vector<std::string> Host::leaks() const {
+    std::vector<std::string> out;
+    for (const Allocator* allocator : {scratch_.get(), task_.get()}) {
+        for (const auto& [block, info] : allocator->live) {
+            char flags[16];
+            std::snprintf(flags, sizeof flags, "0x%x", info.flags);
+            out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
+        }
+    }
+    return out;
+}
+
 // ---- Host ----------------------------------------------------------------------------
 
 Host::Host(HostSettings settings)

@@ -169,6 +169,9 @@ public:
     std::vector<Allocator*> allocators();
     // Blocks still live in the scratch and task allocators (a call's own blocks).
     std::int64_t live_call_blocks() const;
+    // One line per such block ("scratch allocator: 64 bytes, flags 0x2006"); empty when
+    // a call left nothing behind.
+    std::vector<std::string> leaks() const;
 
     // Fault injection: the nth allocation from now (1 = the next) fails.
     void fail_allocation(std::int64_t nth) { fail_countdown_ = nth; }

@@ -24,11 +24,17 @@ struct Argument {
     static Argument character(std::string value);
 };
 
+// The numeric result slot holds this NaN before the call, so that a result the callback
+// left untouched can be told from one it wrote.
+inline constexpr std::uint64_t UNTOUCHED_RESULT_BITS = 0x7FF8DEAD0000BEEFull;
+
 // What a call left behind.
 struct CallOutcome {
+    std::string error;            // not empty: the call could not be made (bad arguments ...)
     CallStatus status = CALL_OK;
     bool character = false;
     double number = 0.0;          // numeric result as the callback left it
+    bool number_written = false;  // the callback stored a numeric result
     std::string text;             // character result: the first `length` bytes written
     std::int64_t length = 0;      // the length the callback stored (-1 when it stored none)
     std::vector<std::uint8_t> flags;  // flag byte of every argument slot
@@ -42,12 +48,20 @@ struct FunctionEntry {
     struct LoadedModule* module;
 };
 
+// A loaded module. Its address is the ModuleHandle the module was given by mcn_main.
 struct LoadedModule {
     std::string path;
     void* library = nullptr;           // dlopen handle
     const VersionStamp* stamp = nullptr;
     const ModuleRecord* record = nullptr;
+    FunctionList* function_list = nullptr;   // registration records, held until unload
+    CallbackList* callback_list = nullptr;
+    VersionRecord version{};                 // the copy hxvercn1 wrote
     std::vector<FunctionEntry> functions;
+    class Runtime* runtime = nullptr;
+
+    // The function of that name (any case) in this module, or null.
+    const FunctionEntry* find(std::string_view name) const;
 };
 
 // A host task with the modules it loaded. Destroy callbacks registered by the modules run
@@ -63,16 +77,27 @@ public:
 
     // Opens a module with RTLD_LOCAL, calls mcn_main, follows the version stamp to the
     // module record and its handler, takes the function and callback lists and checks
-    // them against each other. Null with a reason in *error on failure.
+    // them against each other. Null with a reason in *error on failure. A file this
+    // runtime already loaded gives its existing entry; a file that another live runtime
+    // holds is refused (its module-wide variables belong to that host): copy it to
+    // another path to load it side by side.
     LoadedModule* load(const std::string& path, std::string* error);
 
-    // The function of that name (any case), or null.
+    // The function of that name (any case), or null; the first loaded module wins.
     const FunctionEntry* find(std::string_view name) const;
 
     // Calls a function with typed arguments as the runtime would; a character result gets
-    // a buffer of `capacity` bytes.
+    // a buffer of `capacity` bytes. The host is current on this thread during the call.
+    // Argument counts and types are checked against the descriptor first; a call that
+    // cannot be made returns with `error` set and the callback not called. The host
+    // journals a Fault when the callback writes past the result or into the call block
+    // beyond the flag bits.
     CallOutcome call(const FunctionEntry& function, const std::vector<Argument>& args,
                      std::int64_t capacity = 200);
+
+    // Runs the task's destroy callbacks and unloads every module (the destructor does
+    // this too). The registration records go back to the registration allocator.
+    void shutdown();
 
     const std::vector<std::unique_ptr<LoadedModule>>& modules() const { return modules_; }
 

@@ -1,0 +1,400 @@
+// Loading modules as the runtime does and calling their functions.
+#include "host/loader.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "frame/missing.h"
+
+namespace refhost {
+
+namespace {
+
+using MainFunction = const VersionStamp* (*)(HostBlock*, ModuleHandle);
+using VersionFunction = int (*)(void*);
+
+// Which runtime holds each open library. dlopen gives the same handle for the same file,
+// and a module's variables can serve one host only.
+std::mutex g_owners_mutex;
+std::map<void*, Runtime*> g_owners;
+
+constexpr char kImageInformation[] = "VEL_Image_Information=";
+constexpr std::size_t kVersionGuard = 64;
+constexpr std::size_t kResultGuard = 32;
+constexpr std::uint8_t kGuardByte = 0xFD;
+constexpr std::uint8_t kResultPoison = 0xA5;
+constexpr std::int64_t kMaxCapacity = std::int64_t{1} << 24;
+constexpr std::uint32_t kMaxFunctions = 4096;
+constexpr int kMaxArguments = 10;  // 3 bits each in a 32-bit type word
+
+bool equal_ignore_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// A NUL-padded text field: its text, or an error when it is not terminated within the field.
+bool read_padded(const char* field, std::size_t size, std::string* text) {
+    const void* nul = std::memchr(field, 0, size);
+    if (nul == nullptr) return false;
+    const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nul) - field);
+    for (std::size_t i = n; i < size; ++i) {
+        if (field[i] != 0) return false;
+    }
+    text->assign(field, n);
+    return true;
+}
+
+std::string check_stamp(const VersionStamp* stamp) {
+    if (stamp == nullptr) return "mcn_main returned null";
+    if (std::memcmp(stamp->image_information, kImageInformation, sizeof kImageInformation) != 0 ||
+        stamp->image_information[23] != 0) {
+        return "the version stamp does not begin with \"VEL_Image_Information=\"";
+    }
+    if (stamp->magic != VERSION_STAMP_MAGIC || stamp->eight != 8) {
+        return "the version stamp's constants are wrong";
+    }
+    if (stamp->module_list != &stamp->modules[0]) {
+        return "the version stamp's module list does not point into the stamp";
+    }
+    if (stamp->modules[0] == nullptr || stamp->modules[1] != nullptr) {
+        return "the version stamp's module list does not hold exactly one module record";
+    }
+    return {};
+}
+
+std::string check_record(const ModuleRecord* record) {
+    std::string name;
+    if (record->zero != 0 || record->all_ones != 0xFFFF || record->size_a != 0x400 ||
+        record->size_b != 0x400 || record->one != 1 || record->release_code != 0x25D3 ||
+        record->fifteen != 15 || record->three != 3) {
+        return "the module record's constants are wrong";
+    }
+    for (std::uint8_t byte : record->zero_tail) {
+        if (byte != 0) return "the module record's tail is not zero";
+    }
+    if (!read_padded(record->short_name, sizeof record->short_name, &name) || name.empty()) {
+        return "the module record's short name is not a NUL-padded text of 1 to 11 characters";
+    }
+    if (record->handler == nullptr) return "the module record names no registration handler";
+    if (record->matherr_float == nullptr || record->matherr_long == nullptr ||
+        record->module_record_service == nullptr) {
+        return "the module record lacks one of its entry addresses";
+    }
+    return {};
+}
+
+std::string check_descriptor(const FunctionDescriptor& row, std::string* name) {
+    if (!read_padded(row.name, sizeof row.name, name) || name->empty()) {
+        return "a function name is not a NUL-padded text of 1 to 15 characters";
+    }
+    for (char c : *name) {
+        if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+              c == '_')) {
+            return "function name " + *name + " is not upper case";
+        }
+    }
+    for (std::uint8_t byte : row.zero) {
+        if (byte != 0) return *name + ": the 8 bytes after the name are not zero";
+    }
+    if (row.constant_42 != DESCRIPTOR_CONSTANT) return *name + ": the row constant is not 0x42";
+    if (row.result_type != RESULT_NUMERIC && row.result_type != RESULT_CHARACTER) {
+        return *name + ": unknown result type";
+    }
+    if (row.min_args > row.max_args || row.max_args > kMaxArguments) {
+        return *name + ": bad argument counts";
+    }
+    for (int i = 0; i < row.max_args; ++i) {
+        const std::uint32_t type = argument_type(row.arg_types, i);
+        if (type < ARG_NUMERIC || type > ARG_EITHER) {
+            return *name + ": argument " + std::to_string(i + 1) + " has no type";
+        }
+    }
+    if (row.max_args < kMaxArguments && (row.arg_types >> (3 * row.max_args)) != 0) {
+        return *name + ": type bits beyond the last argument";
+    }
+    return {};
+}
+
+}  // namespace
+
+Argument Argument::numeric(double value) {
+    Argument argument;
+    argument.type = Type::Numeric;
+    argument.number = value;
+    return argument;
+}
+
+Argument Argument::character(std::string value) {
+    Argument argument;
+    argument.type = Type::Character;
+    argument.text = std::move(value);
+    return argument;
+}
+
+const FunctionEntry* LoadedModule::find(std::string_view name) const {
+    for (const FunctionEntry& entry : functions) {
+        if (equal_ignore_case(entry.name, name)) return &entry;
+    }
+    return nullptr;
+}
+
+Runtime::Runtime(HostSettings settings) : host_(settings) {}
+
+Runtime::~Runtime() { shutdown(); }
+
+void Runtime::shutdown() {
+    host_.run_teardown();
+    Allocator& registration = host_.registration_allocator();
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) {
+        LoadedModule& module = **it;
+        if (module.function_list != nullptr) host_.release(registration, module.function_list, -1, 4);
+        if (module.callback_list != nullptr) host_.release(registration, module.callback_list, -1, 4);
+        if (module.library != nullptr) {
+            {
+                std::lock_guard lock(g_owners_mutex);
+                g_owners.erase(module.library);
+            }
+            dlclose(module.library);
+        }
+    }
+    modules_.clear();
+}
+
+LoadedModule* Runtime::load(const std::string& path, std::string* error) {
+    std::string ignored;
+    std::string& reason = error != nullptr ? *error : ignored;
+    reason.clear();
+
+    void* library = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
+    if (library == nullptr) {
+        const char* message = dlerror();
+        reason = "cannot open " + path + ": " + (message != nullptr ? message : "unknown error");
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(g_owners_mutex);
+        auto [it, inserted] = g_owners.emplace(library, this);
+        if (!inserted) {
+            Runtime* owner = it->second;
+            dlclose(library);  // drop the reference this dlopen added
+            if (owner == this) {
+                for (const auto& module : modules_) {
+                    if (module->library == library) return module.get();
+                }
+            }
+            reason = path + " is already loaded by another host; load a copy from another path";
+            return nullptr;
+        }
+    }
+
+    auto module = std::make_unique<LoadedModule>();
+    module->path = path;
+    module->library = library;
+    module->runtime = this;
+    auto fail = [&](std::string why) -> LoadedModule* {
+        reason = path + ": " + why;
+        Allocator& registration = host_.registration_allocator();
+        if (module->function_list != nullptr) host_.release(registration, module->function_list, -1, 4);
+        if (module->callback_list != nullptr) host_.release(registration, module->callback_list, -1, 4);
+        {
+            std::lock_guard lock(g_owners_mutex);
+            g_owners.erase(library);
+        }
+        dlclose(library);
+        return nullptr;
+    };
+
+    auto main_function = reinterpret_cast<MainFunction>(dlsym(library, "mcn_main"));
+    auto version_function = reinterpret_cast<VersionFunction>(dlsym(library, "hxvercn1"));
+    if (main_function == nullptr || version_function == nullptr) {
+        return fail("the module does not export mcn_main and hxvercn1");
+    }
+
+    CurrentHost current(&host_);
+    const VersionStamp* stamp = main_function(host_.block(), module.get());
+    if (std::string why = check_stamp(stamp); !why.empty()) return fail(why);
+    module->stamp = stamp;
+    module->record = stamp->modules[0];
+    if (std::string why = check_record(module->record); !why.empty()) return fail(why);
+
+    // The version record: exactly 208 bytes, nothing beyond.
+    unsigned char version[sizeof(VersionRecord) + kVersionGuard];
+    std::memset(version, kGuardByte, sizeof version);
+    if (version_function(version) != 0) return fail("hxvercn1 did not return 0");
+    for (std::size_t i = sizeof(VersionRecord); i < sizeof version; ++i) {
+        if (version[i] != kGuardByte) return fail("hxvercn1 wrote beyond 208 bytes");
+    }
+    std::memcpy(&module->version, version, sizeof(VersionRecord));
+
+    const std::int64_t registration_before = host_.registration_allocator().total_allocations;
+    module->function_list = static_cast<FunctionList*>(module->record->handler(1));
+    module->callback_list = static_cast<CallbackList*>(module->record->handler(2));
+    if (module->function_list == nullptr) return fail("the handler gave no function list");
+    if (module->callback_list == nullptr) return fail("the handler gave no callback list");
+    Allocator& registration = host_.registration_allocator();
+    if (host_.registration_allocator().total_allocations - registration_before != 2 ||
+        registration.live.count(module->function_list) == 0 ||
+        registration.live.count(module->callback_list) == 0) {
+        return fail("the registration records do not come from the registration allocator");
+    }
+    const std::uint32_t count = module->function_list->count;
+    if (count == 0 || count > kMaxFunctions) return fail("bad function count");
+    if (registration.live.at(module->function_list).size != sizeof(FunctionList)) {
+        return fail("the function list is not 16 bytes");
+    }
+    if (registration.live.at(module->callback_list).size != 8 + 8 * static_cast<std::int64_t>(count)) {
+        return fail("the callback list does not hold one callback per function");
+    }
+    const FunctionDescriptor* table = module->function_list->table;
+    if (table == nullptr) return fail("the function list has no table");
+
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FunctionEntry entry;
+        if (std::string why = check_descriptor(table[i], &entry.name); !why.empty()) return fail(why);
+        if (module->find(entry.name) != nullptr) return fail("function " + entry.name + " is listed twice");
+        entry.descriptor = table[i];
+        entry.callback = module->callback_list->callbacks[i];
+        if (entry.callback == nullptr) return fail("function " + entry.name + " has no callback");
+        entry.module = module.get();
+        module->functions.push_back(std::move(entry));
+    }
+
+    modules_.push_back(std::move(module));
+    return modules_.back().get();
+}
+
+const FunctionEntry* Runtime::find(std::string_view name) const {
+    for (const auto& module : modules_) {
+        if (const FunctionEntry* entry = module->find(name)) return entry;
+    }
+    return nullptr;
+}
+
+CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argument>& args,
+                          std::int64_t capacity) {
+    CallOutcome outcome;
+    const FunctionDescriptor& row = function.descriptor;
+    outcome.character = row.result_type == RESULT_CHARACTER;
+    const int n = static_cast<int>(args.size());
+    if (n < row.min_args || n > row.max_args) {
+        outcome.error = function.name + " takes " +
+                        (row.min_args == row.max_args
+                             ? std::to_string(row.min_args)
+                             : std::to_string(row.min_args) + " to " + std::to_string(row.max_args)) +
+                        " arguments, not " + std::to_string(n);
+        return outcome;
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t type = argument_type(row.arg_types, i);
+        const bool numeric = args[i].type == Argument::Type::Numeric;
+        if ((type == ARG_NUMERIC && !numeric) || (type == ARG_CHARACTER && numeric)) {
+            outcome.error = "argument " + std::to_string(i + 1) + " of " + function.name +
+                            " must be " + (type == ARG_NUMERIC ? "a number" : "a text");
+            return outcome;
+        }
+    }
+    if (outcome.character && (capacity < 0 || capacity > kMaxCapacity)) {
+        outcome.error = "result capacity out of range";
+        return outcome;
+    }
+
+    // The call block with its argument slots, the values and the texts, each text in a
+    // block of exactly its length so that a read beyond it is caught by the sanitizers.
+    const std::size_t call_bytes = offsetof(FunctionCall, args) + sizeof(ArgumentSlot) * static_cast<std::size_t>(n);
+    std::vector<std::uint64_t> call_storage((call_bytes + 7) / 8, 0);
+    auto* call = reinterpret_cast<FunctionCall*>(call_storage.data());
+    call->arg_count = n;
+    std::vector<double> numbers(static_cast<std::size_t>(n), 0.0);
+    std::vector<TextArgument> texts(static_cast<std::size_t>(n), TextArgument{});
+    std::vector<std::unique_ptr<char[]>> text_storage(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const Argument& argument = args[i];
+        ArgumentSlot& slot = call->args[i];
+        if (argument.type == Argument::Type::Numeric) {
+            slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_NUMERIC;
+            numbers[i] = argument.number;
+            slot.value = &numbers[i];
+        } else {
+            slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_CHARACTER;
+            text_storage[i] = std::make_unique<char[]>(argument.text.size());
+            std::memcpy(text_storage[i].get(), argument.text.data(), argument.text.size());
+            texts[i].length = static_cast<std::int64_t>(argument.text.size());
+            texts[i].text = text_storage[i].get();
+            slot.value = &texts[i];
+        }
+    }
+    const std::vector<std::uint64_t> call_before = call_storage;
+    const std::vector<double> numbers_before = numbers;
+    const std::vector<TextArgument> texts_before = texts;
+
+    double number = std::bit_cast<double>(UNTOUCHED_RESULT_BITS);
+    std::unique_ptr<unsigned char[]> buffer;
+    TextResult text_result{capacity, -1, nullptr};
+    void* result = &number;
+    if (outcome.character) {
+        const std::size_t size = static_cast<std::size_t>(capacity);
+        buffer = std::make_unique<unsigned char[]>(size + kResultGuard);
+        std::memset(buffer.get(), kResultPoison, size);
+        std::memset(buffer.get() + size, kGuardByte, kResultGuard);
+        text_result.buffer = reinterpret_cast<char*>(buffer.get());
+        result = &text_result;
+    }
+
+    {
+        CurrentHost current(&host_);
+        outcome.status = function.callback(call, result);
+    }
+
+    // What the callback may not do: write into the call block beyond the flag bits, into
+    // the argument values, past the result's capacity.
+    auto fault = [&](std::string what) {
+        host_.record({EntryKind::Fault, 0, 0, {}, function.name + ": " + what});
+    };
+    outcome.flags.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        outcome.flags[i] = call->args[i].flags;
+        call->args[i].flags &= static_cast<std::uint8_t>(~FLAG_REJECTED);
+    }
+    if (call_storage != call_before) fault("the callback wrote into the call block");
+    for (int i = 0; i < n; ++i) {
+        if (std::memcmp(&numbers[i], &numbers_before[i], sizeof(double)) != 0 ||
+            std::memcmp(&texts[i], &texts_before[i], sizeof(TextArgument)) != 0 ||
+            (args[i].type == Argument::Type::Character &&
+             std::memcmp(text_storage[i].get(), args[i].text.data(), args[i].text.size()) != 0)) {
+            fault("the callback wrote into argument " + std::to_string(i + 1));
+        }
+    }
+
+    if (outcome.character) {
+        const std::size_t size = static_cast<std::size_t>(capacity);
+        for (std::size_t i = 0; i < kResultGuard; ++i) {
+            if (buffer[size + i] != kGuardByte) {
+                fault("the callback wrote past the result's capacity");
+                break;
+            }
+        }
+        if (text_result.capacity != capacity || text_result.buffer != reinterpret_cast<char*>(buffer.get())) {
+            fault("the callback changed the result's capacity or buffer");
+        }
+        outcome.length = text_result.length;
+        if (text_result.length > capacity || text_result.length < -1) {
+            fault("the callback stored a result length outside 0 to the capacity");
+        }
+        const std::int64_t shown = std::clamp<std::int64_t>(text_result.length, 0, capacity);
+        outcome.text.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<std::size_t>(shown));
+    } else {
+        outcome.number = number;
+        outcome.number_written = !same_bits(number, std::bit_cast<double>(UNTOUCHED_RESULT_BITS));
+    }
+    return outcome;
+}
+
+}  // namespace refhost

@@ -1,0 +1,110 @@
+// A module built only for the tests: it proves the frame and the reference host end to
+// end through a real shared library. TSTNUM is numeric, TSTCHR character; each calls
+// host services of both kinds, plain and variadic.
+#include <cstring>
+
+#include "frame/allocation.h"
+#include "frame/call_args.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "frame/module_entry.h"
+#include "frame/registration.h"
+
+namespace {
+
+// TSTNUM(x [, action]): the action chooses what the call does besides answering.
+enum Action {
+    ACTION_DOUBLE = 0,     // result 2x
+    ACTION_SET_ERROR = 1,  // host_set_error(x, 9): a plain service; result x
+    ACTION_DIAGNOSTIC = 2, // host_diagnostic_printf with a double, an int and a text
+    ACTION_SCRATCH = 3,    // takes and frees a scratch block of x bytes; result x
+    ACTION_LEAK = 4,       // takes a scratch block of x bytes and keeps it (a fault)
+    ACTION_SNPRINTF = 5,   // host_snprintf of x into a buffer; result the count written
+};
+
+CallStatus tstnum(FunctionCall* call, void* result) {
+    double* out = static_cast<double*>(result);
+    *out = MISSING;
+    const double x = numeric_argument(call, 0);
+    if (is_missing(x)) {
+        flag_argument(call, 0);
+        return CALL_ARG_MISSING;
+    }
+    if (is_not_finite(x)) {
+        flag_argument(call, 0);
+        return CALL_ARG_INVALID;
+    }
+    int action = ACTION_DOUBLE;
+    if (call->arg_count > 1) {
+        action = double_to_int32(numeric_argument(call, 1));
+        if (action < ACTION_DOUBLE || action > ACTION_SNPRINTF) {
+            flag_argument(call, 1);
+            return CALL_ARG_INVALID;
+        }
+    }
+    switch (action) {
+        case ACTION_DOUBLE:
+            *out = 2 * x;
+            break;
+        case ACTION_SET_ERROR:
+            host_set_error(double_to_int32(x), 9);
+            *out = x;
+            break;
+        case ACTION_DIAGNOSTIC:
+            host_diagnostic_printf("tstnum: x=%.3f n=%d s=%s%n", x, 42, "done");
+            *out = x;
+            break;
+        case ACTION_SCRATCH:
+        case ACTION_LEAK: {
+            HostAllocator* scratch = mcn_host_block->scratch_allocator;
+            const std::int64_t size = double_to_int64(x);
+            if (size <= 0 || size > (std::int64_t{1} << 20)) {
+                flag_argument(call, 0);
+                return CALL_ARG_INVALID;
+            }
+            void* block = scratch->alloc(scratch, size, ALLOC_ZEROED);
+            if (interval_allocation_failed(block)) return CALL_OK;
+            if (action == ACTION_SCRATCH) scratch->free(scratch, block, -1, FREE_MODE_DEFAULT);
+            *out = x;
+            break;
+        }
+        case ACTION_SNPRINTF: {
+            char buffer[16];
+            *out = host_snprintf(buffer, sizeof buffer, "%.2f", x);
+            break;
+        }
+    }
+    return CALL_OK;
+}
+
+// TSTCHR(text): the text trimmed of trailing blanks and upper-cased by the host. An
+// all-blank text is rejected.
+CallStatus tstchr(FunctionCall* call, void* result) {
+    auto* out = static_cast<TextResult*>(result);
+    blank_text_result(out);
+    const ArgumentText text = text_argument(call, 0);
+    int length = text.length;
+    while (length > 0 && text.text[length - 1] == ' ') --length;
+    if (length == 0) {
+        flag_argument(call, 0);
+        return CALL_ARG_INVALID;
+    }
+    char buffer[256];
+    if (length > static_cast<int>(sizeof buffer)) length = sizeof buffer;
+    std::memcpy(buffer, text.text, static_cast<std::size_t>(length));
+    host_upcase(buffer, length);
+    write_text_result(out, buffer, length);
+    return CALL_OK;
+}
+
+constexpr FunctionDescriptor kTable[] = {
+    make_descriptor("TSTNUM", 1, 2, RESULT_NUMERIC, argument_types({ARG_NUMERIC, ARG_NUMERIC})),
+    make_descriptor("TSTCHR", 1, 1, RESULT_CHARACTER, argument_types({ARG_CHARACTER})),
+};
+constexpr FunctionCallback kCallbacks[] = {&tstnum, &tstchr};
+
+void* registration_handler(int kind) { return answer_registration(kind, kTable, kCallbacks); }
+
+}  // namespace
+
+MCN_MODULE_RECORD("TESTMOD", 0x7E570001u, &registration_handler);
