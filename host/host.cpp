@@ -247,7 +247,16 @@ Host::Host(HostSettings settings)
     install_environment(*this);
 }
 
-Host::~Host() { run_teardown(); }
+Host::~Host() {
+    run_teardown();
+    // The host owns every block it handed out (registration records included): what is
+    // still live when the task ends is released with it. Tests find leaks through the
+    // accounting before this point.
+    for (Allocator* allocator : allocators()) {
+        for (auto& [block, info] : allocator->live) std::free(block);
+        allocator->live.clear();
+    }
+}
 
 void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.end(), 0); }
 
