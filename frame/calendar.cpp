@@ -111,14 +111,24 @@ std::int32_t year_cutoff_by_name() {
     return static_cast<std::int32_t>(value);
 }
 
+// check_year's reading of the cutoff: the value is preset to 1926 and whatever the
+// lookup leaves in it is used, whatever its status.
+static std::int32_t year_cutoff_preset() {
+    std::int64_t value = DEFAULT_YEAR_CUTOFF;
+    std::int64_t size = 8;
+    HostEnvironment* environment = mcn_host_environment;
+    if (environment != nullptr && environment->get_option != nullptr)
+        environment->get_option(environment, u"HX_NAME_YEARCUTOFF", 18, OPTION_TYPE_INTEGER,
+                                &value, &size);
+    return static_cast<std::int32_t>(value);
+}
+
 int expand_two_digit_year(double* year, int mode) {
     return check_and_expand(year, mode, &year_cutoff_by_number);
 }
 
 int check_year(double* year, int mode) {
-    // This edition presets 1926 and does not consult the lookup's status, which with a
-    // host that leaves the value alone on failure is the same as the fallback.
-    return check_and_expand(year, mode, &year_cutoff_by_name);
+    return check_and_expand(year, mode, &year_cutoff_preset);
 }
 
 double julian_from_ymd(double year, double month, double day) {
