@@ -77,6 +77,26 @@ void svc_upcase(char* text, std::int64_t length) {
     }
 }
 
+// Case-insensitive comparison of two blank-padded texts through the host's upper-case
+// table: 0 when equal once the shorter is padded with blanks, otherwise the 1-based
+// position of the first difference, negative when a sorts first. A null text is empty.
+std::int64_t svc_compare_ignore_case(const char* a, std::uint64_t a_length, const char* b,
+                                     std::uint64_t b_length, void*) {
+    const std::uint8_t* upper = upcase_table();
+    if (a == nullptr) a_length = 0;
+    if (b == nullptr) b_length = 0;
+    const std::uint64_t length = a_length > b_length ? a_length : b_length;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const std::uint8_t x = i < a_length ? upper[static_cast<std::uint8_t>(a[i])] : ' ';
+        const std::uint8_t y = i < b_length ? upper[static_cast<std::uint8_t>(b[i])] : ' ';
+        if (x != y) {
+            const auto position = static_cast<std::int64_t>(i + 1);
+            return x < y ? -position : position;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 void install_core_services(ServiceTable& table) {
@@ -89,6 +109,7 @@ void install_core_services(ServiceTable& table) {
     HOST_INSTALL(table, host_snprintf, svc_snprintf);
     HOST_INSTALL(table, host_compare_text, svc_compare_text);
     HOST_INSTALL(table, host_upcase, svc_upcase);
+    HOST_INSTALL(table, host_compare_ignore_case, svc_compare_ignore_case);
 }
 
 }  // namespace refhost

@@ -134,6 +134,10 @@ void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
         failed_alloc_size_ = size;
         return nullptr;
     }
+    if (size > MAX_ALLOCATION) {
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
     if (size < 0) {
         record({EntryKind::Fault, 0, size, {}, allocator.name + ": negative allocation size"});
         failed_alloc_size_ = size;
@@ -217,7 +221,7 @@ Host::Host(HostSettings settings)
 
     context_->allocator = &task_->ops;
     task_record_->context = context_.get();
-    encoding_state_->encoding = nullptr;  // no host encoding object: upper-case by table
+    set_host_encoding(settings.host_encoding, settings.compare_in_host);
 
     environment_->ops.open_journal = &environment_open_journal_none;
     environment_->ops.load_extension = &environment_load_extension_none;
@@ -258,13 +262,19 @@ Host::~Host() {
     }
 }
 
+void Host::set_host_encoding(bool present, bool compare_in_host) {
+    encoding_->compare_in_host = compare_in_host ? 1 : 0;
+    encoding_state_->encoding = present ? encoding_.get() : nullptr;
+}
+
 void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.end(), 0); }
 
 Host* Host::current() { return g_current; }
 
 void Host::record(JournalEntry entry) {
     if (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
-        entry.kind == EntryKind::Fault) {
+        entry.kind == EntryKind::Fault || entry.kind == EntryKind::Message ||
+        entry.kind == EntryKind::CallMessage) {
         std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
     journal_.push_back(std::move(entry));

@@ -59,6 +59,9 @@ struct Allocator {
 };
 static_assert(std::is_standard_layout_v<HostAllocator>);
 
+// Largest block the host hands out; a larger request fails like an exhausted heap.
+inline constexpr std::int64_t MAX_ALLOCATION = std::int64_t{1} << 31;
+
 // Byte that fills blocks taken with flags other than the zero-filling 0x2006.
 inline constexpr std::uint8_t POISON_BYTE = 0xA5;
 
@@ -124,6 +127,11 @@ enum class JournalLanguage { English, Fixture };
 
 struct HostSettings {
     bool with_nls = false;   // give the environment a national-language object
+    // The host encoding object (HostBlock 0x68 -> encoding state -> 0x18). Absent, the
+    // modules upper-case through the host's table; present, through host_upcase, and
+    // with compare_in_host their case-insensitive comparisons go to the host too.
+    bool host_encoding = false;
+    bool compare_in_host = false;
     JournalLanguage journal_language = JournalLanguage::English;
 };
 
@@ -173,7 +181,9 @@ public:
     // a call left nothing behind.
     std::vector<std::string> leaks() const;
 
-    // Fault injection: the nth allocation from now (1 = the next) fails.
+    // Fault injection: the nth allocation from now (1 = the next) fails. Allocations
+    // above MAX_ALLOCATION bytes always fail as out of memory. Either way
+    // host_failed_alloc_size reports the size until an allocation succeeds.
     void fail_allocation(std::int64_t nth) { fail_countdown_ = nth; }
     std::int64_t failed_alloc_size() const { return failed_alloc_size_; }
 
@@ -219,6 +229,8 @@ public:
     };
     Environment& environment() { return *environment_; }
     HostEncoding& encoding() { return *encoding_; }
+    // Switches the host encoding object on or off (see HostSettings).
+    void set_host_encoding(bool present, bool compare_in_host);
 
 private:
     std::unique_ptr<Environment> environment_;
