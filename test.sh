@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 install_dependencies
 
-jobs=$(nproc)
+# At most 4 parallel jobs unless CAL_JOBS says otherwise: the machine may be shared.
+jobs=${CAL_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
 echo "== build (RelWithDebInfo)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
