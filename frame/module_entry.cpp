@@ -24,8 +24,23 @@ namespace {
 
 constexpr const char* kNotice = "Calendar function modules";
 
-// "Mon DD YYYY" from the compiler's __DATE__ ("Mon DD YYYY" with a blank-padded day).
-constexpr const char kBuildDate[] = __DATE__;
+// The build date as "Mon D YYYY": the compiler's __DATE__ pads a one-digit day with a
+// second blank, which is dropped so that single blanks separate the three parts.
+struct BuildDate {
+    char text[12];
+};
+constexpr BuildDate build_date_text(const char (&date)[12]) {
+    BuildDate out{};
+    int n = 0;
+    for (int i = 0; i < 11; ++i) {
+        if (i == 4 && date[i] == ' ') continue;
+        out.text[n++] = date[i];
+    }
+    return out;
+}
+constexpr BuildDate kBuildDate = build_date_text(__DATE__);
+static_assert(build_date_text("Jan  5 2025").text[5] == ' ' &&
+              build_date_text("Jan  5 2025").text[4] == '5');
 constexpr const char kBuildDateTime[] = __DATE__ " " __TIME__;
 
 char patch_field[] = "VEL_VERSION_HOTFIX_NUMBER=                                       ";
@@ -52,7 +67,7 @@ constinit const VersionStamp mcn_version_stamp = [] {
     stamp.eight = 8;
     copy_text(stamp.short_release, CAL_RELEASE);
     copy_text(stamp.release_id, CAL_RELEASE_ID);
-    copy_text(stamp.build_date, kBuildDate);
+    copy_text(stamp.build_date, kBuildDate.text);
     stamp.module_list = &mcn_version_stamp.modules[0];
     stamp.notice = kNotice;
     copy_text(stamp.level, "001");

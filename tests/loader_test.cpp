@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <regex>
 #include <string>
 
 #include "frame/missing.h"
@@ -54,6 +55,9 @@ TEST(ModuleRecords, StampModuleRecordAndVersionRecord) {
     EXPECT_EQ(entries[0], module->record);
     EXPECT_EQ(entries[1], nullptr);
     EXPECT_STREQ(reinterpret_cast<const char*>(stamp + 0x68), "001");
+    EXPECT_TRUE(std::regex_match(reinterpret_cast<const char*>(stamp + 0x3A),
+                                 std::regex("[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}")))
+        << reinterpret_cast<const char*>(stamp + 0x3A);
 
     const auto* record = reinterpret_cast<const unsigned char*>(module->record);
     auto u32 = [&](int offset) {
