@@ -8,20 +8,27 @@ namespace refhost {
 
 namespace {
 
-void append_formatted(std::string& out, const std::string& spec, ...) {
+// The last named parameter of a variadic function must not be a reference (va_start on
+// it is undefined), so the specification is passed as a plain pointer.
+void append_formatted_c(std::string& out, const char* spec, ...) {
     va_list args;
     va_start(args, spec);
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, spec.c_str(), copy);
+    const int n = std::vsnprintf(nullptr, 0, spec, copy);
     va_end(copy);
     if (n > 0) {
         std::string piece(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(piece.data(), piece.size(), spec.c_str(), args);
+        std::vsnprintf(piece.data(), piece.size(), spec, args);
         piece.resize(static_cast<std::size_t>(n));
         out += piece;
     }
     va_end(args);
+}
+
+template <typename T>
+void append_formatted(std::string& out, const std::string& spec, T value) {
+    append_formatted_c(out, spec.c_str(), value);
 }
 
 }  // namespace

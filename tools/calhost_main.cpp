@@ -1,0 +1,326 @@
+// calhost: evaluates calls of the calendar functions through the reference host, loading
+// the built modules as the runtime would. One output line per call; host notes go to
+// standard error.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/loader.h"
+#include "modules/common/deliverables.h"
+#include "tools/calhost_syntax.h"
+
+#ifndef CAL_MODULE_DIR
+#error "CAL_MODULE_DIR must name the folder of the built modules"
+#endif
+#ifndef CAL_BUILT_MODULES
+#define CAL_BUILT_MODULES ""
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: calhost [--option NAME=VALUE]... [--libname REF=DIR]... [--pretty] CALL...\n"
+    "       calhost [options] -            (calls from standard input, one per line)\n"
+    "       calhost [options] --file FILE  (calls from a file, one per line)\n"
+    "A call is NAME(arg, ...); an argument is a number, a missing value (. .A-.Z ._),\n"
+    "a quoted text (\"MONTH\" or 'MONTH'), a date 2021-12-25 or a datetime 2021-12-25T10:00:00.\n"
+    "Blank lines and lines beginning with # are skipped.\n";
+
+struct Source {
+    enum class Kind { Call, File, Stdin } kind;
+    std::string text;
+};
+
+bool module_is_built(std::string_view deliverable) {
+    std::string_view built = CAL_BUILT_MODULES;
+    while (!built.empty()) {
+        const std::size_t end = built.find(',');
+        if (built.substr(0, end) == deliverable) return true;
+        if (end == std::string_view::npos) break;
+        built.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+bool valid_libref(std::string_view ref) {
+    if (ref.empty() || ref.size() > 8) return false;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        const char c = static_cast<char>(ref[i] >= 'a' && ref[i] <= 'z' ? ref[i] - 32 : ref[i]);
+        const bool ok = (c >= 'A' && c <= 'Z') || c == '_' || (i > 0 && c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string kind_name(refhost::EntryKind kind) {
+    switch (kind) {
+        case refhost::EntryKind::Error: return "error";
+        case refhost::EntryKind::Status: return "status";
+        case refhost::EntryKind::Message: return "message";
+        case refhost::EntryKind::CallMessage: return "note";
+        case refhost::EntryKind::Diagnostic: return "diagnostic";
+        case refhost::EntryKind::Log: return "log";
+        case refhost::EntryKind::OutOfMemory: return "out of memory";
+        case refhost::EntryKind::Trap: return "trap";
+        case refhost::EntryKind::Fault: return "fault";
+    }
+    return "entry";
+}
+
+// One journal entry as a line for standard error.
+std::string describe(const refhost::JournalEntry& e) {
+    std::string line = kind_name(e.kind);
+    switch (e.kind) {
+        case refhost::EntryKind::Error:
+            line += " " + std::to_string(e.number) + " severity " + std::to_string(e.catalogue);
+            break;
+        case refhost::EntryKind::Status:
+        case refhost::EntryKind::OutOfMemory:
+            line += " " + std::to_string(e.number);
+            break;
+        case refhost::EntryKind::Message:
+        case refhost::EntryKind::CallMessage:
+            line += " " + std::to_string(e.catalogue) + "/" + std::to_string(e.number);
+            break;
+        default:
+            break;
+    }
+    for (std::size_t i = 0; i < e.inserts.size(); ++i) line += (i == 0 ? ": " : ", ") + e.inserts[i];
+    if (!e.text.empty()) line += ": " + e.text;
+    return line;
+}
+
+class Evaluator {
+public:
+    explicit Evaluator(bool pretty) : pretty_(pretty) {}
+
+    refhost::Runtime& runtime() { return runtime_; }
+    bool had_usage_error() const { return usage_errors_ > 0; }
+
+    void evaluate(std::string_view line) {
+        std::string reason;
+        std::optional<calhost::ParsedCall> call = calhost::parse_call(line, &reason);
+        if (!call) return usage(line, reason);
+        const deliverables::FunctionEntry* entry = deliverables::find_function(call->name);
+        if (entry == nullptr) return usage(line, "unknown function " + call->name);
+        if (!module_is_built(entry->deliverable))
+            return usage(line, std::string(entry->function) + " is not yet built (module " +
+                                   entry->deliverable + ")");
+        const refhost::FunctionEntry* function = load(*entry, &reason);
+        if (function == nullptr) return usage(line, reason);
+
+        const FunctionDescriptor& d = function->descriptor;
+        const int given = static_cast<int>(call->arguments.size());
+        if (given < d.min_args || given > d.max_args) {
+            const std::string range = d.min_args == d.max_args
+                                          ? std::to_string(d.min_args)
+                                          : std::to_string(d.min_args) + " to " + std::to_string(d.max_args);
+            return usage(line, std::string(entry->function) + " takes " + range + " argument" +
+                                   (d.max_args == 1 ? "" : "s") + ", " + std::to_string(given) + " given");
+        }
+        std::vector<refhost::Argument> arguments;
+        for (int i = 0; i < given; ++i) {
+            const calhost::Literal& literal = call->arguments[i];
+            const std::uint32_t type = argument_type(d.arg_types, i);
+            const bool text = literal.kind == calhost::Literal::Kind::Text;
+            if (type == ARG_NUMERIC && text)
+                return usage(line, "argument " + std::to_string(i + 1) + " of " + entry->function +
+                                       " must be a number");
+            if (type == ARG_CHARACTER && !text)
+                return usage(line, "argument " + std::to_string(i + 1) + " of " + entry->function +
+                                       " must be a text");
+            arguments.push_back(text ? refhost::Argument::character(literal.text)
+                                     : refhost::Argument::numeric(literal.number));
+        }
+
+        const std::size_t journal_start = runtime_.host().journal().size();
+        const refhost::CallOutcome outcome = runtime_.call(*function, arguments);
+        report_journal(journal_start);
+        if (!outcome.error.empty()) return usage(line, outcome.error);
+
+        std::string result;
+        if (outcome.status != CALL_OK) {
+            result = "ERROR " + calhost::status_text(outcome.status) + " " +
+                     calhost::status_name(outcome.status) + " flagged=";
+            bool first = true;
+            for (std::size_t i = 0; i < outcome.flags.size(); ++i) {
+                if ((outcome.flags[i] & FLAG_REJECTED) == 0) continue;
+                result += (first ? "" : ",") + std::to_string(i + 1);
+                first = false;
+            }
+        } else if (outcome.character) {
+            result = outcome.length > 0 ? outcome.text : std::string();
+            if (pretty_) result = "\"" + result + "\"";
+        } else {
+            result = calhost::format_number(outcome.number);
+            if (pretty_) {
+                std::string readable;
+                if (entry->meaning == deliverables::ResultMeaning::Date)
+                    readable = calhost::readable_date(outcome.number);
+                else if (entry->meaning == deliverables::ResultMeaning::Datetime)
+                    readable = calhost::readable_datetime(outcome.number);
+                if (!readable.empty()) result += " (" + readable + ")";
+            }
+        }
+        print(*call, result);
+    }
+
+private:
+    const refhost::FunctionEntry* load(const deliverables::FunctionEntry& entry, std::string* reason) {
+        if (const refhost::FunctionEntry* found = runtime_.find(entry.function)) return found;
+        const std::string path = std::string(CAL_MODULE_DIR) + "/" + entry.deliverable + ".so";
+        std::string error;
+        if (runtime_.load(path, &error) == nullptr) {
+            *reason = "cannot load module " + std::string(entry.deliverable) + ": " + error;
+            return nullptr;
+        }
+        const refhost::FunctionEntry* found = runtime_.find(entry.function);
+        if (found == nullptr)
+            *reason = "module " + std::string(entry.deliverable) + " does not register " + entry.function;
+        return found;
+    }
+
+    void report_journal(std::size_t from) {
+        const std::vector<refhost::JournalEntry>& journal = runtime_.host().journal();
+        for (std::size_t i = from; i < journal.size(); ++i) std::cerr << describe(journal[i]) << '\n';
+    }
+
+    void print(const calhost::ParsedCall& call, const std::string& result) {
+        if (pretty_)
+            std::cout << calhost::echo_call(call) << " = " << result << '\n';
+        else
+            std::cout << result << '\n';
+        std::cout.flush();
+    }
+
+    void usage(std::string_view line, const std::string& reason) {
+        ++usage_errors_;
+        if (pretty_) std::cout << std::string(line) << " = ";
+        std::cout << "ERROR usage " << reason << '\n';
+        std::cout.flush();
+    }
+
+    refhost::Runtime runtime_;
+    bool pretty_;
+    int usage_errors_ = 0;
+};
+
+bool skip_line(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    return first == std::string_view::npos || line[first] == '#';
+}
+
+void evaluate_stream(std::istream& in, Evaluator& evaluator) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (skip_line(line)) continue;
+        evaluator.evaluate(line);
+    }
+}
+
+int bad_option(const std::string& message) {
+    std::cerr << "calhost: " << message << '\n' << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Source> sources;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::pair<std::string, std::string>> libraries;
+    bool pretty = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool has_value = false;
+        const auto take = [&](const char* name) {
+            const std::string flag = name;
+            if (arg == flag) {
+                if (i + 1 >= argc) return false;
+                value = argv[++i];
+                has_value = true;
+                return true;
+            }
+            if (arg.rfind(flag + "=", 0) == 0) {
+                value = arg.substr(flag.size() + 1);
+                has_value = true;
+                return true;
+            }
+            return false;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--pretty") {
+            pretty = true;
+        } else if (arg == "-") {
+            sources.push_back({Source::Kind::Stdin, {}});
+        } else if (take("--option") || take("--libname")) {
+            const bool is_option = arg.rfind("--option", 0) == 0;
+            const std::size_t eq = value.find('=');
+            if (!has_value || eq == std::string::npos || eq == 0)
+                return bad_option(std::string(is_option ? "--option" : "--libname") +
+                                  " needs NAME=VALUE, got '" + value + "'");
+            std::string name = value.substr(0, eq);
+            for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+            (is_option ? options : libraries).emplace_back(name, value.substr(eq + 1));
+        } else if (take("--file")) {
+            sources.push_back({Source::Kind::File, value});
+        } else if (arg.rfind("--option", 0) == 0 || arg.rfind("--libname", 0) == 0 ||
+                   arg.rfind("--file", 0) == 0) {
+            return bad_option(arg + " needs a value");
+        } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
+            return bad_option("unknown option " + arg);
+        } else {
+            sources.push_back({Source::Kind::Call, arg});
+        }
+    }
+    if (sources.empty()) return bad_option("no call given");
+    for (const Source& source : sources) {
+        if (source.kind == Source::Kind::File && !std::ifstream(source.text))
+            return bad_option("cannot read " + source.text);
+    }
+    for (const auto& [ref, dir] : libraries) {
+        if (!valid_libref(ref)) return bad_option("bad libref " + ref);
+    }
+
+    Evaluator evaluator(pretty);
+    refhost::Host& host = evaluator.runtime().host();
+    for (const auto& [name, value] : options) {
+        if (name == "YEARCUTOFF") {
+            char* end = nullptr;
+            const long cutoff = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || cutoff < 1582 || cutoff > 19900)
+                return bad_option("YEARCUTOFF needs a year from 1582 to 19900, got '" + value + "'");
+            host.year_cutoff() = static_cast<int>(cutoff);
+        } else {
+            host.options()[name] = value;
+        }
+    }
+    if (!libraries.empty())
+        std::cerr << "calhost: this host does not read data-set libraries yet; --libname ignored\n";
+
+    for (const Source& source : sources) {
+        switch (source.kind) {
+            case Source::Kind::Call:
+                evaluator.evaluate(source.text);
+                break;
+            case Source::Kind::File: {
+                std::ifstream in(source.text);
+                evaluate_stream(in, evaluator);
+                break;
+            }
+            case Source::Kind::Stdin:
+                evaluate_stream(std::cin, evaluator);
+                break;
+        }
+    }
+    return evaluator.had_usage_error() ? 1 : 0;
+}
