@@ -17,6 +17,8 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
+
 constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
@@ -57,14 +59,26 @@ void month_and_day(std::int64_t year, std::int64_t day_of_year, int* month, int*
 }
 
 // Easter Sunday's month and day of a Gregorian year (the Meeus-Jones-Butcher computus).
-void easter_month_day(std::int32_t a, int* month, int* day) {
+// Month and day of the paschal full moon of year a (Gregorian epact): 21 March plus h days,
+// except that h = 29 gives 18 April and h = 28 gives 17 April when the golden number is
+// above 11.
+void paschal_full_moon(std::int32_t a, int* month, int* day) {
     const std::int32_t b = a / 100;
-    const std::int32_t h = (19 * (a % 19) + b - b / 4 - (b - (b + 8) / 25 + 1) / 3 + 15) % 30;
-    const std::int32_t l = (32 + 2 * (b % 4) + 2 * ((a % 100) / 4) - h - (a % 100) % 4) % 7;
-    const std::int32_t m = ((a % 19) + 11 * h + 22 * l) / 451;
-    const std::int32_t n = h + l - 7 * m + 114;
-    *month = n / 31;
-    *day = n % 31 + 1;
+    std::int32_t h = (19 * (a % 19) + b - b / 4 - (b - (b + 8) / 25 + 1) / 3 + 15) % 30;
+    if (h == 29 || (h == 28 && a % 19 > 10)) --h;
+    const std::int32_t n = 21 + h;  // days after the end of February
+    *month = n > 31 ? 4 : 3;
+    *day = n > 31 ? n - 31 : n;
+}
+
+// Easter Sunday is the first Sunday after the paschal full moon. Counting the days to that
+// Sunday from the date itself keeps Easter on a Sunday in the years after a dropped 4000-year
+// leap day too, where the plain Gregorian weekday arithmetic would be off; up to 3999 this
+// gives exactly the Gregorian computus.
+double first_sunday_after(double date) {
+    if (is_missing(date)) return date;
+    const std::int64_t weekday = floor_mod(static_cast<std::int64_t>(date), 7);  // 0 Friday
+    return date + static_cast<double>(7 - floor_mod(weekday - 2, 7));
 }
 
 int check_and_expand(double* year, int mode, std::int32_t (*cutoff)()) {
@@ -202,8 +216,8 @@ double easter_date(double year) {
     if (!in_valid_years(a)) return MISSING;
     int month = 0;
     int day = 0;
-    easter_month_day(a, &month, &day);
-    return date_from_mdy(month, day, year);
+    paschal_full_moon(a, &month, &day);
+    return first_sunday_after(date_from_mdy(month, day, year));
 }
 
 double easter_date_host(double year) {
@@ -211,6 +225,6 @@ double easter_date_host(double year) {
     if (!in_valid_years(a)) return MISSING;
     int month = 0;
     int day = 0;
-    easter_month_day(a, &month, &day);
-    return host_mdy(month, day, year);
+    paschal_full_moon(a, &month, &day);
+    return first_sunday_after(host_mdy(month, day, year));
 }

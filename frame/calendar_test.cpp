@@ -194,8 +194,8 @@ TEST(Easter, KnownYears) {
     };
     const Case cases[] = {
         {1583, 4, 10}, {1700, 4, 11}, {1818, 3, 22}, {1943, 4, 25}, {2000, 4, 23},
-        {2021, 4, 4},  {2024, 3, 31}, {2285, 3, 22}, {3000, 4, 13}, {4000, 4, 9},
-        {9999, 3, 28}, {20000, 4, 23},
+        {2021, 4, 4},  {2024, 3, 31}, {2285, 3, 22}, {3000, 4, 13}, {4000, 4, 3},
+        {9999, 3, 30}, {20000, 4, 21},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(easter_date(c.year), date_from_mdy(c.month, c.day, c.year)) << c.year;
@@ -208,20 +208,34 @@ TEST(Easter, KnownYears) {
     EXPECT_BITS(easter_date(MISSING), MISSING);
 }
 
-// Easter falls between 22 March and 25 April, and on a Sunday up to 3999. The computus
-// counts the leap days of the plain Gregorian rule; from March 4000 on the modules'
-// calendar has dropped one leap day per 4000 years, so the computed month and day fall on
-// another weekday there.
-TEST(Easter, EveryYearInItsWindowAndOnSundayBefore4000) {
+// The Gregorian computus of Meeus, Jones and Butcher, as an independent reference.
+void gregorian_computus(int a, int* month, int* day) {
+    const int b = a / 100;
+    const int h = (19 * (a % 19) + b - b / 4 - (b - (b + 8) / 25 + 1) / 3 + 15) % 30;
+    const int l = (32 + 2 * (b % 4) + 2 * ((a % 100) / 4) - h - (a % 100) % 4) % 7;
+    const int m = ((a % 19) + 11 * h + 22 * l) / 451;
+    const int n = h + l - 7 * m + 114;
+    *month = n / 31;
+    *day = n % 31 + 1;
+}
+
+// Easter falls between 22 March and 25 April and always on a Sunday; up to 3999 it is the
+// Gregorian computus' date. From March 4000 on the modules' calendar has dropped a leap day
+// per 4000 years, and Easter stays the Sunday after the paschal full moon.
+TEST(Easter, EveryYearOnSundayInItsWindow) {
     refhost::BoundHost bound;
     for (int year = 1582; year <= 20000; ++year) {
         const double easter = easter_date(year);
         const double first = date_from_mdy(3, 22, year);
         const double last = date_from_mdy(4, 25, year);
         const auto weekday = ((static_cast<std::int64_t>(easter) % 7) + 7) % 7;  // 0 Friday
-        const auto expected_weekday = (2 - year / 4000 + 7 * 3000) % 7;
         ASSERT_TRUE(easter >= first && easter <= last) << year;
-        ASSERT_EQ(weekday, expected_weekday) << year;
+        ASSERT_EQ(weekday, 2) << year;
+        if (year < 4000) {
+            int month = 0, day = 0;
+            gregorian_computus(year, &month, &day);
+            ASSERT_EQ(easter, date_from_mdy(month, day, year)) << year;
+        }
     }
 }
 
