@@ -1,0 +1,401 @@
+// Advancing values by whole intervals (zintnx2) and aligning the result to the begin,
+// middle, end or the same position of the target interval.
+//
+// Index arithmetic on multipliers, shifts and counts is done in 64 bits, so a multiplier or
+// count near 2^31 gives MISSING or the right answer, never a wrapped one. The guards that
+// refuse counts whose result could not be a valid date stay as they are.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "interval/custom_hooks.h"
+#include "interval/interval_arith.h"
+
+namespace {
+
+// Largest count times period for which a result can still be a valid day number.
+constexpr std::int64_t kStepGuard = 2147483647 - LAST_VALID_DAY;  // 2140894312
+constexpr std::int64_t kLargestCount = 2147483647;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - b * floor_div(a, b); }
+
+// The count guard: a nonzero n whose steps of `period` days cannot stay in range.
+bool count_too_large(std::int64_t n, std::int64_t period) {
+    return n != 0 && kStepGuard / (n < 0 ? -n : n) < period;
+}
+
+// Weekday index (0 Sunday to 6 Saturday) of a day number; day 0 is a Friday.
+int weekday_index(std::int64_t day) { return static_cast<int>(floor_mod(day + 5, 7)); }
+
+bool is_working_day(const IntervalSpec* spec, std::int64_t day) {
+    return spec->weekend[weekday_index(day)] == 0;
+}
+
+int working_days_per_week(const IntervalSpec* spec) {
+    int count = 0;
+    for (int i = 0; i < 7; ++i) count += spec->weekend[i] == 0 ? 1 : 0;
+    return count;
+}
+
+// Moves from a working day by `count` working days: whole weeks first, then day by day
+// within the last week.
+std::int64_t move_working_days(const IntervalSpec* spec, int workdays, std::int64_t day,
+                               std::int64_t count) {
+    const std::int64_t weeks = floor_div(count, workdays);
+    std::int64_t rest = count - weeks * workdays;
+    day += 7 * weeks;
+    while (rest > 0) {
+        ++day;
+        if (is_working_day(spec, day)) --rest;
+    }
+    return day;
+}
+
+// Multiplier as the arithmetic uses it: 1 when below 1.
+std::int64_t effective_multiplier(const IntervalSpec* spec) {
+    return spec->multiplier < 1 ? 1 : spec->multiplier;
+}
+
+// Retail calendar code and the table of month starts of a retail kind; 0 for civil kinds.
+int retail_code_of_kind(int kind) {
+    switch (kind) {
+    case KIND_R445MON: case KIND_R445QTR: case KIND_R445YR: return 445;
+    case KIND_R454MON: case KIND_R454QTR: case KIND_R454YR: return 454;
+    case KIND_R544MON: case KIND_R544QTR: case KIND_R544YR: return 544;
+    default: return 0;
+    }
+}
+
+const std::int32_t* retail_starts(int code) {
+    switch (code) {
+    case 445: return kRetailWeekStarts.r445;
+    case 454: return kRetailWeekStarts.r454;
+    default: return kRetailWeekStarts.r544;
+    }
+}
+
+// YEARV: the Monday of ISO week k of the ISO years congruent to 1960 + q modulo m.
+double advance_yearv(std::int64_t day, std::int64_t n, std::int64_t m, std::int64_t s) {
+    double iso_year, iso_week, iso_wd;
+    week_number_of_date(static_cast<double>(day), "V", 1, &iso_year, &iso_week, &iso_wd);
+    if (is_not_finite(iso_year)) return MISSING;
+    const std::int64_t y = static_cast<std::int64_t>(iso_year);
+    const std::int64_t w = static_cast<std::int64_t>(std::floor(iso_week + 1e-12));
+    const std::int64_t r = floor_mod(y - 1960, m);
+    const std::int64_t q = s / 52;
+    const std::int64_t k = s % 52 + 1;
+    std::int64_t y1 = y - r + q;
+    if (y1 > y || (y1 == y && k > w)) y1 -= m;
+    const std::int64_t target = y1 + m * n;  // |m n| < 2^62: both below 2^31
+    if (target < 1582 || target > 20000) return MISSING;
+    return date_of_iso_week(static_cast<double>(target), static_cast<double>(k), 1);
+}
+
+// The interval in whose units the shift of a built-in interval counts (DAY for WEEK and
+// WEEKV, MONTH for QTR, SEMIYEAR and YEAR, the retail month of its calendar for retail
+// kinds, WEEKV for YEARV, the WEEKDAY of the same weekend for WEEKDAY, the kind itself
+// otherwise), in the record's domain, with multiplier 1 and no shift.
+IntervalSpec alignment_shift_interval(const IntervalSpec* spec) {
+    IntervalSpec t{};
+    t.domain = spec->domain;
+    t.multiplier = 1;
+    switch (spec->kind) {
+    case KIND_WEEK: case KIND_WEEKV: t.kind = KIND_DAY; break;
+    case KIND_QTR: case KIND_SEMIYEAR: case KIND_YEAR: t.kind = KIND_MONTH; break;
+    case KIND_R445QTR: case KIND_R445YR: t.kind = KIND_R445MON; break;
+    case KIND_R454QTR: case KIND_R454YR: t.kind = KIND_R454MON; break;
+    case KIND_R544QTR: case KIND_R544YR: t.kind = KIND_R544MON; break;
+    case KIND_YEARV: t.kind = KIND_WEEKV; break;
+    case KIND_WEEKDAY:
+        t.kind = KIND_WEEKDAY;
+        t.workdays = spec->workdays;
+        std::copy(spec->weekend, spec->weekend + 7, t.weekend);
+        break;
+    default: t.kind = spec->kind; break;
+    }
+    return t;
+}
+
+}  // namespace
+
+double advance_month_based(int kind, double day, double n_value, std::int32_t multiplier,
+                           std::int32_t shift_index) {
+    int month = 0, mday = 0, year = 0;
+    const int code = retail_code_of_kind(kind);
+    const int status = code != 0 ? retail_month_of_date(&month, &mday, &year, day, code)
+                                 : host_date_to_mdy(&month, &mday, &year, day);
+    if (status != 0) return MISSING;
+
+    std::int64_t m = multiplier < 1 ? 1 : multiplier;
+    const std::int64_t s = shift_index;
+    const std::int64_t n = static_cast<std::int64_t>(n_value);
+    std::int64_t i = (month - 1) + 12 * static_cast<std::int64_t>(year - 1960);
+    std::int64_t longest_unit = 31, units_per_year = 12;
+    switch (kind) {
+    case KIND_TENDAY:
+        i = 3 * i + (mday > 10) + (mday > 20);
+        longest_unit = 11;
+        units_per_year = 36;
+        break;
+    case KIND_SEMIMONTH:
+        i = 2 * i + (mday > 15);
+        longest_unit = 16;
+        units_per_year = 24;
+        break;
+    case KIND_MONTH: case KIND_R445MON: case KIND_R454MON: case KIND_R544MON:
+        break;
+    case KIND_QTR: case KIND_R445QTR: case KIND_R454QTR: case KIND_R544QTR:
+        m *= 3;
+        break;
+    case KIND_SEMIYEAR:
+        m *= 6;
+        break;
+    case KIND_YEAR: case KIND_R445YR: case KIND_R454YR: case KIND_R544YR:
+        m *= 12;
+        break;
+    default:
+        host_diagnostic_printf("zintnx2: yearbase: bad intcode=%i", kind);
+        return MISSING;
+    }
+    if (count_too_large(n, longest_unit * m)) return MISSING;
+
+    std::int64_t a;
+    if (m == 1) {
+        a = i + n;
+    } else {
+        const std::int64_t o = s != 0 ? m - s : 0;
+        a = m * (n + floor_div(i + o, m)) - o;
+    }
+    const std::int64_t target_year = floor_div(a, units_per_year) + 1960;
+    if (target_year < 1581 || target_year > 20000) return MISSING;
+    const std::int64_t unit = floor_mod(a, units_per_year);
+    int target_month, target_day = 1;
+    switch (kind) {
+    case KIND_TENDAY:
+        target_month = static_cast<int>(unit / 3) + 1;
+        target_day = 1 + 10 * static_cast<int>(unit % 3);
+        break;
+    case KIND_SEMIMONTH:
+        target_month = static_cast<int>(unit / 2) + 1;
+        target_day = unit % 2 == 0 ? 1 : 16;
+        break;
+    default:
+        target_month = static_cast<int>(unit) + 1;
+        break;
+    }
+    if (code == 0) return host_mdy_to_date(target_month, target_day, static_cast<int>(target_year));
+    const double week = retail_starts(code)[target_month - 1] + 1;
+    return date_of_iso_week(static_cast<double>(target_year), week, 1);
+}
+
+double step_weekdays(const IntervalSpec* spec, double day_value, double n_value,
+                     std::int32_t multiplier, std::int32_t shift_index) {
+    if (is_not_finite(day_value) || is_not_finite(n_value)) return MISSING;
+    const std::int64_t m = multiplier < 1 ? 1 : multiplier;
+    const std::int64_t n = static_cast<std::int64_t>(n_value);
+    if (count_too_large(n, m)) return MISSING;
+    const int workdays = working_days_per_week(spec);
+    if (workdays == 0) return MISSING;  // no working day to step to
+
+    std::int64_t day = static_cast<std::int64_t>(std::floor(day_value));
+    while (!is_working_day(spec, day)) --day;
+
+    std::int64_t count = n;
+    if (m > 1) {
+        // Working-day number: day 0 (a Friday) has number 0; the days after it in the week
+        // run Saturday, Sunday, Monday ...
+        const std::int64_t rest = floor_mod(day, 7);
+        std::int64_t u = workdays * floor_div(day, 7);
+        for (std::int64_t j = 1; j <= rest; ++j) u += spec->weekend[(6 + j - 1) % 7] == 0 ? 1 : 0;
+        const std::int64_t b = shift_index != 0 ? m - shift_index : 0;
+        day = move_working_days(spec, workdays, day, -floor_mod(u + b, m));
+        count = n * m;
+    }
+    return static_cast<double>(move_working_days(spec, workdays, day, count));
+}
+
+double zintnx2(const IntervalSpec* spec, double start, double n_value) {
+    const int kind = spec->kind;
+    const bool custom = kind >= KIND_CUSTOM;
+    if (is_missing(start)) {
+        const char code = missing_code_letter(start);
+        if (!(custom && (code == 'M' || code == 'I'))) return MISSING;
+    } else if (is_not_finite(start)) {
+        return MISSING;
+    }
+    if (is_not_finite(n_value) || std::fabs(n_value) > static_cast<double>(kLargestCount))
+        return MISSING;
+    const double nf = std::floor(n_value + 1e-12);
+    const std::int64_t n = static_cast<std::int64_t>(nf);
+    if (!is_missing(start)) start = std::floor(start + 1e-12);
+
+    if (kind == KIND_NONE) return start + nf;
+    if (custom) return advance_custom_begin(spec, start, nf);
+
+    const std::int64_t m = effective_multiplier(spec);
+    const double md = static_cast<double>(m);
+    if (kind == KIND_OBS) {
+        if (spec->domain != DOMAIN_OBS) return MISSING;
+        if (m == 1) return start + nf;
+        return std::floor(start / md) * md + nf * md + spec->shift_index;
+    }
+
+    if (kind < KIND_DAY) {
+        if (spec->domain != DOMAIN_SECONDS) return MISSING;
+        double unit;
+        switch (kind) {
+        case KIND_HOUR: unit = 3600; break;
+        case KIND_MINUTE: unit = 60; break;
+        case KIND_SECOND: unit = 1; break;
+        default:
+            host_diagnostic_printf("zintnx2: bad intcode=%i", kind);
+            return MISSING;
+        }
+        const double g = unit * md;
+        const double h = spec->shift_index != 0 ? g - spec->shift_index * unit : 0;
+        return (std::floor((start + h) / g) + nf) * g - h;
+    }
+
+    // Day kinds.
+    std::int64_t day;
+    if (spec->domain == DOMAIN_SECONDS) {
+        const double d = std::floor(start / 86400.0);
+        if (!(d >= FIRST_VALID_DAY && d <= LAST_VALID_DAY)) return MISSING;
+        day = static_cast<std::int64_t>(d);
+    } else if (spec->domain == DOMAIN_DATE) {
+        if (!(start >= FIRST_VALID_DAY && start <= LAST_VALID_DAY)) return MISSING;
+        day = static_cast<std::int64_t>(start);
+    } else {
+        return MISSING;
+    }
+    std::int64_t s = spec->shift_index;
+
+    double result;
+    switch (kind) {
+    case KIND_YEARV:
+        result = advance_yearv(day, n, m, s);
+        break;
+    case KIND_WEEKDAY:
+        result = step_weekdays(spec, static_cast<double>(day), nf, spec->multiplier, spec->shift_index);
+        break;
+    case KIND_DAY:
+    case KIND_WEEK:
+    case KIND_WEEKV: {
+        std::int64_t p = m;
+        if (kind == KIND_WEEK) {
+            p = 7 * m;
+            s -= 5;
+        } else if (kind == KIND_WEEKV) {
+            p = 7 * m;
+            s -= 4;
+        }
+        if (count_too_large(n, p)) return MISSING;
+        if (p == 1) {
+            result = static_cast<double>(day + n);
+        } else {
+            const std::int64_t o = s != 0 ? p - s : 0;
+            result = static_cast<double>(p * (floor_div(day + o, p) + n) - o);
+        }
+        break;
+    }
+    default:
+        if (kind > KIND_WEEKV) {
+            result = advance_month_based(kind, static_cast<double>(day), nf, spec->multiplier,
+                                         spec->shift_index);
+        } else {
+            host_diagnostic_printf("zintnx2: bad intcode=%i", kind);
+            return MISSING;
+        }
+        break;
+    }
+    if (!(result >= FIRST_VALID_DAY && result <= LAST_VALID_DAY)) return MISSING;
+    return spec->domain == DOMAIN_SECONDS ? result * 86400.0 : result;
+}
+
+double advance_interval_aligned(const IntervalSpec* spec, double start, double n,
+                                const char* alignment, IntervalSpec* shift_spec) {
+    if (is_not_finite(n)) return MISSING;
+    const char letter = alignment != nullptr ? alignment[0] : 'B';
+    const bool custom = spec->kind >= KIND_CUSTOM;
+
+    const double b = zintnx2(spec, start, n);
+    if (is_missing(b)) {
+        if (custom && missing_code_letter(b) == 'M') {
+            if (letter == 'M') return MISSING;
+        } else if (letter != 'E') {
+            return b;
+        }
+    }
+
+    switch (letter) {
+    case 'M': {
+        if (custom) {
+            const double e = advance_custom_end(spec, start, n);
+            if (is_not_finite(e)) return e;
+            return std::floor((b + e) * 0.5);
+        }
+        const double next = zintnx2(spec, b, 1);
+        if (is_not_finite(next)) return next;
+        return std::floor((b + next - 1) * 0.5);
+    }
+    case 'E': {
+        if (custom) return advance_custom_end(spec, start, n);
+        const double x = zintnx2(spec, start, n + 1);
+        if (is_not_finite(x)) return x;
+        return x - 1;
+    }
+    case 'S':
+        break;
+    default:
+        return b;
+    }
+
+    // Same position: the offset of the start within its interval, counted in the units of
+    // the shift interval, carried over to the target interval and capped at its end.
+    if (custom) return b;
+    const double origin = zintnx2(spec, start, 0);
+    if (is_not_finite(origin)) return MISSING;
+    IntervalSpec own_shift{};
+    const IntervalSpec* t = shift_spec;
+    if (t == nullptr || t->kind == KIND_NONE) {
+        own_shift = alignment_shift_interval(spec);
+        if (shift_spec != nullptr) *shift_spec = own_shift;
+        t = &own_shift;
+    }
+    const double k = zintck2(t, origin, start);
+    if (is_not_finite(k)) return MISSING;
+    const double a = zintnx2(t, origin, k);
+    const double candidate_begin = zintnx2(t, b, k);
+    if (is_not_finite(a) || is_not_finite(candidate_begin)) return MISSING;
+    const double candidate = candidate_begin + (start - a);
+
+    // A limit beyond the last valid day is no limit.
+    const double next_begin = zintnx2(spec, start, n + 1);
+    const double next_shift = zintnx2(t, b, k + 1);
+    double limit = INFINITY;
+    if (!is_not_finite(next_begin)) limit = next_begin;
+    if (!is_not_finite(next_shift)) limit = std::min(limit, next_shift);
+    if (candidate < limit) return candidate;
+
+    if (t->kind < KIND_DAY) return limit - 1;
+    IntervalSpec step{};
+    step.domain = spec->domain == DOMAIN_SECONDS ? DOMAIN_SECONDS : DOMAIN_DATE;
+    step.multiplier = 1;
+    if (t->kind == KIND_WEEKDAY) {
+        step.kind = KIND_WEEKDAY;
+        step.workdays = t->workdays;
+        std::copy(t->weekend, t->weekend + 7, step.weekend);
+    } else {
+        step.kind = KIND_DAY;
+    }
+    double result = zintnx2(&step, limit, -1);
+    if (spec->domain == DOMAIN_SECONDS && !is_not_finite(result)) result += host_timepart(start);
+    return result;
+}

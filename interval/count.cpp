@@ -1,0 +1,178 @@
+// Counting interval boundaries between two values (zintck2): every kind maps a value to an
+// index that grows by one per interval, and the count is the difference of the indexes.
+// The boundaries are those of zintnx2, except that OBS counts ignore the shift.
+//
+// Index arithmetic is done in 64 bits, so multipliers and shifts near 2^31 count right.
+#include <cmath>
+#include <cstdint>
+
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "interval/custom_hooks.h"
+#include "interval/interval_arith.h"
+
+namespace {
+
+constexpr double kLargestMagnitude = 1.3407807929942597e152;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - b * floor_div(a, b); }
+
+// Difference of the period numbers of two indexes, periods of `period` units whose
+// boundaries are moved by the shift index s.
+std::int64_t period_difference(std::int64_t ia, std::int64_t ib, std::int64_t period,
+                               std::int64_t s) {
+    if (period == 1) return ib - ia;
+    const std::int64_t o = s != 0 ? period - s : 0;
+    return floor_div(ib + o, period) - floor_div(ia + o, period);
+}
+
+// Whether a value can be counted; .M and .I pass for custom intervals.
+bool countable(double x, bool custom) {
+    if (is_missing(x)) {
+        const char code = missing_code_letter(x);
+        return custom && (code == 'M' || code == 'I');
+    }
+    return !is_not_finite(x) && std::fabs(x) <= kLargestMagnitude;
+}
+
+// Working-day number of the nearest working day on or before a day: day 0 (a Friday) has
+// number 0; the days after it in each week run Saturday, Sunday, Monday ...
+std::int64_t working_day_number(const IntervalSpec* spec, int workdays, std::int64_t day) {
+    while (spec->weekend[floor_mod(day + 5, 7)] != 0) --day;
+    const std::int64_t rest = floor_mod(day, 7);
+    std::int64_t u = workdays * floor_div(day, 7);
+    for (std::int64_t j = 1; j <= rest; ++j) u += spec->weekend[(5 + j) % 7] == 0 ? 1 : 0;
+    return u;
+}
+
+// ISO-week index of a day for YEARV: 52 weeks per ISO year from 1960, week 53 as week 52.
+bool yearv_index(std::int64_t day, std::int64_t* index) {
+    double year, week, weekday;
+    week_number_of_date(static_cast<double>(day), "V", 1, &year, &week, &weekday);
+    if (is_not_finite(year)) return false;
+    std::int64_t w = static_cast<std::int64_t>(week);
+    if (w == 53) w = 52;
+    *index = 52 * (static_cast<std::int64_t>(year) - 1960) + w - 1;
+    return true;
+}
+
+// Month-based index (months, ten-day or half-month units) of a day, or false when the
+// date cannot be split.
+bool month_index(int kind, int calendar_code, std::int64_t day, std::int64_t* index) {
+    int month = 0, mday = 0, year = 0;
+    if (retail_month_of_date(&month, &mday, &year, static_cast<double>(day), calendar_code) != 0)
+        return false;
+    std::int64_t i = 12 * static_cast<std::int64_t>(year - 1960) + month - 1;
+    if (kind == KIND_TENDAY) i = 3 * i + (mday > 10) + (mday > 20);
+    if (kind == KIND_SEMIMONTH) i = 2 * i + (mday > 15);
+    *index = i;
+    return true;
+}
+
+}  // namespace
+
+double zintck2(const IntervalSpec* spec, double a, double b) {
+    const int kind = spec->kind;
+    const bool custom = kind >= KIND_CUSTOM;
+    if (!countable(a, custom) || !countable(b, custom)) return MISSING;
+    if (!is_missing(a)) a = std::floor(a);
+    if (!is_missing(b)) b = std::floor(b);
+
+    const std::int64_t m = spec->multiplier < 1 ? 1 : spec->multiplier;
+    const std::int64_t s = spec->shift_index;
+
+    if (kind == KIND_OBS) {
+        if (spec->domain != DOMAIN_OBS) return MISSING;
+        const double md = static_cast<double>(m);
+        return std::floor(b / md) - std::floor(a / md);
+    }
+    if (custom) return count_custom_periods(spec, a, b);
+    if (kind == KIND_NONE) return b - a;
+
+    if (kind < KIND_DAY) {
+        if (spec->domain == DOMAIN_DATE) {
+            a *= 86400;
+            b *= 86400;
+        } else if (spec->domain != DOMAIN_SECONDS) {
+            return MISSING;
+        }
+        double unit;
+        switch (kind) {
+        case KIND_HOUR: unit = 3600; break;
+        case KIND_MINUTE: unit = 60; break;
+        case KIND_SECOND: unit = 1; break;
+        default:
+            host_diagnostic_printf("zintck2: bad intcode=%i", kind);
+            return MISSING;
+        }
+        const double g = unit * static_cast<double>(m);
+        if (g == 1) return b - a;
+        const double h = s != 0 ? g - static_cast<double>(s) * unit : 0;
+        return std::floor((b + h) / g) - std::floor((a + h) / g);
+    }
+
+    // Day kinds.
+    if (spec->domain == DOMAIN_SECONDS) {
+        a = std::floor(a / 86400);
+        b = std::floor(b / 86400);
+    } else if (spec->domain != DOMAIN_DATE) {
+        return MISSING;
+    }
+    if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY &&
+          b <= LAST_VALID_DAY))
+        return MISSING;
+    const std::int64_t da = static_cast<std::int64_t>(a);
+    const std::int64_t db = static_cast<std::int64_t>(b);
+
+    switch (kind) {
+    case KIND_DAY:
+        return static_cast<double>(period_difference(da, db, m, s));
+    case KIND_WEEK:
+        return static_cast<double>(period_difference(da, db, 7 * m, s - 5));
+    case KIND_WEEKV:
+        return static_cast<double>(period_difference(da, db, 7 * m, s - 4));
+    case KIND_WEEKDAY: {
+        int workdays = 0;
+        for (int i = 0; i < 7; ++i) workdays += spec->weekend[i] == 0 ? 1 : 0;
+        if (workdays == 0) return MISSING;
+        return static_cast<double>(period_difference(working_day_number(spec, workdays, da),
+                                                     working_day_number(spec, workdays, db), m, s));
+    }
+    case KIND_YEARV: {
+        std::int64_t ia, ib;
+        if (!yearv_index(da, &ia) || !yearv_index(db, &ib)) return MISSING;
+        return static_cast<double>(period_difference(ia, ib, 52 * m, s));
+    }
+    default:
+        break;
+    }
+
+    int code = 0;
+    std::int64_t period = m;
+    switch (kind) {
+    case KIND_TENDAY: case KIND_SEMIMONTH: case KIND_MONTH: break;
+    case KIND_R445MON: code = 445; break;
+    case KIND_R454MON: code = 454; break;
+    case KIND_R544MON: code = 544; break;
+    case KIND_QTR: period = 3 * m; break;
+    case KIND_R445QTR: code = 445; period = 3 * m; break;
+    case KIND_R454QTR: code = 454; period = 3 * m; break;
+    case KIND_R544QTR: code = 544; period = 3 * m; break;
+    case KIND_SEMIYEAR: period = 6 * m; break;
+    case KIND_YEAR: period = 12 * m; break;
+    case KIND_R445YR: code = 445; period = 12 * m; break;
+    case KIND_R454YR: code = 454; period = 12 * m; break;
+    case KIND_R544YR: code = 544; period = 12 * m; break;
+    default:
+        host_diagnostic_printf("zintck2: invalid intcode=%i", kind);
+        return MISSING;
+    }
+    std::int64_t ia, ib;
+    if (!month_index(kind, code, da, &ia) || !month_index(kind, code, db, &ib)) return MISSING;
+    return static_cast<double>(period_difference(ia, ib, period, s));
+}

@@ -1,0 +1,16 @@
+// Custom-interval arithmetic as the advance and count routines reach it.
+//
+// PLACEHOLDERS: custom intervals (kind 65) are not built yet. Until they are, these answer
+// MISSING, so advancing, aligning and counting by a custom interval gives MISSING. They
+// take the interval's record; the custom-interval routines will work on a seasonal record
+// holding it with its table, and release any table they load before returning.
+#pragma once
+
+#include "interval/interval_spec.h"
+
+// Begin of the custom period n periods after the one holding start.
+double advance_custom_begin(const IntervalSpec* spec, double start, double n);
+// End of the custom period n periods after the one holding start.
+double advance_custom_end(const IntervalSpec* spec, double start, double n);
+// Number of custom period boundaries from a to b.
+double count_custom_periods(const IntervalSpec* spec, double a, double b);
