@@ -133,6 +133,24 @@ TEST(Registration, ListsReadThroughTheLoader) {
     EXPECT_TRUE(runtime.host().faults().empty());
 }
 
+TEST(Registration, TheLoaderRefusesBrokenModules) {
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const std::string dir = CAL_TEST_MODULE_DIR;
+    for (const Case& c : {Case{dir + "/test_module_fault1.so", "0x42"},
+                          Case{dir + "/test_module_fault2.so", "one callback per function"},
+                          Case{dir + "/no_such_module.so", "cannot open"}}) {
+        Runtime runtime;
+        std::string error;
+        EXPECT_EQ(runtime.load(c.path, &error), nullptr) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(runtime.modules().empty());
+        EXPECT_TRUE(runtime.host().registration_allocator().live.empty());
+    }
+}
+
 TEST(Registration, HandlerKindsThroughTheModule) {
     Runtime runtime;
     refhost::LoadedModule* module = load(runtime);

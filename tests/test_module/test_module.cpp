@@ -97,13 +97,28 @@ CallStatus tstchr(FunctionCall* call, void* result) {
     return CALL_OK;
 }
 
+// Built a second and third time with TEST_MODULE_FAULT set, to give the loader a module
+// to refuse: 1 a descriptor row without its 0x42 constant, 2 a callback list that is one
+// callback short.
+#ifndef TEST_MODULE_FAULT
+#define TEST_MODULE_FAULT 0
+#endif
+
+constexpr FunctionDescriptor bad_constant(FunctionDescriptor row) {
+    if (TEST_MODULE_FAULT == 1) row.constant_42 = 0x41;
+    return row;
+}
+
 constexpr FunctionDescriptor kTable[] = {
     make_descriptor("TSTNUM", 1, 2, RESULT_NUMERIC, argument_types({ARG_NUMERIC, ARG_NUMERIC})),
-    make_descriptor("TSTCHR", 1, 1, RESULT_CHARACTER, argument_types({ARG_CHARACTER})),
+    bad_constant(make_descriptor("TSTCHR", 1, 1, RESULT_CHARACTER, argument_types({ARG_CHARACTER}))),
 };
 constexpr FunctionCallback kCallbacks[] = {&tstnum, &tstchr};
 
-void* registration_handler(int kind) { return answer_registration(kind, kTable, kCallbacks); }
+void* registration_handler(int kind) {
+    if (TEST_MODULE_FAULT == 2 && kind == 2) return make_registration_record(2, 1, nullptr, kCallbacks);
+    return answer_registration(kind, kTable, kCallbacks);
+}
 
 }  // namespace
 
