@@ -278,6 +278,14 @@ const FunctionEntry* Runtime::find(std::string_view name) const {
     return nullptr;
 }
 
+CallOutcome Runtime::call(std::string_view name, const std::vector<Argument>& args,
+                          std::int64_t capacity) {
+    if (const FunctionEntry* function = find(name)) return call(*function, args, capacity);
+    CallOutcome outcome;
+    outcome.error = "unknown function " + std::string(name);
+    return outcome;
+}
+
 CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argument>& args,
                           std::int64_t capacity) {
     CallOutcome outcome;

@@ -95,6 +95,10 @@ public:
     CallOutcome call(const FunctionEntry& function, const std::vector<Argument>& args,
                      std::int64_t capacity = 200);
 
+    // The same by function name (any case); an unknown name gives `error`.
+    CallOutcome call(std::string_view name, const std::vector<Argument>& args,
+                     std::int64_t capacity = 200);
+
     // Runs the task's destroy callbacks and unloads every module (the destructor does
     // this too). The registration records go back to the registration allocator.
     void shutdown();

@@ -235,6 +235,8 @@ TEST(Calls, BadArgumentListsAreRefusedBeforeTheCallback) {
         EXPECT_FALSE(outcome.error.empty());
     }
     EXPECT_FALSE(runtime.call(*runtime.find("TSTCHR"), {num(1)}).error.empty());
+    EXPECT_EQ(runtime.call("TSTNONE", {num(1)}).error, "unknown function TSTNONE");
+    EXPECT_EQ(runtime.call("tstnum", {num(4)}).number, 8);
     EXPECT_EQ(used_groups(runtime.host()), std::vector<int>{});
 }
 
