@@ -75,12 +75,14 @@ struct TranscoderBlock {
 static_assert(offsetof(TranscoderBlock, transcoder_a) == 0x283F8);
 static_assert(offsetof(TranscoderBlock, transcoder_b) == 0x28400);
 
-// Message journal: close at 0x10, message text at 0x30.
+// Message journal: close at 0x10, message text at 0x30. The text operation stores the
+// message's text into a UTF-16 buffer of `capacity` units; `insertions` points to the
+// caller's va_list of the remaining insertion arguments.
 struct MessageJournal {
     std::uint8_t reserved_00[0x10];
     void (*close)(MessageJournal* self);                                  // 0x10
     std::uint8_t reserved_18[0x18];
-    int (*message_text)(MessageJournal* self, int id, char16_t* buffer,   // 0x30
+    int (*message_text)(MessageJournal* self, std::uint32_t id, char16_t* buffer,  // 0x30
                         std::int64_t capacity, void* fifth, void* insertions);
 };
 static_assert(offsetof(MessageJournal, close) == 0x10);
