@@ -217,7 +217,7 @@ NlsConverter* nls_get_converter(NlsObject* self, std::int64_t, int, void*) {
 int store_result(const void* result, std::int64_t count, std::size_t unit_size, void* target,
                  std::int64_t* size, bool blank_padded) {
     if (count > *size) return CONVERT_TARGET_TOO_SMALL;
-    std::memcpy(target, result, static_cast<std::size_t>(count) * unit_size);
+    if (count > 0) std::memcpy(target, result, static_cast<std::size_t>(count) * unit_size);
     if (blank_padded) {
         for (std::int64_t i = count; i < *size; ++i) {
             if (unit_size == 1) {
