@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "host/host.h"
+#include "host/messages.h"
 
 namespace refhost {
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int HOLIDAY_COUNT = 25;
 constexpr char JOURNAL_HOLIDAYS[] = "HOLIDAYJnl";
+constexpr int JOURNAL_CATALOGUE = 883;  // the journal's other texts are this catalogue's
 
 // By code 20 to 44.
 constexpr const char16_t* kEnglishHolidayNames[HOLIDAY_COUNT] = {
@@ -110,16 +112,41 @@ void journal_close(MessageJournal* self) {
     state_of(host).journals.erase(journal);
 }
 
+// The text of a message id: the journal's own holiday names for 20 to 44, otherwise the
+// host's English text of catalogue 883 under the same number (messages without inserts).
+bool journal_text(const Journal& journal, std::uint32_t id, std::u16string& text) {
+    if (id < HOLIDAY_MESSAGE_BASE) return false;
+    const std::uint32_t number = id - HOLIDAY_MESSAGE_BASE;
+    if (number >= 20 && number <= 44) {
+        const char16_t* name = journal.names[number - 20];
+        if (name == nullptr) return false;
+        text = name;
+        return true;
+    }
+    if (number > 0xFFFF) return false;
+    const CatalogueMessage* message =
+        find_catalogue_message(JOURNAL_CATALOGUE, static_cast<int>(number));
+    if (message == nullptr || message->text == nullptr ||
+        (message->inserts != nullptr && message->inserts[0] != 0)) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t needed = 0;
+    u_strFromUTF8(nullptr, 0, &needed, message->text, -1, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
+    text.assign(static_cast<std::size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8(reinterpret_cast<UChar*>(text.data()), needed, &needed, message->text, -1,
+                  &status);
+    return U_SUCCESS(status);
+}
+
 int journal_message_text_op(MessageJournal* self, std::uint32_t id, char16_t* buffer,
                             std::int64_t capacity, void*, void*) {
     Journal* journal = live_journal(self, "text");
     if (journal == nullptr) return JOURNAL_MESSAGE_UNREADABLE;
-    if (id < HOLIDAY_MESSAGE_BASE + 20 || id > HOLIDAY_MESSAGE_BASE + 44) {
-        return JOURNAL_MESSAGE_UNREADABLE;
-    }
-    const char16_t* text = journal->names[id - HOLIDAY_MESSAGE_BASE - 20];
-    if (text == nullptr) return JOURNAL_MESSAGE_UNREADABLE;
-    const std::u16string_view name(text);
+    std::u16string name;
+    if (!journal_text(*journal, id, name)) return JOURNAL_MESSAGE_UNREADABLE;
     if (buffer == nullptr || capacity < static_cast<std::int64_t>(name.size())) {
         return JOURNAL_BUFFER_TOO_SMALL;
     }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "host/host.h"
+#include "host/messages.h"
 
 namespace refhost {
 namespace {
@@ -115,6 +117,33 @@ TEST(Journals, FixtureLanguageHasUnreadableIds) {
     char16_t name[8];
     ASSERT_EQ(text_of(journal, HOLIDAY_MESSAGE_BASE + 20, name, 8), 0);
     EXPECT_EQ(std::u16string(name, 8), u"Pâques  ");
+    journal->close(journal);
+}
+
+// Ids beyond the holiday names read the host's catalogue 883 under the same number.
+TEST(Journals, OtherIdsReadCatalogue883) {
+    Host host(settings_with(false, JournalLanguage::Fixture));
+    CurrentHost current(&host);
+    MessageJournal* journal = open(host.environment().ops, "HOLIDAYJnl");
+    ASSERT_NE(journal, nullptr);
+    for (int number = 0; number < 4000; ++number) {
+        if (number >= 20 && number <= 44) continue;
+        const CatalogueMessage* message = find_catalogue_message(883, number);
+        char16_t text[64];
+        const int status = text_of(journal, HOLIDAY_MESSAGE_BASE + static_cast<std::uint32_t>(number), text, 64);
+        if (message == nullptr || message->inserts[0] != 0 || std::strlen(message->text) > 64) {
+            EXPECT_NE(status, 0) << number;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << number;
+        // ASCII texts unit for unit, then blanks.
+        const std::string expected = message->text;
+        std::u16string wide(expected.begin(), expected.end());
+        wide.resize(64, u' ');
+        if (std::all_of(expected.begin(), expected.end(), [](char c) { return c > 0; })) {
+            EXPECT_EQ(std::u16string(text, 64), wide) << number;
+        }
+    }
     journal->close(journal);
 }
 
