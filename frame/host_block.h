@@ -134,6 +134,17 @@ static_assert(offsetof(NlsObject, classify) == 0x350);
 static_assert(offsetof(NlsObject, get_converter) == 0x3E0);
 static_assert(offsetof(NlsObject, character_database) == 0x4A8);
 
+// What host_find_format tells about a format when the caller passes this record (it may
+// pass null): the format's default width and its shorter alternative.
+struct FormatInformation {
+    std::int16_t reserved_0;
+    std::int16_t default_width;      // 0x2
+    std::int16_t short_width;        // 0x4
+    std::int16_t reserved_6;
+};
+static_assert(offsetof(FormatInformation, default_width) == 0x2);
+static_assert(offsetof(FormatInformation, short_width) == 0x4);
+
 // Value types of environment_get_option.
 inline constexpr int OPTION_TYPE_INTEGER = 3;
 inline constexpr int OPTION_TYPE_POINTER = 5;
