@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/bound_host.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    int status;
+    int kind;
+    char domain;
+    int multiplier;
+    int shift_index;
+    int workdays;
+    const char* weekend;  // Sunday first, '1' = weekend day
+};
+
+constexpr const char* kNoWeekend = "0000000";
+
+// One row per name: status and, for status 0, every field of the record.
+constexpr NameCase kNames[] = {
+    // Case, DT/T prefixes and TENDAY.
+    {"month", 0, 45, 'd', 1, 0, 0, kNoWeekend},
+    {"Month", 0, 45, 'd', 1, 0, 0, kNoWeekend},
+    {"MONTH", 0, 45, 'd', 1, 0, 0, kNoWeekend},
+    {"DTMONTH", 0, 45, 's', 1, 0, 0, kNoWeekend},
+    {"dtMonth", 0, 45, 's', 1, 0, 0, kNoWeekend},
+    {"TMONTH", 0, 45, 's', 1, 0, 0, kNoWeekend},
+    {"TENDAY", 0, 35, 'd', 1, 0, 0, kNoWeekend},
+    {"DTTENDAY", 0, 35, 's', 1, 0, 0, kNoWeekend},
+    {"THOUR", 0, 20, 's', 1, 0, 0, kNoWeekend},
+    {"HOUR", 0, 20, 's', 1, 0, 0, kNoWeekend},
+    {"DTOBS", 0, 1, 's', 1, 0, 0, kNoWeekend},
+    {"OBS", 0, 1, 'o', 1, 0, 0, kNoWeekend},
+    {"NONE", 0, 0, 'u', 1, 0, 0, kNoWeekend},
+    {"DAY", 0, 25, 'd', 1, 0, 0, kNoWeekend},
+    {"DAILY", 0, 25, 'd', 1, 0, 0, kNoWeekend},
+    {"SEC", 0, 10, 's', 1, 0, 0, kNoWeekend},
+    {"MIN", 0, 15, 's', 1, 0, 0, kNoWeekend},
+    {"MON", 0, 45, 'd', 1, 0, 0, kNoWeekend},
+    {"SEMIANN", 0, 55, 'd', 1, 0, 0, kNoWeekend},
+    {"ANNUALLY", 0, 60, 'd', 1, 0, 0, kNoWeekend},
+    {"QUARTERLY", 0, 50, 'd', 1, 0, 0, kNoWeekend},
+    {"SEMIMONTHLY", 0, 40, 'd', 1, 0, 0, kNoWeekend},
+    {"YEARV", 0, 64, 'd', 1, 0, 0, kNoWeekend},
+    {"WEEKV", 0, 31, 'd', 1, 0, 0, kNoWeekend},
+    // Multipliers and shifts at their bounds.
+    {"QTR2.3", 0, 50, 'd', 2, 2, 0, kNoWeekend},
+    {"QTR.3", 0, 50, 'd', 1, 2, 0, kNoWeekend},
+    {"QTR.4", 2, 0, 0, 0, 0, 0, nullptr},
+    {"YEAR.12", 0, 60, 'd', 1, 11, 0, kNoWeekend},
+    {"YEAR.13", 2, 0, 0, 0, 0, 0, nullptr},
+    {"SEMIYEAR.6", 0, 55, 'd', 1, 5, 0, kNoWeekend},
+    {"SEMIYEAR.7", 2, 0, 0, 0, 0, 0, nullptr},
+    {"WEEK.7", 0, 30, 'd', 1, 6, 0, kNoWeekend},
+    {"WEEK.8", 2, 0, 0, 0, 0, 0, nullptr},
+    {"WEEKV2.14", 0, 31, 'd', 2, 13, 0, kNoWeekend},
+    {"YEARV.52", 0, 64, 'd', 1, 51, 0, kNoWeekend},
+    {"YEARV.53", 2, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH0", 1, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH2147483647", 0, 45, 'd', 2147483647, 0, 0, kNoWeekend},
+    {"MONTH2147483648", 1, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH99999999999999", 1, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH2.0", 2, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH.1", 0, 45, 'd', 1, 0, 0, kNoWeekend},
+    {"MONTH3.", 0, 45, 'd', 3, 0, 0, kNoWeekend},
+    {"MONTH.", 0, 45, 'd', 1, 0, 0, kNoWeekend},
+    {"DAY.2147483648", 2, 0, 0, 0, 0, 0, nullptr},
+    // multiplier x units above 2^31: the bound is taken exactly.
+    {"YR2147483647.99999999", 0, 60, 'd', 2147483647, 99999998, 0, kNoWeekend},
+    {"QTR1000000000.2999999", 0, 50, 'd', 1000000000, 2999998, 0, kNoWeekend},
+    {"SEMIMONTHLY1234567890", 0, 40, 'd', 1234567890, 0, 0, kNoWeekend},
+    {"MONTH.1.2", 102, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH.X", 102, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH2W", 102, 0, 0, 0, 0, 0, nullptr},
+    {"MONTH2X", 103, 0, 0, 0, 0, 0, nullptr},
+    // Weekday weekends.
+    {"WEEKDAY", 0, 27, 'd', 1, 0, 5, "1000001"},
+    {"WEEKDAYS", 0, 27, 'd', 1, 0, 5, "1000001"},
+    {"WEEKDAY17W", 0, 27, 'd', 1, 0, 5, "1000001"},
+    {"weekday17w", 0, 27, 'd', 1, 0, 5, "1000001"},
+    {"WEEKDAY1W", 0, 27, 'd', 1, 0, 6, "1000000"},
+    {"WEEKDAY11W", 0, 27, 'd', 1, 0, 6, "1000000"},
+    {"WEEKDAY123456W", 0, 27, 'd', 1, 0, 1, "1111110"},
+    {"WEEKDAY67W3.2", 0, 27, 'd', 3, 1, 5, "0000011"},
+    {"DTWEEKDAY17W", 0, 27, 's', 1, 0, 5, "1000001"},
+    {"WEEKDAY2.3", 2, 0, 0, 0, 0, 0, nullptr},
+    {"WEEKDAY1234567W", 102, 0, 0, 0, 0, 0, nullptr},
+    {"WEEKDAY8W", 102, 0, 0, 0, 0, 0, nullptr},
+    {"WEEKDAY0W", 102, 0, 0, 0, 0, 0, nullptr},
+    {"WEEKDAYW", 103, 0, 0, 0, 0, 0, nullptr},
+    {"WEEK2W", 102, 0, 0, 0, 0, 0, nullptr},
+    {"WEEKDAY1W2W", 103, 0, 0, 0, 0, 0, nullptr},
+    // Retail names.
+    {"R445YR", 0, 61, 'd', 1, 0, 0, kNoWeekend},
+    {"R454QTR", 0, 52, 'd', 1, 0, 0, kNoWeekend},
+    {"R544MON2", 0, 48, 'd', 2, 0, 0, kNoWeekend},
+    {"r445qtr2.6", 0, 51, 'd', 2, 5, 0, kNoWeekend},
+    {"DTR454YR.12", 0, 62, 's', 1, 11, 0, kNoWeekend},
+    {"R544QTR.4", 2, 0, 0, 0, 0, 0, nullptr},
+    {"X445YR", 103, 0, 0, 0, 0, 0, nullptr},
+    {"R445", 103, 0, 0, 0, 0, 0, nullptr},
+    {"R445X", 103, 0, 0, 0, 0, 0, nullptr},
+    // NONE takes nothing after it.
+    {"NONE2", 103, 0, 0, 0, 0, 0, nullptr},
+    {"NONE.", 103, 0, 0, 0, 0, 0, nullptr},
+    // Names of digits only are observation intervals.
+    {"12", 0, 1, 'o', 12, 0, 0, kNoWeekend},
+    {"12.", 0, 1, 'o', 12, 0, 0, kNoWeekend},
+    {".", 0, 1, 'o', 1, 0, 0, kNoWeekend},
+    {"12.3", 2, 0, 0, 0, 0, 0, nullptr},
+    {".5", 2, 0, 0, 0, 0, 0, nullptr},
+    {"0", 1, 0, 0, 0, 0, 0, nullptr},
+    {"2147483648", 1, 0, 0, 0, 0, 0, nullptr},
+    {"1.2.3", 102, 0, 0, 0, 0, 0, nullptr},
+    {"12W", 102, 0, 0, 0, 0, 0, nullptr},
+    // Too short a word, unknown words and irregular names (no catalogue knows them).
+    {"D", 103, 0, 0, 0, 0, 0, nullptr},
+    {"T", 103, 0, 0, 0, 0, 0, nullptr},
+    {"DT", 103, 0, 0, 0, 0, 0, nullptr},
+    {"Q", 103, 0, 0, 0, 0, 0, nullptr},
+    {"TEST", 103, 0, 0, 0, 0, 0, nullptr},
+    {"MY_CAL2.1", 103, 0, 0, 0, 0, 0, nullptr},
+    {"MY_CAL2.X", 102, 0, 0, 0, 0, 0, nullptr},
+    // Length.
+    {"", 101, 0, 0, 0, 0, 0, nullptr},
+    {"SEMIMONTHLY12345678901", 101, 0, 0, 0, 0, 0, nullptr},
+};
+
+TEST(ParseIntervalName, TableOfNames) {
+    refhost::BoundHost bound;
+    for (const NameCase& c : kNames) {
+        SCOPED_TRACE(c.name);
+        IntervalSpec spec;
+        std::memset(&spec, 0x5A, sizeof spec);
+        const int n = static_cast<int>(std::strlen(c.name));
+        ASSERT_EQ(parse_interval_name(c.name, n, &spec), c.status);
+        if (c.status != 0) continue;
+        EXPECT_EQ(spec.kind, c.kind);
+        EXPECT_EQ(spec.domain, c.domain);
+        EXPECT_EQ(spec.multiplier, c.multiplier);
+        EXPECT_EQ(spec.shift_index, c.shift_index);
+        EXPECT_EQ(spec.workdays, c.workdays);
+        std::string weekend;
+        for (std::uint8_t flag : spec.weekend) weekend += static_cast<char>('0' + flag);
+        EXPECT_EQ(weekend, c.weekend);
+        // The name is kept exactly as given, the rest of the field zero.
+        EXPECT_EQ(spec.name_length, n);
+        EXPECT_EQ(std::string(spec.name, n), c.name);
+        for (int i = n; i < 22; ++i) EXPECT_EQ(spec.name[i], 0);
+        // A NUL-terminated text parses the same.
+        IntervalSpec again;
+        EXPECT_EQ(parse_interval_name(c.name, -1, &again), 0);
+        EXPECT_EQ(std::memcmp(&again, &spec, sizeof spec), 0);
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(ParseIntervalName, NullsAndUntouchedRecord) {
+    refhost::BoundHost bound;
+    IntervalSpec spec;
+    EXPECT_EQ(parse_interval_name(nullptr, 5, &spec), 1001);
+    EXPECT_EQ(parse_interval_name("MONTH", 5, nullptr), 1001);
+
+    // A bad length leaves the record as it was.
+    std::memset(&spec, 0x5A, sizeof spec);
+    IntervalSpec before = spec;
+    EXPECT_EQ(parse_interval_name("MONTH", 0, &spec), 101);
+    EXPECT_EQ(parse_interval_name("", -1, &spec), 101);
+    EXPECT_EQ(parse_interval_name("MONTHMONTHMONTHMONTHMONTH", -1, &spec), 101);
+    EXPECT_EQ(std::memcmp(&before, &spec, sizeof spec), 0);
+
+    // Only the given length counts: the text may go on.
+    EXPECT_EQ(parse_interval_name("MONTH3 and more", 6, &spec), 0);
+    EXPECT_EQ(spec.multiplier, 3);
+}
+
+// Upper-casing goes through the host when the host block names an encoding object, and
+// through the host's table otherwise.
+TEST(ParseIntervalName, UpperCasesThroughHostEncodingWhenPresent) {
+    refhost::BoundHost bound;
+    IntervalSpec spec;
+    bound.host.clear_usage_flags();
+    ASSERT_EQ(parse_interval_name("dtweek2.3", -1, &spec), 0);
+    EXPECT_EQ(bound.host.usage_flags()[0], 0);
+
+    bound.host.block()->encoding_state->encoding = &bound.host.encoding();
+    ASSERT_EQ(parse_interval_name("dtweek2.3", -1, &spec), 0);
+    EXPECT_EQ(bound.host.usage_flags()[0], 1);
+    EXPECT_EQ(spec.kind, KIND_WEEK);
+    EXPECT_EQ(spec.domain, 's');
+    EXPECT_EQ(spec.multiplier, 2);
+    EXPECT_EQ(spec.shift_index, 2);
+    EXPECT_EQ(std::string(spec.name, spec.name_length), "dtweek2.3");
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// Letters and digits are what the host's class table says they are.
+TEST(ParseIntervalName, CharacterClassesComeFromTheHost) {
+    refhost::BoundHost bound;
+    std::uint8_t classes[256];
+    std::memcpy(classes, bound.host.block()->class_table, sizeof classes);
+    classes[static_cast<unsigned char>('_')] = CLASS_UPPER;
+    bound.host.block()->class_table = classes;
+    IntervalSpec spec;
+    // With '_' a letter, MONTH_ is one word (unknown) rather than an irregular name.
+    EXPECT_EQ(parse_interval_name("MONTH_2.X", -1, &spec), 102);
+    EXPECT_EQ(parse_interval_name("MONTH_2", -1, &spec), 103);
+    classes[static_cast<unsigned char>('3')] = 0;
+    EXPECT_EQ(parse_interval_name("MONTH3", -1, &spec), 103);
+}
+
+TEST(MatchIntervalKeyword, AllWordsAndNearMisses) {
+    struct Word {
+        const char* word;
+        int kind;
+    };
+    constexpr Word kWords[] = {
+        {"NONE", 0},       {"OBS", 1},         {"SECOND", 10},     {"SECONDS", 10},
+        {"SEC", 10},       {"MINUTE", 15},     {"MINUTES", 15},    {"MIN", 15},
+        {"HOUR", 20},      {"HOURLY", 20},     {"HOURS", 20},      {"HR", 20},
+        {"DAY", 25},       {"DAILY", 25},      {"DAYS", 25},       {"WEEKDAY", 27},
+        {"WEEKDAYS", 27},  {"WEEK", 30},       {"WEEKLY", 30},     {"WEEKS", 30},
+        {"WEEKV", 31},     {"TENDAY", 35},     {"SEMIMONTH", 40},  {"SEMIMONTHLY", 40},
+        {"SEMIMONTHS", 40}, {"SEMIMON", 40},   {"MONTH", 45},      {"MONTHLY", 45},
+        {"MONTHS", 45},    {"MON", 45},        {"R445MON", 46},    {"R454MON", 47},
+        {"R544MON", 48},   {"QTR", 50},        {"QUARTER", 50},    {"QUARTERLY", 50},
+        {"QUARTERS", 50},  {"QTRLY", 50},      {"QTRS", 50},       {"R445QTR", 51},
+        {"R454QTR", 52},   {"R544QTR", 53},    {"SEMIYEAR", 55},   {"SEMIYEARLY", 55},
+        {"SEMIYEARS", 55}, {"SEMIYR", 55},     {"SEMIANNUAL", 55}, {"SEMIANN", 55},
+        {"YEAR", 60},      {"YEARS", 60},      {"YEARLY", 60},     {"YR", 60},
+        {"ANNUAL", 60},    {"ANNUALLY", 60},   {"ANNUALS", 60},    {"R445YR", 61},
+        {"R454YR", 62},    {"R544YR", 63},     {"YEARV", 64},
+    };
+    static_assert(std::size(kWords) == 59);
+    for (const Word& w : kWords) {
+        SCOPED_TRACE(w.word);
+        const int n = static_cast<int>(std::strlen(w.word));
+        EXPECT_EQ(match_interval_keyword(w.word, n), w.kind);
+        // The whole word, exact in length: one letter more or less is no match (unless
+        // that is another word of the table).
+        const std::string longer = std::string(w.word) + "X";
+        EXPECT_EQ(match_interval_keyword(longer.c_str(), n + 1), -1);
+        bool shorter_is_word = false;
+        for (const Word& other : kWords) {
+            shorter_is_word |= std::string(other.word) == std::string(w.word, n - 1);
+        }
+        if (!shorter_is_word && n > 2) {
+            EXPECT_EQ(match_interval_keyword(w.word, n - 1), -1);
+        }
+    }
+    EXPECT_EQ(match_interval_keyword("month", 5), -1);  // upper case only
+    EXPECT_EQ(match_interval_keyword("BOGUS", 5), -1);
+    EXPECT_EQ(match_interval_keyword("MONTH", 1), -1);
+    EXPECT_EQ(match_interval_keyword(nullptr, 5), -1);
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/bound_host.h"
+#include "interval/format_table.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+IntervalSpec parsed(const char* name) {
+    IntervalSpec spec{};
+    EXPECT_EQ(parse_interval_name(name, -1, &spec), 0) << name;
+    return spec;
+}
+
+std::string printed(const IntervalSpec& spec, int capacity = 32) {
+    char buffer[64];
+    std::memset(buffer, '#', sizeof buffer);
+    int length = capacity;
+    EXPECT_EQ(format_interval_name(buffer, &length, &spec), 0);
+    EXPECT_EQ(buffer[length], '\0');
+    return std::string(buffer, length);
+}
+
+TEST(FormatIntervalName, WritesNamesBack) {
+    refhost::BoundHost bound;
+    struct Case {
+        const char* name;
+        const char* printed;
+    };
+    constexpr Case kCases[] = {
+        {"DTMONTH3.2", "DTMONTH3.2"}, {"month", "MONTH"},       {"MONTH3", "MONTH3."},
+        {"QTR.2", "QTR.2"},           {"WEEK", "WEEK1."},       {"DTWEEK", "DTWEEK"},
+        {"WEEK2.3", "WEEK2.3"},       {"WEEKDAY17W", "WEEKDAY"}, {"WEEKDAY1W", "WEEKDAY1W"},
+        {"WEEKDAY642W3.2", "WEEKDAY246W3.2"},                   {"DTWEEKDAY7W", "DTWEEKDAY7W"},
+        {"DTHOUR", "HOUR"},           {"THOUR2", "HOUR2."},     {"DTDAY", "DTDAY"},
+        {"12", "OBS12."},             {"OBS", "OBS"},           {"NONE", "NONE"},
+        {"r445qtr.2", "R445QTR.2"},   {"ANNUAL", "YEAR"},       {"TENDAY", "TENDAY"},
+        {"YR2147483647.99999999", "YEAR2147483647.99999999"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const IntervalSpec spec = parsed(c.name);
+        const std::string text = printed(spec);
+        EXPECT_EQ(text, c.printed);
+        // What is written reads back as the same interval (when it is not too long a name:
+        // YEAR2147483647.99999999 is the longest there is).
+        if (text.size() > INTERVAL_NAME_MAX) continue;
+        const IntervalSpec again = parsed(text.c_str());
+        EXPECT_EQ(again.kind, spec.kind);
+        EXPECT_EQ(again.domain, spec.domain);
+        EXPECT_EQ(again.multiplier, spec.multiplier);
+        EXPECT_EQ(again.shift_index, spec.shift_index);
+        EXPECT_EQ(std::memcmp(again.weekend, spec.weekend, 7), 0);
+    }
+}
+
+TEST(FormatIntervalName, CapacityNullsAndCustomNames) {
+    refhost::BoundHost bound;
+    const IntervalSpec month = parsed("MONTH");
+    char buffer[16];
+    int length = 5;
+    EXPECT_EQ(format_interval_name(buffer, &length, &month), 101);
+    length = 6;
+    EXPECT_EQ(format_interval_name(buffer, &length, &month), 0);
+    EXPECT_EQ(length, 5);
+    EXPECT_STREQ(buffer, "MONTH");
+    length = 16;
+    EXPECT_EQ(format_interval_name(nullptr, &length, &month), 1001);
+    EXPECT_EQ(format_interval_name(buffer, &length, nullptr), 1001);
+
+    // A custom interval is written as its name, blank-filled to the capacity.
+    IntervalSpec custom{};
+    custom.kind = KIND_CUSTOM;
+    custom.domain = 'd';
+    custom.multiplier = 2;
+    std::memcpy(custom.name, "MyCal2", 6);
+    custom.name_length = 6;
+    std::memset(buffer, '#', sizeof buffer);
+    length = 10;
+    ASSERT_EQ(format_interval_name(buffer, &length, &custom), 0);
+    EXPECT_EQ(length, 6);
+    EXPECT_EQ(std::string(buffer, 10), std::string("MyCal2\0   ", 10));
+    EXPECT_EQ(buffer[10], '#');
+    length = 6;
+    EXPECT_EQ(format_interval_name(buffer, &length, &custom), 101);
+}
+
+TEST(IntervalSpecOfKind, EveryCode) {
+    refhost::BoundHost bound;
+    int kinds = 0;
+    for (int code = -1; code <= 256; ++code) {
+        IntervalSpec spec{};
+        const int status = interval_spec_of_kind(code, &spec);
+        if (status != 0) {
+            EXPECT_EQ(status, 1) << code;
+            continue;
+        }
+        ++kinds;
+        EXPECT_EQ(spec.kind, code);
+        EXPECT_EQ(spec.multiplier, 1);
+        EXPECT_EQ(spec.shift_index, 0);
+        // Base names never carry a prefix.
+        EXPECT_EQ(spec.domain, code == 0 ? 'u' : code == 1 ? 'o' : code < KIND_DAY ? 's' : 'd');
+    }
+    EXPECT_EQ(kinds, 25);
+    IntervalSpec spec{};
+    ASSERT_EQ(interval_spec_of_kind(61, &spec), 0);
+    EXPECT_EQ(std::string(spec.name, spec.name_length), "R445YR");
+    EXPECT_EQ(interval_spec_of_kind(KIND_CUSTOM, &spec), 1);
+}
+
+TEST(BuildIntervalSpec, FromKindMultiplierAndShift) {
+    refhost::BoundHost bound;
+    struct Case {
+        int kind, multiplier, shift, status;
+        const char* name;
+    };
+    constexpr Case kCases[] = {
+        {45, 3, 2, 0, "MONTH3.2"},
+        {45, 0, 0, 0, "MONTH"},
+        {45, 1, 0, 0, "MONTH1"},
+        {30, 0, 7, 0, "WEEK.7"},
+        {27, 2, 0, 0, "WEEKDAY2"},
+        {45, 0, 5, 2, nullptr},     // shift 5 of a single month
+        {65, 1, 0, 103, nullptr},   // the custom kind has no base name
+        {2, 1, 0, 103, nullptr},
+        {0, 2, 0, 103, nullptr},    // NONE2
+        {45, -1, 0, 1, nullptr},
+        {45, 1, -1, 2, nullptr},
+        {60, 2147483647, 2147483647, 101, nullptr},  // YEAR2147483647.2147483647 is too long
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        IntervalSpec spec{};
+        ASSERT_EQ(build_interval_spec(c.kind, c.multiplier, c.shift, &spec), c.status);
+        if (c.name != nullptr) {
+            EXPECT_EQ(std::string(spec.name, spec.name_length), c.name);
+        }
+    }
+}
+
+TEST(ShiftIntervalOf, EveryKind) {
+    refhost::BoundHost bound;
+    struct Case {
+        const char* name;
+        const char* shift;
+        int kind;
+        char domain;
+    };
+    constexpr Case kCases[] = {
+        {"NONE", "NONE", 0, 'u'},           {"OBS3", "OBS", 1, 'o'},
+        {"SECOND", "DTSECOND", 10, 's'},    {"MINUTE2", "DTMINUTE", 15, 's'},
+        {"DTHOUR", "DTHOUR", 20, 's'},      {"DAY3.2", "DAY", 25, 'd'},
+        {"WEEK", "DAY", 25, 'd'},           {"DTWEEK", "DTDAY", 25, 's'},
+        {"WEEKV", "DAY", 25, 'd'},          {"WEEKDAY", "WEEKDAY", 27, 'd'},
+        {"WEEKDAY17W", "WEEKDAY", 27, 'd'}, {"WEEKDAY1W2", "WEEKDAY1W", 27, 'd'},
+        {"DTWEEKDAY67W", "DTWEEKDAY67W", 27, 's'},
+        {"TENDAY", "TENDAY", 35, 'd'},      {"SEMIMONTH3", "SEMIMONTH", 40, 'd'},
+        {"MONTH", "MONTH", 45, 'd'},        {"QTR", "MONTH", 45, 'd'},
+        {"SEMIYEAR", "MONTH", 45, 'd'},     {"DTYEAR", "DTMONTH", 45, 's'},
+        {"R445MON", "R445MON", 46, 'd'},    {"R445QTR", "R445MON", 46, 'd'},
+        {"R445YR", "R445MON", 46, 'd'},     {"R454QTR", "R454MON", 47, 'd'},
+        {"R454YR", "R454MON", 47, 'd'},     {"R544QTR", "R544MON", 48, 'd'},
+        {"DTR544YR", "DTR544MON", 48, 's'}, {"YEARV", "WEEKV", 31, 'd'},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const IntervalSpec spec = parsed(c.name);
+        IntervalSpec out;
+        std::memset(&out, 0x5A, sizeof out);
+        ASSERT_EQ(shift_interval_of(&spec, &out), 0);
+        EXPECT_EQ(std::string(out.name, out.name_length), c.shift);
+        EXPECT_EQ(out.kind, c.kind);
+        EXPECT_EQ(out.domain, c.domain);
+        EXPECT_EQ(out.multiplier, 1);
+        EXPECT_EQ(out.shift_index, 0);
+    }
+    IntervalSpec bogus{};
+    bogus.kind = 2;
+    bogus.domain = 'd';
+    IntervalSpec out;
+    std::memset(&out, 0x5A, sizeof out);
+    EXPECT_EQ(shift_interval_of(&bogus, &out), 2);
+    const IntervalSpec zero{};
+    EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);
+}
+
+TEST(DefaultIntervalFormat, EveryKindInBothDomains) {
+    refhost::BoundHost bound;
+    struct Case {
+        const char* name;  // null: a null record
+        const char* format;
+        int long_width, short_width;
+    };
+    constexpr Case kCases[] = {
+        {nullptr, "D", 9, 7},
+        {"NONE", "D", 9, 7},
+        {"OBS", "F", 6, 4},
+        {"5.", "F", 6, 4},
+        {"DTOBS", "DATETIME", 16, 16},  // observations counted in seconds
+        {"SECOND", "DATETIME", 16, 16},
+        {"MINUTE", "DATETIME", 13, 13},
+        {"MINUTE2.2", "DATETIME", 16, 16},
+        {"HOUR", "DATETIME", 10, 10},
+        {"HOUR2.2", "DATETIME", 13, 13},
+        {"DAY", "DATE", 9, 7},
+        {"DTDAY", "DTDATE", 9, 7},
+        {"WEEKDAY", "DATE", 9, 7},
+        {"TENDAY", "DATE", 9, 7},
+        {"DTSEMIMONTH", "DTDATE", 9, 7},
+        {"WEEK", "WEEKDATX", 17, 15},
+        {"DTWEEK.3", "DTWKDATX", 17, 15},
+        {"WEEKV", "WEEKV", 9, 7},
+        {"R445MON", "WEEKV", 9, 7},
+        {"DTR454QTR", "DTWEEKV", 9, 7},
+        {"R544YR", "WEEKV", 9, 7},
+        {"YEARV", "WEEKV", 9, 7},
+        {"MONTH", "MONYY", 7, 5},
+        {"DTMONTH", "DTMONYY", 7, 5},
+        {"SEMIYEAR", "MONYY", 7, 5},
+        {"QTR", "YYQC", 6, 4},
+        {"DTQTR", "DTYYQC", 6, 4},
+        {"QTR.2", "MONYY", 7, 5},
+        {"YEAR", "YEAR", 4, 2},
+        {"DTYEAR", "DTYEAR", 4, 2},
+        {"YEAR.3", "MONYY", 7, 5},
+        {"DTYEAR.3", "DTMONYY", 7, 5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "null");
+        IntervalSpec spec{};
+        if (c.name != nullptr) spec = parsed(c.name);
+        char name[32];
+        std::int16_t length = -1, long_width = -1, short_width = -1;
+        default_interval_format(c.name != nullptr ? &spec : nullptr, name, &length, &long_width,
+                                &short_width);
+        EXPECT_EQ(std::string(name, length), c.format);
+        EXPECT_EQ(long_width, c.long_width);
+        EXPECT_EQ(short_width, c.short_width);
+        // Every recommended format is a display format of the table, of the record's domain.
+        // (DTWEEKV is the one the built-in table does not list.)
+        const char category = format_category_of(name, length);
+        if (std::string(name, length) == "DTWEEKV") {
+            EXPECT_EQ(category, 0);
+        } else if (spec.domain == 'd' || spec.domain == 's') {
+            EXPECT_EQ(category, spec.domain);
+        } else {
+            EXPECT_EQ(category, 'o');
+        }
+    }
+    // A code that is no kind: by its domain.
+    IntervalSpec bogus{};
+    bogus.kind = 2;
+    char name[32];
+    std::int16_t length = 0, long_width = 0, short_width = 0;
+    bogus.domain = 'd';
+    default_interval_format(&bogus, name, &length, &long_width, &short_width);
+    EXPECT_EQ(std::string(name, length) + " " + std::to_string(long_width), "DATE 9");
+    bogus.domain = 's';
+    default_interval_format(&bogus, name, &length, &long_width, &short_width);
+    EXPECT_EQ(std::string(name, length) + " " + std::to_string(long_width), "DATETIME 16");
+}
+
+TEST(FormatCategory, CategoriesAndValueTypes) {
+    refhost::BoundHost bound;
+    struct Case {
+        const char* name;
+        char category;
+        int value_type;
+    };
+    constexpr Case kCases[] = {
+        {"DATE", 'd', 8},     {"DATETIME", 's', 10}, {"TIME", 's', 9},    {"BEST", 'o', 4},
+        {"$CHAR", 0, 0},      {"NOSUCH", 0, -1},     {"", 0, -1},         {"date", 0, -1},
+        {"DATE    ", 'd', 8}, {" DATE", 0, -1},      {"DAT", 0, -1},      {"DATEX", 0, -1},
+        {"MONYY", 'd', 8},    {"DTMONYY", 's', 10},  {"YYQC", 'd', 8},    {"WEEKV", 'd', 8},
+        {"F", 'o', 4},        {"D", 'o', 4},         {"HHMMSS", 's', 9},  {"DOLLAR", 0, 0},
+        {"LOGPROB", 0, 0},    {"MSEC", 0, 0},        {"$", 0, 0},         {"ZDV", 0, 0},
+        {"$ANYDTIF", 'd', 8}, {"$VELNAME", 0, 0},    {"YYWEEKW", 'd', 8}, {"NLDATMMDL", 's', 10},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(std::strlen(c.name));
+        EXPECT_EQ(format_category_of(c.name, n), c.category);
+        EXPECT_EQ(format_value_type_of(c.name, n), c.value_type);
+    }
+    EXPECT_EQ(format_category_of(nullptr, 4), 0);
+    EXPECT_EQ(format_value_type_of(nullptr, 4), -1);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// The lookup relies on the table being sorted; every row must be found by its own name.
+TEST(FormatCategory, EveryRowIsFoundByItsName) {
+    refhost::BoundHost bound;
+    for (int i = 1; i < kFormatTableSize; ++i) {
+        const int order = std::strcmp(kFormatTable[i - 1].name, kFormatTable[i].name);
+        EXPECT_TRUE(order < 0 || (order == 0 && kFormatTable[i - 1].kind < kFormatTable[i].kind))
+            << kFormatTable[i].name;
+    }
+    for (const FormatRow& row : kFormatTable) {
+        const int expected = row.category == FormatCategory::Number     ? 4
+                             : row.category == FormatCategory::Date     ? 8
+                             : row.category == FormatCategory::Time     ? 9
+                             : row.category == FormatCategory::Datetime ? 10
+                                                                        : 0;
+        EXPECT_EQ(format_value_type_of(row.name, static_cast<int>(std::strlen(row.name))), expected)
+            << row.name;
+    }
+}
+
+}  // namespace
