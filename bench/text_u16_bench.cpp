@@ -11,10 +11,10 @@
 namespace {
 
 int lookup(const std::u16string& name) {
-    JournalSpec spec{};
-    spec.flags = JOURNAL_SPEC_FLAGS;
+    JournalRequest request{};
+    request.flags = JOURNAL_REQUEST_FLAGS;
     MessageJournal* journal =
-        mcn_host_environment->open_journal(mcn_host_environment, &spec, 0, "HOLIDAYJnl");
+        mcn_host_environment->open_journal(mcn_host_environment, &request, 0, "HOLIDAYJnl");
     int code = 0;
     for (std::uint32_t id = 0x857FC014u; id <= 0x857FC02Cu && code == 0; ++id) {
         char16_t text[32];

@@ -89,13 +89,13 @@ static_assert(offsetof(MessageJournal, close) == 0x10);
 static_assert(offsetof(MessageJournal, message_text) == 0x30);
 
 // Record handed to environment_open_journal: 0x110000 in its 32-bit field at 0x10.
-struct JournalSpec {
+struct JournalRequest {
     std::uint8_t reserved_00[0x10];
     std::uint32_t flags;             // 0x10
     std::uint32_t reserved_14;
 };
-inline constexpr std::uint32_t JOURNAL_SPEC_FLAGS = 0x110000;
-static_assert(offsetof(JournalSpec, flags) == 0x10);
+inline constexpr std::uint32_t JOURNAL_REQUEST_FLAGS = 0x110000;
+static_assert(offsetof(JournalRequest, flags) == 0x10);
 
 // Converter returned by the national-language object; four text operations.
 struct NlsConverter {
@@ -152,7 +152,7 @@ inline constexpr int OPTION_TYPE_POINTER = 5;
 // Host environment: journals, extensions, options and the national-language object.
 struct HostEnvironment {
     std::uint8_t reserved_00[0x28];
-    MessageJournal* (*open_journal)(HostEnvironment* self, JournalSpec* spec, int zero,    // 0x28
+    MessageJournal* (*open_journal)(HostEnvironment* self, JournalRequest* spec, int zero,    // 0x28
                                     const char* name);
     std::uint8_t reserved_30[0x18];
     void* (*load_extension)(HostEnvironment* self, const char16_t* name,                   // 0x48

@@ -429,9 +429,9 @@ TEST(NlsTranscode, WithNlsConvertsBothWays) {
 constexpr std::uint32_t HOLIDAY_ID = 0x857FC000u;
 
 MessageJournal* open_holiday_journal() {
-    JournalSpec spec{};
-    spec.flags = JOURNAL_SPEC_FLAGS;
-    return mcn_host_environment->open_journal(mcn_host_environment, &spec, 0, "HOLIDAYJnl");
+    JournalRequest request{};
+    request.flags = JOURNAL_REQUEST_FLAGS;
+    return mcn_host_environment->open_journal(mcn_host_environment, &request, 0, "HOLIDAYJnl");
 }
 
 // The code of a localized holiday name, as the holiday functions find it: each journal

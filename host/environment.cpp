@@ -157,11 +157,11 @@ int journal_message_text_op(MessageJournal* self, std::uint32_t id, char16_t* bu
     return 0;
 }
 
-MessageJournal* environment_open_journal(HostEnvironment* self, JournalSpec* spec, int,
+MessageJournal* environment_open_journal(HostEnvironment* self, JournalRequest* request, int,
                                          const char* name) {
     Host& host = *environment_of(self).host;
-    if (spec == nullptr || spec->flags != JOURNAL_SPEC_FLAGS) {
-        fault(host, "journal opened without the journal spec flags 0x110000");
+    if (request == nullptr || request->flags != JOURNAL_REQUEST_FLAGS) {
+        fault(host, "journal opened without the journal request flags 0x110000");
         return nullptr;
     }
     if (name == nullptr || std::strcmp(name, JOURNAL_HOLIDAYS) != 0) return nullptr;

@@ -20,10 +20,10 @@ HostSettings settings_with(bool nls, JournalLanguage language = JournalLanguage:
 }
 
 MessageJournal* open(HostEnvironment& environment, const char* name,
-                     std::uint32_t flags = JOURNAL_SPEC_FLAGS) {
-    JournalSpec spec{};
-    spec.flags = flags;
-    return environment.open_journal(&environment, &spec, 0, name);
+                     std::uint32_t flags = JOURNAL_REQUEST_FLAGS) {
+    JournalRequest request{};
+    request.flags = flags;
+    return environment.open_journal(&environment, &request, 0, name);
 }
 
 int text_of(MessageJournal* journal, std::uint32_t id, char16_t* buffer, std::int64_t capacity) {
@@ -56,7 +56,7 @@ TEST(Journals, MisuseIsReported) {
     Host host(settings_with(false));
     CurrentHost current(&host);
     HostEnvironment& environment = host.environment().ops;
-    // The journal spec must carry the flags.
+    // The journal request must carry the flags.
     EXPECT_EQ(open(environment, "HOLIDAYJnl", 0), nullptr);
     ASSERT_EQ(host.faults().size(), 1u);
 

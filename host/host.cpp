@@ -82,7 +82,7 @@ void allocator_free(HostAllocator* self, void* block, std::int64_t size, int mod
 }
 
 // Environment operations not yet provided by the host answer failure.
-MessageJournal* environment_open_journal_none(HostEnvironment*, JournalSpec*, int, const char*) {
+MessageJournal* environment_open_journal_none(HostEnvironment*, JournalRequest*, int, const char*) {
     return nullptr;
 }
 void* environment_load_extension_none(HostEnvironment*, const char16_t*, std::int64_t, void*) {

@@ -9,17 +9,17 @@ namespace refhost {
 namespace {
 
 // The last named parameter of a variadic function must not be a reference (va_start on
-// it is undefined), so the specification is passed as a plain pointer.
-void append_formatted_c(std::string& out, const char* spec, ...) {
+// it is undefined), so the directive is passed as a plain pointer.
+void append_formatted_c(std::string& out, const char* directive, ...) {
     va_list args;
-    va_start(args, spec);
+    va_start(args, directive);
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, spec, copy);
+    const int n = std::vsnprintf(nullptr, 0, directive, copy);
     va_end(copy);
     if (n > 0) {
         std::string piece(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(piece.data(), piece.size(), spec, args);
+        std::vsnprintf(piece.data(), piece.size(), directive, args);
         piece.resize(static_cast<std::size_t>(n));
         out += piece;
     }
@@ -27,8 +27,8 @@ void append_formatted_c(std::string& out, const char* spec, ...) {
 }
 
 template <typename T>
-void append_formatted(std::string& out, const std::string& spec, T value) {
-    append_formatted_c(out, spec.c_str(), value);
+void append_formatted(std::string& out, const std::string& directive, T value) {
+    append_formatted_c(out, directive.c_str(), value);
 }
 
 }  // namespace
@@ -55,27 +55,27 @@ std::string format_host_text(const char* format, va_list args) {
             ++p;
             continue;
         }
-        std::string spec = "%";
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) spec += *p++;
+        std::string directive = "%";
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) directive += *p++;
         int star_width = 0, star_precision = 0;
         bool has_star_width = false, has_star_precision = false;
         if (*p == '*') {
             has_star_width = true;
             star_width = va_arg(ap, int);
-            spec += '*';
+            directive += '*';
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') spec += *p++;
+            while (*p >= '0' && *p <= '9') directive += *p++;
         }
         if (*p == '.') {
-            spec += *p++;
+            directive += *p++;
             if (*p == '*') {
                 has_star_precision = true;
                 star_precision = va_arg(ap, int);
-                spec += '*';
+                directive += '*';
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') spec += *p++;
+                while (*p >= '0' && *p <= '9') directive += *p++;
             }
         }
         enum { NONE, HH, H, L, LL, Z, J, T, LD } length = NONE;
@@ -93,7 +93,7 @@ std::string format_host_text(const char* format, va_list args) {
             break;
         }
         ++p;
-        // Apply '*' values by writing them into the spec as digits.
+        // Apply '*' values by writing them into the directive as digits.
         auto with_stars = [&](std::string s) {
             if (has_star_width) {
                 const auto pos = s.find('*');
@@ -114,7 +114,7 @@ std::string format_host_text(const char* format, va_list args) {
                 else v = va_arg(ap, int);
                 if (length == HH) v = static_cast<signed char>(v);
                 if (length == H) v = static_cast<short>(v);
-                append_formatted(out, with_stars(spec) + "lld", v);
+                append_formatted(out, with_stars(directive) + "lld", v);
                 break;
             }
             case 'u':
@@ -127,17 +127,17 @@ std::string format_host_text(const char* format, va_list args) {
                 else v = va_arg(ap, unsigned int);
                 if (length == HH) v = static_cast<unsigned char>(v);
                 if (length == H) v = static_cast<unsigned short>(v);
-                append_formatted(out, with_stars(spec) + "ll" + conversion, v);
+                append_formatted(out, with_stars(directive) + "ll" + conversion, v);
                 break;
             }
             case 'c': {
                 const int v = va_arg(ap, int);
-                append_formatted(out, with_stars(spec) + "c", v);
+                append_formatted(out, with_stars(directive) + "c", v);
                 break;
             }
             case 's': {
                 const char* v = va_arg(ap, const char*);
-                append_formatted(out, with_stars(spec) + "s", v != nullptr ? v : "(null)");
+                append_formatted(out, with_stars(directive) + "s", v != nullptr ? v : "(null)");
                 break;
             }
             case 'f':
@@ -150,16 +150,16 @@ std::string format_host_text(const char* format, va_list args) {
             case 'A': {
                 if (length == LD) {
                     const long double v = va_arg(ap, long double);
-                    append_formatted(out, with_stars(spec) + "L" + conversion, v);
+                    append_formatted(out, with_stars(directive) + "L" + conversion, v);
                 } else {
                     const double v = va_arg(ap, double);
-                    append_formatted(out, with_stars(spec) + conversion, v);
+                    append_formatted(out, with_stars(directive) + conversion, v);
                 }
                 break;
             }
             case 'p': {
                 const void* v = va_arg(ap, const void*);
-                append_formatted(out, with_stars(spec) + "p", v);
+                append_formatted(out, with_stars(directive) + "p", v);
                 break;
             }
             default:
