@@ -205,7 +205,8 @@ std::vector<std::string> datetime_texts(double value) {
             date2 + ":" + hh + ":" + mm, date2 + ":" + hh, date2};
 }
 
-// Shortest text that reads back as the value, then fewer significant digits until it fits.
+// Shortest text that reads back as the value, then fewer significant digits until it
+// fits, but never fewer than the digits before the decimal point.
 std::vector<std::string> number_texts(double value) {
     std::vector<std::string> texts;
     char text[40];
@@ -217,7 +218,11 @@ std::vector<std::string> number_texts(double value) {
             break;
         }
     }
-    for (int p = shortest; p >= 1; --p) {
+    const double magnitude = std::fabs(value);
+    const int integer_digits =
+        magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
+    const int fewest = std::min(shortest, std::min(integer_digits, 17));
+    for (int p = shortest; p >= fewest; --p) {
         std::snprintf(text, sizeof text, "%.*g", p, value);
         texts.emplace_back(text);
     }

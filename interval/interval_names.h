@@ -29,8 +29,9 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* spec);
 // The interval in whose units the shift of *spec counts; 0, or 2 (out cleared).
 int shift_interval_of(const IntervalSpec* spec, IntervalSpec* out);
 
-// Recommended display format of values of *spec: the name (not terminated, at most 8
-// characters) and its long and short widths.
+// Recommended display format of values of *spec: the name (not terminated; at most 8
+// characters for built-in kinds, at most 32 for a custom interval, so the buffer holds 32)
+// and its long and short widths. A custom interval whose format is unknown gets length 0.
 void default_interval_format(const IntervalSpec* spec, char* name, std::int16_t* name_length,
                              std::int16_t* long_width, std::int16_t* short_width);
 

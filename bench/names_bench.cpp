@@ -1,0 +1,61 @@
+// Speed of parsing interval names of every shape, of writing them back, and of looking up
+// the category of a format name.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "host/bound_host.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+constexpr const char* kNames[] = {
+    "MONTH", "dtmonth3.2", "QTR2.3", "WEEKDAY17W", "WEEKDAY1W2.2", "R445QTR",
+    "SEMIYEAR.6", "TENDAY", "12", "DTWEEK.7", "YEARV.52", "THOUR",
+};
+
+void BM_ParseIntervalName(benchmark::State& state) {
+    refhost::BoundHost bound;
+    IntervalSpec spec;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const char* name = kNames[i++ % std::size(kNames)];
+        benchmark::DoNotOptimize(parse_interval_name(name, -1, &spec));
+        benchmark::DoNotOptimize(spec);
+    }
+}
+BENCHMARK(BM_ParseIntervalName);
+
+// An unknown name goes through the whole grammar and the custom-interval test.
+void BM_ParseUnknownName(benchmark::State& state) {
+    refhost::BoundHost bound;
+    IntervalSpec spec;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parse_interval_name("MY_CALENDAR2.1", -1, &spec));
+    }
+}
+BENCHMARK(BM_ParseUnknownName);
+
+void BM_FormatIntervalName(benchmark::State& state) {
+    refhost::BoundHost bound;
+    IntervalSpec specs[std::size(kNames)];
+    for (std::size_t k = 0; k < std::size(kNames); ++k) parse_interval_name(kNames[k], -1, &specs[k]);
+    char buffer[32];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        int length = sizeof buffer;
+        benchmark::DoNotOptimize(format_interval_name(buffer, &length, &specs[i++ % std::size(specs)]));
+    }
+}
+BENCHMARK(BM_FormatIntervalName);
+
+// A known name is found by name; an unknown one is compared with every row.
+void BM_FormatCategory(benchmark::State& state) {
+    refhost::BoundHost bound;
+    const char* name = state.range(0) != 0 ? "DTMONYY" : "NOSUCHFMT";
+    const int length = static_cast<int>(std::strlen(name));
+    for (auto _ : state) benchmark::DoNotOptimize(format_category_of(name, length));
+}
+BENCHMARK(BM_FormatCategory)->Arg(1)->Arg(0);
+
+}  // namespace
