@@ -12,6 +12,7 @@
 #include "frame/missing.h"
 #include "interval/custom_hooks.h"
 #include "interval/interval_arith.h"
+#include "interval/interval_names.h"
 
 namespace {
 
@@ -96,31 +97,6 @@ double advance_yearv(std::int64_t day, std::int64_t n, std::int64_t m, std::int6
     const std::int64_t target = y1 + m * n;  // |m n| < 2^62: both below 2^31
     if (target < 1582 || target > 20000) return MISSING;
     return date_of_iso_week(static_cast<double>(target), static_cast<double>(k), 1);
-}
-
-// The interval in whose units the shift of a built-in interval counts (DAY for WEEK and
-// WEEKV, MONTH for QTR, SEMIYEAR and YEAR, the retail month of its calendar for retail
-// kinds, WEEKV for YEARV, the WEEKDAY of the same weekend for WEEKDAY, the kind itself
-// otherwise), in the record's domain, with multiplier 1 and no shift.
-IntervalSpec alignment_shift_interval(const IntervalSpec* spec) {
-    IntervalSpec t{};
-    t.domain = spec->domain;
-    t.multiplier = 1;
-    switch (spec->kind) {
-    case KIND_WEEK: case KIND_WEEKV: t.kind = KIND_DAY; break;
-    case KIND_QTR: case KIND_SEMIYEAR: case KIND_YEAR: t.kind = KIND_MONTH; break;
-    case KIND_R445QTR: case KIND_R445YR: t.kind = KIND_R445MON; break;
-    case KIND_R454QTR: case KIND_R454YR: t.kind = KIND_R454MON; break;
-    case KIND_R544QTR: case KIND_R544YR: t.kind = KIND_R544MON; break;
-    case KIND_YEARV: t.kind = KIND_WEEKV; break;
-    case KIND_WEEKDAY:
-        t.kind = KIND_WEEKDAY;
-        t.workdays = spec->workdays;
-        std::copy(spec->weekend, spec->weekend + 7, t.weekend);
-        break;
-    default: t.kind = spec->kind; break;
-    }
-    return t;
 }
 
 }  // namespace
@@ -365,7 +341,7 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
     IntervalSpec own_shift{};
     const IntervalSpec* t = shift_spec;
     if (t == nullptr || t->kind == KIND_NONE) {
-        own_shift = alignment_shift_interval(spec);
+        if (shift_interval_of(spec, &own_shift) != 0) return MISSING;
         if (shift_spec != nullptr) *shift_spec = own_shift;
         t = &own_shift;
     }
@@ -385,16 +361,28 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
     if (candidate < limit) return candidate;
 
     if (t->kind < KIND_DAY) return limit - 1;
-    IntervalSpec step{};
-    step.domain = spec->domain == DOMAIN_SECONDS ? DOMAIN_SECONDS : DOMAIN_DATE;
-    step.multiplier = 1;
+    // Step back from the limit by one working day (WEEKDAY of the same weekend) or one day.
+    char name[24];
+    int length = 0;
+    const auto append = [&](const char* text) {
+        while (*text != 0) name[length++] = *text++;
+    };
+    if (spec->domain == DOMAIN_SECONDS) append("DT");
     if (t->kind == KIND_WEEKDAY) {
-        step.kind = KIND_WEEKDAY;
-        step.workdays = t->workdays;
-        std::copy(t->weekend, t->weekend + 7, step.weekend);
+        append("WEEKDAY");
+        const bool default_weekend = t->weekend[0] != 0 && t->weekend[6] != 0 &&
+                                     working_days_per_week(t) == 5;
+        if (!default_weekend) {
+            for (int i = 0; i < 7; ++i) {
+                if (t->weekend[i] != 0) name[length++] = static_cast<char>('1' + i);
+            }
+            name[length++] = 'W';
+        }
     } else {
-        step.kind = KIND_DAY;
+        append("DAY");
     }
+    IntervalSpec step{};
+    if (parse_interval_name(name, length, &step) != NAME_OK) return MISSING;
     double result = zintnx2(&step, limit, -1);
     if (spec->domain == DOMAIN_SECONDS && !is_not_finite(result)) result += host_timepart(start);
     return result;
