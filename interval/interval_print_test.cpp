@@ -311,3 +311,29 @@ TEST(FormatCategory, EveryRowIsFoundByItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host whose encoding writes format names in small letters.
+int lower_case_transcode(const char* name, int length, char* buffer, int* length_in_out) {
+    const int n = length < *length_in_out ? length : *length_in_out;
+    for (int i = 0; i < n; ++i) {
+        const char c = name[i];
+        buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    *length_in_out = n;
+    return 0;
+}
+
+// Names are compared in the host's encoding: with another encoding the row is still found.
+TEST(FormatCategory, ComparesInTheHostEncoding) {
+    refhost::BoundHost bound;
+    bound.host.services().set(refhost::service_id::host_transcode_name,
+                              reinterpret_cast<void*>(&lower_case_transcode));
+    EXPECT_EQ(format_category_of("datetime", 8), 's');
+    EXPECT_EQ(format_value_type_of("yyqc  ", 6), 8);
+    EXPECT_EQ(format_category_of("DATETIME", 8), 0);
+    EXPECT_EQ(format_value_type_of("DATETIME", 8), -1);
+}
+
+}  // namespace
