@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/loader.h"
+#include "host/messages.h"
 #include "modules/common/deliverables.h"
 #include "tools/calhost_syntax.h"
 
@@ -84,9 +85,13 @@ std::string describe(const refhost::JournalEntry& e) {
             line += " " + std::to_string(e.number);
             break;
         case refhost::EntryKind::Message:
-        case refhost::EntryKind::CallMessage:
+        case refhost::EntryKind::CallMessage: {
             line += " " + std::to_string(e.catalogue) + "/" + std::to_string(e.number);
+            const refhost::CatalogueMessage* message =
+                refhost::find_catalogue_message(static_cast<int>(e.catalogue), static_cast<int>(e.number));
+            if (message != nullptr) return line + ": " + refhost::expand_message(*message, e.inserts);
             break;
+        }
         default:
             break;
     }

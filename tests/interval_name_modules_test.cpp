@@ -1,0 +1,315 @@
+// INTSHIFT, INTFMT and INTTEST loaded from their shared libraries through the reference
+// host and called as the runtime calls them.
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/missing.h"
+#include "host/loader.h"
+#include "modules/common/deliverables.h"
+
+namespace {
+
+using refhost::Argument;
+using refhost::CallOutcome;
+using refhost::Runtime;
+
+std::string module_path(const char* deliverable) {
+    return std::string(CAL_MODULE_DIR) + "/" + deliverable + ".so";
+}
+
+// A runtime with one module loaded, checking after every call that the call left nothing
+// behind: no live scratch or task block, no fault or trap in the journal.
+class ModuleHarness {
+public:
+    explicit ModuleHarness(const char* deliverable) {
+        std::string error;
+        module_ = runtime_.load(module_path(deliverable), &error);
+        EXPECT_NE(module_, nullptr) << error;
+    }
+
+    CallOutcome call(const std::vector<Argument>& args, std::int64_t capacity = 200) {
+        EXPECT_NE(module_, nullptr);
+        EXPECT_EQ(module_->functions.size(), 1u);
+        CallOutcome outcome = runtime_.call(module_->functions.at(0), args, capacity);
+        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_EQ(runtime_.host().live_call_blocks(), 0);
+        for (const auto& fault : runtime_.host().faults()) ADD_FAILURE() << "host fault: " << fault.text;
+        return outcome;
+    }
+
+    refhost::Host& host() { return runtime_.host(); }
+    refhost::LoadedModule* module() { return module_; }
+
+private:
+    Runtime runtime_;
+    refhost::LoadedModule* module_ = nullptr;
+};
+
+Argument text(std::string value) { return Argument::character(std::move(value)); }
+
+// Names of the defined, exported symbols in the dynamic symbol table of an ELF file.
+std::set<std::string> exported_symbols(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> names;
+    if (file.size() < sizeof(Elf64_Ehdr)) return names;
+    Elf64_Ehdr header;
+    std::memcpy(&header, file.data(), sizeof header);
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        std::memcpy(&sections[i], file.data() + header.e_shoff + i * header.e_shentsize, sizeof(Elf64_Shdr));
+    for (const Elf64_Shdr& section : sections) {
+        if (section.sh_type != SHT_DYNSYM) continue;
+        const Elf64_Shdr& strings = sections.at(section.sh_link);
+        for (std::size_t offset = 0; offset + sizeof(Elf64_Sym) <= section.sh_size; offset += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, file.data() + section.sh_offset + offset, sizeof symbol);
+            const int binding = ELF64_ST_BIND(symbol.st_info);
+            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
+            names.insert(file.data() + strings.sh_offset + symbol.st_name);
+        }
+    }
+    return names;
+}
+
+const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check"};
+
+TEST(IntervalNameModules, ExportExactlyTheTwoEntryPoints) {
+    for (const char* deliverable : kBuiltModules) {
+        EXPECT_EQ(exported_symbols(module_path(deliverable)), (std::set<std::string>{"mcn_main", "hxvercn1"}))
+            << deliverable;
+    }
+}
+
+TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
+    const struct {
+        const char* deliverable;
+        const char* function;
+        std::uint32_t result_type;
+        std::uint16_t min_args, max_args;
+        std::uint32_t arg_types;
+    } rows[] = {
+        {"shift_name", "INTSHIFT", RESULT_CHARACTER, 1, 1, 0x2},
+        {"format_advice", "INTFMT", RESULT_CHARACTER, 2, 2, 0x12},
+        {"name_check", "INTTEST", RESULT_NUMERIC, 1, 1, 0x2},
+    };
+    std::set<std::string> short_names;
+    std::set<std::uint32_t> values;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.deliverable);
+        ModuleHarness harness(row.deliverable);
+        refhost::LoadedModule* module = harness.module();
+        ASSERT_NE(module, nullptr);
+        ASSERT_EQ(module->function_list->count, 1u);
+        const FunctionDescriptor& d = *module->function_list->table;
+        EXPECT_EQ(std::string(d.name, strnlen(d.name, 16)), row.function);
+        EXPECT_EQ(d.result_type, row.result_type);
+        EXPECT_EQ(d.min_args, row.min_args);
+        EXPECT_EQ(d.max_args, row.max_args);
+        EXPECT_EQ(d.arg_types, row.arg_types);
+        EXPECT_EQ(d.constant_42, 0x42u);
+        // The function is listed under this deliverable in the shared list.
+        const deliverables::FunctionEntry* entry = deliverables::find_function(row.function);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->deliverable, row.deliverable);
+        // Kind 3 gives nothing.
+        EXPECT_EQ(module->record->handler(3), nullptr);
+
+        const std::string short_name(module->record->short_name, strnlen(module->record->short_name, 12));
+        EXPECT_LE(short_name.size(), 11u);
+        EXPECT_FALSE(short_name.empty());
+        short_names.insert(short_name);
+        values.insert(module->record->module_value);
+    }
+    EXPECT_EQ(short_names.size(), 3u);
+    EXPECT_EQ(values.size(), 3u);
+}
+
+TEST(IntervalShift, ShiftIntervalOfTrimmedName) {
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"MONTH3.2", "MONTH"},   {"QTR", "MONTH"},      {"DTQTR", "DTMONTH"},  {"DTYEAR", "DTMONTH"},
+        {"SEMIYEAR", "MONTH"},   {"  YEAR  ", "MONTH"}, {"WEEK", "DAY"},      {"WEEKV", "DAY"},
+        {"YEARV", "WEEKV"},      {"R454QTR", "R454MON"}, {"HOUR", "DTHOUR"},  {"DTHOUR", "DTHOUR"},
+        {"OBS", "OBS"},          {"TENDAY2", "TENDAY"}, {"month", "MONTH"},
+    };
+    ModuleHarness harness("shift_name");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallOutcome outcome = harness.call({text(c.name)});
+        EXPECT_EQ(outcome.status, CALL_OK);
+        EXPECT_EQ(outcome.text, c.expected);
+        EXPECT_EQ(outcome.flags, std::vector<std::uint8_t>{0});
+    }
+}
+
+TEST(IntervalShift, CapacityCutsTheName) {
+    ModuleHarness harness("shift_name");
+    const CallOutcome outcome = harness.call({text("MONTH")}, 3);
+    EXPECT_EQ(outcome.status, CALL_OK);
+    EXPECT_EQ(outcome.length, 3);
+    EXPECT_EQ(outcome.text, "MON");
+    // Capacity 0 writes nothing and stores length 0.
+    const CallOutcome empty = harness.call({text("MONTH")}, 0);
+    EXPECT_EQ(empty.status, CALL_OK);
+    EXPECT_EQ(empty.length, 0);
+}
+
+// Calls a character function's callback directly, to see the whole result buffer.
+struct DirectCall {
+    alignas(16) unsigned char call_block[0x28 + 16 * 2] = {};
+    TextArgument argument{};
+    std::string value;
+    std::vector<char> buffer;
+    TextResult result{};
+
+    DirectCall(std::string text, std::int64_t capacity) : value(std::move(text)), buffer(capacity, '#') {
+        auto* call = reinterpret_cast<FunctionCall*>(call_block);
+        call->arg_count = 1;
+        argument.length = static_cast<std::int64_t>(value.size());
+        argument.text = value.data();
+        call->args[0].type = SLOT_CHARACTER;
+        call->args[0].value = &argument;
+        result = {capacity, -7, buffer.data()};
+    }
+    FunctionCall* call() { return reinterpret_cast<FunctionCall*>(call_block); }
+};
+
+TEST(IntervalShift, UnparsableNameLeavesABlankResultAndFlagsTheName) {
+    const char* names[] = {"XYZ", "  WEEK 2  ", "", "   ", "NONE2", "WEEK.8", "MONTH0"};
+    ModuleHarness harness("shift_name");
+    ASSERT_NE(harness.module(), nullptr);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const CallOutcome outcome = harness.call({text(name)});
+        EXPECT_EQ(outcome.status, CALL_ARG_INVALID);
+        EXPECT_EQ(outcome.flags, std::vector<std::uint8_t>{FLAG_REJECTED});
+        EXPECT_EQ(outcome.length, -1);  // not written
+
+        DirectCall direct(name, 12);
+        refhost::CurrentHost current(&harness.host());
+        EXPECT_EQ(harness.module()->functions[0].callback(direct.call(), &direct.result), CALL_ARG_INVALID);
+        EXPECT_EQ(std::string(direct.buffer.begin(), direct.buffer.end()), std::string(12, ' '));
+        EXPECT_EQ(direct.result.length, -7);
+    }
+}
+
+TEST(IntervalFormat, LongAndShortFormatOfEveryKind) {
+    const struct {
+        const char* interval;
+        const char* long_format;
+        const char* short_format;
+    } cases[] = {
+        {"OBS", "F6.", "F4."},
+        {"SECOND", "DATETIME16.", "DATETIME16."},
+        {"MINUTE", "DATETIME13.", "DATETIME13."},
+        {"MINUTE2.2", "DATETIME16.", "DATETIME16."},
+        {"HOUR", "DATETIME10.", "DATETIME10."},
+        {"HOUR2.2", "DATETIME13.", "DATETIME13."},
+        {"DAY", "DATE9.", "DATE7."},
+        {"DTDAY", "DTDATE9.", "DTDATE7."},
+        {"WEEKDAY", "DATE9.", "DATE7."},
+        {"WEEKDAY17W", "DATE9.", "DATE7."},
+        {"TENDAY", "DATE9.", "DATE7."},
+        {"SEMIMONTH", "DATE9.", "DATE7."},
+        {"WEEK", "WEEKDATX17.", "WEEKDATX15."},
+        {"DTWEEK", "DTWKDATX17.", "DTWKDATX15."},
+        {"WEEKV", "WEEKV9.", "WEEKV7."},
+        {"R445MON", "WEEKV9.", "WEEKV7."},
+        {"R454QTR", "WEEKV9.", "WEEKV7."},
+        {"R544YR", "WEEKV9.", "WEEKV7."},
+        {"YEARV", "WEEKV9.", "WEEKV7."},
+        {"MONTH", "MONYY7.", "MONYY5."},
+        {"DTMONTH", "DTMONYY7.", "DTMONYY5."},
+        {"SEMIYEAR", "MONYY7.", "MONYY5."},
+        {"QTR", "YYQC6.", "YYQC4."},
+        {"DTQTR", "DTYYQC6.", "DTYYQC4."},
+        {"QTR.2", "MONYY7.", "MONYY5."},
+        {"YEAR", "YEAR4.", "YEAR2."},
+        {"DTYEAR", "DTYEAR4.", "DTYEAR2."},
+        {"YEAR.3", "MONYY7.", "MONYY5."},
+    };
+    ModuleHarness harness("format_advice");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        for (const char* size : {"L", "l", "long", "S", "s", "Short"}) {
+            const CallOutcome outcome = harness.call({text(c.interval), text(size)});
+            EXPECT_EQ(outcome.status, CALL_OK) << size;
+            const bool is_long = (size[0] & ~0x20) == 'L';
+            EXPECT_EQ(outcome.text, is_long ? c.long_format : c.short_format) << size;
+            EXPECT_EQ(outcome.length, static_cast<std::int64_t>(outcome.text.size()));
+        }
+    }
+}
+
+TEST(IntervalFormat, SizeArgumentAndIntervalErrors) {
+    ModuleHarness harness("format_advice");
+    // A size beginning with a blank, or empty, flags argument 2.
+    for (const char* size : {" L", "", "   "}) {
+        const CallOutcome outcome = harness.call({text("MONTH"), text(size)});
+        EXPECT_EQ(outcome.status, CALL_ARG_INVALID) << '"' << size << '"';
+        EXPECT_EQ(outcome.flags, (std::vector<std::uint8_t>{0, FLAG_REJECTED}));
+        EXPECT_EQ(outcome.length, -1);
+    }
+    // Any other first letter: status 0, result untouched.
+    for (const char* size : {"X", "M", "1", "."}) {
+        const CallOutcome outcome = harness.call({text("MONTH"), text(size)});
+        EXPECT_EQ(outcome.status, CALL_OK) << size;
+        EXPECT_EQ(outcome.flags, (std::vector<std::uint8_t>{0, 0}));
+        EXPECT_EQ(outcome.length, -1);
+    }
+    // The interval is cut at its first word: a leading blank leaves an empty name.
+    for (const char* interval : {"XYZ", " MONTH", "WEEK.8", ""}) {
+        const CallOutcome outcome = harness.call({text(interval), text("L")});
+        EXPECT_EQ(outcome.status, CALL_ARG_INVALID) << interval;
+        EXPECT_EQ(outcome.flags, (std::vector<std::uint8_t>{FLAG_REJECTED, 0}));
+    }
+    const CallOutcome word = harness.call({text("MONTH anything"), text("S")});
+    EXPECT_EQ(word.text, "MONYY5.");
+}
+
+TEST(IntervalFormat, CapacityBoundsTheText) {
+    ModuleHarness harness("format_advice");
+    const struct {
+        std::int64_t capacity;
+        const char* expected;
+    } cases[] = {{3, "MON"}, {7, "MONYY7."}, {6, "MONYY7"}, {0, ""}, {1, "M"}};
+    for (const auto& c : cases) {
+        const CallOutcome outcome = harness.call({text("MONTH"), text("L")}, c.capacity);
+        EXPECT_EQ(outcome.status, CALL_OK);
+        EXPECT_EQ(outcome.text, c.expected) << c.capacity;
+        EXPECT_EQ(outcome.length, static_cast<std::int64_t>(std::strlen(c.expected)));
+    }
+    const CallOutcome week = harness.call({text("WEEK"), text("L")}, 10);
+    EXPECT_EQ(week.text, "WEEKDATX17");
+}
+
+TEST(IntervalTest, OneForNamesZeroForTheRest) {
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"MONTH3.2", 1.0}, {"WEEKDAY17W", 1.0}, {"DTQTR", 1.0}, {"month", 1.0},
+        {"MONTH rest", 1.0}, {"", 0.0},          {"NONE2", 0.0}, {"WEEK.8", 0.0},
+        {" MONTH", 0.0},   {"XYZ", 0.0},        {"MONTH0", 0.0},
+    };
+    ModuleHarness harness("name_check");
+    for (const auto& c : cases) {
+        const CallOutcome outcome = harness.call({text(c.text)});
+        EXPECT_EQ(outcome.status, CALL_OK) << c.text;
+        EXPECT_TRUE(same_bits(outcome.number, c.expected)) << c.text << " gave " << outcome.number;
+        EXPECT_EQ(outcome.flags, std::vector<std::uint8_t>{0}) << c.text;
+    }
+}
+
+}  // namespace
