@@ -37,7 +37,7 @@ function(cal_module name)
   target_compile_definitions(${name} PRIVATE CAL_BUILD_TIME=${build_time}u)
   target_link_options(${name} PRIVATE -Wl,--version-script=${CAL_VERSION_SCRIPT} -Wl,-Bsymbolic
                       -Wl,--exclude-libs,ALL)
-  if(NOT CAL_SANITIZE)
+  if(NOT CAL_SANITIZE AND NOT CAL_FUZZ)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   set_property(GLOBAL APPEND PROPERTY CAL_MODULES ${name})

@@ -1,0 +1,42 @@
+// Time per call of the interval callbacks, called through the reference host as the
+// runtime calls them (argument marshalling and result checks of the host included).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "host/loader.h"
+
+namespace {
+
+void run(benchmark::State& state, const char* deliverable, std::vector<refhost::Argument> args) {
+    refhost::Runtime runtime;
+    std::string error;
+    refhost::LoadedModule* module =
+        runtime.load(std::string(CAL_MODULE_DIR) + "/" + deliverable + ".so", &error);
+    if (module == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const refhost::FunctionEntry& function = module->functions.at(0);
+    for (auto _ : state) {
+        refhost::CallOutcome outcome = runtime.call(function, args);
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+
+void BM_IntShift(benchmark::State& state) {
+    run(state, "shift_name", {refhost::Argument::character("MONTH3.2")});
+}
+void BM_IntTest(benchmark::State& state) {
+    run(state, "name_check", {refhost::Argument::character("WEEKDAY17W")});
+}
+void BM_IntFmt(benchmark::State& state) {
+    run(state, "format_advice", {refhost::Argument::character("QTR"), refhost::Argument::character("l")});
+}
+
+BENCHMARK(BM_IntShift);
+BENCHMARK(BM_IntTest);
+BENCHMARK(BM_IntFmt);
+
+}  // namespace
+
