@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/host_services.h"
+#include "frame/int_math.h"
 #include "frame/missing.h"
 
 namespace {
@@ -12,12 +13,6 @@ namespace {
 constexpr std::int64_t DAYS_TO_1960 = 715875;
 constexpr double LAST_JULIAN = 20000365.0;
 
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
 
 constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

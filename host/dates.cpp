@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/int_math.h"
 #include "frame/missing.h"
 #include "host/host.h"
 
@@ -25,11 +26,6 @@ constexpr bool is_leap(std::int64_t year) {
 constexpr int days_in_month(std::int64_t year, int month) {
     constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
-
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
 // Days from 1 January 1960 in the plain Gregorian calendar (proleptic, every year

@@ -11,6 +11,7 @@
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "interval/custom_hooks.h"
+#include "interval/arith_common.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 
@@ -20,29 +21,9 @@ namespace {
 constexpr std::int64_t kStepGuard = 2147483647 - LAST_VALID_DAY;  // 2140894312
 constexpr std::int64_t kLargestCount = 2147483647;
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - b * floor_div(a, b); }
-
 // The count guard: a nonzero n whose steps of `period` days cannot stay in range.
 bool count_too_large(std::int64_t n, std::int64_t period) {
     return n != 0 && kStepGuard / (n < 0 ? -n : n) < period;
-}
-
-// Weekday index (0 Sunday to 6 Saturday) of a day number; day 0 is a Friday.
-int weekday_index(std::int64_t day) { return static_cast<int>(floor_mod(day + 5, 7)); }
-
-bool is_working_day(const IntervalSpec* spec, std::int64_t day) {
-    return spec->weekend[weekday_index(day)] == 0;
-}
-
-int working_days_per_week(const IntervalSpec* spec) {
-    int count = 0;
-    for (int i = 0; i < 7; ++i) count += spec->weekend[i] == 0 ? 1 : 0;
-    return count;
 }
 
 // Moves from a working day by `count` working days: whole weeks first, then day by day
@@ -57,29 +38,6 @@ std::int64_t move_working_days(const IntervalSpec* spec, int workdays, std::int6
         if (is_working_day(spec, day)) --rest;
     }
     return day;
-}
-
-// Multiplier as the arithmetic uses it: 1 when below 1.
-std::int64_t effective_multiplier(const IntervalSpec* spec) {
-    return spec->multiplier < 1 ? 1 : spec->multiplier;
-}
-
-// Retail calendar code and the table of month starts of a retail kind; 0 for civil kinds.
-int retail_code_of_kind(int kind) {
-    switch (kind) {
-    case KIND_R445MON: case KIND_R445QTR: case KIND_R445YR: return 445;
-    case KIND_R454MON: case KIND_R454QTR: case KIND_R454YR: return 454;
-    case KIND_R544MON: case KIND_R544QTR: case KIND_R544YR: return 544;
-    default: return 0;
-    }
-}
-
-const std::int32_t* retail_starts(int code) {
-    switch (code) {
-    case 445: return kRetailWeekStarts.r445;
-    case 454: return kRetailWeekStarts.r454;
-    default: return kRetailWeekStarts.r544;
-    }
 }
 
 // YEARV: the Monday of ISO week k of the ISO years congruent to 1960 + q modulo m.
@@ -185,11 +143,7 @@ double step_weekdays(const IntervalSpec* spec, double day_value, double n_value,
 
     std::int64_t count = n;
     if (m > 1) {
-        // Working-day number: day 0 (a Friday) has number 0; the days after it in the week
-        // run Saturday, Sunday, Monday ...
-        const std::int64_t rest = floor_mod(day, 7);
-        std::int64_t u = workdays * floor_div(day, 7);
-        for (std::int64_t j = 1; j <= rest; ++j) u += spec->weekend[(6 + j - 1) % 7] == 0 ? 1 : 0;
+        const std::int64_t u = working_day_number(spec, workdays, day);
         const std::int64_t b = shift_index != 0 ? m - shift_index : 0;
         day = move_working_days(spec, workdays, day, -floor_mod(u + b, m));
         count = n * m;
@@ -225,12 +179,8 @@ double zintnx2(const IntervalSpec* spec, double start, double n_value) {
 
     if (kind < KIND_DAY) {
         if (spec->domain != DOMAIN_SECONDS) return MISSING;
-        double unit;
-        switch (kind) {
-        case KIND_HOUR: unit = 3600; break;
-        case KIND_MINUTE: unit = 60; break;
-        case KIND_SECOND: unit = 1; break;
-        default:
+        const double unit = time_kind_unit(kind);
+        if (unit == 0) {
             host_diagnostic_printf("zintnx2: bad intcode=%i", kind);
             return MISSING;
         }

@@ -8,19 +8,13 @@
 
 #include "frame/host_services.h"
 #include "frame/missing.h"
+#include "interval/arith_common.h"
 #include "interval/custom_hooks.h"
 #include "interval/interval_arith.h"
 
 namespace {
 
 constexpr double kLargestMagnitude = 1.3407807929942597e152;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - b * floor_div(a, b); }
 
 // Difference of the period numbers of two indexes, periods of `period` units whose
 // boundaries are moved by the shift index s.
@@ -38,16 +32,6 @@ bool countable(double x, bool custom) {
         return custom && (code == 'M' || code == 'I');
     }
     return !is_not_finite(x) && std::fabs(x) <= kLargestMagnitude;
-}
-
-// Working-day number of the nearest working day on or before a day: day 0 (a Friday) has
-// number 0; the days after it in each week run Saturday, Sunday, Monday ...
-std::int64_t working_day_number(const IntervalSpec* spec, int workdays, std::int64_t day) {
-    while (spec->weekend[floor_mod(day + 5, 7)] != 0) --day;
-    const std::int64_t rest = floor_mod(day, 7);
-    std::int64_t u = workdays * floor_div(day, 7);
-    for (std::int64_t j = 1; j <= rest; ++j) u += spec->weekend[(5 + j) % 7] == 0 ? 1 : 0;
-    return u;
 }
 
 // ISO-week index of a day for YEARV: 52 weeks per ISO year from 1960, week 53 as week 52.
@@ -83,7 +67,7 @@ double zintck2(const IntervalSpec* spec, double a, double b) {
     if (!is_missing(a)) a = std::floor(a);
     if (!is_missing(b)) b = std::floor(b);
 
-    const std::int64_t m = spec->multiplier < 1 ? 1 : spec->multiplier;
+    const std::int64_t m = effective_multiplier(spec);
     const std::int64_t s = spec->shift_index;
 
     if (kind == KIND_OBS) {
@@ -101,12 +85,8 @@ double zintck2(const IntervalSpec* spec, double a, double b) {
         } else if (spec->domain != DOMAIN_SECONDS) {
             return MISSING;
         }
-        double unit;
-        switch (kind) {
-        case KIND_HOUR: unit = 3600; break;
-        case KIND_MINUTE: unit = 60; break;
-        case KIND_SECOND: unit = 1; break;
-        default:
+        const double unit = time_kind_unit(kind);
+        if (unit == 0) {
             host_diagnostic_printf("zintck2: bad intcode=%i", kind);
             return MISSING;
         }
@@ -137,8 +117,7 @@ double zintck2(const IntervalSpec* spec, double a, double b) {
     case KIND_WEEKV:
         return static_cast<double>(period_difference(da, db, 7 * m, s - 4));
     case KIND_WEEKDAY: {
-        int workdays = 0;
-        for (int i = 0; i < 7; ++i) workdays += spec->weekend[i] == 0 ? 1 : 0;
+        const int workdays = working_days_per_week(spec);
         if (workdays == 0) return MISSING;
         return static_cast<double>(period_difference(working_day_number(spec, workdays, da),
                                                      working_day_number(spec, workdays, db), m, s));
@@ -152,22 +131,14 @@ double zintck2(const IntervalSpec* spec, double a, double b) {
         break;
     }
 
-    int code = 0;
+    const int code = retail_code_of_kind(kind);
     std::int64_t period = m;
     switch (kind) {
-    case KIND_TENDAY: case KIND_SEMIMONTH: case KIND_MONTH: break;
-    case KIND_R445MON: code = 445; break;
-    case KIND_R454MON: code = 454; break;
-    case KIND_R544MON: code = 544; break;
-    case KIND_QTR: period = 3 * m; break;
-    case KIND_R445QTR: code = 445; period = 3 * m; break;
-    case KIND_R454QTR: code = 454; period = 3 * m; break;
-    case KIND_R544QTR: code = 544; period = 3 * m; break;
+    case KIND_TENDAY: case KIND_SEMIMONTH: case KIND_MONTH:
+    case KIND_R445MON: case KIND_R454MON: case KIND_R544MON: break;
+    case KIND_QTR: case KIND_R445QTR: case KIND_R454QTR: case KIND_R544QTR: period = 3 * m; break;
     case KIND_SEMIYEAR: period = 6 * m; break;
-    case KIND_YEAR: period = 12 * m; break;
-    case KIND_R445YR: code = 445; period = 12 * m; break;
-    case KIND_R454YR: code = 454; period = 12 * m; break;
-    case KIND_R544YR: code = 544; period = 12 * m; break;
+    case KIND_YEAR: case KIND_R445YR: case KIND_R454YR: case KIND_R544YR: period = 12 * m; break;
     default:
         host_diagnostic_printf("zintck2: invalid intcode=%i", kind);
         return MISSING;

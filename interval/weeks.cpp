@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/calendar.h"
 #include "frame/host_services.h"
+#include "frame/int_math.h"
 #include "frame/missing.h"
 #include "interval/interval_arith.h"
 
@@ -17,15 +19,6 @@ constinit const RetailWeekStarts kRetailWeekStarts = {
 };
 
 namespace {
-
-bool is_leap_year(std::int64_t year) {
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) && year % 4000 != 0;
-}
-
-std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
-    const std::int64_t r = a % b;
-    return r < 0 ? r + b : r;
-}
 
 // Days in the years before `year` (proleptic, from year 1), by the modules' leap rule.
 std::int64_t days_before_year(std::int64_t year) {

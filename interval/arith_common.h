@@ -1,0 +1,66 @@
+// Pieces shared by advancing and counting: weekday and working-day numbering, retail
+// calendar codes and the units of the time kinds.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/int_math.h"
+#include "interval/interval_arith.h"
+#include "interval/interval_spec.h"
+
+// Weekday index (0 Sunday to 6 Saturday) of a day number; day 0 is a Friday.
+inline int weekday_index(std::int64_t day) { return static_cast<int>(floor_mod(day + 5, 7)); }
+
+inline bool is_working_day(const IntervalSpec* spec, std::int64_t day) {
+    return spec->weekend[weekday_index(day)] == 0;
+}
+
+inline int working_days_per_week(const IntervalSpec* spec) {
+    int count = 0;
+    for (int i = 0; i < 7; ++i) count += spec->weekend[i] == 0 ? 1 : 0;
+    return count;
+}
+
+// Working-day number of the nearest working day on or before a day: day 0 (a Friday) has
+// number 0; the days after it in each week run Saturday, Sunday, Monday ... The spec must
+// have at least one working day.
+inline std::int64_t working_day_number(const IntervalSpec* spec, int workdays, std::int64_t day) {
+    while (!is_working_day(spec, day)) --day;
+    const std::int64_t rest = floor_mod(day, 7);
+    std::int64_t u = workdays * floor_div(day, 7);
+    for (std::int64_t j = 1; j <= rest; ++j) u += spec->weekend[(5 + j) % 7] == 0 ? 1 : 0;
+    return u;
+}
+
+// Multiplier as the arithmetic uses it: 1 when below 1.
+inline std::int64_t effective_multiplier(const IntervalSpec* spec) {
+    return spec->multiplier < 1 ? 1 : spec->multiplier;
+}
+
+// Retail calendar code (445, 454, 544) of a retail kind; 0 for the civil kinds.
+inline int retail_code_of_kind(int kind) {
+    switch (kind) {
+    case KIND_R445MON: case KIND_R445QTR: case KIND_R445YR: return 445;
+    case KIND_R454MON: case KIND_R454QTR: case KIND_R454YR: return 454;
+    case KIND_R544MON: case KIND_R544QTR: case KIND_R544YR: return 544;
+    default: return 0;
+    }
+}
+
+inline const std::int32_t* retail_starts(int code) {
+    switch (code) {
+    case 445: return kRetailWeekStarts.r445;
+    case 454: return kRetailWeekStarts.r454;
+    default: return kRetailWeekStarts.r544;
+    }
+}
+
+// Seconds in one unit of a time kind (HOUR, MINUTE, SECOND); 0 for any other code.
+inline double time_kind_unit(int kind) {
+    switch (kind) {
+    case KIND_HOUR: return 3600;
+    case KIND_MINUTE: return 60;
+    case KIND_SECOND: return 1;
+    default: return 0;
+    }
+}
