@@ -190,6 +190,8 @@ public:
     // Host options, set by the host's user. The two-digit-year cutoff is one setting.
     std::map<std::string, std::string>& options() { return options_; }
     std::optional<int>& year_cutoff() { return year_cutoff_; }
+    // Data-set libraries: upper-case libref to folder (WORK and the blank libref are memory).
+    std::map<std::string, std::string>& libraries() { return libraries_; }
 
     // Destroy callbacks registered by modules; run at task teardown.
     void add_teardown(void (*function)(void*), void* object);
@@ -217,6 +219,7 @@ private:
     std::int64_t failed_alloc_size_ = 0;
     std::map<std::string, std::string> options_;
     std::optional<int> year_cutoff_;
+    std::map<std::string, std::string> libraries_;
     std::vector<std::pair<void (*)(void*), void*>> teardown_;
 
 public:

@@ -141,6 +141,7 @@ TEST(Calhost, BadCommandLineOptionsExitWithTwo) {
         {"--option"},
         {"--file", "/nonexistent/calls.txt"},
         {"--libname", "9BAD=/tmp", "INTTEST('DAY')"},
+        {"--libname", "MYLIB=/nonexistent/folder", "INTTEST('DAY')"},
     };
     for (const auto& args : cases) {
         const Outcome run = calhost(args);
@@ -148,7 +149,8 @@ TEST(Calhost, BadCommandLineOptionsExitWithTwo) {
         EXPECT_TRUE(run.out.empty());
         EXPECT_NE(run.err.find("usage: calhost"), std::string::npos);
     }
-    const Outcome ok = calhost({"--option", "YEARCUTOFF=1950", "--option", "EVENTDS=(DEFAULTS)", "INTTEST('DAY')"});
+    const Outcome ok = calhost({"--option", "YEARCUTOFF=1950", "--option", "EVENTDS=(DEFAULTS)",
+                                "--libname", "mylib=/tmp", "INTTEST('DAY')"});
     EXPECT_EQ(ok.exit_status, 0) << ok.err;
     EXPECT_EQ(ok.out, "1\n");
 }

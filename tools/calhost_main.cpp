@@ -3,6 +3,7 @@
 // standard error.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -294,6 +295,9 @@ int main(int argc, char** argv) {
     }
     for (const auto& [ref, dir] : libraries) {
         if (!valid_libref(ref)) return bad_option("bad libref " + ref);
+        std::error_code error;
+        if (!std::filesystem::is_directory(dir, error))
+            return bad_option("--libname " + ref + ": " + dir + " is not a folder");
     }
 
     Evaluator evaluator(pretty);
@@ -309,8 +313,7 @@ int main(int argc, char** argv) {
             host.options()[name] = value;
         }
     }
-    if (!libraries.empty())
-        std::cerr << "calhost: this host does not read data-set libraries yet; --libname ignored\n";
+    for (const auto& [ref, dir] : libraries) host.libraries()[ref] = dir;
 
     for (const Source& source : sources) {
         switch (source.kind) {
