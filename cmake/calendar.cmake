@@ -24,6 +24,11 @@ function(cal_tests name)
   add_test(NAME ${name} COMMAND ${name})
 endfunction()
 
+# The twelve deliverables. Their names are reserved for the plug-in modules of the same
+# name; modules/common/deliverables.h holds the same list (a test compares the two).
+set(CAL_DELIVERABLES calendar_events cycle_position season_position season_total cycle_label
+    three_value_guess two_value_fit nesting shift_name format_advice weekday_in_month name_check)
+
 set(CAL_VERSION_SCRIPT ${PROJECT_SOURCE_DIR}/frame/module.map)
 
 # cal_module(NAME SHORT_NAME SOURCES...): a plug-in module, NAME.so in the module folder,

@@ -82,6 +82,25 @@ std::set<std::string> exported_symbols(const std::string& path) {
 
 const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check"};
 
+// The build reserves the twelve deliverable names; the list calhost and the tests use is
+// the same, in the same order, and every function names one of them.
+TEST(Deliverables, BuildAndFunctionListAgree) {
+    std::vector<std::string> from_build;
+    std::string names = CAL_DELIVERABLES;
+    for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t comma = std::min(names.find(',', start), names.size());
+        from_build.push_back(names.substr(start, comma - start));
+        start = comma + 1;
+    }
+    const std::vector<std::string> listed(std::begin(deliverables::kDeliverables),
+                                          std::end(deliverables::kDeliverables));
+    EXPECT_EQ(from_build, listed);
+    for (const auto& entry : deliverables::kFunctions) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), entry.deliverable), listed.end())
+            << entry.function;
+    }
+}
+
 TEST(IntervalNameModules, ExportExactlyTheTwoEntryPoints) {
     for (const char* deliverable : kBuiltModules) {
         EXPECT_EQ(exported_symbols(module_path(deliverable)), (std::set<std::string>{"mcn_main", "hxvercn1"}))
