@@ -207,6 +207,32 @@ TEST(CoreServices, SnprintfWritesAtMostSizeWithoutTerminator) {
     }
 }
 
+TEST(CoreServices, SnprintfStarWidthAndPrecision) {
+    refhost::BoundHost bound;
+    struct Case {
+        const char* format;
+        int star;
+        const char* expected;
+    };
+    // A negative '*' width left-justifies; a negative '*' precision counts as none.
+    for (const Case c : {Case{"[%*d]", 4, "[  42]"}, Case{"[%*d]", -4, "[42  ]"},
+                         Case{"[%.*d]", 3, "[042]"}, Case{"[%.*d]", -1, "[42]"},
+                         Case{"[%.*s]", 2, "[he]"}, Case{"[%.*s]", -3, "[hello]"},
+                         Case{"[%.*f]", -2, "[2.500000]"}}) {
+        char buffer[32];
+        int n = 0;
+        if (std::strstr(c.format, "s]") != nullptr) {
+            n = host_snprintf(buffer, sizeof buffer, c.format, c.star, "hello");
+        } else if (std::strstr(c.format, "f]") != nullptr) {
+            n = host_snprintf(buffer, sizeof buffer, c.format, c.star, 2.5);
+        } else {
+            n = host_snprintf(buffer, sizeof buffer, c.format, c.star, 42);
+        }
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), c.expected)
+            << c.format << " with " << c.star;
+    }
+}
+
 TEST(CoreServices, PrintfLinesReadPercentNAsALineBreak) {
     refhost::BoundHost bound;
     int untouched = 77;

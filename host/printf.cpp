@@ -93,15 +93,21 @@ std::string format_host_text(const char* format, va_list args) {
             break;
         }
         ++p;
-        // Apply '*' values by writing them into the directive as digits.
+        // Apply '*' values by writing them into the directive as digits. A negative width
+        // is a '-' flag and its magnitude (written as digits it reads the same way); a
+        // negative precision counts as no precision at all, so ".*" is dropped.
         auto with_stars = [&](std::string s) {
             if (has_star_width) {
                 const auto pos = s.find('*');
                 s.replace(pos, 1, std::to_string(star_width));
             }
             if (has_star_precision) {
-                const auto pos = s.find('*');
-                s.replace(pos, 1, std::to_string(star_precision));
+                const auto pos = s.find(".*");
+                if (star_precision < 0) {
+                    s.erase(pos, 2);
+                } else {
+                    s.replace(pos + 1, 1, std::to_string(star_precision));
+                }
             }
             return s;
         };
