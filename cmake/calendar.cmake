@@ -31,7 +31,7 @@ set(CAL_DELIVERABLES calendar_events cycle_position season_position season_total
 
 set(CAL_VERSION_SCRIPT ${PROJECT_SOURCE_DIR}/frame/module.map)
 
-# cal_module(NAME SHORT_NAME SOURCES...): a plug-in module, NAME.so in the module folder,
+# cal_module(NAME SOURCES...): a plug-in module, NAME.so in the module folder,
 # exporting only mcn_main and hxvercn1.
 function(cal_module name)
   add_library(${name} MODULE ${ARGN} ${PROJECT_SOURCE_DIR}/frame/module_entry.cpp)
