@@ -53,7 +53,8 @@ double advance_yearv(std::int64_t day, std::int64_t n, std::int64_t m, std::int6
     std::int64_t y1 = y - r + q;
     if (y1 > y || (y1 == y && k > w)) y1 -= m;
     const std::int64_t target = y1 + m * n;  // |m n| < 2^62: both below 2^31
-    if (target < 1582 || target > 20000) return MISSING;
+    // ISO year 20001 begins in the last days of December 20000.
+    if (target < 1582 || target > 20001) return MISSING;
     return date_of_iso_week(static_cast<double>(target), static_cast<double>(k), 1);
 }
 
@@ -108,7 +109,9 @@ double advance_month_based(int kind, double day, double n_value, std::int32_t mu
         a = m * (n + floor_div(i + o, m)) - o;
     }
     const std::int64_t target_year = floor_div(a, units_per_year) + 1960;
-    if (target_year < 1581 || target_year > 20000) return MISSING;
+    // Retail years run from ISO year 1581 (whose last days are in January 1582) to ISO
+    // year 20001 (whose first days are in December 20000).
+    if (target_year < 1581 || target_year > 20001) return MISSING;
     const std::int64_t unit = floor_mod(a, units_per_year);
     int target_month, target_day = 1;
     switch (kind) {

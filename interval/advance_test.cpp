@@ -75,6 +75,11 @@ TEST(Advance, BeginsOfIntervals) {
         {"DTWEEK before 1960", spec(KIND_WEEK, 1, 0, 's'), -1, 0, -86400.0 * 5},
         {"last month in range", spec(KIND_MONTH), 6589335, 0, 6589335 - 30},
         {"first day in range", spec(KIND_DAY), -138061, 0, -138061},
+        // Tuesday 31 December 20000 lies in ISO week 1 of 20001, which begins on Monday 30th.
+        {"YEARV on the last day", spec(KIND_YEARV), 6589335, 0, 6589334},
+        {"R445MON on the last day", spec(KIND_R445MON), 6589335, 0, 6589334},
+        {"R544YR on the last day", spec(KIND_R544YR), 6589335, 0, 6589334},
+        {"YEARV to the last week", spec(KIND_YEARV), day(2000, 6, 1), 18001, 6589334},
     };
     for (const auto& c : cases) {
         const double r = zintnx2(&c.spec, c.start, c.n);

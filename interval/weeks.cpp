@@ -133,10 +133,21 @@ int week_number_of_date(double date, const char* convention, int convention_leng
 
 double date_of_iso_week(double year, double week, double day) {
     if (is_not_finite(year) || is_not_finite(week) || is_not_finite(day)) return MISSING;
-    const double jan4 = host_mdy_to_date(1, 4, double_to_int32(year));
+    const std::int32_t y = double_to_int32(year);
+    double jan4 = host_mdy_to_date(1, 4, y);
+    // ISO week 1 of the year after the last valid one begins in the last days of December
+    // 20000. The host has no dates in that year, so its 4 January is counted from the
+    // 4 January before it, and only the week's days up to 31 December 20000 are answered.
+    const bool after_last_year = y == LAST_VALID_YEAR + 1;
+    if (after_last_year) {
+        const double before = host_mdy_to_date(1, 4, LAST_VALID_YEAR);
+        if (!is_not_finite(before)) jan4 = before + (is_leap_year(LAST_VALID_YEAR) ? 366 : 365);
+    }
     if (is_not_finite(jan4)) return MISSING;
     const int k = iso_weekday_of_day(static_cast<std::int64_t>(jan4));
-    return jan4 + (1 - k) + 7 * (std::floor(week) - 1) + (std::floor(day) - 1);
+    const double result = jan4 + (1 - k) + 7 * (std::floor(week) - 1) + (std::floor(day) - 1);
+    if (after_last_year && !(result <= LAST_VALID_DATE)) return MISSING;
+    return result;
 }
 
 double weekv_date(double year, double week, double day) {
@@ -151,11 +162,10 @@ double weekv_date(double year, double week, double day) {
     const std::int64_t start = j - floor_mod(j + 5, 7);
     const std::int64_t result = start + 7 * (w - 1) + (d - 1);
     if (w == 53) {
-        const double next_jan4 = host_mdy_to_date(1, 4, y + 1);
-        if (!is_not_finite(next_jan4)) {
-            const std::int64_t nj = static_cast<std::int64_t>(next_jan4);
-            if (result >= nj - floor_mod(nj + 5, 7)) return MISSING;
-        }
+        // 4 January of the next year, counted from this one's, so that the week is checked
+        // in the last valid year too.
+        const std::int64_t nj = j + (is_leap_year(y) ? 366 : 365);
+        if (result >= nj - floor_mod(nj + 5, 7)) return MISSING;
     }
     return static_cast<double>(result);
 }

@@ -150,6 +150,10 @@ TEST(Weeks, IsoAndSundayWeekDates) {
     EXPECT_EQ(date_of_iso_week(2004, 53, 7), day(2005, 1, 2));
     EXPECT_TRUE(is_missing_value(date_of_iso_week(MISSING, 1, 1)));
     EXPECT_TRUE(is_missing_value(date_of_iso_week(1581, 52, 1)));
+    // ISO week 1 of 20001 begins on Monday 30 December 20000; its later days are out of range.
+    EXPECT_EQ(date_of_iso_week(20001, 1, 2), 6589335);
+    EXPECT_TRUE(is_missing_value(date_of_iso_week(20001, 1, 3)));
+    EXPECT_TRUE(is_missing_value(date_of_iso_week(20002, 1, 1)));
     EXPECT_EQ(weekv_date(1960, 1, 1), 2);
     EXPECT_EQ(weekv_date(1960, 52, 7), day(1960, 12, 31));
     EXPECT_EQ(weekv_date(1961, 1, 1), day(1961, 1, 1));
@@ -159,7 +163,8 @@ TEST(Weeks, IsoAndSundayWeekDates) {
     EXPECT_EQ(weekv_date(1964, 53, 1), day(1964, 12, 27));
     EXPECT_TRUE(is_missing_value(weekv_date(1966, 53, 1)));
     const double missing_cases[][3] = {{1960, 53, 1}, {1960, 0, 1}, {1960, 1, 8},
-                                       {1960, 1, 0}, {1960, 54, 1}, {MISSING, 1, 1}};
+                                       {1960, 1, 0}, {1960, 54, 1}, {MISSING, 1, 1},
+                                       {20000, 53, 1}, {20000, 53, 7}};
     for (const auto& c : missing_cases) {
         EXPECT_TRUE(is_missing_value(weekv_date(c[0], c[1], c[2]))) << c[0] << " " << c[1] << " " << c[2];
     }
