@@ -40,6 +40,12 @@ std::int64_t move_working_days(const IntervalSpec* spec, int workdays, std::int6
     return day;
 }
 
+// Whether a count given to the helpers fits the arithmetic: finite and of magnitude at
+// most 2^31 - 1, as zintnx2 requires of its counts.
+bool whole_count(double n) {
+    return !is_not_finite(n) && std::fabs(n) <= static_cast<double>(kLargestCount);
+}
+
 // YEARV: the Monday of ISO week k of the ISO years congruent to 1960 + q modulo m.
 double advance_yearv(std::int64_t day, std::int64_t n, std::int64_t m, std::int64_t s) {
     double iso_year, iso_week, iso_wd;
@@ -62,6 +68,7 @@ double advance_yearv(std::int64_t day, std::int64_t n, std::int64_t m, std::int6
 
 double advance_month_based(int kind, double day, double n_value, std::int32_t multiplier,
                            std::int32_t shift_index) {
+    if (!whole_count(n_value)) return MISSING;
     int month = 0, mday = 0, year = 0;
     const int code = retail_code_of_kind(kind);
     const int status = code != 0 ? retail_month_of_date(&month, &mday, &year, day, code)
@@ -134,7 +141,8 @@ double advance_month_based(int kind, double day, double n_value, std::int32_t mu
 
 double step_weekdays(const IntervalSpec* spec, double day_value, double n_value,
                      std::int32_t multiplier, std::int32_t shift_index) {
-    if (is_not_finite(day_value) || is_not_finite(n_value)) return MISSING;
+    // Whole days are exact in a double up to 2^53; beyond, no day can be stepped.
+    if (!whole_count(n_value) || !(std::fabs(day_value) <= 9007199254740992.0)) return MISSING;
     const std::int64_t m = multiplier < 1 ? 1 : multiplier;
     const std::int64_t n = static_cast<std::int64_t>(n_value);
     if (count_too_large(n, m)) return MISSING;

@@ -179,6 +179,15 @@ TEST(Advance, HelpersAgreeWithZintnx2) {
     EXPECT_EQ(step_weekdays(&wd, 100, 4, 3, 1), zintnx2(&wd, 100, 4));
     EXPECT_EQ(advance_month_based(KIND_QTR, day(1999, 5, 5), 2, 1, 0), day(1999, 10, 1));
     EXPECT_EQ(advance_month_based(KIND_R445MON, day(1960, 2, 1), 0, 1, 0), day(1960, 2, 1));
+    // Called directly, the helpers refuse counts and days that no integer holds.
+    const IntervalSpec one = spec(KIND_WEEKDAY);
+    for (double bad : {double{NAN}, double{INFINITY}, 1e300, -1e19, 2147483648.0}) {
+        EXPECT_TRUE(is_missing_value(step_weekdays(&one, 100, bad, 1, 0))) << bad;
+        EXPECT_TRUE(is_missing_value(advance_month_based(KIND_MONTH, 100, bad, 1, 0))) << bad;
+    }
+    for (double bad : {1e300, -1e19, 1e17}) {
+        EXPECT_TRUE(is_missing_value(step_weekdays(&one, bad, 1, 1, 0))) << bad;
+    }
 }
 
 struct AlignCase {
