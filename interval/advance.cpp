@@ -286,6 +286,11 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
         if (custom) return advance_custom_end(spec, start, n);
         const double x = zintnx2(spec, start, n + 1);
         if (is_not_finite(x)) return x;
+        // The end of an interval that ends before 1 January 1582 is no valid value either.
+        const bool day_kind = spec->kind >= KIND_DAY;
+        const double first = spec->domain == DOMAIN_SECONDS ? FIRST_VALID_DAY * 86400.0
+                                                            : static_cast<double>(FIRST_VALID_DAY);
+        if (day_kind && x - 1 < first) return MISSING;
         return x - 1;
     }
     case 'S':

@@ -223,6 +223,9 @@ TEST(Advance, Alignment) {
         {"E of the last interval before 1582 begins in range", spec(KIND_WEEK),
          day(1582, 1, 2), 0, "E", day(1582, 1, 2)},
         {"E after 20000", spec(KIND_MONTH), 6589335, 1, "E", MISSING},
+        {"E of an interval ending in 1581", spec(KIND_MONTH), day(1582, 1, 1), -1, "E", MISSING},
+        {"E of an interval ending in 1581, datetimes", spec(KIND_MONTH, 1, 0, 's'),
+         86400.0 * day(1582, 1, 1), -1, "E", MISSING},
         {"M when the next begin is out of range", spec(KIND_MONTH), 6589335, 0, "M", MISSING},
     };
     for (const auto& c : cases) {
