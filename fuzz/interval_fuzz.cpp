@@ -44,10 +44,12 @@ void fuzz_parser(const std::uint8_t* data, std::size_t size) {
         if (spec.name_length < 1 || spec.name_length > INTERVAL_NAME_MAX) fail("parsed name length out of range");
         IntervalSpec shift;
         shift_interval_of(&spec, &shift);
-        char name[16];
+        char name[32];
         std::int16_t name_length = 0, long_width = 0, short_width = 0;
         default_interval_format(&spec, name, &name_length, &long_width, &short_width);
-        if (name_length < 0 || name_length > 8) fail("format name length out of range");
+        // Built-in formats have at most 8 characters; a custom interval's up to 32.
+        const int longest = spec.kind == KIND_CUSTOM ? 32 : 8;
+        if (name_length < 0 || name_length > longest) fail("format name length out of range");
     }
     check_host(bound->host, "parser");
 }

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Longest format name the engine gives, and room for its terminator.
-constexpr int kFormatNameMax = 8;
+// Longest format name the engine gives: 8 characters for built-in intervals, up to 32 for
+// the display format of a custom interval.
+constexpr int kFormatNameMax = 32;
 
 CallStatus intfmt(FunctionCall* call, void* result_place) {
     auto* result = static_cast<TextResult*>(result_place);
@@ -31,7 +32,7 @@ CallStatus intfmt(FunctionCall* call, void* result_place) {
         return CALL_ARG_INVALID;
     }
 
-    char format_name[16] = {};
+    char format_name[kFormatNameMax + 1] = {};  // and room for the terminator
     std::int16_t name_length = 0;
     std::int16_t long_width = 0;
     std::int16_t short_width = 0;
