@@ -35,21 +35,21 @@ std::vector<double> spread_dates() {
 
 void BM_Advance(benchmark::State& state) {
     refhost::BoundHost bound;
-    const IntervalSpec spec = make_spec(static_cast<int>(state.range(0)));
+    const IntervalSpec interval = make_spec(static_cast<int>(state.range(0)));
     const std::vector<double> dates = spread_dates();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(zintnx2(&spec, dates[i++ & 4095], 7));
+        benchmark::DoNotOptimize(zintnx2(&interval, dates[i++ & 4095], 7));
     }
 }
 
 void BM_Count(benchmark::State& state) {
     refhost::BoundHost bound;
-    const IntervalSpec spec = make_spec(static_cast<int>(state.range(0)));
+    const IntervalSpec interval = make_spec(static_cast<int>(state.range(0)));
     const std::vector<double> dates = spread_dates();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(zintck2(&spec, dates[i & 4095], dates[(i + 1) & 4095]));
+        benchmark::DoNotOptimize(zintck2(&interval, dates[i & 4095], dates[(i + 1) & 4095]));
         ++i;
     }
 }

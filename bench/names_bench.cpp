@@ -16,12 +16,12 @@ constexpr const char* kNames[] = {
 
 void BM_ParseIntervalName(benchmark::State& state) {
     refhost::BoundHost bound;
-    IntervalSpec spec;
+    IntervalSpec interval;
     std::size_t i = 0;
     for (auto _ : state) {
         const char* name = kNames[i++ % std::size(kNames)];
-        benchmark::DoNotOptimize(parse_interval_name(name, -1, &spec));
-        benchmark::DoNotOptimize(spec);
+        benchmark::DoNotOptimize(parse_interval_name(name, -1, &interval));
+        benchmark::DoNotOptimize(interval);
     }
 }
 BENCHMARK(BM_ParseIntervalName);
@@ -29,9 +29,9 @@ BENCHMARK(BM_ParseIntervalName);
 // An unknown name goes through the whole grammar and the custom-interval test.
 void BM_ParseUnknownName(benchmark::State& state) {
     refhost::BoundHost bound;
-    IntervalSpec spec;
+    IntervalSpec interval;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(parse_interval_name("MY_CALENDAR2.1", -1, &spec));
+        benchmark::DoNotOptimize(parse_interval_name("MY_CALENDAR2.1", -1, &interval));
     }
 }
 BENCHMARK(BM_ParseUnknownName);

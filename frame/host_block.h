@@ -152,7 +152,7 @@ inline constexpr int OPTION_TYPE_POINTER = 5;
 // Host environment: journals, extensions, options and the national-language object.
 struct HostEnvironment {
     std::uint8_t reserved_00[0x28];
-    MessageJournal* (*open_journal)(HostEnvironment* self, JournalRequest* spec, int zero,    // 0x28
+    MessageJournal* (*open_journal)(HostEnvironment* self, JournalRequest* request, int zero,    // 0x28
                                     const char* name);
     std::uint8_t reserved_30[0x18];
     void* (*load_extension)(HostEnvironment* self, const char16_t* name,                   // 0x48

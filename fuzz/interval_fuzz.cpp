@@ -37,18 +37,18 @@ void check_host(refhost::Host& host, const char* context) {
 
 void fuzz_parser(const std::uint8_t* data, std::size_t size) {
     static refhost::BoundHost* bound = new refhost::BoundHost();
-    IntervalSpec spec;
+    IntervalSpec interval;
     const int length = static_cast<int>(size);
-    const int status = parse_interval_name(reinterpret_cast<const char*>(data), length, &spec);
+    const int status = parse_interval_name(reinterpret_cast<const char*>(data), length, &interval);
     if (status == NAME_OK) {
-        if (spec.name_length < 1 || spec.name_length > INTERVAL_NAME_MAX) fail("parsed name length out of range");
+        if (interval.name_length < 1 || interval.name_length > INTERVAL_NAME_MAX) fail("parsed name length out of range");
         IntervalSpec shift;
-        shift_interval_of(&spec, &shift);
+        shift_interval_of(&interval, &shift);
         char name[32];
         std::int16_t name_length = 0, long_width = 0, short_width = 0;
-        default_interval_format(&spec, name, &name_length, &long_width, &short_width);
+        default_interval_format(&interval, name, &name_length, &long_width, &short_width);
         // Built-in formats have at most 8 characters; a custom interval's up to 32.
-        const int longest = spec.kind == KIND_CUSTOM ? 32 : 8;
+        const int longest = interval.kind == KIND_CUSTOM ? 32 : 8;
         if (name_length < 0 || name_length > longest) fail("format name length out of range");
     }
     check_host(bound->host, "parser");

@@ -28,14 +28,14 @@ bool count_too_large(std::int64_t n, std::int64_t period) {
 
 // Moves from a working day by `count` working days: whole weeks first, then day by day
 // within the last week.
-std::int64_t move_working_days(const IntervalSpec* spec, int workdays, std::int64_t day,
+std::int64_t move_working_days(const IntervalSpec* interval, int workdays, std::int64_t day,
                                std::int64_t count) {
     const std::int64_t weeks = floor_div(count, workdays);
     std::int64_t rest = count - weeks * workdays;
     day += 7 * weeks;
     while (rest > 0) {
         ++day;
-        if (is_working_day(spec, day)) --rest;
+        if (is_working_day(interval, day)) --rest;
     }
     return day;
 }
@@ -139,31 +139,31 @@ double advance_month_based(int kind, double day, double n_value, std::int32_t mu
     return date_of_iso_week(static_cast<double>(target_year), week, 1);
 }
 
-double step_weekdays(const IntervalSpec* spec, double day_value, double n_value,
+double step_weekdays(const IntervalSpec* interval, double day_value, double n_value,
                      std::int32_t multiplier, std::int32_t shift_index) {
     // Whole days are exact in a double up to 2^53; beyond, no day can be stepped.
     if (!whole_count(n_value) || !(std::fabs(day_value) <= 9007199254740992.0)) return MISSING;
     const std::int64_t m = multiplier < 1 ? 1 : multiplier;
     const std::int64_t n = static_cast<std::int64_t>(n_value);
     if (count_too_large(n, m)) return MISSING;
-    const int workdays = working_days_per_week(spec);
+    const int workdays = working_days_per_week(interval);
     if (workdays == 0) return MISSING;  // no working day to step to
 
     std::int64_t day = static_cast<std::int64_t>(std::floor(day_value));
-    while (!is_working_day(spec, day)) --day;
+    while (!is_working_day(interval, day)) --day;
 
     std::int64_t count = n;
     if (m > 1) {
-        const std::int64_t u = working_day_number(spec, workdays, day);
+        const std::int64_t u = working_day_number(interval, workdays, day);
         const std::int64_t b = shift_index != 0 ? m - shift_index : 0;
-        day = move_working_days(spec, workdays, day, -floor_mod(u + b, m));
+        day = move_working_days(interval, workdays, day, -floor_mod(u + b, m));
         count = n * m;
     }
-    return static_cast<double>(move_working_days(spec, workdays, day, count));
+    return static_cast<double>(move_working_days(interval, workdays, day, count));
 }
 
-double zintnx2(const IntervalSpec* spec, double start, double n_value) {
-    const int kind = spec->kind;
+double zintnx2(const IntervalSpec* interval, double start, double n_value) {
+    const int kind = interval->kind;
     const bool custom = kind >= KIND_CUSTOM;
     if (is_missing(start)) {
         const char code = missing_code_letter(start);
@@ -178,41 +178,41 @@ double zintnx2(const IntervalSpec* spec, double start, double n_value) {
     if (!is_missing(start)) start = std::floor(start + 1e-12);
 
     if (kind == KIND_NONE) return start + nf;
-    if (custom) return advance_custom_begin(spec, start, nf);
+    if (custom) return advance_custom_begin(interval, start, nf);
 
-    const std::int64_t m = effective_multiplier(spec);
+    const std::int64_t m = effective_multiplier(interval);
     const double md = static_cast<double>(m);
     if (kind == KIND_OBS) {
-        if (spec->domain != DOMAIN_OBS) return MISSING;
+        if (interval->domain != DOMAIN_OBS) return MISSING;
         if (m == 1) return start + nf;
-        return std::floor(start / md) * md + nf * md + spec->shift_index;
+        return std::floor(start / md) * md + nf * md + interval->shift_index;
     }
 
     if (kind < KIND_DAY) {
-        if (spec->domain != DOMAIN_SECONDS) return MISSING;
+        if (interval->domain != DOMAIN_SECONDS) return MISSING;
         const double unit = time_kind_unit(kind);
         if (unit == 0) {
             host_diagnostic_printf("zintnx2: bad intcode=%i", kind);
             return MISSING;
         }
         const double g = unit * md;
-        const double h = spec->shift_index != 0 ? g - spec->shift_index * unit : 0;
+        const double h = interval->shift_index != 0 ? g - interval->shift_index * unit : 0;
         return (std::floor((start + h) / g) + nf) * g - h;
     }
 
     // Day kinds.
     std::int64_t day;
-    if (spec->domain == DOMAIN_SECONDS) {
+    if (interval->domain == DOMAIN_SECONDS) {
         const double d = std::floor(start / 86400.0);
         if (!(d >= FIRST_VALID_DAY && d <= LAST_VALID_DAY)) return MISSING;
         day = static_cast<std::int64_t>(d);
-    } else if (spec->domain == DOMAIN_DATE) {
+    } else if (interval->domain == DOMAIN_DATE) {
         if (!(start >= FIRST_VALID_DAY && start <= LAST_VALID_DAY)) return MISSING;
         day = static_cast<std::int64_t>(start);
     } else {
         return MISSING;
     }
-    std::int64_t s = spec->shift_index;
+    std::int64_t s = interval->shift_index;
 
     double result;
     switch (kind) {
@@ -220,7 +220,7 @@ double zintnx2(const IntervalSpec* spec, double start, double n_value) {
         result = advance_yearv(day, n, m, s);
         break;
     case KIND_WEEKDAY:
-        result = step_weekdays(spec, static_cast<double>(day), nf, spec->multiplier, spec->shift_index);
+        result = step_weekdays(interval, static_cast<double>(day), nf, interval->multiplier, interval->shift_index);
         break;
     case KIND_DAY:
     case KIND_WEEK:
@@ -244,8 +244,8 @@ double zintnx2(const IntervalSpec* spec, double start, double n_value) {
     }
     default:
         if (kind > KIND_WEEKV) {
-            result = advance_month_based(kind, static_cast<double>(day), nf, spec->multiplier,
-                                         spec->shift_index);
+            result = advance_month_based(kind, static_cast<double>(day), nf, interval->multiplier,
+                                         interval->shift_index);
         } else {
             host_diagnostic_printf("zintnx2: bad intcode=%i", kind);
             return MISSING;
@@ -253,16 +253,16 @@ double zintnx2(const IntervalSpec* spec, double start, double n_value) {
         break;
     }
     if (!(result >= FIRST_VALID_DAY && result <= LAST_VALID_DAY)) return MISSING;
-    return spec->domain == DOMAIN_SECONDS ? result * 86400.0 : result;
+    return interval->domain == DOMAIN_SECONDS ? result * 86400.0 : result;
 }
 
-double advance_interval_aligned(const IntervalSpec* spec, double start, double n,
+double advance_interval_aligned(const IntervalSpec* interval, double start, double n,
                                 const char* alignment, IntervalSpec* shift_spec) {
     if (is_not_finite(n)) return MISSING;
     const char letter = alignment != nullptr ? alignment[0] : 'B';
-    const bool custom = spec->kind >= KIND_CUSTOM;
+    const bool custom = interval->kind >= KIND_CUSTOM;
 
-    const double b = zintnx2(spec, start, n);
+    const double b = zintnx2(interval, start, n);
     if (is_missing(b)) {
         if (custom && missing_code_letter(b) == 'M') {
             if (letter == 'M') return MISSING;
@@ -274,21 +274,21 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
     switch (letter) {
     case 'M': {
         if (custom) {
-            const double e = advance_custom_end(spec, start, n);
+            const double e = advance_custom_end(interval, start, n);
             if (is_not_finite(e)) return e;
             return std::floor((b + e) * 0.5);
         }
-        const double next = zintnx2(spec, b, 1);
+        const double next = zintnx2(interval, b, 1);
         if (is_not_finite(next)) return next;
         return std::floor((b + next - 1) * 0.5);
     }
     case 'E': {
-        if (custom) return advance_custom_end(spec, start, n);
-        const double x = zintnx2(spec, start, n + 1);
+        if (custom) return advance_custom_end(interval, start, n);
+        const double x = zintnx2(interval, start, n + 1);
         if (is_not_finite(x)) return x;
         // The end of an interval that ends before 1 January 1582 is no valid value either.
-        const bool day_kind = spec->kind >= KIND_DAY;
-        const double first = spec->domain == DOMAIN_SECONDS ? FIRST_VALID_DAY * 86400.0
+        const bool day_kind = interval->kind >= KIND_DAY;
+        const double first = interval->domain == DOMAIN_SECONDS ? FIRST_VALID_DAY * 86400.0
                                                             : static_cast<double>(FIRST_VALID_DAY);
         if (day_kind && x - 1 < first) return MISSING;
         return x - 1;
@@ -302,12 +302,12 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
     // Same position: the offset of the start within its interval, counted in the units of
     // the shift interval, carried over to the target interval and capped at its end.
     if (custom) return b;
-    const double origin = zintnx2(spec, start, 0);
+    const double origin = zintnx2(interval, start, 0);
     if (is_not_finite(origin)) return MISSING;
     IntervalSpec own_shift{};
     const IntervalSpec* t = shift_spec;
     if (t == nullptr || t->kind == KIND_NONE) {
-        if (shift_interval_of(spec, &own_shift) != 0) return MISSING;
+        if (shift_interval_of(interval, &own_shift) != 0) return MISSING;
         if (shift_spec != nullptr) *shift_spec = own_shift;
         t = &own_shift;
     }
@@ -319,7 +319,7 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
     const double candidate = candidate_begin + (start - a);
 
     // A limit beyond the last valid day is no limit.
-    const double next_begin = zintnx2(spec, start, n + 1);
+    const double next_begin = zintnx2(interval, start, n + 1);
     const double next_shift = zintnx2(t, b, k + 1);
     double limit = INFINITY;
     if (!is_not_finite(next_begin)) limit = next_begin;
@@ -333,7 +333,7 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
     const auto append = [&](const char* text) {
         while (*text != 0) name[length++] = *text++;
     };
-    if (spec->domain == DOMAIN_SECONDS) append("DT");
+    if (interval->domain == DOMAIN_SECONDS) append("DT");
     if (t->kind == KIND_WEEKDAY) {
         append("WEEKDAY");
         const bool default_weekend = t->weekend[0] != 0 && t->weekend[6] != 0 &&
@@ -350,6 +350,6 @@ double advance_interval_aligned(const IntervalSpec* spec, double start, double n
     IntervalSpec step{};
     if (parse_interval_name(name, length, &step) != NAME_OK) return MISSING;
     double result = zintnx2(&step, limit, -1);
-    if (spec->domain == DOMAIN_SECONDS && !is_not_finite(result)) result += host_timepart(start);
+    if (interval->domain == DOMAIN_SECONDS && !is_not_finite(result)) result += host_timepart(start);
     return result;
 }

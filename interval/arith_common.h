@@ -11,30 +11,30 @@
 // Weekday index (0 Sunday to 6 Saturday) of a day number; day 0 is a Friday.
 inline int weekday_index(std::int64_t day) { return static_cast<int>(floor_mod(day + 5, 7)); }
 
-inline bool is_working_day(const IntervalSpec* spec, std::int64_t day) {
-    return spec->weekend[weekday_index(day)] == 0;
+inline bool is_working_day(const IntervalSpec* interval, std::int64_t day) {
+    return interval->weekend[weekday_index(day)] == 0;
 }
 
-inline int working_days_per_week(const IntervalSpec* spec) {
+inline int working_days_per_week(const IntervalSpec* interval) {
     int count = 0;
-    for (int i = 0; i < 7; ++i) count += spec->weekend[i] == 0 ? 1 : 0;
+    for (int i = 0; i < 7; ++i) count += interval->weekend[i] == 0 ? 1 : 0;
     return count;
 }
 
 // Working-day number of the nearest working day on or before a day: day 0 (a Friday) has
-// number 0; the days after it in each week run Saturday, Sunday, Monday ... The spec must
+// number 0; the days after it in each week run Saturday, Sunday, Monday ... The interval must
 // have at least one working day.
-inline std::int64_t working_day_number(const IntervalSpec* spec, int workdays, std::int64_t day) {
-    while (!is_working_day(spec, day)) --day;
+inline std::int64_t working_day_number(const IntervalSpec* interval, int workdays, std::int64_t day) {
+    while (!is_working_day(interval, day)) --day;
     const std::int64_t rest = floor_mod(day, 7);
     std::int64_t u = workdays * floor_div(day, 7);
-    for (std::int64_t j = 1; j <= rest; ++j) u += spec->weekend[(5 + j) % 7] == 0 ? 1 : 0;
+    for (std::int64_t j = 1; j <= rest; ++j) u += interval->weekend[(5 + j) % 7] == 0 ? 1 : 0;
     return u;
 }
 
 // Multiplier as the arithmetic uses it: 1 when below 1.
-inline std::int64_t effective_multiplier(const IntervalSpec* spec) {
-    return spec->multiplier < 1 ? 1 : spec->multiplier;
+inline std::int64_t effective_multiplier(const IntervalSpec* interval) {
+    return interval->multiplier < 1 ? 1 : interval->multiplier;
 }
 
 // Retail calendar code (445, 454, 544) of a retail kind; 0 for the civil kinds.

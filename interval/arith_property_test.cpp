@@ -111,7 +111,7 @@ TEST(ArithProperties, DayKinds) {
                                         ? 0
                                         : static_cast<int>(rnd.between(0, shift_limit - 1));
             const char domain = rnd.between(0, 4) == 0 ? 's' : 'd';
-            IntervalSpec s = spec(info.kind, m, shift_index, domain);
+            IntervalSpec s = interval(info.kind, m, shift_index, domain);
             if (info.kind == KIND_WEEKDAY && rnd.between(0, 1) == 0) s = rnd.weekday_flags(s);
             const double a_day = static_cast<double>(rnd.between(FIRST_VALID_DAY, LAST_VALID_DAY));
             const double a = domain == 's' ? a_day * 86400 + rnd.between(0, 86399) : a_day;
@@ -136,7 +136,7 @@ TEST(ArithProperties, TimeAndObservationKinds) {
         for (int i = 0; i < 3000; ++i) {
             const int m = rnd.multiplier();
             const int shift_index = rnd.between(0, 1) == 0 ? 0 : static_cast<int>(rnd.between(0, m - 1));
-            const IntervalSpec s = spec(info.kind, m, shift_index, 's');
+            const IntervalSpec s = interval(info.kind, m, shift_index, 's');
             const double a = static_cast<double>(rnd.between(-138061LL * 86400, 6589335LL * 86400));
             // Time kinds have no range check; counts stay where results are datetimes of the
             // valid range (far beyond it doubles no longer hold whole seconds).
@@ -153,7 +153,7 @@ TEST(ArithProperties, TimeAndObservationKinds) {
     for (int i = 0; i < 3000; ++i) {
         const int m = rnd.multiplier();
         const int shift_index = rnd.between(0, 1) == 0 ? 0 : static_cast<int>(rnd.between(0, m - 1));
-        const IntervalSpec s = spec(KIND_OBS, m, shift_index, 'o');
+        const IntervalSpec s = interval(KIND_OBS, m, shift_index, 'o');
         const double a = static_cast<double>(rnd.between(-1000000000, 1000000000));
         const double n = static_cast<double>(rnd.between(-100000, 100000));
         EXPECT_TRUE(check(s, a, n, shift_index == 0));

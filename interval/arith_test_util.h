@@ -10,7 +10,7 @@
 
 namespace arith_test {
 
-inline IntervalSpec spec(int kind, int multiplier = 1, int shift_index = 0, char domain = 'd') {
+inline IntervalSpec interval(int kind, int multiplier = 1, int shift_index = 0, char domain = 'd') {
     IntervalSpec s{};
     s.domain = domain;
     s.kind = static_cast<std::uint8_t>(kind);
@@ -27,7 +27,7 @@ inline IntervalSpec spec(int kind, int multiplier = 1, int shift_index = 0, char
 // A WEEKDAY record whose weekend days are the given digits ('1' Sunday to '7' Saturday).
 inline IntervalSpec weekday_spec(const char* weekend_digits, int multiplier = 1,
                                  int shift_index = 0, char domain = 'd') {
-    IntervalSpec s = spec(KIND_WEEKDAY, multiplier, shift_index, domain);
+    IntervalSpec s = interval(KIND_WEEKDAY, multiplier, shift_index, domain);
     std::memset(s.weekend, 0, sizeof s.weekend);
     for (const char* p = weekend_digits; *p != 0; ++p) s.weekend[*p - '1'] = 1;
     s.workdays = 0;

@@ -60,29 +60,29 @@ bool month_index(int kind, int calendar_code, std::int64_t day, std::int64_t* in
 
 }  // namespace
 
-double zintck2(const IntervalSpec* spec, double a, double b) {
-    const int kind = spec->kind;
+double zintck2(const IntervalSpec* interval, double a, double b) {
+    const int kind = interval->kind;
     const bool custom = kind >= KIND_CUSTOM;
     if (!countable(a, custom) || !countable(b, custom)) return MISSING;
     if (!is_missing(a)) a = std::floor(a);
     if (!is_missing(b)) b = std::floor(b);
 
-    const std::int64_t m = effective_multiplier(spec);
-    const std::int64_t s = spec->shift_index;
+    const std::int64_t m = effective_multiplier(interval);
+    const std::int64_t s = interval->shift_index;
 
     if (kind == KIND_OBS) {
-        if (spec->domain != DOMAIN_OBS) return MISSING;
+        if (interval->domain != DOMAIN_OBS) return MISSING;
         const double md = static_cast<double>(m);
         return std::floor(b / md) - std::floor(a / md);
     }
-    if (custom) return count_custom_periods(spec, a, b);
+    if (custom) return count_custom_periods(interval, a, b);
     if (kind == KIND_NONE) return b - a;
 
     if (kind < KIND_DAY) {
-        if (spec->domain == DOMAIN_DATE) {
+        if (interval->domain == DOMAIN_DATE) {
             a *= 86400;
             b *= 86400;
-        } else if (spec->domain != DOMAIN_SECONDS) {
+        } else if (interval->domain != DOMAIN_SECONDS) {
             return MISSING;
         }
         const double unit = time_kind_unit(kind);
@@ -97,10 +97,10 @@ double zintck2(const IntervalSpec* spec, double a, double b) {
     }
 
     // Day kinds.
-    if (spec->domain == DOMAIN_SECONDS) {
+    if (interval->domain == DOMAIN_SECONDS) {
         a = std::floor(a / 86400);
         b = std::floor(b / 86400);
-    } else if (spec->domain != DOMAIN_DATE) {
+    } else if (interval->domain != DOMAIN_DATE) {
         return MISSING;
     }
     if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY &&
@@ -117,10 +117,10 @@ double zintck2(const IntervalSpec* spec, double a, double b) {
     case KIND_WEEKV:
         return static_cast<double>(period_difference(da, db, 7 * m, s - 4));
     case KIND_WEEKDAY: {
-        const int workdays = working_days_per_week(spec);
+        const int workdays = working_days_per_week(interval);
         if (workdays == 0) return MISSING;
-        return static_cast<double>(period_difference(working_day_number(spec, workdays, da),
-                                                     working_day_number(spec, workdays, db), m, s));
+        return static_cast<double>(period_difference(working_day_number(interval, workdays, da),
+                                                     working_day_number(interval, workdays, db), m, s));
     }
     case KIND_YEARV: {
         std::int64_t ia, ib;

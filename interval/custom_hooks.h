@@ -9,8 +9,8 @@
 #include "interval/interval_spec.h"
 
 // Begin of the custom period n periods after the one holding start.
-double advance_custom_begin(const IntervalSpec* spec, double start, double n);
+double advance_custom_begin(const IntervalSpec* interval, double start, double n);
 // End of the custom period n periods after the one holding start.
-double advance_custom_end(const IntervalSpec* spec, double start, double n);
+double advance_custom_end(const IntervalSpec* interval, double start, double n);
 // Number of custom period boundaries from a to b.
-double count_custom_periods(const IntervalSpec* spec, double a, double b);
+double count_custom_periods(const IntervalSpec* interval, double a, double b);

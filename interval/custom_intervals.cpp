@@ -7,14 +7,14 @@
 
 int is_custom_interval_name(const char* /*text*/, int /*length*/) { return 0; }
 
-int load_custom_interval(IntervalSpec* /*spec*/, CustomIntervalTable** table) {
+int load_custom_interval(IntervalSpec* /*interval*/, CustomIntervalTable** table) {
     if (table != nullptr) *table = nullptr;
     return 0;
 }
 
 void release_custom_interval(CustomIntervalTable* /*table*/) {}
 
-int custom_interval_format_of_spec(const IntervalSpec* /*spec*/, char* /*name*/,
+int custom_interval_format_of_spec(const IntervalSpec* /*interval*/, char* /*name*/,
                                    std::int16_t* name_length, std::int16_t* width,
                                    std::int16_t* second_width) {
     if (name_length != nullptr) *name_length = 0;

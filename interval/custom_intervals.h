@@ -11,16 +11,16 @@
 // Periods of one custom interval, owned by the catalogue instance.
 struct CustomIntervalTable;
 
-// Loads (or finds) the periods of the custom interval that *spec names. 0 with *table set
+// Loads (or finds) the periods of the custom interval that *interval names. 0 with *table set
 // (null when the instance knows no such interval), or a negative host status.
-int load_custom_interval(IntervalSpec* spec, CustomIntervalTable** table);
+int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table);
 
 // Gives a table back to its owner. A null table is ignored.
 void release_custom_interval(CustomIntervalTable* table);
 
-// Display format of the values of the custom interval *spec: the name (not terminated, at
+// Display format of the values of the custom interval *interval: the name (not terminated, at
 // most 32 characters), its length and two widths, all three set to 0 first. Works on a
-// temporary seasonal record holding *spec and releases any table it loaded. 0 or -1.
-int custom_interval_format_of_spec(const IntervalSpec* spec, char* name,
+// temporary seasonal record holding *interval and releases any table it loaded. 0 or -1.
+int custom_interval_format_of_spec(const IntervalSpec* interval, char* name,
                                    std::int16_t* name_length, std::int16_t* width,
                                    std::int16_t* second_width);

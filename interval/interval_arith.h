@@ -6,19 +6,19 @@
 #include "interval/interval_spec.h"
 
 // The begin of the interval n intervals after the one holding start, or MISSING.
-double zintnx2(const IntervalSpec* spec, double start, double n);
+double zintnx2(const IntervalSpec* interval, double start, double n);
 
 // zintnx2 with alignment 'B', 'M', 'E' or 'S' (first character, case-sensitive).
-double advance_interval_aligned(const IntervalSpec* spec, double start, double n,
+double advance_interval_aligned(const IntervalSpec* interval, double start, double n,
                                 const char* alignment, IntervalSpec* shift_spec);
 
-double step_weekdays(const IntervalSpec* spec, double day, double n, std::int32_t multiplier,
+double step_weekdays(const IntervalSpec* interval, double day, double n, std::int32_t multiplier,
                      std::int32_t shift_index);
 double advance_month_based(int kind, double day, double n, std::int32_t multiplier,
                            std::int32_t shift_index);
 
 // Number of interval boundaries from a to b, or MISSING.
-double zintck2(const IntervalSpec* spec, double a, double b);
+double zintck2(const IntervalSpec* interval, double a, double b);
 
 // Week number, year and weekday of a date under convention 'U', 'W' or 'V'.
 int week_number_of_date(double date, const char* convention, int convention_length,

@@ -180,8 +180,8 @@ int match_interval_keyword(const char* letters, int count) {
     }
 }
 
-int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
-    if (text == nullptr || spec == nullptr) return NAME_NULL;
+int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
+    if (text == nullptr || interval == nullptr) return NAME_NULL;
     int n = length;
     if (length < 0) {
         // Count no further than one past the longest name.
@@ -190,10 +190,10 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
     }
     if (n < 1 || n > INTERVAL_NAME_MAX) return NAME_BAD_LENGTH;
 
-    std::memset(spec, 0, sizeof *spec);
-    spec->name_length = static_cast<std::int16_t>(n);
-    std::memcpy(spec->name, text, static_cast<std::size_t>(n));
-    spec->multiplier = 1;
+    std::memset(interval, 0, sizeof *interval);
+    interval->name_length = static_cast<std::int16_t>(n);
+    std::memcpy(interval->name, text, static_cast<std::size_t>(n));
+    interval->multiplier = 1;
 
     char u[INTERVAL_NAME_MAX + 1];
     upper_copy(text, n, u);
@@ -249,9 +249,9 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
         }
         if (any && (value > kMaxCount || value <= 0)) return NAME_BAD_MULTIPLIER;
         if (dot >= 0 && dot + 1 < n) return NAME_BAD_SHIFT;
-        spec->domain = DOMAIN_OBS;
-        spec->kind = KIND_OBS;
-        spec->multiplier = any ? static_cast<std::int32_t>(value) : 1;
+        interval->domain = DOMAIN_OBS;
+        interval->kind = KIND_OBS;
+        interval->multiplier = any ? static_cast<std::int32_t>(value) : 1;
         return NAME_OK;
     }
 
@@ -283,10 +283,10 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
         // DT or T prefix (but TENDAY is a word of its own), then the word.
         int word = 0;
         if (u[0] == 'D' && run >= 2 && u[1] == 'T') {
-            spec->domain = DOMAIN_SECONDS;
+            interval->domain = DOMAIN_SECONDS;
             word = 2;
         } else if (u[0] == 'T' && run >= 2 && u[1] != 'E') {
-            spec->domain = DOMAIN_SECONDS;
+            interval->domain = DOMAIN_SECONDS;
             word = 1;
         }
         if (run - word >= 2) kind = match_interval_keyword(u + word, run - word);
@@ -305,27 +305,27 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
             return NAME_UNKNOWN;
         }
     }
-    spec->kind = static_cast<std::uint8_t>(kind);
+    interval->kind = static_cast<std::uint8_t>(kind);
 
     if (!whole_name_custom) {
         int pos = stem;
         // Weekend list of WEEKDAY: the days (1 Sunday to 7 Saturday) before the marker.
         if (kind == KIND_WEEKDAY) {
             if (marker < 0) {
-                spec->weekend[0] = 1;
-                spec->weekend[6] = 1;
+                interval->weekend[0] = 1;
+                interval->weekend[6] = 1;
             } else {
                 const int count = marker - stem;
                 if (count < 1 || count > 6) return NAME_BAD_CHARACTER;
                 for (int i = stem; i < marker; ++i) {
                     if (u[i] < '1' || u[i] > '7') return NAME_BAD_CHARACTER;
-                    spec->weekend[u[i] - '1'] = 1;
+                    interval->weekend[u[i] - '1'] = 1;
                 }
                 pos = marker + 1;
             }
             int workdays = 7;
-            for (std::uint8_t flag : spec->weekend) workdays -= flag;
-            spec->workdays = static_cast<std::uint8_t>(workdays);
+            for (std::uint8_t flag : interval->weekend) workdays -= flag;
+            interval->workdays = static_cast<std::uint8_t>(workdays);
         } else if (marker >= 0) {
             return NAME_BAD_CHARACTER;
         }
@@ -341,7 +341,7 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
             }
             if (any) {
                 if (value > kMaxCount || value <= 0) return NAME_BAD_MULTIPLIER;
-                spec->multiplier = static_cast<std::int32_t>(value);
+                interval->multiplier = static_cast<std::int32_t>(value);
             }
             if (has_dot) {
                 if (!read_count(u, rest_dot + 1, n, classes, &value, &any)) {
@@ -350,9 +350,9 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
                 if (any) {
                     // The bound is taken exactly: multiplier x units can pass 2^31.
                     const std::int64_t bound =
-                        static_cast<std::int64_t>(spec->multiplier) * shift_units(kind);
+                        static_cast<std::int64_t>(interval->multiplier) * shift_units(kind);
                     if (value > kMaxCount || value <= 0 || value > bound) return NAME_BAD_SHIFT;
-                    spec->shift_index = static_cast<std::int32_t>(value - 1);
+                    interval->shift_index = static_cast<std::int32_t>(value - 1);
                 }
             }
         }
@@ -364,13 +364,13 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
         std::int16_t format_length = 0;
         std::int16_t long_width = 0;
         std::int16_t short_width = 0;
-        default_interval_format(spec, format, &format_length, &long_width, &short_width);
+        default_interval_format(interval, format, &format_length, &long_width, &short_width);
         const char category =
             format_length > 0 ? format_category_of(format, format_length) : 0;
-        spec->domain = category != 0 ? category : DOMAIN_DATE;
+        interval->domain = category != 0 ? category : DOMAIN_DATE;
 
         CustomIntervalTable* table = nullptr;
-        const int status = load_custom_interval(spec, &table);
+        const int status = load_custom_interval(interval, &table);
         if (status < 0) {
             host_put_status(0, status);
             return NAME_CUSTOM_LOAD_FAILED;
@@ -379,15 +379,15 @@ int parse_interval_name(const char* text, int length, IntervalSpec* spec) {
         return NAME_OK;
     }
 
-    if (spec->domain == 0) {
+    if (interval->domain == 0) {
         if (kind == KIND_NONE) {
-            spec->domain = DOMAIN_NONE;
+            interval->domain = DOMAIN_NONE;
         } else if (kind == KIND_OBS) {
-            spec->domain = DOMAIN_OBS;
+            interval->domain = DOMAIN_OBS;
         } else if (kind < KIND_DAY) {
-            spec->domain = DOMAIN_SECONDS;
+            interval->domain = DOMAIN_SECONDS;
         } else {
-            spec->domain = DOMAIN_DATE;
+            interval->domain = DOMAIN_DATE;
         }
     }
     return NAME_OK;

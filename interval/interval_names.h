@@ -6,9 +6,9 @@
 
 #include "interval/interval_spec.h"
 
-// Parses an 8-bit interval name (length < 0: NUL-terminated) into *spec; returns an
+// Parses an 8-bit interval name (length < 0: NUL-terminated) into *interval; returns an
 // IntervalNameStatus.
-int parse_interval_name(const char* text, int length, IntervalSpec* spec);
+int parse_interval_name(const char* text, int length, IntervalSpec* interval);
 
 // Kind code of an upper-case base word or alias of `count` (>= 2) letters, or -1.
 int match_interval_keyword(const char* letters, int count);
@@ -18,21 +18,21 @@ int match_interval_keyword(const char* letters, int count);
 int is_custom_interval_name(const char* text, int length);
 
 // The record parsed from a kind's base name; 1 for the custom kind and non-kinds.
-int interval_spec_of_kind(int kind, IntervalSpec* spec);
+int interval_spec_of_kind(int kind, IntervalSpec* interval);
 
 // The record parsed from base name + multiplier digits + "." shift digits.
-int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* spec);
+int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* interval);
 
-// Writes the interval name of *spec into buffer (NUL-terminated); *capacity in, length out.
-int format_interval_name(char* buffer, int* capacity, const IntervalSpec* spec);
+// Writes the interval name of *interval into buffer (NUL-terminated); *capacity in, length out.
+int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interval);
 
-// The interval in whose units the shift of *spec counts; 0, or 2 (out cleared).
-int shift_interval_of(const IntervalSpec* spec, IntervalSpec* out);
+// The interval in whose units the shift of *interval counts; 0, or 2 (out cleared).
+int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out);
 
-// Recommended display format of values of *spec: the name (not terminated; at most 8
+// Recommended display format of values of *interval: the name (not terminated; at most 8
 // characters for built-in kinds, at most 32 for a custom interval, so the buffer holds 32)
 // and its long and short widths. A custom interval whose format is unknown gets length 0.
-void default_interval_format(const IntervalSpec* spec, char* name, std::int16_t* name_length,
+void default_interval_format(const IntervalSpec* interval, char* name, std::int16_t* name_length,
                              std::int16_t* long_width, std::int16_t* short_width);
 
 // Category of a display format name: 'o', 'd', 's' or 0.

@@ -135,67 +135,67 @@ TEST(ParseIntervalName, TableOfNames) {
     refhost::BoundHost bound;
     for (const NameCase& c : kNames) {
         SCOPED_TRACE(c.name);
-        IntervalSpec spec;
-        std::memset(&spec, 0x5A, sizeof spec);
+        IntervalSpec interval;
+        std::memset(&interval, 0x5A, sizeof interval);
         const int n = static_cast<int>(std::strlen(c.name));
-        ASSERT_EQ(parse_interval_name(c.name, n, &spec), c.status);
+        ASSERT_EQ(parse_interval_name(c.name, n, &interval), c.status);
         if (c.status != 0) continue;
-        EXPECT_EQ(spec.kind, c.kind);
-        EXPECT_EQ(spec.domain, c.domain);
-        EXPECT_EQ(spec.multiplier, c.multiplier);
-        EXPECT_EQ(spec.shift_index, c.shift_index);
-        EXPECT_EQ(spec.workdays, c.workdays);
+        EXPECT_EQ(interval.kind, c.kind);
+        EXPECT_EQ(interval.domain, c.domain);
+        EXPECT_EQ(interval.multiplier, c.multiplier);
+        EXPECT_EQ(interval.shift_index, c.shift_index);
+        EXPECT_EQ(interval.workdays, c.workdays);
         std::string weekend;
-        for (std::uint8_t flag : spec.weekend) weekend += static_cast<char>('0' + flag);
+        for (std::uint8_t flag : interval.weekend) weekend += static_cast<char>('0' + flag);
         EXPECT_EQ(weekend, c.weekend);
         // The name is kept exactly as given, the rest of the field zero.
-        EXPECT_EQ(spec.name_length, n);
-        EXPECT_EQ(std::string(spec.name, n), c.name);
-        for (int i = n; i < 22; ++i) EXPECT_EQ(spec.name[i], 0);
+        EXPECT_EQ(interval.name_length, n);
+        EXPECT_EQ(std::string(interval.name, n), c.name);
+        for (int i = n; i < 22; ++i) EXPECT_EQ(interval.name[i], 0);
         // A NUL-terminated text parses the same.
         IntervalSpec again;
         EXPECT_EQ(parse_interval_name(c.name, -1, &again), 0);
-        EXPECT_EQ(std::memcmp(&again, &spec, sizeof spec), 0);
+        EXPECT_EQ(std::memcmp(&again, &interval, sizeof interval), 0);
     }
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
 TEST(ParseIntervalName, NullsAndUntouchedRecord) {
     refhost::BoundHost bound;
-    IntervalSpec spec;
-    EXPECT_EQ(parse_interval_name(nullptr, 5, &spec), 1001);
+    IntervalSpec interval;
+    EXPECT_EQ(parse_interval_name(nullptr, 5, &interval), 1001);
     EXPECT_EQ(parse_interval_name("MONTH", 5, nullptr), 1001);
 
     // A bad length leaves the record as it was.
-    std::memset(&spec, 0x5A, sizeof spec);
-    IntervalSpec before = spec;
-    EXPECT_EQ(parse_interval_name("MONTH", 0, &spec), 101);
-    EXPECT_EQ(parse_interval_name("", -1, &spec), 101);
-    EXPECT_EQ(parse_interval_name("MONTHMONTHMONTHMONTHMONTH", -1, &spec), 101);
-    EXPECT_EQ(std::memcmp(&before, &spec, sizeof spec), 0);
+    std::memset(&interval, 0x5A, sizeof interval);
+    IntervalSpec before = interval;
+    EXPECT_EQ(parse_interval_name("MONTH", 0, &interval), 101);
+    EXPECT_EQ(parse_interval_name("", -1, &interval), 101);
+    EXPECT_EQ(parse_interval_name("MONTHMONTHMONTHMONTHMONTH", -1, &interval), 101);
+    EXPECT_EQ(std::memcmp(&before, &interval, sizeof interval), 0);
 
     // Only the given length counts: the text may go on.
-    EXPECT_EQ(parse_interval_name("MONTH3 and more", 6, &spec), 0);
-    EXPECT_EQ(spec.multiplier, 3);
+    EXPECT_EQ(parse_interval_name("MONTH3 and more", 6, &interval), 0);
+    EXPECT_EQ(interval.multiplier, 3);
 }
 
 // Upper-casing goes through the host when the host block names an encoding object, and
 // through the host's table otherwise.
 TEST(ParseIntervalName, UpperCasesThroughHostEncodingWhenPresent) {
     refhost::BoundHost bound;
-    IntervalSpec spec;
+    IntervalSpec interval;
     bound.host.clear_usage_flags();
-    ASSERT_EQ(parse_interval_name("dtweek2.3", -1, &spec), 0);
+    ASSERT_EQ(parse_interval_name("dtweek2.3", -1, &interval), 0);
     EXPECT_EQ(bound.host.usage_flags()[0], 0);
 
     bound.host.block()->encoding_state->encoding = &bound.host.encoding();
-    ASSERT_EQ(parse_interval_name("dtweek2.3", -1, &spec), 0);
+    ASSERT_EQ(parse_interval_name("dtweek2.3", -1, &interval), 0);
     EXPECT_EQ(bound.host.usage_flags()[0], 1);
-    EXPECT_EQ(spec.kind, KIND_WEEK);
-    EXPECT_EQ(spec.domain, 's');
-    EXPECT_EQ(spec.multiplier, 2);
-    EXPECT_EQ(spec.shift_index, 2);
-    EXPECT_EQ(std::string(spec.name, spec.name_length), "dtweek2.3");
+    EXPECT_EQ(interval.kind, KIND_WEEK);
+    EXPECT_EQ(interval.domain, 's');
+    EXPECT_EQ(interval.multiplier, 2);
+    EXPECT_EQ(interval.shift_index, 2);
+    EXPECT_EQ(std::string(interval.name, interval.name_length), "dtweek2.3");
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
@@ -206,12 +206,12 @@ TEST(ParseIntervalName, CharacterClassesComeFromTheHost) {
     std::memcpy(classes, bound.host.block()->class_table, sizeof classes);
     classes[static_cast<unsigned char>('_')] = CLASS_UPPER;
     bound.host.block()->class_table = classes;
-    IntervalSpec spec;
+    IntervalSpec interval;
     // With '_' a letter, MONTH_ is one word (unknown) rather than an irregular name.
-    EXPECT_EQ(parse_interval_name("MONTH_2.X", -1, &spec), 102);
-    EXPECT_EQ(parse_interval_name("MONTH_2", -1, &spec), 103);
+    EXPECT_EQ(parse_interval_name("MONTH_2.X", -1, &interval), 102);
+    EXPECT_EQ(parse_interval_name("MONTH_2", -1, &interval), 103);
     classes[static_cast<unsigned char>('3')] = 0;
-    EXPECT_EQ(parse_interval_name("MONTH3", -1, &spec), 103);
+    EXPECT_EQ(parse_interval_name("MONTH3", -1, &interval), 103);
 }
 
 TEST(MatchIntervalKeyword, AllWordsAndNearMisses) {

@@ -74,18 +74,18 @@ struct NameText {
     }
 };
 
-bool default_weekend(const IntervalSpec& spec) {
+bool default_weekend(const IntervalSpec& interval) {
     static constexpr std::uint8_t kDefault[7] = {1, 0, 0, 0, 0, 0, 1};
     for (int d = 0; d < 7; ++d) {
-        if ((spec.weekend[d] != 0) != (kDefault[d] != 0)) return false;
+        if ((interval.weekend[d] != 0) != (kDefault[d] != 0)) return false;
     }
     return true;
 }
 
 // The digits of the flagged weekend days (1 Sunday to 7 Saturday) followed by W.
-void add_weekend_list(NameText& name, const IntervalSpec& spec) {
+void add_weekend_list(NameText& name, const IntervalSpec& interval) {
     for (int d = 0; d < 7; ++d) {
-        if (spec.weekend[d] != 0) name.add_char(static_cast<char>('1' + d));
+        if (interval.weekend[d] != 0) name.add_char(static_cast<char>('1' + d));
     }
     name.add_char('W');
 }
@@ -158,13 +158,13 @@ const FormatRow* find_format_row(const char* name, int length) {
 
 }  // namespace
 
-int interval_spec_of_kind(int kind, IntervalSpec* spec) {
+int interval_spec_of_kind(int kind, IntervalSpec* interval) {
     const char* name = base_name(kind);
     if (name == nullptr) return 1;
-    return parse_interval_name(name, -1, spec);
+    return parse_interval_name(name, -1, interval);
 }
 
-int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* spec) {
+int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* interval) {
     if (multiplier < 0) return NAME_BAD_MULTIPLIER;
     if (shift < 0) return NAME_BAD_SHIFT;
     const char* base = base_name(kind);
@@ -176,34 +176,34 @@ int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* spec)
         name.add_char('.');
         name.add_number(shift);
     }
-    return parse_interval_name(name.text, name.length, spec);
+    return parse_interval_name(name.text, name.length, interval);
 }
 
-int format_interval_name(char* buffer, int* capacity, const IntervalSpec* spec) {
-    if (buffer == nullptr || spec == nullptr || capacity == nullptr) return NAME_NULL;
+int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interval) {
+    if (buffer == nullptr || interval == nullptr || capacity == nullptr) return NAME_NULL;
     const int room = *capacity;
-    if (spec->kind == KIND_CUSTOM) {
-        int n = spec->name_length;
+    if (interval->kind == KIND_CUSTOM) {
+        int n = interval->name_length;
         if (n < 0) n = 0;
         if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
         if (n >= room) return NAME_BAD_LENGTH;
-        std::memcpy(buffer, spec->name, static_cast<std::size_t>(n));
+        std::memcpy(buffer, interval->name, static_cast<std::size_t>(n));
         std::memset(buffer + n, ' ', static_cast<std::size_t>(room - n));
         buffer[n] = '\0';
         *capacity = n;
         return NAME_OK;
     }
 
-    const char* base = base_name(spec->kind);
+    const char* base = base_name(interval->kind);
     NameText name;
-    if (spec->kind > KIND_HOUR && spec->domain == DOMAIN_SECONDS) name.add("DT");
+    if (interval->kind > KIND_HOUR && interval->domain == DOMAIN_SECONDS) name.add("DT");
     name.add(base != nullptr ? base : "NONE");
-    if (spec->kind == KIND_WEEKDAY && !default_weekend(*spec)) add_weekend_list(name, *spec);
+    if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, *interval);
     // A plain WEEK is written WEEK1. so that it does not read as the start of a longer word.
     const bool plain_week = name.equals("WEEK");
-    if (plain_week || spec->multiplier != 1) name.add_number(spec->multiplier);
-    if (plain_week || spec->multiplier != 1 || spec->shift_index != 0) name.add_char('.');
-    if (spec->shift_index != 0) name.add_number(static_cast<std::int64_t>(spec->shift_index) + 1);
+    if (plain_week || interval->multiplier != 1) name.add_number(interval->multiplier);
+    if (plain_week || interval->multiplier != 1 || interval->shift_index != 0) name.add_char('.');
+    if (interval->shift_index != 0) name.add_number(static_cast<std::int64_t>(interval->shift_index) + 1);
 
     if (name.length >= room) return NAME_BAD_LENGTH;
     std::memcpy(buffer, name.text, static_cast<std::size_t>(name.length));
@@ -212,24 +212,24 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* spec) 
     return NAME_OK;
 }
 
-int shift_interval_of(const IntervalSpec* spec, IntervalSpec* out) {
-    if (spec == nullptr || out == nullptr) return NAME_NULL;
-    if (spec->kind == KIND_CUSTOM) {
+int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out) {
+    if (interval == nullptr || out == nullptr) return NAME_NULL;
+    if (interval->kind == KIND_CUSTOM) {
         // The custom interval itself, without its multiplier and shift when the shorter
         // name is one the catalogue knows.
-        int n = spec->name_length;
+        int n = interval->name_length;
         if (n < 0) n = 0;
         if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
-        const bool plain = spec->multiplier == 1 && spec->shift_index == 0;
-        const int shorter = without_trailing_count(spec->name, n, plain);
-        if (shorter > 0 && shorter < n && parse_interval_name(spec->name, shorter, out) == NAME_OK) {
+        const bool plain = interval->multiplier == 1 && interval->shift_index == 0;
+        const int shorter = without_trailing_count(interval->name, n, plain);
+        if (shorter > 0 && shorter < n && parse_interval_name(interval->name, shorter, out) == NAME_OK) {
             return NAME_OK;
         }
-        return parse_interval_name(spec->name, n, out);
+        return parse_interval_name(interval->name, n, out);
     }
 
     const char* base = nullptr;
-    switch (spec->kind) {
+    switch (interval->kind) {
         case KIND_NONE:
         case KIND_OBS:
         case KIND_SECOND:
@@ -237,7 +237,7 @@ int shift_interval_of(const IntervalSpec* spec, IntervalSpec* out) {
         case KIND_HOUR:
         case KIND_WEEKDAY:
         case KIND_TENDAY:
-        case KIND_SEMIMONTH: base = base_name(spec->kind); break;
+        case KIND_SEMIMONTH: base = base_name(interval->kind); break;
         case KIND_DAY:
         case KIND_WEEK:
         case KIND_WEEKV: base = "DAY"; break;
@@ -262,23 +262,23 @@ int shift_interval_of(const IntervalSpec* spec, IntervalSpec* out) {
         return NAME_BAD_SHIFT;
     }
     NameText name;
-    if (spec->domain == DOMAIN_SECONDS) name.add("DT");
+    if (interval->domain == DOMAIN_SECONDS) name.add("DT");
     name.add(base);
-    if (spec->kind == KIND_WEEKDAY && !default_weekend(*spec)) add_weekend_list(name, *spec);
+    if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, *interval);
     return parse_interval_name(name.text, name.length, out);
 }
 
-void default_interval_format(const IntervalSpec* spec, char* name, std::int16_t* name_length,
+void default_interval_format(const IntervalSpec* interval, char* name, std::int16_t* name_length,
                              std::int16_t* long_width, std::int16_t* short_width) {
     auto set = [&](const char* format, int long_w, int short_w) {
         set_format(format, static_cast<std::int16_t>(long_w), static_cast<std::int16_t>(short_w),
                    name, name_length, long_width, short_width);
     };
-    if (spec == nullptr || spec->kind == KIND_NONE) return set("D", 9, 7);
-    if (spec->domain == DOMAIN_OBS || spec->domain == DOMAIN_NONE) return set("F", 6, 4);
-    const bool dt = spec->domain != DOMAIN_DATE;
-    const bool shifted = spec->shift_index != 0;
-    switch (spec->kind) {
+    if (interval == nullptr || interval->kind == KIND_NONE) return set("D", 9, 7);
+    if (interval->domain == DOMAIN_OBS || interval->domain == DOMAIN_NONE) return set("F", 6, 4);
+    const bool dt = interval->domain != DOMAIN_DATE;
+    const bool shifted = interval->shift_index != 0;
+    switch (interval->kind) {
         case KIND_SECOND: return set("DATETIME", 16, 16);
         case KIND_MINUTE: return shifted ? set("DATETIME", 16, 16) : set("DATETIME", 13, 13);
         case KIND_HOUR: return shifted ? set("DATETIME", 13, 13) : set("DATETIME", 10, 10);
@@ -305,11 +305,11 @@ void default_interval_format(const IntervalSpec* spec, char* name, std::int16_t*
         case KIND_YEAR:
             return shifted ? set(dt ? "DTMONYY" : "MONYY", 7, 5) : set(dt ? "DTYEAR" : "YEAR", 4, 2);
         case KIND_CUSTOM: {
-            if (custom_interval_format_of_spec(spec, name, name_length, long_width, short_width) == 0) {
+            if (custom_interval_format_of_spec(interval, name, name_length, long_width, short_width) == 0) {
                 return;
             }
             // Again without the multiplier and shift written after the name.
-            IntervalSpec shorter = *spec;
+            IntervalSpec shorter = *interval;
             int n = shorter.name_length;
             if (n < 0) n = 0;
             if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
@@ -317,7 +317,7 @@ void default_interval_format(const IntervalSpec* spec, char* name, std::int16_t*
             custom_interval_format_of_spec(&shorter, name, name_length, long_width, short_width);
             return;
         }
-        default: return spec->domain == DOMAIN_DATE ? set("DATE", 9, 7) : set("DATETIME", 16, 16);
+        default: return interval->domain == DOMAIN_DATE ? set("DATE", 9, 7) : set("DATETIME", 16, 16);
     }
 }
 

@@ -10,16 +10,16 @@
 namespace {
 
 IntervalSpec parsed(const char* name) {
-    IntervalSpec spec{};
-    EXPECT_EQ(parse_interval_name(name, -1, &spec), 0) << name;
-    return spec;
+    IntervalSpec interval{};
+    EXPECT_EQ(parse_interval_name(name, -1, &interval), 0) << name;
+    return interval;
 }
 
-std::string printed(const IntervalSpec& spec, int capacity = 32) {
+std::string printed(const IntervalSpec& interval, int capacity = 32) {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
     int length = capacity;
-    EXPECT_EQ(format_interval_name(buffer, &length, &spec), 0);
+    EXPECT_EQ(format_interval_name(buffer, &length, &interval), 0);
     EXPECT_EQ(buffer[length], '\0');
     return std::string(buffer, length);
 }
@@ -42,18 +42,18 @@ TEST(FormatIntervalName, WritesNamesBack) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const IntervalSpec spec = parsed(c.name);
-        const std::string text = printed(spec);
+        const IntervalSpec interval = parsed(c.name);
+        const std::string text = printed(interval);
         EXPECT_EQ(text, c.printed);
         // What is written reads back as the same interval (when it is not too long a name:
         // YEAR2147483647.99999999 is the longest there is).
         if (text.size() > INTERVAL_NAME_MAX) continue;
         const IntervalSpec again = parsed(text.c_str());
-        EXPECT_EQ(again.kind, spec.kind);
-        EXPECT_EQ(again.domain, spec.domain);
-        EXPECT_EQ(again.multiplier, spec.multiplier);
-        EXPECT_EQ(again.shift_index, spec.shift_index);
-        EXPECT_EQ(std::memcmp(again.weekend, spec.weekend, 7), 0);
+        EXPECT_EQ(again.kind, interval.kind);
+        EXPECT_EQ(again.domain, interval.domain);
+        EXPECT_EQ(again.multiplier, interval.multiplier);
+        EXPECT_EQ(again.shift_index, interval.shift_index);
+        EXPECT_EQ(std::memcmp(again.weekend, interval.weekend, 7), 0);
     }
 }
 
@@ -92,24 +92,24 @@ TEST(IntervalSpecOfKind, EveryCode) {
     refhost::BoundHost bound;
     int kinds = 0;
     for (int code = -1; code <= 256; ++code) {
-        IntervalSpec spec{};
-        const int status = interval_spec_of_kind(code, &spec);
+        IntervalSpec interval{};
+        const int status = interval_spec_of_kind(code, &interval);
         if (status != 0) {
             EXPECT_EQ(status, 1) << code;
             continue;
         }
         ++kinds;
-        EXPECT_EQ(spec.kind, code);
-        EXPECT_EQ(spec.multiplier, 1);
-        EXPECT_EQ(spec.shift_index, 0);
+        EXPECT_EQ(interval.kind, code);
+        EXPECT_EQ(interval.multiplier, 1);
+        EXPECT_EQ(interval.shift_index, 0);
         // Base names never carry a prefix.
-        EXPECT_EQ(spec.domain, code == 0 ? 'u' : code == 1 ? 'o' : code < KIND_DAY ? 's' : 'd');
+        EXPECT_EQ(interval.domain, code == 0 ? 'u' : code == 1 ? 'o' : code < KIND_DAY ? 's' : 'd');
     }
     EXPECT_EQ(kinds, 25);
-    IntervalSpec spec{};
-    ASSERT_EQ(interval_spec_of_kind(61, &spec), 0);
-    EXPECT_EQ(std::string(spec.name, spec.name_length), "R445YR");
-    EXPECT_EQ(interval_spec_of_kind(KIND_CUSTOM, &spec), 1);
+    IntervalSpec interval{};
+    ASSERT_EQ(interval_spec_of_kind(61, &interval), 0);
+    EXPECT_EQ(std::string(interval.name, interval.name_length), "R445YR");
+    EXPECT_EQ(interval_spec_of_kind(KIND_CUSTOM, &interval), 1);
 }
 
 TEST(BuildIntervalSpec, FromKindMultiplierAndShift) {
@@ -134,10 +134,10 @@ TEST(BuildIntervalSpec, FromKindMultiplierAndShift) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.kind);
-        IntervalSpec spec{};
-        ASSERT_EQ(build_interval_spec(c.kind, c.multiplier, c.shift, &spec), c.status);
+        IntervalSpec interval{};
+        ASSERT_EQ(build_interval_spec(c.kind, c.multiplier, c.shift, &interval), c.status);
         if (c.name != nullptr) {
-            EXPECT_EQ(std::string(spec.name, spec.name_length), c.name);
+            EXPECT_EQ(std::string(interval.name, interval.name_length), c.name);
         }
     }
 }
@@ -168,10 +168,10 @@ TEST(ShiftIntervalOf, EveryKind) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const IntervalSpec spec = parsed(c.name);
+        const IntervalSpec interval = parsed(c.name);
         IntervalSpec out;
         std::memset(&out, 0x5A, sizeof out);
-        ASSERT_EQ(shift_interval_of(&spec, &out), 0);
+        ASSERT_EQ(shift_interval_of(&interval, &out), 0);
         EXPECT_EQ(std::string(out.name, out.name_length), c.shift);
         EXPECT_EQ(out.kind, c.kind);
         EXPECT_EQ(out.domain, c.domain);
@@ -231,11 +231,11 @@ TEST(DefaultIntervalFormat, EveryKindInBothDomains) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "null");
-        IntervalSpec spec{};
-        if (c.name != nullptr) spec = parsed(c.name);
+        IntervalSpec interval{};
+        if (c.name != nullptr) interval = parsed(c.name);
         char name[32];
         std::int16_t length = -1, long_width = -1, short_width = -1;
-        default_interval_format(c.name != nullptr ? &spec : nullptr, name, &length, &long_width,
+        default_interval_format(c.name != nullptr ? &interval : nullptr, name, &length, &long_width,
                                 &short_width);
         EXPECT_EQ(std::string(name, length), c.format);
         EXPECT_EQ(long_width, c.long_width);
@@ -245,8 +245,8 @@ TEST(DefaultIntervalFormat, EveryKindInBothDomains) {
         const char category = format_category_of(name, length);
         if (std::string(name, length) == "DTWEEKV") {
             EXPECT_EQ(category, 0);
-        } else if (spec.domain == 'd' || spec.domain == 's') {
-            EXPECT_EQ(category, spec.domain);
+        } else if (interval.domain == 'd' || interval.domain == 's') {
+            EXPECT_EQ(category, interval.domain);
         } else {
             EXPECT_EQ(category, 'o');
         }

@@ -37,11 +37,11 @@ CutText cut_trimmed(ArgumentText argument) {
     return {argument.text + offset, content_length};
 }
 
-void write_interval_name(TextResult* result, const IntervalSpec& spec) {
-    std::int64_t length = spec.name_length;
+void write_interval_name(TextResult* result, const IntervalSpec& interval) {
+    std::int64_t length = interval.name_length;
     if (length < 0) length = 0;
     if (length > INTERVAL_NAME_MAX) length = INTERVAL_NAME_MAX;
-    write_text_result(result, spec.name, length);
+    write_text_result(result, interval.name, length);
 }
 
 std::int32_t* take_index_array(std::int64_t entries) {

@@ -92,7 +92,7 @@ inline std::int32_t seasonality_of(double value) { return double_to_int32(value)
 
 // Copies the name of an interval into a character result: min(capacity, name length)
 // bytes, no padding, no terminator.
-void write_interval_name(TextResult* result, const IntervalSpec& spec);
+void write_interval_name(TextResult* result, const IntervalSpec& interval);
 
 // ---- Scratch blocks ------------------------------------------------------------------
 

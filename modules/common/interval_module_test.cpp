@@ -58,24 +58,24 @@ TEST(IntervalArgumentCuts, HostLengthsOutsideTheIntRangeAreClamped) {
 }
 
 TEST(IntervalResult, NameIsCutToTheCapacity) {
-    IntervalSpec spec{};
-    std::memcpy(spec.name, "MONTH", 5);
-    spec.name_length = 5;
+    IntervalSpec interval{};
+    std::memcpy(interval.name, "MONTH", 5);
+    interval.name_length = 5;
     char buffer[8];
     std::memset(buffer, '#', sizeof buffer);
     TextResult result{3, -1, buffer};
-    write_interval_name(&result, spec);
+    write_interval_name(&result, interval);
     EXPECT_EQ(result.length, 3);
     EXPECT_EQ(std::string(buffer, 8), "MON#####");
 
     // A name length out of its range is bounded: nothing past the 21 characters is read.
-    spec.name_length = 300;
+    interval.name_length = 300;
     char wide[64];
     TextResult big{64, -1, wide};
-    write_interval_name(&big, spec);
+    write_interval_name(&big, interval);
     EXPECT_EQ(big.length, INTERVAL_NAME_MAX);
-    spec.name_length = -4;
-    write_interval_name(&big, spec);
+    interval.name_length = -4;
+    write_interval_name(&big, interval);
     EXPECT_EQ(big.length, 0);
 }
 

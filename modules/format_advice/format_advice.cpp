@@ -17,8 +17,8 @@ CallStatus intfmt(FunctionCall* call, void* result_place) {
     auto* result = static_cast<TextResult*>(result_place);
 
     const CutText name = cut_first_word(text_argument(call, 0));
-    IntervalSpec spec{};
-    if (parse_interval_name(name.text, name.length, &spec) != NAME_OK) {
+    IntervalSpec interval{};
+    if (parse_interval_name(name.text, name.length, &interval) != NAME_OK) {
         flag_argument(call, 0);
         return CALL_ARG_INVALID;
     }
@@ -36,7 +36,7 @@ CallStatus intfmt(FunctionCall* call, void* result_place) {
     std::int16_t name_length = 0;
     std::int16_t long_width = 0;
     std::int16_t short_width = 0;
-    default_interval_format(&spec, format_name, &name_length, &long_width, &short_width);
+    default_interval_format(&interval, format_name, &name_length, &long_width, &short_width);
 
     std::int16_t width;
     switch (size_argument->text[0] & ~0x20) {

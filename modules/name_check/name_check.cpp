@@ -9,8 +9,8 @@ CallStatus inttest(FunctionCall* call, void* result_place) {
     auto* result = static_cast<double*>(result_place);
     *result = MISSING;
     const CutText name = cut_first_word(text_argument(call, 0));
-    IntervalSpec spec{};
-    *result = parse_interval_name(name.text, name.length, &spec) == NAME_OK ? 1.0 : 0.0;
+    IntervalSpec interval{};
+    *result = parse_interval_name(name.text, name.length, &interval) == NAME_OK ? 1.0 : 0.0;
     return CALL_OK;
 }
 

@@ -11,14 +11,14 @@ CallStatus intshift(FunctionCall* call, void* result_place) {
     blank_text_result(result);
 
     const CutText name = cut_trimmed(text_argument(call, 0));
-    IntervalSpec spec{};
-    if (parse_interval_name(name.text, name.length, &spec) != NAME_OK) {
+    IntervalSpec interval{};
+    if (parse_interval_name(name.text, name.length, &interval) != NAME_OK) {
         flag_argument(call, 0);
         return CALL_ARG_INVALID;
     }
     IntervalSpec shift{};
     // A kind without a shift interval leaves the blank buffer and an unwritten length.
-    if (shift_interval_of(&spec, &shift) != 0) return CALL_OK;
+    if (shift_interval_of(&interval, &shift) != 0) return CALL_OK;
     write_interval_name(result, shift);
     return CALL_OK;
 }
