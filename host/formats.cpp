@@ -15,6 +15,7 @@
 
 #include "frame/missing.h"
 #include "host/host.h"
+#include "host/host_calendar.h"
 
 namespace refhost {
 
@@ -22,28 +23,9 @@ namespace {
 
 // ---- Calendar --------------------------------------------------------------------------
 
-constexpr std::int64_t kFirstDay = -138061;   // 1 January 1582
-constexpr std::int64_t kLastDay = 6589335;    // 31 December 20000
+using namespace host_calendar;
+
 constexpr double kSecondsPerDay = 86400.0;
-
-constexpr bool is_leap(std::int64_t y) {
-    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0) && y % 4000 != 0;
-}
-
-// Days from a fixed origin to 1 January of year y (y >= 1).
-constexpr std::int64_t days_before_year(std::int64_t y) {
-    const std::int64_t p = y - 1;
-    return 365 * p + p / 4 - p / 100 + p / 400 - p / 4000;
-}
-
-constexpr int kDaysBeforeMonth[2][13] = {
-    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
-    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366},
-};
-
-constexpr std::int64_t day_of_date(std::int64_t y, int m, int d) {
-    return days_before_year(y) - days_before_year(1960) + kDaysBeforeMonth[is_leap(y)][m - 1] + d - 1;
-}
 
 struct Civil {
     std::int64_t year;
@@ -53,19 +35,10 @@ struct Civil {
 };
 
 Civil civil_of_day(std::int64_t day) {
-    std::int64_t y = 1960 + static_cast<std::int64_t>(std::floor(static_cast<double>(day) / 365.2425));
-    while (day_of_date(y, 1, 1) > day) --y;
-    while (day_of_date(y + 1, 1, 1) <= day) ++y;
-    const int doy = static_cast<int>(day - day_of_date(y, 1, 1));
-    const auto& before = kDaysBeforeMonth[is_leap(y)];
-    int m = 1;
-    while (m < 12 && before[m] <= doy) ++m;
-    return {y, m, doy - before[m - 1] + 1, doy + 1};
-}
-
-// 0 Sunday .. 6 Saturday.
-int weekday_of_day(std::int64_t day) {
-    return static_cast<int>(((day + 5) % 7 + 7) % 7);
+    Civil c{};
+    date_of_days(day, &c.year, &c.month, &c.day);
+    c.day_of_year = day_of_year_of_day(day);
+    return c;
 }
 
 constexpr const char* kMonthAbbrev[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -298,10 +271,9 @@ bool read_date(std::string_view text, double* value) {
         year += cutoff - cutoff % 100;
         if (year < cutoff) year += 100;
     }
-    if (year < 1582 || year > 20000) return false;
-    const int length = kDaysBeforeMonth[is_leap(year)][month] - kDaysBeforeMonth[is_leap(year)][month - 1];
-    if (day < 1 || day > length) return false;
-    *value = static_cast<double>(day_of_date(year, month, day));
+    std::int64_t days = 0;
+    if (!days_of_date(year, month, day, &days)) return false;
+    *value = static_cast<double>(days);
     return true;
 }
 

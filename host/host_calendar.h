@@ -1,0 +1,109 @@
+// The reference host's own calendar: Gregorian, except that years divisible by 4000 are
+// common years, valid from 1 January 1582 (day -138061) to 31 December 20000 (day 6589335);
+// day 0 is 1 January 1960, a Friday. The host's date services and its formats share it; it
+// is written independently of the modules' calendar code, so that each checks the other.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/int_math.h"
+
+namespace refhost::host_calendar {
+
+inline constexpr std::int64_t kFirstDay = -138061;
+inline constexpr std::int64_t kLastDay = 6589335;
+inline constexpr int kFirstYear = 1582;
+inline constexpr int kLastYear = 20000;
+
+constexpr bool is_leap(std::int64_t year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) && year % 4000 != 0;
+}
+
+constexpr int days_in_month(std::int64_t year, int month) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 1 January 1960 in the plain Gregorian calendar (proleptic, every year
+// divisible by 400 a leap year). Counts from a March-based year so that the leap day
+// falls at the end.
+constexpr std::int64_t gregorian_days(std::int64_t year, int month, int day) {
+    const std::int64_t y = month <= 2 ? year - 1 : year;
+    const std::int64_t era = floor_div(y, 400);
+    const std::int64_t yoe = y - era * 400;                                  // 0..399
+    const std::int64_t mp = (month + 9) % 12;                                // March = 0
+    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;                   // 0..365
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;          // 0..146096
+    return era * 146097 + doe - 719468 + 3653;  // 719468: 0000-03-01 to 1970; 3653: 1960 to 1970
+}
+
+// The inverse of gregorian_days.
+constexpr void gregorian_date(std::int64_t days, std::int64_t* year, int* month, int* day) {
+    const std::int64_t z = days - 3653 + 719468;
+    const std::int64_t era = floor_div(z, 146097);
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+// Day numbers, on the modules' calendar, of 1 March of the years divisible by 4000 in
+// the valid range: the Gregorian calendar has one day more than ours from each of them on.
+struct SkippedLeapDays {
+    std::int64_t march_first[5];
+};
+
+constexpr SkippedLeapDays make_skipped_leap_days() {
+    SkippedLeapDays s{};
+    for (int i = 0; i < 5; ++i) s.march_first[i] = gregorian_days(4000LL * (i + 1), 3, 1) - i - 1;
+    return s;
+}
+
+inline constexpr SkippedLeapDays kSkipped = make_skipped_leap_days();
+
+// Gregorian days of 1 March of year 4000k counted so far (leap days the modules skip).
+constexpr std::int64_t skipped_before_date(std::int64_t year, int month) {
+    std::int64_t count = year / 4000;
+    if (year % 4000 == 0 && month <= 2) --count;
+    return count < 0 ? 0 : count;
+}
+
+constexpr std::int64_t skipped_before_day(std::int64_t day) {
+    std::int64_t count = 0;
+    for (std::int64_t first : kSkipped.march_first) count += day >= first ? 1 : 0;
+    return count;
+}
+
+// Day number of a valid month, day and year, or false when they name no valid date.
+constexpr bool days_of_date(std::int64_t year, int month, int day, std::int64_t* days) {
+    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
+        day > days_in_month(year, month))
+        return false;
+    *days = gregorian_days(year, month, day) - skipped_before_date(year, month);
+    return true;
+}
+
+// Month, day and year of a day number in the valid range.
+constexpr void date_of_days(std::int64_t days, std::int64_t* year, int* month, int* day) {
+    gregorian_date(days + skipped_before_day(days), year, month, day);
+}
+
+static_assert(gregorian_days(1960, 1, 1) == 0);
+static_assert(gregorian_days(1582, 1, 1) == kFirstDay);
+static_assert(gregorian_days(20000, 12, 31) - 5 == kLastDay);
+
+// Weekday index of a day number: 0 Sunday to 6 Saturday.
+constexpr int weekday_of_day(std::int64_t day) { return static_cast<int>(floor_mod(day + 5, 7)); }
+
+// Day of the year (1 to 366) of a day number.
+constexpr int day_of_year_of_day(std::int64_t day) {
+    std::int64_t year = 0;
+    int month = 0, mday = 0;
+    date_of_days(day, &year, &month, &mday);
+    return static_cast<int>(day - (gregorian_days(year, 1, 1) - skipped_before_date(year, 1))) + 1;
+}
+
+}  // namespace refhost::host_calendar
