@@ -147,13 +147,15 @@ SweepReport sweep_allocations(const std::function<std::string(SweepAttempt&)>& r
 
 SweepReport sweep_call(Runtime& runtime, const FunctionEntry& function, const std::vector<Argument>& args,
                        const CallFailure& failure, CallOutcome* clean, std::int64_t capacity) {
-    return sweep_allocations(
+    std::optional<Host::Trace> after_clean;
+    SweepReport report = sweep_allocations(
         [&](SweepAttempt& attempt) -> std::string {
             CallOutcome outcome;
             {
                 const SweepWatch watch = attempt.watch(runtime.host());
                 outcome = runtime.call(function, args, capacity);
             }
+            if (attempt.failing() == 0) after_clean = runtime.host().trace();
             if (!outcome.error.empty()) return "the call could not be made: " + outcome.error;
             if (attempt.failing() == 0) {
                 if (clean != nullptr) *clean = outcome;
@@ -177,6 +179,8 @@ SweepReport sweep_call(Runtime& runtime, const FunctionEntry& function, const st
             return wrong;
         },
         failure.journal);
+    if (after_clean) runtime.host().restore(*after_clean);
+    return report;
 }
 
 SweepReport sweep_load(const std::string& path, HostSettings settings) {

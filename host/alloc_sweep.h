@@ -141,7 +141,8 @@ struct CallFailure {
 };
 
 // Sweeps one call in `runtime` (every run in the same task). The counting run's outcome
-// goes to *clean; a call that cannot be made at all is a problem.
+// goes to *clean; a call that cannot be made at all is a problem. Afterwards the host's
+// journal, usage flags and failed-allocation size are as the counting run left them.
 SweepReport sweep_call(Runtime& runtime, const FunctionEntry& function, const std::vector<Argument>& args,
                        const CallFailure& failure, CallOutcome* clean = nullptr,
                        std::int64_t capacity = 200);

@@ -293,6 +293,12 @@ void Host::set_host_encoding(bool present, bool compare_in_host) {
     encoding_state_->encoding = present ? encoding_.get() : nullptr;
 }
 
+void Host::restore(const Trace& trace) {
+    if (trace.journal_size < journal_.size()) journal_.resize(trace.journal_size);
+    std::copy(trace.usage_flags.begin(), trace.usage_flags.end(), usage_flags_.begin());
+    failed_alloc_size_ = trace.failed_alloc_size;
+}
+
 void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.end(), 0); }
 
 Host* Host::current() { return g_current; }

@@ -201,6 +201,17 @@ public:
     };
     const std::optional<InjectedFailure>& injected_failure() const { return injected_failure_; }
 
+    // What a call leaves in the host besides its result: the journal's length, the usage
+    // flags and the failed-allocation size. The allocation-failure sweep puts them back
+    // after its failing runs, so that a test sees the host as its own call left it.
+    struct Trace {
+        std::size_t journal_size;
+        std::vector<std::uint8_t> usage_flags;
+        std::int64_t failed_alloc_size;
+    };
+    Trace trace() const { return {journal_.size(), usage_flags_, failed_alloc_size_}; }
+    void restore(const Trace& trace);
+
     // Everything live in the host that an operation can leave behind: each allocator's
     // blocks, open journals, and whatever else a service hands out. Each kind of resource
     // lists itself here, so that the allocation-failure sweep sees it.

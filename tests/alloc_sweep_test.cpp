@@ -47,8 +47,14 @@ TEST(AllocationSweep, PassesCallsThatHandleEveryFailure) {
         EXPECT_EQ(report.allocations, c.allocations) << c.action;
         EXPECT_EQ(clean.number, c.action == 0 ? 96 : 48);
     }
-    EXPECT_EQ(runtime.host().live_call_blocks(), 0);
     EXPECT_EQ(sweep(runtime, {num(48), num(kPair)}).summary(), "no problem in 2 allocations");
+    // The host is left as the calls themselves left it: the failing runs' errors, service
+    // use and failed size are gone.
+    refhost::Host& host = runtime.host();
+    EXPECT_EQ(host.live_call_blocks(), 0);
+    EXPECT_TRUE(host.journal().empty());
+    EXPECT_EQ(host.failed_alloc_size(), 0);
+    for (int g = 0; g < HOST_SERVICE_GROUPS; ++g) EXPECT_EQ(host.usage_flags()[g], 0) << g;
 }
 
 TEST(AllocationSweep, FindsALeakOnAFailurePath) {
