@@ -143,6 +143,42 @@ TEST(Relations, WeekYearAndRetailIntervals) {
     expect_pairs(std::begin(pairs), std::end(pairs), true);
 }
 
+// Pairs whose boundaries nest (or do not) in ways the plain length rules miss.
+TEST(Relations, PairsTheBoundariesDecide) {
+    refhost::BoundHost bound;
+    const Pair pairs[] = {
+        // Half-month and ten-day units meet where months begin.
+        {"SEMIMONTH2", "TENDAY", "3"},       {"TENDAY3", "SEMIMONTH", "2"},
+        {"SEMIMONTH2.2", "TENDAY", ".B"},    {"TENDAY6.4", "SEMIMONTH4.3", "0"},
+        // ISO weeks compared in days: shifts are days.
+        {"WEEKV2.3", "WEEKV", ".S"},         {"WEEKV2.8", "WEEKV", "2"},
+        // Weekday periods that are no whole weeks against periods of several days.
+        {"DAY7", "WEEKDAY", "5"},            {"DAY7.3", "WEEKDAY", ".S"},
+        {"WEEKDAY12", "DAY7.4", ".M"},       {"WEEKDAY2", "DAY2", "1"},
+        {"WEEKDAY2", "DAY2.2", ".S"},        {"WEEKDAY2", "DAY3", ".M"},
+        // A single working day: periods of whole weeks.
+        {"WEEKDAY134567W2", "DAY14.4", ".S"}, {"WEEKDAY134567W2", "DAY14.11", "0"},
+        {"WEEK", "WEEKDAY234567W", "0"},     {"WEEK2", "WEEKDAY234567W", "2"},
+        // ISO weeks that begin on Sundays.
+        {"WEEKV2.14", "WEEKDAY234567W2", "0"}, {"WEEKV.7", "WEEKDAY67W10.7", "-2"},
+        {"WEEKV.7", "WEEKDAY67W10.6", ".S"},
+        // Week intervals holding weekday periods that are no whole weeks.
+        {"WEEKDAY356W6.4", "WEEK3.21", "-2"}, {"WEEKDAY356W6.4", "WEEK3.20", ".S"},
+        // Two retail patterns agree on more months than the quarter starts.
+        {"R445MON3.2", "R454MON", "3"},      {"R445MON3.3", "R454MON", ".S"},
+        {"R454MON3.3", "R544MON", "3"},      {"R445MON2", "R454MON", ".M"},
+        {"R445YR", "R454YR.2", ".S"},        {"R445YR.2", "R454MON", "12"},
+        // YEARV shifts beyond the first year count whole years of retail months.
+        {"YEARV2.53", "R445MON", "24"},      {"R445YR2", "YEARV2.53", ".S"},
+        // Time intervals whose boundaries meet midnights though their shift is no whole day.
+        {"HOUR56.17", "R544QTR", "-1"},      {"HOUR56.17", "WEEKV", "-3"},
+        {"HOUR56.18", "WEEKV", ".S"},        {"WEEKDAY5", "HOUR56", "3"},
+        {"WEEKDAY5.2", "HOUR56.17", "3"},    {"WEEKDAY10", "HOUR56", "6"},
+        {"WEEKDAY", "HOUR48.25", ".M"},      {"WEEKDAY2", "HOUR48", "1"},
+    };
+    expect_pairs(std::begin(pairs), std::end(pairs), true);
+}
+
 TEST(Relations, CustomIntervalsCompareTheirNames) {
     refhost::BoundHost bound;
     IntervalSpec a = interval(KIND_CUSTOM), b = interval(KIND_CUSTOM);
