@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <numeric>
+#include <random>
 #include <string>
 
 #include "host/bound_host.h"
 #include "interval/arith_test_util.h"
+#include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/relations.h"
 
@@ -30,6 +34,13 @@ std::string answer_text(double value) {
     if (std::isnan(value)) return "NaN";
     if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
     return std::to_string(value);
+}
+
+std::string name_of(const IntervalSpec& spec) {
+    char text[64];
+    int capacity = sizeof text;
+    if (format_interval_name(text, &capacity, &spec) != NAME_OK) return "?";
+    return std::string(text, static_cast<std::size_t>(capacity));
 }
 
 std::string relation(const char* a, const char* b) {
@@ -263,6 +274,89 @@ TEST(Relations, NegationKeepsZeroAndMissingValues) {
     EXPECT_TRUE(same_bits(negate_relation(0.0), 0.0));
     for (double v : {MISSING, RELATION_SHIFTED, RELATION_WEEKENDS, MISSING_UNDERSCORE})
         EXPECT_TRUE(same_bits(negate_relation(v), v));
+}
+
+}  // namespace
+
+namespace {
+
+// Two weekday intervals neither of which is counted in whole weeks, related the long way:
+// every shift index of the searches tried one at a time. The reference for small
+// multipliers of the searches zintc does without a loop.
+double weekday_pair_by_search(IntervalSpec l, IntervalSpec s, bool a_long, std::int64_t k, int d) {
+    const auto same_first_starts = [d](const IntervalSpec& x, double x0, const IntervalSpec& y, double y0,
+                                       std::int64_t step) {
+        for (int i = 0; i < d; ++i) {
+            if (!(zintnx2(&x, x0, i) == zintnx2(&y, y0, static_cast<double>(i * step)))) return false;
+        }
+        return true;
+    };
+    const double x0 = k == 1 ? 0 : zintnx2(&l, 0, 0);
+    if (same_first_starts(l, 0, s, x0, k)) return k == 1 ? 0.0 : (a_long ? k : -k);
+    IntervalSpec t = s;
+    t.multiplier = static_cast<std::int32_t>(k * s.multiplier);
+    for (std::int64_t j = 1; j < t.multiplier; ++j) {
+        t.shift_index = static_cast<std::int32_t>((s.shift_index + j) % t.multiplier);
+        if (same_first_starts(l, 0, t, 0, 1)) return RELATION_SHIFTED;
+    }
+    t.shift_index = s.shift_index;
+    for (std::int64_t j = 1; j < l.multiplier; ++j) {
+        IntervalSpec shifted = l;
+        shifted.shift_index = static_cast<std::int32_t>((l.shift_index + j) % l.multiplier);
+        if (same_first_starts(shifted, 0, t, 0, 1)) return RELATION_SHIFTED;
+    }
+    return RELATION_WEEKENDS;
+}
+
+TEST(Relations, WeekdaySearchesAnswerAsTheLongWay) {
+    refhost::BoundHost bound;
+    std::mt19937_64 engine(31);
+    const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); };
+    int compared = 0;
+    std::map<std::string, int> answers;
+    for (int n = 0; n < 40000 && compared < 3000; ++n) {
+        IntervalSpec spec[2];
+        for (IntervalSpec& x : spec) {
+            std::string digits;
+            for (char c = '1'; c <= '7'; ++c) {
+                if (between(0, 2) == 0) digits += c;
+            }
+            if (digits.empty() || digits.size() == 7) digits = "17";
+            const int m = between(1, 14);
+            x = weekday_spec(digits.c_str(), m, between(0, m - 1));
+        }
+        const IntervalSpec& a = spec[0];
+        const IntervalSpec& b = spec[1];
+        const std::int64_t wda = a.workdays, wdb = b.workdays, ma = a.multiplier, mb = b.multiplier;
+        int common = 0;
+        bool same = true;
+        for (int i = 0; i < 7; ++i) {
+            common += a.weekend[i] == 0 && b.weekend[i] == 0;
+            same = same && a.weekend[i] == b.weekend[i];
+        }
+        if (same || common == 0 || ma % wda == 0 || mb % wdb == 0) continue;
+        bool a_long;
+        std::int64_t k;
+        if ((ma * wdb) % (mb * wda) == 0) {
+            a_long = true, k = (ma * wdb) / (mb * wda);
+        } else if ((mb * wda) % (ma * wdb) == 0) {
+            a_long = false, k = (mb * wda) / (ma * wdb);
+        } else {
+            continue;
+        }
+        const IntervalSpec& l = a_long ? a : b;
+        const IntervalSpec& s = a_long ? b : a;
+        const std::int64_t dl = l.workdays / std::gcd<std::int64_t, std::int64_t>(l.workdays, l.multiplier);
+        const std::int64_t ds = s.workdays / std::gcd<std::int64_t, std::int64_t>(s.workdays, k * s.multiplier);
+        if (dl != ds || common < ds) continue;
+        ++compared;
+        const double expected = weekday_pair_by_search(l, s, a_long, k, static_cast<int>(ds));
+        answers[answer_text(expected)] += 1;
+        EXPECT_EQ(answer_text(zintc(&a, &b)), answer_text(expected)) << name_of(a) << " against " << name_of(b);
+    }
+    EXPECT_GT(compared, 500);
+    // Every way out of the searches is taken.
+    for (const char* answer : {".S", ".W", "0"}) EXPECT_GT(answers[answer], 5) << answer;
 }
 
 }  // namespace
