@@ -123,6 +123,10 @@ TEST(Relations, WeekdayIntervals) {
         {"WEEKDAY10.4", "WEEKDAY5.4", "2"}, {"WEEKDAY", "HOUR", "1"},
         {"WEEKDAY", "WEEKV", "-5"},        {"WEEKDAY5.2", "WEEKV", "0"},
         {"WEEKDAY5", "YEARV", ".S"},       {"WEEKDAY2", "R454QTR", ".M"},
+        {"WEEKDAY156W2.2", "WEEKDAY5W3.2", "0"}, {"WEEKDAY156W2.1", "WEEKDAY5W3.2", ".S"},
+        {"WEEKDAY237W2.2", "WEEKDAY2W3.3", "0"}, {"WEEKDAY237W2.2", "WEEKDAY2W3.2", ".S"},
+        // The values' domain plays no part.
+        {"DTWEEKDAY156W2.2", "WEEKDAY5W3.2", "0"}, {"WEEKDAY156W2.2", "DTWEEKDAY5W3.2", "0"},
         {"WEEKDAY234567W", "DAY", "7"},    {"WEEKDAY10.2", "WEEK2.9", "0"},   {"WEEKDAY10.2", "WEEK2.2", ".S"},
         {"WEEKDAY5.2", "YEARV", "-1"},
     };
