@@ -238,6 +238,18 @@ std::vector<Host::LiveResource> Host::live_resources() const {
     if (const std::int64_t journals = environment_->counters.open_journals(); journals != 0) {
         out.push_back({"environment", std::to_string(journals) + " open journals", false});
     }
+    for (const std::string& name : data_sets_->open_names()) out.push_back({"data sets", name + " open", false});
+    if (!option_copies_.empty()) {
+        out.push_back({"options", std::to_string(option_copies_.size()) + " option texts handed out", false});
+    }
+    // The task's slots and memory objects may serve the whole task (the custom-interval
+    // catalogue keeps both).
+    for (const auto& [id, slot] : task_services_->slots) {
+        out.push_back({"slots", "slot " + std::to_string(id) + " '" + slot.name + "'", true});
+    }
+    if (const std::int64_t objects = task_services_->live_memory_objects(); objects != 0) {
+        out.push_back({"memory objects", std::to_string(objects) + " live", true});
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
