@@ -26,27 +26,12 @@ IntervalSpec parsed(const char* name) {
     return spec;
 }
 
-// An answer as text: a number, or "." and ".M", ".S", ... for the missing values.
-std::string answer_text(double value) {
-    if (same_bits(value, MISSING)) return ".";
-    const char letter = missing_code_letter(value);
-    if (letter != 0) return std::string(".") + letter;
-    if (std::isnan(value)) return "NaN";
-    if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
-    return std::to_string(value);
-}
 
-std::string name_of(const IntervalSpec& spec) {
-    char text[64];
-    int capacity = sizeof text;
-    if (format_interval_name(text, &capacity, &spec) != NAME_OK) return "?";
-    return std::string(text, static_cast<std::size_t>(capacity));
-}
 
 std::string relation(const char* a, const char* b) {
     const IntervalSpec sa = parsed(a);
     const IntervalSpec sb = parsed(b);
-    return answer_text(zintc(&sa, &sb));
+    return relation_text(zintc(&sa, &sb));
 }
 
 // The opposite order's answer: a number turns its sign, 0 and missing values stay.
@@ -203,14 +188,14 @@ TEST(Relations, CustomIntervalsCompareTheirNames) {
     b.name_length = 6;
     a.multiplier = 3;  // multipliers and shifts are not looked at
     b.shift_index = 4;
-    EXPECT_EQ(answer_text(zintc(&a, &b)), "0");
+    EXPECT_EQ(relation_text(zintc(&a, &b)), "0");
     b.name[5] = '3';
-    EXPECT_EQ(answer_text(zintc(&a, &b)), ".");
+    EXPECT_EQ(relation_text(zintc(&a, &b)), ".");
     b.name_length = 5;
-    EXPECT_EQ(answer_text(zintc(&a, &b)), ".");
+    EXPECT_EQ(relation_text(zintc(&a, &b)), ".");
     const IntervalSpec month = parsed("MONTH");
-    EXPECT_EQ(answer_text(zintc(&a, &month)), ".");
-    EXPECT_EQ(answer_text(zintc(&month, &a)), ".");
+    EXPECT_EQ(relation_text(zintc(&a, &month)), ".");
+    EXPECT_EQ(relation_text(zintc(&month, &a)), ".");
     EXPECT_TRUE(bound.host.entries(EntryKind::Diagnostic).empty());
 }
 
@@ -241,7 +226,7 @@ TEST(Relations, KindsOutsideTheTablesAreReported) {
     // NONE against NONE: one kind, one shift, equal multipliers.
     bound.host.journal().clear();
     const IntervalSpec none = interval(KIND_NONE);
-    EXPECT_EQ(answer_text(zintc(&none, &none)), "0");
+    EXPECT_EQ(relation_text(zintc(&none, &none)), "0");
     EXPECT_TRUE(bound.host.entries(EntryKind::Diagnostic).empty());
 }
 
@@ -249,16 +234,16 @@ TEST(Relations, HelpersCheckTheirKinds) {
     refhost::BoundHost bound;
     const IntervalSpec day = interval(KIND_DAY), week = interval(KIND_WEEK), month = interval(KIND_MONTH);
     const IntervalSpec weekv = interval(KIND_WEEKV), weekday = interval(KIND_WEEKDAY);
-    EXPECT_EQ(answer_text(relate_weekday_day(&day, &day)), ".E");
-    EXPECT_EQ(answer_text(relate_weekday_week(&weekday, &day)), ".E");
-    EXPECT_EQ(answer_text(relate_weekday_weekv(&weekday, &week)), ".E");
+    EXPECT_EQ(relation_text(relate_weekday_day(&day, &day)), ".E");
+    EXPECT_EQ(relation_text(relate_weekday_week(&weekday, &day)), ".E");
+    EXPECT_EQ(relation_text(relate_weekday_weekv(&weekday, &week)), ".E");
     EXPECT_EQ(weekday_shift_offset(&day), double_to_int32(RELATION_UNTREATED));
     EXPECT_EQ(weekday_shift_offset(&weekday), 5);  // Friday 1 January 1960
 
     bound.host.journal().clear();
-    EXPECT_EQ(answer_text(compDayWkvMult(&week, &weekv)), ".");
-    EXPECT_EQ(answer_text(compDayWkvMult(&day, &month)), ".");
-    EXPECT_EQ(answer_text(comRetWkv(&weekv, &month)), ".");
+    EXPECT_EQ(relation_text(compDayWkvMult(&week, &weekv)), ".");
+    EXPECT_EQ(relation_text(compDayWkvMult(&day, &month)), ".");
+    EXPECT_EQ(relation_text(comRetWkv(&weekv, &month)), ".");
     const auto lines = bound.host.entries(EntryKind::Diagnostic);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "zintc: compDayWkvMult() incorrect codes: 30, 31");
@@ -268,7 +253,7 @@ TEST(Relations, HelpersCheckTheirKinds) {
     // A time code that is none of SECOND, MINUTE and HOUR on the day conversion.
     bound.host.journal().clear();
     const IntervalSpec yearv = interval(KIND_YEARV);
-    EXPECT_EQ(answer_text(relate_weekv_interval(&yearv, &day, 52, 0, 12, 1, 0)), ".");
+    EXPECT_EQ(relation_text(relate_weekv_interval(&yearv, &day, 52, 0, 12, 1, 0)), ".");
     ASSERT_EQ(bound.host.entries(EntryKind::Diagnostic).size(), 1u);
 }
 
@@ -355,8 +340,8 @@ TEST(Relations, WeekdaySearchesAnswerAsTheLongWay) {
         if (dl != ds || common < ds) continue;
         ++compared;
         const double expected = weekday_pair_by_search(l, s, a_long, k, static_cast<int>(ds));
-        answers[answer_text(expected)] += 1;
-        EXPECT_EQ(answer_text(zintc(&a, &b)), answer_text(expected)) << name_of(a) << " against " << name_of(b);
+        answers[relation_text(expected)] += 1;
+        EXPECT_EQ(relation_text(zintc(&a, &b)), relation_text(expected)) << name_of(a) << " against " << name_of(b);
     }
     EXPECT_GT(compared, 500);
     // Every way out of the searches is taken.
