@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <random>
@@ -346,6 +347,36 @@ TEST(Relations, WeekdaySearchesAnswerAsTheLongWay) {
     EXPECT_GT(compared, 500);
     // Every way out of the searches is taken.
     for (const char* answer : {".S", ".W", "0"}) EXPECT_GT(answers[answer], 5) << answer;
+}
+
+}  // namespace
+
+namespace {
+
+// Records no parse produces (any kind code, multipliers and shifts of any sign and size,
+// weekends with no working day) still get an answer: a whole number or a missing value.
+TEST(Relations, AnyRecordGetsAnAnswer) {
+    refhost::BoundHost bound;
+    std::mt19937_64 engine(2147483647);
+    const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(engine);
+    };
+    const std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, 2, 7, 52,
+                                     2147483646, std::numeric_limits<std::int32_t>::max()};
+    for (int n = 0; n < 20000; ++n) {
+        IntervalSpec spec[2];
+        for (IntervalSpec& x : spec) {
+            x = interval(static_cast<int>(pick(0, 70)), 1, 0, "dsou"[pick(0, 3)]);
+            x.multiplier = pick(0, 1) == 0 ? extremes[pick(0, 8)] : static_cast<std::int32_t>(pick(-3, 40));
+            x.shift_index = pick(0, 1) == 0 ? extremes[pick(0, 8)] : static_cast<std::int32_t>(pick(-3, 300));
+            for (auto& flag : x.weekend) flag = static_cast<std::uint8_t>(pick(0, 1));
+            x.workdays = static_cast<std::uint8_t>(pick(0, 7));
+            x.name_length = static_cast<std::int16_t>(pick(-1, 30));
+        }
+        const double r = zintc(&spec[0], &spec[1]);
+        EXPECT_TRUE(is_missing(r) || (r == std::floor(r) && std::fabs(r) < 1e18))
+            << name_of(spec[0]) << " against " << name_of(spec[1]) << ": " << r;
+    }
 }
 
 }  // namespace
