@@ -259,6 +259,33 @@ std::string trimmed(const char* text, std::size_t size) {
 
 }  // namespace
 
+const char* host_status_text(int status) {
+    static constexpr struct {
+        std::uint32_t status;
+        const char* text;
+    } kTexts[] = {
+        {0x80008101u, "the data-set name is not a valid libref.member"},
+        {0x80008102u, "no library is assigned to the libref"},
+        {0x80008103u, "data set not found"},
+        {0x80008104u, "the data set is not readable CSV"},
+        {0x80008105u, "no such variable in the data set"},
+        {0x80008106u, "bad argument to a data-set service"},
+        {0x80008107u, "the data set is not open"},
+        {0x80008108u, "reading a row failed"},
+        {0x80000803u, "out of memory"},
+        {0x80000805u, "the host extension could not be used"},
+        {0x8000080Bu, "the data set has no observations"},
+        {0x8001C80Bu, "the custom interval cannot be loaded"},
+        {0x803FC009u, "reading the custom interval's rows failed"},
+        {0x80008026u, "no such task slot"},
+        {0x80008040u, "the custom-interval extension failed"},
+    };
+    for (const auto& row : kTexts) {
+        if (static_cast<int>(row.status) == status) return row.text;
+    }
+    return nullptr;
+}
+
 bool valid_libref_name(std::string_view name) { return valid_name(name, DATASET_LIBREF_MAX); }
 bool valid_member_name(std::string_view name) { return valid_name(name, DATASET_MEMBER_MAX); }
 

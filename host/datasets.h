@@ -49,6 +49,10 @@ inline constexpr int DATASET_READ_FAILED = static_cast<int>(0x80008108u);
 // Answer of a read when there is no such row (not a failure).
 inline constexpr int DATASET_END_OF_ROWS = 0x801;
 
+// What a status the host or the custom-interval set-up reports means ("data set not
+// found"), or null for a status it does not know.
+const char* host_status_text(int status);
+
 // Whether a text is a valid libref or member (any case).
 bool valid_libref_name(std::string_view name);
 bool valid_member_name(std::string_view name);
