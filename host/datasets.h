@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -90,6 +91,8 @@ private:
     friend struct DataSetServices;
     std::map<std::string, std::string> work_;   // upper-case member -> CSV text
     std::map<std::string, std::int64_t> observation_counts_;
+    // Parsed members by LIBREF.MEMBER, with the stamp of the content they were parsed from.
+    std::map<std::string, std::pair<std::string, std::shared_ptr<const void>>> parsed_;
     std::set<void*> open_;                      // open data sets (OpenDataSet*)
     std::int64_t opened_ = 0;
     std::int64_t closed_ = 0;
