@@ -148,8 +148,16 @@ void Host::fail_allocation(std::int64_t nth) {
 }
 
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
-    ++allocation_requests_;
-    if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
+    // The custom-interval catalogue is taken once per task, by whichever call first needs
+    // it: it stays out of a call's allocation count and fault injection (a sweep would see
+    // it only in its first run), and fails only through its own switch.
+    const bool catalogue = &allocator == catalogue_.get();
+    if (catalogue && service_fails("catalogue_allocation")) {
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
+    if (!catalogue) ++allocation_requests_;
+    if (!catalogue && fail_countdown_ > 0 && --fail_countdown_ == 0) {
         failed_alloc_size_ = size;
         injected_failure_ = InjectedFailure{allocator.name, size, flags};
         return nullptr;
