@@ -129,15 +129,20 @@ std::unique_ptr<Allocator> Host::make_allocator(const char* name) {
     return allocator;
 }
 
+bool Host::allocation_fails(std::int64_t size) {
+    if ((fail_countdown_ > 0 && --fail_countdown_ == 0) || size > MAX_ALLOCATION) {
+        failed_alloc_size_ = size;
+        return true;
+    }
+    return false;
+}
+
+void Host::fill_new_bytes(void* bytes, std::int64_t size, int flags) {
+    if (size > 0) std::memset(bytes, flags == ALLOC_ZEROED ? 0 : POISON_BYTE, static_cast<std::size_t>(size));
+}
+
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
-    if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
-        failed_alloc_size_ = size;
-        return nullptr;
-    }
-    if (size > MAX_ALLOCATION) {
-        failed_alloc_size_ = size;
-        return nullptr;
-    }
+    if (allocation_fails(size)) return nullptr;
     if (size < 0) {
         record({EntryKind::Fault, 0, size, {}, allocator.name + ": negative allocation size"});
         failed_alloc_size_ = size;
@@ -148,7 +153,7 @@ void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
         failed_alloc_size_ = size;
         return nullptr;
     }
-    std::memset(block, flags == ALLOC_ZEROED ? 0 : POISON_BYTE, static_cast<std::size_t>(size));
+    fill_new_bytes(block, size, flags);
     allocator.live.emplace(block, Allocator::Block{size, flags});
     ++allocator.total_allocations;
     failed_alloc_size_ = 0;
@@ -165,6 +170,9 @@ void Host::release(Allocator& allocator, void* block, std::int64_t size, int mod
         std::string owner;
         for (Allocator* other : allocators()) {
             if (other != &allocator && other->live.count(block)) owner = other->name;
+        }
+        for (const auto& [id, pool] : pools_) {
+            if (pool.get() != &allocator && pool->live.count(block)) owner = pool->name;
         }
         record({EntryKind::Fault, 0, 0, {},
                 allocator.name + ": free of a block it does not hold" +
@@ -248,6 +256,7 @@ Host::Host(HostSettings settings)
     install_date_services(services_);
     install_option_services(services_);
     install_format_services(services_);
+    install_pool_services(services_);
     install_environment(*this);
 }
 
@@ -259,6 +268,9 @@ Host::~Host() {
     for (Allocator* allocator : allocators()) {
         for (auto& [block, info] : allocator->live) std::free(block);
         allocator->live.clear();
+    }
+    for (auto& [id, pool] : pools_) {
+        for (auto& [block, info] : pool->live) std::free(block);
     }
 }
 
