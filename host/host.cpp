@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,8 +130,19 @@ std::unique_ptr<Allocator> Host::make_allocator(const char* name) {
     return allocator;
 }
 
-bool Host::allocation_fails(std::int64_t size) {
-    if ((fail_countdown_ > 0 && --fail_countdown_ == 0) || size > MAX_ALLOCATION) {
+void Host::fail_allocation(std::int64_t nth) {
+    fail_countdown_ = nth > 0 ? nth : 0;
+    injected_failure_.reset();
+}
+
+bool Host::allocation_fails(const std::string& allocator, std::int64_t size, int flags) {
+    ++allocation_requests_;
+    if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
+        failed_alloc_size_ = size;
+        injected_failure_ = InjectedFailure{allocator, size, flags};
+        return true;
+    }
+    if (size > MAX_ALLOCATION) {
         failed_alloc_size_ = size;
         return true;
     }
@@ -142,7 +154,7 @@ void Host::fill_new_bytes(void* bytes, std::int64_t size, int flags) {
 }
 
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
-    if (allocation_fails(size)) return nullptr;
+    if (allocation_fails(allocator.name, size, flags)) return nullptr;
     if (size < 0) {
         record({EntryKind::Fault, 0, size, {}, allocator.name + ": negative allocation size"});
         failed_alloc_size_ = size;
@@ -207,6 +219,30 @@ std::vector<std::string> Host::leaks() const {
             out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
         }
     }
+    return out;
+}
+
+std::vector<Host::LiveResource> Host::live_resources() const {
+    std::vector<LiveResource> out;
+    for (const Allocator* allocator : {registration_.get(), scratch_.get(), catalogue_.get(), task_.get()}) {
+        const bool task_lifetime = allocator == registration_.get() || allocator == catalogue_.get();
+        for (const auto& [block, info] : allocator->live) {
+            char what[96];
+            std::snprintf(what, sizeof what, "%lld bytes at %p, flags 0x%x",
+                          static_cast<long long>(info.size), block, info.flags);
+            out.push_back({allocator->name, what, task_lifetime});
+        }
+    }
+    for (const auto& [id, pool] : pools_) {
+        char what[96];
+        std::snprintf(what, sizeof what, "pool at %p with %zu blocks", static_cast<const void*>(id),
+                      pool->live.size());
+        out.push_back({pool->name, what, false});
+    }
+    if (const std::int64_t journals = environment_->counters.open_journals(); journals != 0) {
+        out.push_back({"environment", std::to_string(journals) + " open journals", false});
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -277,6 +313,12 @@ Host::~Host() {
 void Host::set_host_encoding(bool present, bool compare_in_host) {
     encoding_->compare_in_host = compare_in_host ? 1 : 0;
     encoding_state_->encoding = present ? encoding_.get() : nullptr;
+}
+
+void Host::restore(const Trace& trace) {
+    if (trace.journal_size < journal_.size()) journal_.resize(trace.journal_size);
+    std::copy(trace.usage_flags.begin(), trace.usage_flags.end(), usage_flags_.begin());
+    failed_alloc_size_ = trace.failed_alloc_size;
 }
 
 void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.end(), 0); }

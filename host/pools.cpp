@@ -73,7 +73,7 @@ void* Host::reallocate(Allocator& owner, void* block, std::int64_t old_size, std
         record({EntryKind::Fault, 0, new_size, {}, owner.name + ": negative realloc size"});
         return nullptr;
     }
-    if (allocation_fails(new_size)) return nullptr;
+    if (allocation_fails(owner.name, new_size, held.flags)) return nullptr;
     void* grown = std::malloc(static_cast<std::size_t>(new_size > 0 ? new_size : 1));
     if (grown == nullptr) {
         failed_alloc_size_ = new_size;
@@ -92,7 +92,7 @@ void* Host::reallocate(Allocator& owner, void* block, std::int64_t old_size, std
 }
 
 MemoryPool* Host::create_pool(const char* name) {
-    if (allocation_fails(POOL_RECORD_SIZE)) return nullptr;
+    if (allocation_fails(name, POOL_RECORD_SIZE, 0)) return nullptr;
     failed_alloc_size_ = 0;
     std::unique_ptr<Allocator> pool = make_allocator(name);
     pool->is_pool = true;
