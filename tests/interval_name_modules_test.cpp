@@ -14,6 +14,7 @@
 #include "frame/missing.h"
 #include "host/loader.h"
 #include "modules/common/deliverables.h"
+#include "tests/module_harness.h"
 
 namespace {
 
@@ -21,39 +22,9 @@ using refhost::Argument;
 using refhost::CallOutcome;
 using refhost::Runtime;
 
-std::string module_path(const char* deliverable) {
-    return std::string(CAL_MODULE_DIR) + "/" + deliverable + ".so";
-}
-
-// A runtime with one module loaded, checking after every call that the call left nothing
-// behind: no live scratch or task block, no fault or trap in the journal.
-class ModuleHarness {
-public:
-    explicit ModuleHarness(const char* deliverable) {
-        std::string error;
-        module_ = runtime_.load(module_path(deliverable), &error);
-        EXPECT_NE(module_, nullptr) << error;
-    }
-
-    CallOutcome call(const std::vector<Argument>& args, std::int64_t capacity = 200) {
-        EXPECT_NE(module_, nullptr);
-        EXPECT_EQ(module_->functions.size(), 1u);
-        CallOutcome outcome = runtime_.call(module_->functions.at(0), args, capacity);
-        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
-        EXPECT_EQ(runtime_.host().live_call_blocks(), 0);
-        for (const auto& fault : runtime_.host().faults()) ADD_FAILURE() << "host fault: " << fault.text;
-        return outcome;
-    }
-
-    refhost::Host& host() { return runtime_.host(); }
-    refhost::LoadedModule* module() { return module_; }
-
-private:
-    Runtime runtime_;
-    refhost::LoadedModule* module_ = nullptr;
-};
-
-Argument text(std::string value) { return Argument::character(std::move(value)); }
+using e2e::ModuleHarness;
+using e2e::module_path;
+using e2e::text;
 
 // Names of the defined, exported symbols in the dynamic symbol table of an ELF file.
 std::set<std::string> exported_symbols(const std::string& path) {
@@ -80,7 +51,7 @@ std::set<std::string> exported_symbols(const std::string& path) {
     return names;
 }
 
-const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check"};
+const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "weekday_in_month"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
@@ -119,6 +90,7 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         {"shift_name", "INTSHIFT", RESULT_CHARACTER, 1, 1, 0x2},
         {"format_advice", "INTFMT", RESULT_CHARACTER, 2, 2, 0x12},
         {"name_check", "INTTEST", RESULT_NUMERIC, 1, 1, 0x2},
+        {"weekday_in_month", "NWKDOM", RESULT_NUMERIC, 4, 4, 0x249},
     };
     std::set<std::string> short_names;
     std::set<std::uint32_t> values;
@@ -148,8 +120,8 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         short_names.insert(short_name);
         values.insert(module->record->module_value);
     }
-    EXPECT_EQ(short_names.size(), 3u);
-    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(short_names.size(), std::size(rows));
+    EXPECT_EQ(values.size(), std::size(rows));
 }
 
 TEST(IntervalShift, ShiftIntervalOfTrimmedName) {
