@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,9 +130,16 @@ std::unique_ptr<Allocator> Host::make_allocator(const char* name) {
     return allocator;
 }
 
+void Host::fail_allocation(std::int64_t nth) {
+    fail_countdown_ = nth > 0 ? nth : 0;
+    injected_failure_.reset();
+}
+
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
+    ++allocation_requests_;
     if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
         failed_alloc_size_ = size;
+        injected_failure_ = InjectedFailure{allocator.name, size, flags};
         return nullptr;
     }
     if (size > MAX_ALLOCATION) {
@@ -202,6 +210,24 @@ std::vector<std::string> Host::leaks() const {
     return out;
 }
 
+std::vector<Host::LiveResource> Host::live_resources() const {
+    std::vector<LiveResource> out;
+    for (const Allocator* allocator : {registration_.get(), scratch_.get(), catalogue_.get(), task_.get()}) {
+        const bool task_lifetime = allocator == registration_.get() || allocator == catalogue_.get();
+        for (const auto& [block, info] : allocator->live) {
+            char what[96];
+            std::snprintf(what, sizeof what, "%lld bytes at %p, flags 0x%x",
+                          static_cast<long long>(info.size), block, info.flags);
+            out.push_back({allocator->name, what, task_lifetime});
+        }
+    }
+    if (const std::int64_t journals = environment_->counters.open_journals(); journals != 0) {
+        out.push_back({"environment", std::to_string(journals) + " open journals", false});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // ---- Host ----------------------------------------------------------------------------
 
 Host::Host(HostSettings settings)
@@ -265,6 +291,12 @@ Host::~Host() {
 void Host::set_host_encoding(bool present, bool compare_in_host) {
     encoding_->compare_in_host = compare_in_host ? 1 : 0;
     encoding_state_->encoding = present ? encoding_.get() : nullptr;
+}
+
+void Host::restore(const Trace& trace) {
+    if (trace.journal_size < journal_.size()) journal_.resize(trace.journal_size);
+    std::copy(trace.usage_flags.begin(), trace.usage_flags.end(), usage_flags_.begin());
+    failed_alloc_size_ = trace.failed_alloc_size;
 }
 
 void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.end(), 0); }

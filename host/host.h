@@ -3,6 +3,7 @@
 // records everything the modules tell it in a journal that tests read.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -181,11 +182,46 @@ public:
     // a call left nothing behind.
     std::vector<std::string> leaks() const;
 
-    // Fault injection: the nth allocation from now (1 = the next) fails. Allocations
-    // above MAX_ALLOCATION bytes always fail as out of memory. Either way
-    // host_failed_alloc_size reports the size until an allocation succeeds.
-    void fail_allocation(std::int64_t nth) { fail_countdown_ = nth; }
+    // Fault injection: the nth allocation from now (1 = the next) fails; 0 disarms. The
+    // loader disarms when a call or a load ends, so an armed countdown never reaches an
+    // allocation of a later call. Allocations above MAX_ALLOCATION bytes always fail as
+    // out of memory. Either way host_failed_alloc_size reports the size until an
+    // allocation succeeds.
+    void fail_allocation(std::int64_t nth);
+    void disarm_allocation_failure() { fail_countdown_ = 0; }
+    bool allocation_failure_armed() const { return fail_countdown_ > 0; }
     std::int64_t failed_alloc_size() const { return failed_alloc_size_; }
+    // Every allocation asked of the host so far, failed ones included.
+    std::int64_t allocation_requests() const { return allocation_requests_; }
+    // The allocation the countdown failed since it was last armed, if it fired.
+    struct InjectedFailure {
+        std::string allocator;
+        std::int64_t size;
+        int flags;
+    };
+    const std::optional<InjectedFailure>& injected_failure() const { return injected_failure_; }
+
+    // What a call leaves in the host besides its result: the journal's length, the usage
+    // flags and the failed-allocation size. The allocation-failure sweep puts them back
+    // after its failing runs, so that a test sees the host as its own call left it.
+    struct Trace {
+        std::size_t journal_size;
+        std::vector<std::uint8_t> usage_flags;
+        std::int64_t failed_alloc_size;
+    };
+    Trace trace() const { return {journal_.size(), usage_flags_, failed_alloc_size_}; }
+    void restore(const Trace& trace);
+
+    // Everything live in the host that an operation can leave behind: each allocator's
+    // blocks, open journals, and whatever else a service hands out. Each kind of resource
+    // lists itself here, so that the allocation-failure sweep sees it.
+    struct LiveResource {
+        std::string owner;           // "scratch allocator", "environment" ...
+        std::string what;            // one block or one count, with its identity
+        bool task_lifetime = false;  // may outlive a call (registration records ...)
+        auto operator<=>(const LiveResource&) const = default;
+    };
+    std::vector<LiveResource> live_resources() const;
 
     // Host options, set by the host's user. The two-digit-year cutoff is one setting.
     std::map<std::string, std::string>& options() { return options_; }
@@ -217,6 +253,8 @@ private:
     std::vector<JournalEntry> journal_;
     std::int64_t fail_countdown_ = 0;
     std::int64_t failed_alloc_size_ = 0;
+    std::int64_t allocation_requests_ = 0;
+    std::optional<InjectedFailure> injected_failure_;
     std::map<std::string, std::string> options_;
     std::optional<int> year_cutoff_;
     std::map<std::string, std::string> libraries_;

@@ -22,9 +22,10 @@ using refhost::Argument;
 using refhost::CallOutcome;
 using refhost::Runtime;
 
-using e2e::ModuleHarness;
 using e2e::module_path;
-using e2e::text;
+using e2e::ModuleHarness;
+
+Argument text(std::string value) { return Argument::character(std::move(value)); }
 
 // Names of the defined, exported symbols in the dynamic symbol table of an ELF file.
 std::set<std::string> exported_symbols(const std::string& path) {
@@ -122,6 +123,24 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
     }
     EXPECT_EQ(short_names.size(), std::size(rows));
     EXPECT_EQ(values.size(), std::size(rows));
+}
+
+// Interval names of built-in kinds need no memory from the host: every call of the three
+// modules, good or bad, makes no allocation (the harness sweeps each call).
+TEST(IntervalNameModules, CallsTakeNoMemoryFromTheHost) {
+    const struct {
+        const char* deliverable;
+        std::vector<std::vector<Argument>> calls;
+    } modules[] = {
+        {"shift_name", {{text("MONTH3.2")}, {text("XYZ")}, {text("")}}},
+        {"format_advice", {{text("WEEK"), text("L")}, {text("DTQTR.2"), text("s")}, {text("XYZ"), text(" ")}}},
+        {"name_check", {{text("WEEKDAY17W")}, {text("NONE2")}}},
+    };
+    for (const auto& m : modules) {
+        ModuleHarness harness(m.deliverable);
+        for (const auto& args : m.calls) harness.call(args);
+        EXPECT_EQ(harness.allocations(), 0) << m.deliverable;
+    }
 }
 
 TEST(IntervalShift, ShiftIntervalOfTrimmedName) {

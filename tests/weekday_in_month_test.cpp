@@ -16,7 +16,8 @@
 namespace {
 
 using e2e::ModuleHarness;
-using e2e::number;
+
+refhost::Argument number(double value) { return refhost::Argument::numeric(value); }
 
 // The n-th (5: last) weekday (1 Sunday to 7 Saturday) of a month, as a day number from
 // 1 January 1960, on the proleptic Gregorian calendar (the modules' calendar before 4000).
