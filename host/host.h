@@ -324,6 +324,10 @@ void install_format_services(ServiceTable& table);    // formats.cpp
 void install_pool_services(ServiceTable& table);      // pools.cpp
 void install_environment(Host& host);                 // environment.cpp
 
+// Reads a text through one of the host's informats by name (formats.cpp): the informat
+// status, nonzero when the informat is unknown or the text is not of its form.
+int read_with_informat(const char* informat, const char* text, int length, double* value);
+
 // The environment's option operation (options.cpp): the option by UTF-16 name.
 int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,
                            int value_type, void* value, std::int64_t* size);
