@@ -19,12 +19,12 @@ namespace {
 thread_local Host* g_current = nullptr;
 
 void report_trap(int group, int slot) {
-    std::fprintf(stderr, "host service %d.%d is not implemented\n", group, slot);
+    JournalEntry entry{EntryKind::Trap, group, slot, {}, {}};
+    entry.text = "host service " + std::to_string(group) + "." + std::to_string(slot) + " is not implemented";
     if (Host* host = Host::current()) {
-        JournalEntry entry{EntryKind::Trap, group, slot, {}, {}};
-        entry.text = "host service " + std::to_string(group) + "." + std::to_string(slot) +
-                     " is not implemented";
         host->record(std::move(entry));
+    } else {
+        std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
 }
 
@@ -166,7 +166,18 @@ void Host::fill_new_bytes(void* bytes, std::int64_t size, int flags) {
 }
 
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
-    if (allocation_fails(allocator.name, size, flags)) return nullptr;
+    // The custom-interval catalogue is taken once per task, by whichever call first needs
+    // it: it stays out of a call's allocation count and fault injection (a sweep would see
+    // it only in its first run), and fails only through its own switch.
+    const bool catalogue = &allocator == catalogue_.get();
+    if (catalogue && service_fails("catalogue_allocation")) {
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
+    if (catalogue ? size > MAX_ALLOCATION : allocation_fails(allocator.name, size, flags)) {
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
     if (size < 0) {
         record({EntryKind::Fault, 0, size, {}, allocator.name + ": negative allocation size"});
         failed_alloc_size_ = size;
@@ -361,9 +372,10 @@ void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.en
 Host* Host::current() { return g_current; }
 
 void Host::record(JournalEntry entry) {
-    if (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
-        entry.kind == EntryKind::Fault || entry.kind == EntryKind::Message ||
-        entry.kind == EntryKind::CallMessage) {
+    if (settings_.echo_journal &&
+        (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
+         entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap ||
+         entry.kind == EntryKind::Message || entry.kind == EntryKind::CallMessage)) {
         std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
     journal_.push_back(std::move(entry));

@@ -165,10 +165,10 @@ TEST(CustomCatalog, MadeOncePerTaskAndFreedAtTaskEnd) {
 TEST(CustomCatalog, EveryFailureOfTheSetUpGivesItsStatusAndLeavesNothing) {
     const struct {
         const char* what;
-        const char* service;  // switched to fail; null: the catalogue block's allocation
+        const char* service;  // switched to fail
         int status;
     } cases[] = {
-        {"no memory for the block", nullptr, static_cast<int>(0x80000803u)},
+        {"no memory for the block", "catalogue_allocation", static_cast<int>(0x80000803u)},
         {"slot lookup", "host_find_slot", -7},
         {"destroy callback", "host_make_destroy_callback", -7},
         {"slot creation", "host_create_slot", -7},
@@ -181,15 +181,10 @@ TEST(CustomCatalog, EveryFailureOfTheSetUpGivesItsStatusAndLeavesNothing) {
     for (const auto& c : cases) {
         BoundHost bound;
         bound.host.options()["INTERVALDS"] = "A=B";
-        if (c.service != nullptr) {
-            bound.host.fail_service(c.service, c.status);
-        } else {
-            bound.host.fail_allocation(1);
-        }
+        bound.host.fail_service(c.service, c.status);
         CustomIntervalCatalog* catalogue = nullptr;
         EXPECT_EQ(open_custom_interval_catalog(&catalogue), c.status) << c.what;
         EXPECT_EQ(catalogue, nullptr);
-        if (c.service == nullptr) bound.host.fail_allocation(1);
         EXPECT_LT(is_custom_interval_name("A", 1), 0) << c.what;
         EXPECT_TRUE(bound.host.catalogue_allocator().live.empty()) << c.what;
         EXPECT_TRUE(bound.host.task_services().slots.empty()) << c.what;

@@ -14,7 +14,8 @@ mkdir -p "$work/corpus"
 i=0
 for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00DTWEEK.3' \
             '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' '\x04QTR\xffMONTH' \
-            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17'; do
+            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17' \
+            '\x00FY2.2' '\x03odd' '\x02FY\xffl' '\x05\x07\x13\x28\x30\x32\x3c\xf5\x50\x40\x08\xfa\x01'; do
   printf "$seed" >"$work/corpus/seed$i"
   i=$((i + 1))
 done
