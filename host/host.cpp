@@ -147,6 +147,24 @@ void Host::fail_allocation(std::int64_t nth) {
     injected_failure_.reset();
 }
 
+bool Host::allocation_fails(const std::string& allocator, std::int64_t size, int flags) {
+    ++allocation_requests_;
+    if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
+        failed_alloc_size_ = size;
+        injected_failure_ = InjectedFailure{allocator, size, flags};
+        return true;
+    }
+    if (size > MAX_ALLOCATION) {
+        failed_alloc_size_ = size;
+        return true;
+    }
+    return false;
+}
+
+void Host::fill_new_bytes(void* bytes, std::int64_t size, int flags) {
+    if (size > 0) std::memset(bytes, flags == ALLOC_ZEROED ? 0 : POISON_BYTE, static_cast<std::size_t>(size));
+}
+
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
     // The custom-interval catalogue is taken once per task, by whichever call first needs
     // it: it stays out of a call's allocation count and fault injection (a sweep would see
@@ -156,13 +174,7 @@ void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
         failed_alloc_size_ = size;
         return nullptr;
     }
-    if (!catalogue) ++allocation_requests_;
-    if (!catalogue && fail_countdown_ > 0 && --fail_countdown_ == 0) {
-        failed_alloc_size_ = size;
-        injected_failure_ = InjectedFailure{allocator.name, size, flags};
-        return nullptr;
-    }
-    if (size > MAX_ALLOCATION) {
+    if (catalogue ? size > MAX_ALLOCATION : allocation_fails(allocator.name, size, flags)) {
         failed_alloc_size_ = size;
         return nullptr;
     }
@@ -176,7 +188,7 @@ void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
         failed_alloc_size_ = size;
         return nullptr;
     }
-    std::memset(block, flags == ALLOC_ZEROED ? 0 : POISON_BYTE, static_cast<std::size_t>(size));
+    fill_new_bytes(block, size, flags);
     allocator.live.emplace(block, Allocator::Block{size, flags});
     ++allocator.total_allocations;
     failed_alloc_size_ = 0;
@@ -193,6 +205,9 @@ void Host::release(Allocator& allocator, void* block, std::int64_t size, int mod
         std::string owner;
         for (Allocator* other : allocators()) {
             if (other != &allocator && other->live.count(block)) owner = other->name;
+        }
+        for (const auto& [id, pool] : pools_) {
+            if (pool.get() != &allocator && pool->live.count(block)) owner = pool->name;
         }
         record({EntryKind::Fault, 0, 0, {},
                 allocator.name + ": free of a block it does not hold" +
@@ -242,6 +257,12 @@ std::vector<Host::LiveResource> Host::live_resources() const {
                           static_cast<long long>(info.size), block, info.flags);
             out.push_back({allocator->name, what, task_lifetime});
         }
+    }
+    for (const auto& [id, pool] : pools_) {
+        char what[96];
+        std::snprintf(what, sizeof what, "pool at %p with %zu blocks", static_cast<const void*>(id),
+                      pool->live.size());
+        out.push_back({pool->name, what, false});
     }
     if (const std::int64_t journals = environment_->counters.open_journals(); journals != 0) {
         out.push_back({"environment", std::to_string(journals) + " open journals", false});
@@ -299,6 +320,7 @@ Host::Host(HostSettings settings)
     install_date_services(services_);
     install_option_services(services_);
     install_format_services(services_);
+    install_pool_services(services_);
     install_environment(*this);
     install_dataset_services(services_);
     install_task_services(*this);
@@ -328,6 +350,9 @@ Host::~Host() {
     for (Allocator* allocator : allocators()) {
         for (auto& [block, info] : allocator->live) std::free(block);
         allocator->live.clear();
+    }
+    for (auto& [id, pool] : pools_) {
+        for (auto& [block, info] : pool->live) std::free(block);
     }
 }
 
