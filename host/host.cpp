@@ -187,7 +187,21 @@ std::vector<Allocator*> Host::allocators() {
 }
 
 std::int64_t Host::live_call_blocks() const {
-    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size());
+    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size() +
+                                     option_texts_.size());
+}
+
+char* Host::hold_option_text(const std::string& name, const std::string& value) {
+    auto text = std::make_unique<char[]>(value.size() + 1);
+    std::memcpy(text.get(), value.data(), value.size());
+    text[value.size()] = '\0';
+    char* block = text.get();
+    option_texts_.emplace(block, HeldText{name, std::move(text), value.size()});
+    return block;
+}
+
+bool Host::release_option_text(void* block) {
+    return option_texts_.erase(block) != 0;
 }
 
 std::vector<std::string> Host::leaks() const {
@@ -198,6 +212,9 @@ std::vector<std::string> Host::leaks() const {
             std::snprintf(flags, sizeof flags, "0x%x", info.flags);
             out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
         }
+    }
+    for (const auto& [block, held] : option_texts_) {
+        out.push_back("option text " + held.name + ": " + std::to_string(held.size) + " bytes");
     }
     return out;
 }

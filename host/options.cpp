@@ -1,7 +1,10 @@
-// Host options served to the modules: options by number and the environment's options by
-// UTF-16 name. The two-digit-year cutoff is one setting (Host::year_cutoff) served both as
-// option number 4443 and as the named option HX_NAME_YEARCUTOFF; unset, both answer absent.
+// Host options served to the modules: options by number, option texts by name and the
+// environment's options by UTF-16 name. The two-digit-year cutoff is one setting
+// (Host::year_cutoff) served both as option number 4443 and as the named option
+// HX_NAME_YEARCUTOFF; unset, both answer absent. An option text (EVENTDS ...) is the value
+// the user set, held by the task until host_context_free gives it back.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "frame/host_services.h"
@@ -23,6 +26,44 @@ int get_option_number(int option_id, int, int* value, int* length, TaskContext*)
         return 0;
     }
     return OPTION_ABSENT;
+}
+
+// Answer of host_get_option_text for a value longer than the caller's capacity: the
+// value is refused whole, never cut.
+constexpr int OPTION_TEXT_TOO_LONG = -2;
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int get_option_text(const char* name, int name_length, int, int, int capacity, char** value,
+                    int* length, int, TaskContext*) {
+    Host* host = Host::current();
+    if (host == nullptr || name == nullptr || name_length <= 0 || value == nullptr ||
+        length == nullptr) {
+        return OPTION_ABSENT;
+    }
+    std::string wanted(name, static_cast<std::size_t>(name_length));
+    for (char& c : wanted) c = ascii_upper(c);
+    const auto found = host->options().find(wanted);
+    if (found == host->options().end()) return OPTION_ABSENT;
+    const std::string& text = found->second;
+    if (static_cast<std::int64_t>(text.size()) > capacity) {
+        host->record({EntryKind::Log, 0, 0, {},
+                      "option " + wanted + " is longer than the " + std::to_string(capacity) +
+                          " characters asked for and is not handed out"});
+        return OPTION_TEXT_TOO_LONG;
+    }
+    *value = host->hold_option_text(wanted, text);
+    *length = static_cast<int>(text.size());
+    return 0;
+}
+
+void context_free(TaskContext*, void* block) {
+    Host* host = Host::current();
+    if (host == nullptr) return;
+    if (!host->release_option_text(block)) {
+        host->record({EntryKind::Fault, 0, 0, {},
+                      "host_context_free of a block the task does not hold"});
+    }
 }
 
 // Option names match without regard to the case of ASCII letters.
@@ -55,6 +96,8 @@ bool store_integer(std::int64_t number, void* value, std::int64_t* size) {
 
 void install_option_services(ServiceTable& table) {
     HOST_INSTALL(table, host_get_option_number, get_option_number);
+    HOST_INSTALL(table, host_get_option_text, get_option_text);
+    HOST_INSTALL(table, host_context_free, context_free);
 }
 
 int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,
