@@ -34,6 +34,21 @@ constexpr int OPTION_TEXT_TOO_LONG = -2;
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// The value of a named option set by the host's user (names match in any case), or null.
+// "_HXECINTC_" is the host's own and never comes from the user's options.
+const std::string* user_option(std::string name) {
+    Host* host = Host::current();
+    if (host == nullptr) return nullptr;
+    for (char& c : name) c = ascii_upper(c);
+    if (name == "_HXECINTC_") return nullptr;
+    for (const auto& [option, value] : host->options()) {
+        std::string key = option;
+        for (char& c : key) c = ascii_upper(c);
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
 int get_option_text(const char* name, int name_length, int, int, int capacity, char** value,
                     int* length, int, TaskContext*) {
     Host* host = Host::current();
@@ -43,17 +58,16 @@ int get_option_text(const char* name, int name_length, int, int, int capacity, c
     }
     std::string wanted(name, static_cast<std::size_t>(name_length));
     for (char& c : wanted) c = ascii_upper(c);
-    const auto found = host->options().find(wanted);
-    if (found == host->options().end()) return OPTION_ABSENT;
-    const std::string& text = found->second;
-    if (static_cast<std::int64_t>(text.size()) > capacity) {
+    const std::string* text = user_option(wanted);
+    if (text == nullptr) return OPTION_ABSENT;
+    if (static_cast<std::int64_t>(text->size()) > capacity) {
         host->record({EntryKind::Log, 0, 0, {},
                       "option " + wanted + " is longer than the " + std::to_string(capacity) +
                           " characters asked for and is not handed out"});
         return OPTION_TEXT_TOO_LONG;
     }
-    *value = host->hold_option_text(wanted, text);
-    *length = static_cast<int>(text.size());
+    *value = host->hold_option_text(wanted, *text);
+    *length = static_cast<int>(text->size());
     return 0;
 }
 
@@ -92,12 +106,23 @@ bool store_integer(std::int64_t number, void* value, std::int64_t* size) {
     return false;
 }
 
+// The text of a named option as a fresh writable copy for this request (the caller may
+// upper-case it in place), or null when the option is not set. Names match in any case;
+// "_HXECINTC_" is the host's own and never comes from the user's options.
+char* get_option_value(const char* name, char*) {
+    Host* host = Host::current();
+    if (host == nullptr || name == nullptr) return nullptr;
+    const std::string* value = user_option(name);
+    return value != nullptr ? host->option_copy(*value) : nullptr;
+}
+
 }  // namespace
 
 void install_option_services(ServiceTable& table) {
     HOST_INSTALL(table, host_get_option_number, get_option_number);
     HOST_INSTALL(table, host_get_option_text, get_option_text);
     HOST_INSTALL(table, host_context_free, context_free);
+    HOST_INSTALL(table, host_get_option_value, get_option_value);
 }
 
 int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,
@@ -108,8 +133,14 @@ int environment_get_option(HostEnvironment* self, const char16_t* name, std::int
         if (value_type != OPTION_TYPE_INTEGER || !host->year_cutoff().has_value()) return 1;
         return store_integer(*host->year_cutoff(), value, size) ? 0 : 1;
     }
-    // Other named options (the interval data sets, the catalogue instance) are not
-    // provided yet: absent.
+    // The custom-interval catalogue's extension object, set by the host itself.
+    if (name_is(name, length, "_HXECINTC_")) {
+        if (value_type != OPTION_TYPE_POINTER || value == nullptr || size == nullptr || *size != 8) return 1;
+        void* object = custom_interval_option_object(*host);
+        if (object == nullptr) return 1;
+        std::memcpy(value, &object, sizeof object);
+        return 0;
+    }
     return 1;
 }
 
