@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/missing.h"
+#include "host/alloc_sweep.h"
 #include "host/loader.h"
 #include "interval/holiday_test_model.h"
 
@@ -321,21 +322,39 @@ TEST(HolidayModule, DecisionsOnUnusualArguments) {
     expect_number(h.call("HOLIDAYCOUNT", {five}), 1);
 }
 
-// Every call answers the same, and leaves nothing behind, when the host's allocations fail.
-TEST(HolidayModule, AllocationFailuresChangeNothing) {
-    Holidays h;
-    h.host().options()["EVENTDS"] = "(DEFAULTS) WORK.EVENTS";
-    for (int nth = 1; nth <= 3; ++nth) {
-        h.host().fail_allocation(nth);
-        expect_number(h.call("HOLIDAY", {text("EASTER"), num(2021)}), 22374);
-        h.host().fail_allocation(nth);
-        expect_number(h.call("HOLIDAYCOUNT", {num(22595), text("en")}), 3);
-        h.host().fail_allocation(nth);
-        EXPECT_EQ(h.call("HOLIDAYNAME", {num(22595), num(3), text("en")}).text, "VETERANSUSPS");
-        h.host().fail_allocation(nth);
-        expect_number(h.call("HOLIDAYCK", {text("EASTER"), num(0), num(22752), text("en")}), 63);
+// The load and every function through the allocation-failure sweep. On the built-in
+// holidays the functions ask the host for no memory at all, whatever EVENTDS says.
+TEST(HolidayModule, AllocationFailureSweep) {
+    const refhost::SweepReport load = refhost::sweep_load(kModulePath);
+    EXPECT_TRUE(load.ok()) << load.summary();
+    EXPECT_GT(load.allocations, 0);
+    for (const char* eventds : {"(DEFAULTS)", "(DEFAULTS) WORK.EVENTS", "(NODEFAULTS)"}) {
+        SCOPED_TRACE(eventds);
+        Runtime runtime;
+        std::string error;
+        ASSERT_NE(runtime.load(kModulePath, &error), nullptr) << error;
+        runtime.host().options()["EVENTDS"] = eventds;
+        const struct {
+            const char* function;
+            std::vector<Argument> args;
+        } calls[] = {
+            {"HOLIDAY", {text("EASTER"), num(2021), text("en")}},
+            {"HOLIDAY", {text("NOSUCH"), num(2021)}},
+            {"HOLIDAYCOUNT", {num(22595), text("en")}},
+            {"HOLIDAYNAME", {num(22595), num(3), text("en")}},
+            {"HOLIDAYTEST", {text("CHRISTMAS"), num(22639)}},
+            {"HOLIDAYNX", {text("CHRISTMAS"), num(22639), num(-1), text("en")}},
+            {"HOLIDAYCK", {text("EASTER"), num(0), num(22752)}},
+            {"HOLIDAYNY", {text("EASTER"), num(2022), num(1), text("")}},
+        };
+        for (const auto& c : calls) {
+            SCOPED_TRACE(c.function);
+            const refhost::SweepReport report =
+                refhost::sweep_call(runtime, *runtime.find(c.function), c.args, {});
+            EXPECT_TRUE(report.ok()) << report.summary();
+            EXPECT_EQ(report.allocations, 0);
+        }
     }
-    h.host().fail_allocation(0);
 }
 
 // A light caller of one loaded callback, for sweeps of millions of calls: the same call
