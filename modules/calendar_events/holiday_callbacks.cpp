@@ -95,8 +95,9 @@ BuiltinsOnDate builtins_on(double date, double n) {
     BuiltinsOnDate found;
     const double year = year_of(date);
     if (is_missing(year)) return found;
+    const double month = host_month(date);
     for (std::int32_t code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
-        if (builtin_date(code, year) != date) continue;
+        if (!builtin_holiday_can_fall_in(code, month) || builtin_date(code, year) != date) continue;
         ++found.count;
         if (static_cast<double>(found.count) == n) found.nth_code = code;
     }
