@@ -13,24 +13,14 @@
 namespace {
 
 // One holiday rule per iteration, every code in turn, in years spread over the calendar.
-void BM_HolidayRuleWide(benchmark::State& state) {
+template <double (*rule)(std::int32_t, double)>
+void BM_HolidayRule(benchmark::State& state) {
     refhost::BoundHost bound;
     std::int64_t i = 0;
     for (auto _ : state) {
         const std::int32_t code = FIRST_HOLIDAY_CODE + static_cast<std::int32_t>(i % 25);
         const double year = 1582 + static_cast<double>((i * 7919) % 18419);
-        benchmark::DoNotOptimize(holiday_date_by_code_wide(code, year));
-        ++i;
-    }
-}
-
-void BM_HolidayRuleHost(benchmark::State& state) {
-    refhost::BoundHost bound;
-    std::int64_t i = 0;
-    for (auto _ : state) {
-        const std::int32_t code = FIRST_HOLIDAY_CODE + static_cast<std::int32_t>(i % 25);
-        const double year = 1582 + static_cast<double>((i * 7919) % 18419);
-        benchmark::DoNotOptimize(holiday_date_by_code(code, year));
+        benchmark::DoNotOptimize(rule(code, year));
         ++i;
     }
 }
@@ -58,8 +48,8 @@ void BM_HolidayCk(benchmark::State& state) {
     run(state, "HOLIDAYCK", {text("THANKSGIVING"), num(18628), num(22280)});  // 2011 to 2020
 }
 
-BENCHMARK(BM_HolidayRuleWide);
-BENCHMARK(BM_HolidayRuleHost);
+BENCHMARK(BM_HolidayRule<&holiday_date_by_code_wide>)->Name("BM_HolidayRuleWide");
+BENCHMARK(BM_HolidayRule<&holiday_date_by_code>)->Name("BM_HolidayRuleHost");
 BENCHMARK(BM_Holiday);
 BENCHMARK(BM_HolidayCount);
 BENCHMARK(BM_HolidayCk);

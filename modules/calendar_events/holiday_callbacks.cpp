@@ -26,6 +26,7 @@ struct HolidayCall {
     EventSet* set = nullptr;
     EventDefinition* definition = nullptr;
     std::int32_t code = 0;
+    std::int32_t resolved = 0;
 
     const char* function_name() const { return kHolidayDescriptors[row].name; }
     int given() const { return call->arg_count; }
@@ -36,8 +37,28 @@ struct HolidayCall {
         return given() == most ? most - 1 : -1;
     }
 
-    std::int32_t resolve_name() {
-        return resolve_holiday_name(call, 0, locale_index(), &set, &definition, &code, function_name());
+    // The name (argument 1): CALL_OK when it resolved, else CALL_ARG_INVALID (flagged and
+    // reported by the resolution).
+    CallStatus resolve_name() {
+        resolved = resolve_holiday_name(call, 0, locale_index(), &set, &definition, &code, function_name());
+        return resolved > 0 ? CALL_OK : CALL_ARG_INVALID;
+    }
+
+    bool builtin() const { return resolved == HOLIDAY_NAME_BUILTIN; }
+
+    // HOLIDAY and HOLIDAYNY: the name, then the year (argument 2).
+    CallStatus name_and_year(double* value) {
+        const CallStatus status = resolve_name();
+        return status != CALL_OK ? status : year(1, value);
+    }
+
+    // HOLIDAYTEST and HOLIDAYNX: the name, then the date (argument 2). Given the name alone
+    // there is no date: no second argument is read, and nothing more is flagged.
+    CallStatus name_and_date(double* value) {
+        const CallStatus status = resolve_name();
+        if (status != CALL_OK) return status;
+        if (given() < 2 || !number(1, value)) return CALL_ARG_INVALID;
+        return CALL_OK;
     }
 
     // A date, start, end or n: false (the argument flagged) unless it is a finite number.
@@ -49,6 +70,12 @@ struct HolidayCall {
         }
         *value = given_value;
         return true;
+    }
+
+    // HOLIDAYNX and HOLIDAYNY: n is argument 3 when given, else 1.
+    CallStatus optional_n(double* value) {
+        *value = 1;
+        return given() < 3 || number(2, value) ? CALL_OK : CALL_ARG_INVALID;
     }
 
     // A year, two-digit years expanded: CALL_OK, or the argument flagged and its status.
@@ -116,12 +143,10 @@ double clamp_to_calendar(double date) {
 // HOLIDAY(name, year[, locale]): the date of the holiday in the year.
 CallStatus holiday_callback(FunctionCall* call, void* result) {
     HolidayCall c{call, ROW_HOLIDAY};
-    const std::int32_t resolved = c.resolve_name();
-    if (resolved <= 0) return c.finish(result, MISSING, CALL_ARG_INVALID);
     double year = 0;
-    const CallStatus status = c.year(1, &year);
+    const CallStatus status = c.name_and_year(&year);
     if (status != CALL_OK) return c.finish(result, MISSING, status);
-    if (resolved != HOLIDAY_NAME_BUILTIN) return c.finish(result, MISSING, CALL_OK);
+    if (!c.builtin()) return c.finish(result, MISSING, CALL_OK);
     return c.finish(result, builtin_date(c.code, year), CALL_OK);
 }
 
@@ -177,13 +202,10 @@ CallStatus holidayname_callback(FunctionCall* call, void* result_place) {
 // HOLIDAYTEST(name, date[, locale]): 1 when the holiday falls on the date, else 0.
 CallStatus holidaytest_callback(FunctionCall* call, void* result) {
     HolidayCall c{call, ROW_HOLIDAYTEST};
-    const std::int32_t resolved = c.resolve_name();
-    if (resolved <= 0) return c.finish(result, MISSING, CALL_ARG_INVALID);
-    // Given the name alone there is no date to test: no second argument is read.
-    if (c.given() < 2) return c.finish(result, MISSING, CALL_ARG_INVALID);
     double date = 0;
-    if (!c.number(1, &date)) return c.finish(result, MISSING, CALL_ARG_INVALID);
-    if (resolved != HOLIDAY_NAME_BUILTIN) return c.finish(result, 0, CALL_OK);
+    const CallStatus status = c.name_and_date(&date);
+    if (status != CALL_OK) return c.finish(result, MISSING, status);
+    if (!c.builtin()) return c.finish(result, 0, CALL_OK);
     return c.finish(result, builtin_on(c.code, date) ? 1 : 0, CALL_OK);
 }
 
@@ -191,14 +213,12 @@ CallStatus holidaytest_callback(FunctionCall* call, void* result) {
 // n = 0 the latest on or before it; n = -1, -2, ... the ones before that.
 CallStatus holidaynx_callback(FunctionCall* call, void* result) {
     HolidayCall c{call, ROW_HOLIDAYNX};
-    const std::int32_t resolved = c.resolve_name();
-    if (resolved <= 0) return c.finish(result, MISSING, CALL_ARG_INVALID);
-    if (c.given() < 2) return c.finish(result, MISSING, CALL_ARG_INVALID);
     double date = 0;
     double n = 1;
-    if (!c.number(1, &date)) return c.finish(result, MISSING, CALL_ARG_INVALID);
-    if (c.given() >= 3 && !c.number(2, &n)) return c.finish(result, MISSING, CALL_ARG_INVALID);
-    if (resolved != HOLIDAY_NAME_BUILTIN) return c.finish(result, MISSING, CALL_OK);
+    CallStatus status = c.name_and_date(&date);
+    if (status == CALL_OK) status = c.optional_n(&n);
+    if (status != CALL_OK) return c.finish(result, MISSING, status);
+    if (!c.builtin()) return c.finish(result, MISSING, CALL_OK);
 
     const double year = year_of(date);
     const double this_year = builtin_date(c.code, year);
@@ -214,12 +234,11 @@ CallStatus holidaynx_callback(FunctionCall* call, void* result) {
 // HOLIDAYCK(name, start, end[, locale]): how many occurrences lie from start to end.
 CallStatus holidayck_callback(FunctionCall* call, void* result) {
     HolidayCall c{call, ROW_HOLIDAYCK};
-    const std::int32_t resolved = c.resolve_name();
-    if (resolved <= 0) return c.finish(result, MISSING, CALL_ARG_INVALID);
+    if (c.resolve_name() != CALL_OK) return c.finish(result, MISSING, CALL_ARG_INVALID);
     double start = 0;
     double end = 0;
     if (!c.number(1, &start) || !c.number(2, &end)) return c.finish(result, MISSING, CALL_ARG_INVALID);
-    if (resolved != HOLIDAY_NAME_BUILTIN) return c.finish(result, 0, CALL_OK);
+    if (!c.builtin()) return c.finish(result, 0, CALL_OK);
 
     // The years to walk come from the dates clamped into the calendar; whether an
     // occurrence counts is decided on the dates as given.
@@ -237,13 +256,11 @@ CallStatus holidayck_callback(FunctionCall* call, void* result) {
 // has one.
 CallStatus holidayny_callback(FunctionCall* call, void* result) {
     HolidayCall c{call, ROW_HOLIDAYNY};
-    const std::int32_t resolved = c.resolve_name();
-    if (resolved <= 0) return c.finish(result, MISSING, CALL_ARG_INVALID);
     double year = 0;
-    const CallStatus status = c.year(1, &year);
-    if (status != CALL_OK) return c.finish(result, MISSING, status);
     double n = 1;
-    if (c.given() >= 3 && !c.number(2, &n)) return c.finish(result, MISSING, CALL_ARG_INVALID);
-    if (resolved != HOLIDAY_NAME_BUILTIN) return c.finish(result, MISSING, CALL_OK);
+    CallStatus status = c.name_and_year(&year);
+    if (status == CALL_OK) status = c.optional_n(&n);
+    if (status != CALL_OK) return c.finish(result, MISSING, status);
+    if (!c.builtin()) return c.finish(result, MISSING, CALL_OK);
     return c.finish(result, n == 1 ? builtin_date(c.code, year) : MISSING, CALL_OK);
 }
