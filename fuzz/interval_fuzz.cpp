@@ -20,7 +20,7 @@ namespace {
 
 // The modules under test: the interval modules register one function each, the holiday
 // module seven.
-const char* const kModules[] = {"shift_name", "format_advice", "name_check", "calendar_events"};
+const char* const kModules[] = {"shift_name", "format_advice", "name_check", "nesting", "calendar_events"};
 
 // Numbers a short argument stands for: missing values, edges of the calendar, huge values.
 const double kNumbers[] = {
