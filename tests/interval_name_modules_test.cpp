@@ -53,7 +53,7 @@ std::set<std::string> exported_symbols(const std::string& path) {
 }
 
 const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "weekday_in_month",
-                                     "nesting"};
+                                     "nesting", "calendar_events"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
