@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the interval-name parser and, as calls through the reference
-// host, to every function listed in kFuzzed. For a call the input decides the host's
+// Feeds arbitrary bytes to the interval-name parser, to the custom-interval period engine
+// (as the rows and requests of a custom interval) and, as calls through the reference
+// host, to every function listed in kFuzzed (custom intervals among the names they know). For a call the input decides the host's
 // settings (encoding object, national-language object, two-digit-year cutoff), the
 // result's capacity, the number of arguments and what each slot holds: a number, MISSING,
 // a special missing value, a text of up to 4096 bytes, a text with a bad reported length,
@@ -10,20 +11,22 @@
 // registers it, and a few calls in calhost's syntax that seed the corpus.
 //
 // Input layout (what decode_call reads):
-//   byte 0       target: 0 the parser (the rest of the input is the name), k the k-th row
+//   byte 0       target: 0 the parser (the rest of the input is the name), k the k-th row,
+//                one past the last row the custom-interval period engine
 //   byte 1       settings: bit 0 encoding object, bit 1 comparisons in the host, bit 2 a
 //                cutoff follows (4 bytes, little-endian), bit 3 no national-language object
 //   byte         capacity: 0-63 as is, 64-127 200, 128-255 (b - 128) * 32
 //   byte         argument count: minimum + b % (maximum - minimum + 1)
 //   per argument one byte: bits 0-1 the value's form, bit 2 a text (arguments of either
 //                kind), bit 3 a slot type byte follows; then the value:
-//                number form 0 and 3: 8 bytes of a double; 1 MISSING; 2 one byte for
-//                .A to .Z, ._;
+//                number form 0: 8 bytes of a double; 1 MISSING; 2 one byte for .A to
+//                .Z, ._; 3 one byte picking a number of kNumbers;
 //                text form 0-2: 2 bytes of length (mod 4097) and the bytes (blanks where
 //                the input ends); 3 the same and one byte for the reported length
 //                (below 128: a negative length, else shorter than the text)
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +39,10 @@
 
 #include "frame/missing.h"
 #include "host/bound_host.h"
+#include "host/datasets.h"
 #include "host/loader.h"
+#include "interval/custom_hooks.h"
+#include "interval/custom_periods.h"
 #include "interval/interval_names.h"
 #include "tools/calhost_syntax.h"
 
@@ -54,11 +60,26 @@ const FuzzedFunction kFuzzed[] = {
     {"name_check", "INTTEST", {"INTTEST('WEEKDAY17W')", "INTTEST('DTQTR.2')", "INTTEST('NONE2')"}},
     {"nesting", "INTNEST",
      {"INTNEST('QTR', 'MONTH')", "INTNEST('WEEKDAY156W2', 'WEEKDAY167W2147483646')",
-      "INTNEST('DTWEEKV', 'HOUR56.17')"}},
+      "INTNEST('DTWEEKV', 'HOUR56.17')", "INTNEST('FY2.2', 'FY')", "INTNEST('ODD', 'DAY')"}},
+    {"weekday_in_month", "NWKDOM", {"NWKDOM(5, 1, 2, 2021)", "NWKDOM(1, 7, 12, 99)", "NWKDOM(4, 5, 11, 20000)"}},
+    {"calendar_events", "HOLIDAY", {"HOLIDAY('EASTER', 2021)", "HOLIDAY('CHRISTMAS', 99, 'en')"}},
+    {"calendar_events", "HOLIDAYCOUNT", {"HOLIDAYCOUNT(2021-11-11)", "HOLIDAYCOUNT(22639, 'en')"}},
+    {"calendar_events", "HOLIDAYNAME", {"HOLIDAYNAME(2021-11-11, 2)", "HOLIDAYNAME(22639, 1, 'fr')"}},
+    {"calendar_events", "HOLIDAYTEST", {"HOLIDAYTEST('CHRISTMAS', 22639)", "HOLIDAYTEST('EASTER', 2021-04-04, 'en')"}},
+    {"calendar_events", "HOLIDAYNX", {"HOLIDAYNX('CHRISTMAS', 2021-12-26)", "HOLIDAYNX('NEWYEAR', 22639, 2)"}},
+    {"calendar_events", "HOLIDAYCK", {"HOLIDAYCK('EASTER', 2000-01-01, 2009-12-31)", "HOLIDAYCK('USINDEPENDENCE', 0, 22639)"}},
+    {"calendar_events", "HOLIDAYNY", {"HOLIDAYNY('CHRISTMAS', 22639, 3)", "HOLIDAYNY('EASTER', 2021-12-31, -2)"}},
 };
 constexpr std::size_t kRows = sizeof kFuzzed / sizeof kFuzzed[0];
 
 constexpr std::size_t kMaxText = 4096;
+
+// Numbers a one-byte argument stands for: missing values, edges of the calendar, huge values.
+const double kNumbers[] = {
+    MISSING, missing_letter('A'), MISSING_UNDERSCORE, std::nan(""), HUGE_VAL, -HUGE_VAL, 0, 1, -1,
+    0.5, 21, 99, 1581, 1582, 2021, 20000, 20001, 22638, 22639, -138061, -138062, 6589335, 6589336,
+    -1e15, 1e15, 1e300, -3e9, 5, 4.9999999,
+};
 
 struct Fixture {
     refhost::Runtime runtime{[] {
@@ -82,7 +103,9 @@ void check_host(refhost::Host& host, const std::string& context) {
     for (const auto& entry : host.faults()) fail(context + ": host fault: " + entry.text);
     for (const std::string& leak : host.leaks()) fail(context + ": left behind: " + leak);
     host.journal().clear();
+    host.release_option_copies();
 }
+
 
 // ---- Reading the input ---------------------------------------------------------------
 
@@ -154,6 +177,7 @@ DecodedCall decode_call(Reader& in, const FunctionDescriptor& row) {
                     value = missing_for_code(code == 26 ? '_' : static_cast<std::uint16_t>('A' + code));
                     break;
                 }
+                case 3: value = kNumbers[in.byte() % (sizeof kNumbers / sizeof kNumbers[0])]; break;
                 default: value = std::bit_cast<double>(in.bytes(8)); break;
             }
             argument = refhost::Argument::numeric(value);
@@ -222,13 +246,93 @@ void write_seeds(const std::string& dir) {
             }
         }
     }
+    // The period engine: row count, column choice, cells, then requests.
+    for (const char* rows : {"\x07\x13\x28\x30\x32\x3c\xf5\x50\x40\x08\xfa\x01", "\x02\x03\x28\x2a\x30\x50"}) {
+        write(std::string(1, static_cast<char>(kRows + 1)) + rows);
+    }
     std::printf("interval_fuzz: %d seeds in %s\n", n, dir.c_str());
 }
 
 // ---- Targets -------------------------------------------------------------------------
 
+// Custom intervals every host of the fuzz target knows: one regular, one whose rows are
+// out of order, overlap and miss values.
+void add_custom_intervals(refhost::Host& host) {
+    host.data_sets().put_work_member("FY", "BEGIN,END,SEASON\n0,364,1\n365,729,2\n730,1094,1\n");
+    host.data_sets().put_work_member("ODD", "BEGIN,SEASON\n50,3\n.,1\n10,2\n10,.\n-5,4\n");
+    host.options()["INTERVALDS"] = "FY=FY ODD=WORK.ODD";
+}
+
+// The custom-interval period engine over a data set made from the bytes: rows of BEGIN,
+// END and SEASON (small numbers, some missing), then requests made from the rest.
+// The in-process host of the parser and the period engine.
+refhost::BoundHost& in_process_host() {
+    static refhost::BoundHost* bound = [] {
+        auto* made = new refhost::BoundHost();
+        add_custom_intervals(made->host);
+        return made;
+    }();
+    return *bound;
+}
+
+void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
+    refhost::BoundHost* bound = &in_process_host();
+    if (size < 2) return;
+    const std::size_t rows = 1 + data[0] % 12;
+    const bool with_end = (data[1] & 1) != 0, with_season = (data[1] & 2) != 0;
+    const int multiplier = 1 + (data[1] >> 2) % 4, shift_index = (data[1] >> 4) % 5;
+    data += 2;
+    size -= 2;
+    auto cell = [&](std::size_t i) -> std::string {
+        if (i >= size) return ".";
+        const std::uint8_t b = data[i];
+        return b >= 240 ? "." : std::to_string(static_cast<int>(b) - 40);
+    };
+    std::string csv = std::string("BEGIN") + (with_end ? ",END" : "") + (with_season ? ",SEASON" : "") + "\n";
+    std::size_t used = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        csv += cell(used++);
+        if (with_end) csv += "," + cell(used++);
+        if (with_season) csv += "," + cell(used++);
+        csv += "\n";
+    }
+    refhost::Host& host = bound->host;
+    host.data_sets().put_work_member("BYTES", csv);
+    host.options()["INTERVALDS"] = "BYTES=BYTES";
+    SeasonalIntervalSpec record{};
+    std::string name = "BYTES";
+    if (multiplier > 1 || shift_index > 0) name += std::to_string(multiplier) + "." + std::to_string(shift_index + 1);
+    record.spec.kind = KIND_CUSTOM;
+    record.spec.multiplier = multiplier;
+    record.spec.shift_index = shift_index;
+    record.spec.name_length = static_cast<std::int16_t>(name.size());
+    std::memcpy(record.spec.name, name.data(), name.size());
+    const char markers[] = {'F', 'L', 'M', 'I', 'Q'};
+    for (std::size_t i = used; i + 1 < size; i += 2) {
+        const double x = data[i] >= 250 ? missing_letter(markers[data[i] % 5]) : static_cast<double>(data[i]) - 60;
+        const double n = static_cast<double>(static_cast<std::int8_t>(data[i + 1])) / 8;
+        double index, begin, end, season;
+        for (CustomPeriodForm form : {CustomPeriodForm::Table, CustomPeriodForm::DataSet}) {
+            find_custom_period_in_form(&record, form, x, &index, &begin, &end, &season);
+            lookup_custom_period_in_form(&record, form, n, &begin, &end, &season);
+        }
+        advance_custom_bounds(&record, x, n, &begin, &end, &season);
+        classify_against_custom_periods(&record, x, &index, &begin, &end);
+        count_custom_periods(&record, x, n);
+    }
+    custom_season_count(&record, 0);
+    release_seasonal_table(&record);
+    if (host.data_sets().open_count() != 0) fail("custom periods: a data set was left open");
+    check_host(host, "custom periods");
+    // Each input is a new member: the task ends (its catalogue with the cached table goes)
+    // and the next one starts with the usual custom intervals.
+    host.run_teardown();
+    add_custom_intervals(host);
+}
+
+
 void fuzz_parser(const std::uint8_t* data, std::size_t size) {
-    static refhost::BoundHost* bound = new refhost::BoundHost();
+    refhost::BoundHost* bound = &in_process_host();
     IntervalSpec interval;
     const int length = static_cast<int>(size);
     const int status = parse_interval_name(reinterpret_cast<const char*>(data), length, &interval);
@@ -268,6 +372,7 @@ void fuzz_call(std::size_t row, Reader& in) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fixture = new Fixture();
     fixture->nls = fixture->runtime.host().environment().ops.nls;
+    add_custom_intervals(fixture->runtime.host());
     for (const FuzzedFunction& row : kFuzzed) {
         std::string error;
         const std::string path = std::string(CAL_MODULE_DIR) + "/" + row.deliverable + ".so";
@@ -286,9 +391,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::size_t target = data[0] % (1 + kRows);
+    const std::size_t target = data[0] % (2 + kRows);
     if (target == 0) {
         fuzz_parser(data + 1, size - 1);
+        return 0;
+    }
+    if (target == kRows + 1) {
+        fuzz_custom_periods(data + 1, size - 1);
         return 0;
     }
     Reader in(data + 1, size - 1);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/datasets.h"
 #include "host/loader.h"
 #include "host/messages.h"
 #include "modules/common/deliverables.h"
@@ -92,7 +93,14 @@ std::string describe(const refhost::JournalEntry& e) {
         case refhost::EntryKind::Error:
             append(line, " ", std::to_string(e.number), " severity ", std::to_string(e.catalogue));
             break;
-        case refhost::EntryKind::Status:
+        case refhost::EntryKind::Status: {
+            // Failure statuses have the top bit set: shown in hexadecimal, with their meaning.
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(e.number));
+            line += e.number < 0 ? std::string(" ") + hex : " " + std::to_string(e.number);
+            if (const char* text = refhost::host_status_text(static_cast<int>(e.number))) line += " (" + std::string(text) + ")";
+            break;
+        }
         case refhost::EntryKind::OutOfMemory:
             append(line, " ", std::to_string(e.number));
             break;
