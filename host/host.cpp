@@ -19,12 +19,12 @@ namespace {
 thread_local Host* g_current = nullptr;
 
 void report_trap(int group, int slot) {
-    std::fprintf(stderr, "host service %d.%d is not implemented\n", group, slot);
+    JournalEntry entry{EntryKind::Trap, group, slot, {}, {}};
+    entry.text = "host service " + std::to_string(group) + "." + std::to_string(slot) + " is not implemented";
     if (Host* host = Host::current()) {
-        JournalEntry entry{EntryKind::Trap, group, slot, {}, {}};
-        entry.text = "host service " + std::to_string(group) + "." + std::to_string(slot) +
-                     " is not implemented";
         host->record(std::move(entry));
+    } else {
+        std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
 }
 
@@ -347,9 +347,10 @@ void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.en
 Host* Host::current() { return g_current; }
 
 void Host::record(JournalEntry entry) {
-    if (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
-        entry.kind == EntryKind::Fault || entry.kind == EntryKind::Message ||
-        entry.kind == EntryKind::CallMessage) {
+    if (settings_.echo_journal &&
+        (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
+         entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap ||
+         entry.kind == EntryKind::Message || entry.kind == EntryKind::CallMessage)) {
         std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
     journal_.push_back(std::move(entry));

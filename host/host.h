@@ -137,6 +137,9 @@ struct HostSettings {
     bool host_encoding = false;
     bool compare_in_host = false;
     JournalLanguage journal_language = JournalLanguage::English;
+    // Print messages, diagnostics, log lines, faults and traps to standard error as they
+    // are journaled. Off for a user of the host that prints the journal itself.
+    bool echo_journal = true;
 };
 
 // What the environment counted (environment.cpp): extension loads by name, journals.
