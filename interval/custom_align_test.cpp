@@ -32,6 +32,17 @@ struct Scratch {
     }
 };
 
+// A request over the custom interval TEN, counting from `origin`.
+CustomAlignmentRequest request_over_ten(double origin) {
+    CustomAlignmentRequest request{};
+    request.origin = origin;
+    request.spec.spec.kind = KIND_CUSTOM;
+    request.spec.spec.multiplier = 1;
+    std::memcpy(request.spec.spec.name, "TEN", 3);
+    request.spec.spec.name_length = 3;
+    return request;
+}
+
 struct Aligned {
     int status;
     std::vector<double> values;
@@ -44,12 +55,7 @@ struct Aligned {
 
 Aligned align(refhost::BoundHost&, std::vector<double> values, const char* letter, std::int64_t max_errors = 0,
               double origin = MISSING, CustomAlignmentAllocator* allocator = nullptr) {
-    CustomAlignmentRequest request{};
-    request.origin = origin;
-    request.spec.spec.kind = KIND_CUSTOM;
-    request.spec.spec.multiplier = 1;
-    std::memcpy(request.spec.spec.name, "TEN", 3);
-    request.spec.spec.name_length = 3;
+    CustomAlignmentRequest request = request_over_ten(origin);
     Aligned out{};
     out.values = std::move(values);
     request.values = out.values.data();
@@ -122,12 +128,7 @@ TEST(CustomAlign, MissingValuesStopsAndEmptySeries) {
     EXPECT_EQ(empty.first_gap, -1);
 
     // The 32-bit edition gives the same numbers.
-    CustomAlignmentRequest request{};
-    request.origin = MISSING;
-    request.spec.spec.kind = KIND_CUSTOM;
-    request.spec.spec.multiplier = 1;
-    std::memcpy(request.spec.spec.name, "TEN", 3);
-    request.spec.spec.name_length = 3;
+    CustomAlignmentRequest request = request_over_ten(MISSING);
     std::vector<double> values{22, 3};
     request.values = values.data();
     request.count = 2;
