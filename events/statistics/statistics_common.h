@@ -33,17 +33,23 @@ inline constexpr std::int64_t STATISTICS_MAX_BLOCK = std::int64_t{1} << 46;
 template <typename T>
 class TaskArray {
 public:
-    explicit TaskArray(std::int64_t count) {
+    TaskArray() = default;
+    explicit TaskArray(std::int64_t count) { take(count); }
+    ~TaskArray() { release(); }
+    TaskArray(const TaskArray&) = delete;
+    TaskArray& operator=(const TaskArray&) = delete;
+
+    // Takes the block (after giving back any earlier one); false when the host refused.
+    bool take(std::int64_t count) {
+        release();
         if (count < 0 || count > STATISTICS_MAX_BLOCK / static_cast<std::int64_t>(sizeof(T))) {
-            return;
+            return false;
         }
         allocator_ = current_task_context()->allocator;
         data_ = static_cast<T*>(
             host_alloc(allocator_, count * static_cast<std::int64_t>(sizeof(T)), ALLOC_ZEROED));
+        return data_ != nullptr;
     }
-    ~TaskArray() { release(); }
-    TaskArray(const TaskArray&) = delete;
-    TaskArray& operator=(const TaskArray&) = delete;
 
     T* get() const { return data_; }
     bool failed() const { return data_ == nullptr; }
