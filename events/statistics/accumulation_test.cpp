@@ -128,6 +128,18 @@ TEST(AccumulateByPeriod, Refusals) {
     EXPECT_EQ(accumulate_by_period(one, 2, huge, 1, 0, 1, 0, STATISTIC_SUM, cells.data()), -2);
 }
 
+TEST(AccumulateByPeriod, LargeValuesKeepTheirSpread) {
+    // The square of the sum overflows while the sum of squares does not.
+    refhost::BoundHost bound;
+    const std::int64_t ids[3] = {0, 0, 0};
+    const double values[3] = {5e153, 5e153, 6e153};
+    double cell = 0;
+    ASSERT_EQ(accumulate_by_period(ids, 3, values, 1, 0, 1, 0, STATISTIC_CSS, &cell), 0);
+    EXPECT_TRUE(near_or_same_missing(cell, 2e306 / 3, 1e-9));
+    ASSERT_EQ(accumulate_by_period(ids, 3, values, 1, 0, 1, 0, STATISTIC_STD, &cell), 0);
+    EXPECT_TRUE(near_or_same_missing(cell, std::sqrt(1e306 / 3), 1e-9));
+}
+
 TEST(AccumulateByPeriod, EachAllocationFailedInTurn) {
     refhost::BoundHost bound;
     std::vector<double> cells(10);
