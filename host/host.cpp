@@ -1,11 +1,15 @@
 #include "host/host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "frame/missing.h"
+#include "host/custom_interval_ext.h"
+#include "host/datasets.h"
+#include "host/task_services.h"
 
 namespace refhost {
 
@@ -129,9 +133,16 @@ std::unique_ptr<Allocator> Host::make_allocator(const char* name) {
     return allocator;
 }
 
+void Host::fail_allocation(std::int64_t nth) {
+    fail_countdown_ = nth > 0 ? nth : 0;
+    injected_failure_.reset();
+}
+
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
+    ++allocation_requests_;
     if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
         failed_alloc_size_ = size;
+        injected_failure_ = InjectedFailure{allocator.name, size, flags};
         return nullptr;
     }
     if (size > MAX_ALLOCATION) {
@@ -187,7 +198,8 @@ std::vector<Allocator*> Host::allocators() {
 }
 
 std::int64_t Host::live_call_blocks() const {
-    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size());
+    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size() +
+                                     static_cast<std::size_t>(data_sets_->open_count()));
 }
 
 std::vector<std::string> Host::leaks() const {
@@ -199,6 +211,25 @@ std::vector<std::string> Host::leaks() const {
             out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
         }
     }
+    for (const std::string& name : data_sets_->open_names()) out.push_back("data set " + name + " left open");
+    return out;
+}
+
+std::vector<Host::LiveResource> Host::live_resources() const {
+    std::vector<LiveResource> out;
+    for (const Allocator* allocator : {registration_.get(), scratch_.get(), catalogue_.get(), task_.get()}) {
+        const bool task_lifetime = allocator == registration_.get() || allocator == catalogue_.get();
+        for (const auto& [block, info] : allocator->live) {
+            char what[96];
+            std::snprintf(what, sizeof what, "%lld bytes at %p, flags 0x%x",
+                          static_cast<long long>(info.size), block, info.flags);
+            out.push_back({allocator->name, what, task_lifetime});
+        }
+    }
+    if (const std::int64_t journals = environment_->counters.open_journals(); journals != 0) {
+        out.push_back({"environment", std::to_string(journals) + " open journals", false});
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -214,6 +245,9 @@ Host::Host(HostSettings settings)
       encoding_(std::make_unique<HostEncoding>()),
       transcoders_(std::make_unique<TranscoderBlock>()),
       environment_(std::make_unique<Environment>()) {
+    data_sets_ = std::make_unique<DataSetStore>();
+    task_services_ = std::make_unique<TaskServices>();
+    custom_intervals_ = std::make_unique<CustomIntervalHost>();
     registration_ = make_allocator("registration allocator");
     scratch_ = make_allocator("scratch allocator");
     catalogue_ = make_allocator("catalogue allocator");
@@ -250,10 +284,28 @@ Host::Host(HostSettings settings)
     install_format_services(services_);
     install_allocation_services(services_);
     install_environment(*this);
+    install_dataset_services(services_);
+    install_task_services(*this);
+    install_custom_interval_extension(*this);
+}
+
+bool Host::service_fails(const std::string& name, int* status) const {
+    auto it = service_failures_.find(name);
+    if (it == service_failures_.end()) return false;
+    if (status != nullptr) *status = it->second;
+    return true;
+}
+
+char* Host::option_copy(const std::string& value) {
+    auto copy = std::make_unique<char[]>(value.size() + 1);
+    std::memcpy(copy.get(), value.c_str(), value.size() + 1);
+    option_copies_.push_back(std::move(copy));
+    return option_copies_.back().get();
 }
 
 Host::~Host() {
     run_teardown();
+    custom_intervals_.reset();  // the extension's objects live in blocks of the host
     // The host owns every block it handed out (registration records included): what is
     // still live when the task ends is released with it. Tests find leaks through the
     // accounting before this point.
@@ -266,6 +318,12 @@ Host::~Host() {
 void Host::set_host_encoding(bool present, bool compare_in_host) {
     encoding_->compare_in_host = compare_in_host ? 1 : 0;
     encoding_state_->encoding = present ? encoding_.get() : nullptr;
+}
+
+void Host::restore(const Trace& trace) {
+    if (trace.journal_size < journal_.size()) journal_.resize(trace.journal_size);
+    std::copy(trace.usage_flags.begin(), trace.usage_flags.end(), usage_flags_.begin());
+    failed_alloc_size_ = trace.failed_alloc_size;
 }
 
 void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.end(), 0); }
@@ -303,6 +361,7 @@ void Host::add_teardown(void (*function)(void*), void* object) {
 
 void Host::run_teardown() {
     CurrentHost current(this);
+    destroy_task_slots(*this);
     auto pending = std::move(teardown_);
     teardown_.clear();
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) it->first(it->second);

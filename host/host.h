@@ -3,6 +3,7 @@
 // records everything the modules tell it in a journal that tests read.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,6 +18,9 @@
 namespace refhost {
 
 class Host;
+class DataSetStore;        // datasets.h
+struct TaskServices;       // slots.cpp: slots, destroy callbacks, memory objects, transcoders
+struct CustomIntervalHost; // custom_interval_ext.cpp: the extension hxecintc
 
 // ---- Journal -------------------------------------------------------------------------
 
@@ -181,17 +185,71 @@ public:
     // a call left nothing behind.
     std::vector<std::string> leaks() const;
 
-    // Fault injection: the nth allocation from now (1 = the next) fails. Allocations
-    // above MAX_ALLOCATION bytes always fail as out of memory. Either way
-    // host_failed_alloc_size reports the size until an allocation succeeds.
-    void fail_allocation(std::int64_t nth) { fail_countdown_ = nth; }
+    // Fault injection: the nth allocation from now (1 = the next) fails; 0 disarms. The
+    // loader disarms when a call or a load ends, so an armed countdown never reaches an
+    // allocation of a later call. Allocations above MAX_ALLOCATION bytes always fail as
+    // out of memory. Either way host_failed_alloc_size reports the size until an
+    // allocation succeeds.
+    void fail_allocation(std::int64_t nth);
+    void disarm_allocation_failure() { fail_countdown_ = 0; }
+    bool allocation_failure_armed() const { return fail_countdown_ > 0; }
     std::int64_t failed_alloc_size() const { return failed_alloc_size_; }
+    // Every allocation asked of the host so far, failed ones included.
+    std::int64_t allocation_requests() const { return allocation_requests_; }
+    // The allocation the countdown failed since it was last armed, if it fired.
+    struct InjectedFailure {
+        std::string allocator;
+        std::int64_t size;
+        int flags;
+    };
+    const std::optional<InjectedFailure>& injected_failure() const { return injected_failure_; }
+
+    // What a call leaves in the host besides its result: the journal's length, the usage
+    // flags and the failed-allocation size. The allocation-failure sweep puts them back
+    // after its failing runs, so that a test sees the host as its own call left it.
+    struct Trace {
+        std::size_t journal_size;
+        std::vector<std::uint8_t> usage_flags;
+        std::int64_t failed_alloc_size;
+    };
+    Trace trace() const { return {journal_.size(), usage_flags_, failed_alloc_size_}; }
+    void restore(const Trace& trace);
+
+    // Everything live in the host that an operation can leave behind: each allocator's
+    // blocks, open journals, and whatever else a service hands out. Each kind of resource
+    // lists itself here, so that the allocation-failure sweep sees it.
+    struct LiveResource {
+        std::string owner;           // "scratch allocator", "environment" ...
+        std::string what;            // one block or one count, with its identity
+        bool task_lifetime = false;  // may outlive a call (registration records ...)
+        auto operator<=>(const LiveResource&) const = default;
+    };
+    std::vector<LiveResource> live_resources() const;
 
     // Host options, set by the host's user. The two-digit-year cutoff is one setting.
     std::map<std::string, std::string>& options() { return options_; }
     std::optional<int>& year_cutoff() { return year_cutoff_; }
     // Data-set libraries: upper-case libref to folder (WORK and the blank libref are memory).
     std::map<std::string, std::string>& libraries() { return libraries_; }
+
+    // Data sets (datasets.h).
+    DataSetStore& data_sets() { return *data_sets_; }
+    TaskServices& task_services() { return *task_services_; }
+    CustomIntervalHost& custom_intervals() { return *custom_intervals_; }
+
+    // Failure switches: while set, the named service or operation fails with `status`
+    // (its failure value when it has no status). Names are those of the host services
+    // ("host_create_slot") and of the extension's operations ("hxecintc.resolve"); each
+    // file that serves one lists the names it knows.
+    void fail_service(const std::string& name, int status = -1) { service_failures_[name] = status; }
+    void clear_service_failures() { service_failures_.clear(); }
+    // Whether the named service is switched to fail; its status into *status.
+    bool service_fails(const std::string& name, int* status = nullptr) const;
+
+    // A fresh writable copy of an option's text for one request (host_get_option_value);
+    // the copies live until release_option_copies, which the runtime calls after a call.
+    char* option_copy(const std::string& value);
+    void release_option_copies() { option_copies_.clear(); }
 
     // Destroy callbacks registered by modules; run at task teardown.
     void add_teardown(void (*function)(void*), void* object);
@@ -217,10 +275,17 @@ private:
     std::vector<JournalEntry> journal_;
     std::int64_t fail_countdown_ = 0;
     std::int64_t failed_alloc_size_ = 0;
+    std::int64_t allocation_requests_ = 0;
+    std::optional<InjectedFailure> injected_failure_;
     std::map<std::string, std::string> options_;
     std::optional<int> year_cutoff_;
     std::map<std::string, std::string> libraries_;
     std::vector<std::pair<void (*)(void*), void*>> teardown_;
+    std::map<std::string, int> service_failures_;
+    std::vector<std::unique_ptr<char[]>> option_copies_;
+    std::unique_ptr<DataSetStore> data_sets_;
+    std::unique_ptr<TaskServices> task_services_;
+    std::unique_ptr<CustomIntervalHost> custom_intervals_;
 
 public:
     // Environment record: the HostEnvironment operations first, then the host.
@@ -265,6 +330,16 @@ void install_option_services(ServiceTable& table);    // options.cpp
 void install_format_services(ServiceTable& table);    // formats.cpp
 void install_allocation_services(ServiceTable& table); // allocation_services.cpp
 void install_environment(Host& host);                 // environment.cpp
+void install_dataset_services(ServiceTable& table);   // datasets.cpp
+void install_task_services(Host& host);               // slots.cpp
+void install_custom_interval_extension(Host& host);   // custom_interval_ext.cpp
+
+// Slots, memory objects and the extension's instances at task end (before modules unload).
+void destroy_task_slots(Host& host);                  // slots.cpp
+// The extension object that the option "_HXECINTC_" hands out, or null.
+void* custom_interval_option_object(Host& host);      // custom_interval_ext.cpp
+// Loads the extension for environment_load_extension.
+void* load_custom_interval_extension(Host& host, void* memory_object);
 
 // The environment's option operation (options.cpp): the option by UTF-16 name.
 int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,

@@ -123,6 +123,19 @@ std::string check_descriptor(const FunctionDescriptor& row, std::string* name) {
     return {};
 }
 
+// Disarms the host's fault countdown when a call or a load ends, whichever way it ends:
+// a countdown the operation did not use must not fail an allocation of the next one.
+class DisarmAtEnd {
+public:
+    explicit DisarmAtEnd(Host& host) : host_(host) {}
+    ~DisarmAtEnd() { host_.disarm_allocation_failure(); }
+    DisarmAtEnd(const DisarmAtEnd&) = delete;
+    DisarmAtEnd& operator=(const DisarmAtEnd&) = delete;
+
+private:
+    Host& host_;
+};
+
 }  // namespace
 
 Argument Argument::numeric(double value) {
@@ -172,6 +185,7 @@ LoadedModule* Runtime::load(const std::string& path, std::string* error) {
     std::string ignored;
     std::string& reason = error != nullptr ? *error : ignored;
     reason.clear();
+    const DisarmAtEnd disarm(host_);
 
     void* library = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
     if (library == nullptr) {
@@ -288,6 +302,7 @@ CallOutcome Runtime::call(std::string_view name, const std::vector<Argument>& ar
 
 CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argument>& args,
                           std::int64_t capacity) {
+    const DisarmAtEnd disarm(host_);
     CallOutcome outcome;
     const FunctionDescriptor& row = function.descriptor;
     outcome.character = row.result_type == RESULT_CHARACTER;
@@ -360,6 +375,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
         CurrentHost current(&host_);
         outcome.status = function.callback(call, result);
     }
+    host_.release_option_copies();
 
     // What the callback may not do: write into the call block beyond the flag bits, into
     // the argument values, past the result's capacity.

@@ -8,9 +8,14 @@
 
 #include "interval/interval_spec.h"
 
+struct SeasonalIntervalSpec;
+
 // Begin of the custom period n periods after the one holding start.
 double advance_custom_begin(const IntervalSpec* interval, double start, double n);
 // End of the custom period n periods after the one holding start.
 double advance_custom_end(const IntervalSpec* interval, double start, double n);
 // Number of custom period boundaries from a to b.
 double count_custom_periods(const IntervalSpec* interval, double a, double b);
+// Number of seasons of a custom interval (the largest SEASON of its periods), or MISSING;
+// the value plays no part. May cache the interval's table in record->custom_table.
+double custom_season_count(SeasonalIntervalSpec* record, double value);

@@ -14,6 +14,7 @@
 #include "frame/missing.h"
 #include "host/loader.h"
 #include "modules/common/deliverables.h"
+#include "tests/module_harness.h"
 
 namespace {
 
@@ -21,37 +22,8 @@ using refhost::Argument;
 using refhost::CallOutcome;
 using refhost::Runtime;
 
-std::string module_path(const char* deliverable) {
-    return std::string(CAL_MODULE_DIR) + "/" + deliverable + ".so";
-}
-
-// A runtime with one module loaded, checking after every call that the call left nothing
-// behind: no live scratch or task block, no fault or trap in the journal.
-class ModuleHarness {
-public:
-    explicit ModuleHarness(const char* deliverable) {
-        std::string error;
-        module_ = runtime_.load(module_path(deliverable), &error);
-        EXPECT_NE(module_, nullptr) << error;
-    }
-
-    CallOutcome call(const std::vector<Argument>& args, std::int64_t capacity = 200) {
-        EXPECT_NE(module_, nullptr);
-        EXPECT_EQ(module_->functions.size(), 1u);
-        CallOutcome outcome = runtime_.call(module_->functions.at(0), args, capacity);
-        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
-        EXPECT_EQ(runtime_.host().live_call_blocks(), 0);
-        for (const auto& fault : runtime_.host().faults()) ADD_FAILURE() << "host fault: " << fault.text;
-        return outcome;
-    }
-
-    refhost::Host& host() { return runtime_.host(); }
-    refhost::LoadedModule* module() { return module_; }
-
-private:
-    Runtime runtime_;
-    refhost::LoadedModule* module_ = nullptr;
-};
+using e2e::module_path;
+using e2e::ModuleHarness;
 
 Argument text(std::string value) { return Argument::character(std::move(value)); }
 
@@ -150,6 +122,24 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
     }
     EXPECT_EQ(short_names.size(), 3u);
     EXPECT_EQ(values.size(), 3u);
+}
+
+// Interval names of built-in kinds need no memory from the host: every call of the three
+// modules, good or bad, makes no allocation (the harness sweeps each call).
+TEST(IntervalNameModules, CallsTakeNoMemoryFromTheHost) {
+    const struct {
+        const char* deliverable;
+        std::vector<std::vector<Argument>> calls;
+    } modules[] = {
+        {"shift_name", {{text("MONTH3.2")}, {text("XYZ")}, {text("")}}},
+        {"format_advice", {{text("WEEK"), text("L")}, {text("DTQTR.2"), text("s")}, {text("XYZ"), text(" ")}}},
+        {"name_check", {{text("WEEKDAY17W")}, {text("NONE2")}}},
+    };
+    for (const auto& m : modules) {
+        ModuleHarness harness(m.deliverable);
+        for (const auto& args : m.calls) harness.call(args);
+        EXPECT_EQ(harness.allocations(), 0) << m.deliverable;
+    }
 }
 
 TEST(IntervalShift, ShiftIntervalOfTrimmedName) {

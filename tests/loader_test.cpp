@@ -331,10 +331,9 @@ TEST(Memory, InjectedFailureReachesTheModule) {
     Runtime runtime;
     ASSERT_NE(load(runtime), nullptr);
     refhost::Host& host = runtime.host();
-    host.fail_allocation(2);
     const FunctionEntry& tstnum = *runtime.find("TSTNUM");
-    EXPECT_EQ(runtime.call(tstnum, {num(100), num(3)}).number, 100);  // first allocation
-    const auto failed = runtime.call(tstnum, {num(200), num(3)});    // second: fails
+    host.fail_allocation(1);
+    const auto failed = runtime.call(tstnum, {num(200), num(3)});
     EXPECT_EQ(failed.status, CALL_OK);
     EXPECT_EQ(bits_of(failed.number), bits_of(MISSING));
     ASSERT_EQ(host.entries(EntryKind::OutOfMemory).size(), 1u);
@@ -342,9 +341,43 @@ TEST(Memory, InjectedFailureReachesTheModule) {
     ASSERT_EQ(host.entries(EntryKind::Error).size(), 1u);
     EXPECT_EQ(host.entries(EntryKind::Error)[0].catalogue, 9);
     EXPECT_EQ(host.failed_alloc_size(), 200);
+    ASSERT_TRUE(host.injected_failure().has_value());
+    EXPECT_EQ(host.injected_failure()->allocator, "scratch allocator");
     EXPECT_EQ(runtime.call(tstnum, {num(300), num(3)}).number, 300);
     EXPECT_EQ(host.failed_alloc_size(), 0);
     EXPECT_EQ(host.live_call_blocks(), 0);
+}
+
+// A countdown armed for a call that takes fewer blocks ends with the call: it never fails
+// an allocation of a later call or a later load.
+TEST(Memory, FaultInjectionIsDisarmedWhenACallOrALoadEnds) {
+    Runtime runtime;
+    refhost::Host& host = runtime.host();
+    host.fail_allocation(3);
+    ASSERT_NE(load(runtime), nullptr);  // two allocations: the countdown did not fire
+    EXPECT_FALSE(host.allocation_failure_armed());
+    const FunctionEntry& tstnum = *runtime.find("TSTNUM");
+
+    host.fail_allocation(1);
+    EXPECT_EQ(runtime.call(tstnum, {num(5)}).number, 10);  // takes no block
+    EXPECT_FALSE(host.allocation_failure_armed());
+    EXPECT_EQ(runtime.call(tstnum, {num(64), num(3)}).number, 64);
+    EXPECT_TRUE(host.entries(EntryKind::Error).empty());
+
+    // A call refused before the callback disarms too.
+    host.fail_allocation(1);
+    EXPECT_FALSE(runtime.call(tstnum, {text("x")}).error.empty());
+    EXPECT_FALSE(host.allocation_failure_armed());
+
+    // A later load in the same task is not refused.
+    const auto copy = std::filesystem::temp_directory_path() / ("cal_disarm_" + std::to_string(::getpid()) + ".so");
+    std::filesystem::copy_file(kTestModule, copy, std::filesystem::copy_options::overwrite_existing);
+    host.fail_allocation(1);
+    EXPECT_EQ(runtime.call(tstnum, {num(1)}).number, 2);
+    EXPECT_NE(load(runtime, copy.string()), nullptr);
+    EXPECT_TRUE(host.entries(EntryKind::Error).empty());
+    runtime.shutdown();
+    std::filesystem::remove(copy);
 }
 
 TEST(Teardown, DestroyCallbacksRunBeforeTheModuleIsUnloaded) {

@@ -20,6 +20,9 @@ enum Action {
     ACTION_SCRATCH = 3,    // takes and frees a scratch block of x bytes; result x
     ACTION_LEAK = 4,       // takes a scratch block of x bytes and keeps it (a fault)
     ACTION_SNPRINTF = 5,   // host_snprintf of x into a buffer; result the count written
+    ACTION_PAIR = 6,       // takes two scratch blocks of x bytes and frees both; result x
+    ACTION_PAIR_LEAKY = 7, // the same, but keeps the first when the second fails (a leak
+                           // on the failure path, for the allocation-failure sweep to find)
 };
 
 CallStatus tstnum(FunctionCall* call, void* result) {
@@ -37,7 +40,7 @@ CallStatus tstnum(FunctionCall* call, void* result) {
     int action = ACTION_DOUBLE;
     if (call->arg_count > 1) {
         action = double_to_int32(numeric_argument(call, 1));
-        if (action < ACTION_DOUBLE || action > ACTION_SNPRINTF) {
+        if (action < ACTION_DOUBLE || action > ACTION_PAIR_LEAKY) {
             flag_argument(call, 1);
             return CALL_ARG_INVALID;
         }
@@ -65,6 +68,26 @@ CallStatus tstnum(FunctionCall* call, void* result) {
             void* block = scratch->alloc(scratch, size, ALLOC_ZEROED);
             if (interval_allocation_failed(block)) return CALL_OK;
             if (action == ACTION_SCRATCH) scratch->free(scratch, block, -1, FREE_MODE_DEFAULT);
+            *out = x;
+            break;
+        }
+        case ACTION_PAIR:
+        case ACTION_PAIR_LEAKY: {
+            HostAllocator* scratch = mcn_host_block->scratch_allocator;
+            const std::int64_t size = double_to_int64(x);
+            if (size <= 0 || size > (std::int64_t{1} << 20)) {
+                flag_argument(call, 0);
+                return CALL_ARG_INVALID;
+            }
+            void* first = scratch->alloc(scratch, size, ALLOC_ZEROED);
+            if (interval_allocation_failed(first)) return CALL_OK;
+            void* second = scratch->alloc(scratch, size, ALLOC_ZEROED);
+            if (interval_allocation_failed(second)) {
+                if (action == ACTION_PAIR) scratch->free(scratch, first, -1, FREE_MODE_DEFAULT);
+                return CALL_OK;
+            }
+            scratch->free(scratch, second, -1, FREE_MODE_DEFAULT);
+            scratch->free(scratch, first, -1, FREE_MODE_DEFAULT);
             *out = x;
             break;
         }
