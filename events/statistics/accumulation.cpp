@@ -120,10 +120,12 @@ int accumulate_medians(const std::int64_t* ids, std::int64_t N, const double* va
                        double* cells) {
     // The rows grouped by period in one pass over the ids (a counting sort), then one
     // gather per cell.
-    TaskArray<std::int64_t> starts(P + 1);
-    TaskArray<std::int64_t> order(N);
-    TaskArray<double> gathered(N);
-    if (starts.failed() || order.failed() || gathered.failed() || host_failed_alloc_size() != 0) {
+    TaskArray<std::int64_t> starts;
+    TaskArray<std::int64_t> order;
+    TaskArray<double> gathered;
+    if (statistics_allocation_failed(starts.take(P + 1)) ||
+        statistics_allocation_failed(order.take(N)) ||
+        statistics_allocation_failed(gathered.take(N))) {
         return STATISTICS_NO_MEMORY;
     }
     std::int64_t* start = starts.get();
@@ -175,10 +177,9 @@ int accumulate_by_period(const std::int64_t* ids, std::int64_t N, const double* 
     const StatisticNeeds needs = needs_of(code);
     TaskArray<std::uint64_t> counts;
     TaskArray<double> squares;
-    if (needs.counts || needs.squares) {
-        const bool taken = (!needs.counts || counts.take(cell_count)) &&
-                           (!needs.squares || squares.take(cell_count));
-        if (!taken || host_failed_alloc_size() != 0) return STATISTICS_NO_MEMORY;
+    if ((needs.counts && statistics_allocation_failed(counts.take(cell_count))) ||
+        (needs.squares && statistics_allocation_failed(squares.take(cell_count)))) {
+        return STATISTICS_NO_MEMORY;
     }
 
     const double start = needs.counting ? 0.0 : MISSING;

@@ -141,14 +141,13 @@ TEST(AccumulateByPeriod, LargeValuesKeepTheirSpread) {
 }
 
 TEST(AccumulateByPeriod, EachAllocationFailedInTurn) {
-    refhost::BoundHost bound;
     std::vector<double> cells(10);
     for (const int code : {STATISTIC_MEAN, STATISTIC_MEDIAN, STATISTIC_STD, STATISTIC_CSS}) {
-        SCOPED_TRACE(code);
-        const std::int64_t taken = statistics_test::fail_each_allocation(bound.host, -1, [&] {
+        const refhost::SweepReport report = statistics_test::sweep(-1, [&] {
             return accumulate_by_period(kIds.data(), 7, kRows.data(), 2, 0, 5, 0, code, cells.data());
         });
-        EXPECT_GE(taken, 1);
+        EXPECT_TRUE(report.ok()) << "code " << code << ": " << report.summary();
+        EXPECT_GE(report.allocations, 1) << "code " << code;
     }
 }
 

@@ -76,12 +76,17 @@ TEST(FillMissing, SeriesWithoutValuesAndRefusals) {
     EXPECT_EQ(replaced, -1);
     EXPECT_EQ(fill_missing_by_statistic(series.data(), 0, 2, 0, out, nullptr, nullptr), -1);
 
+}
+
+TEST(FillMissing, MedianScratchFailedInTurn) {
     const std::vector<double> values = {M, 4, M, 1, 7};
     std::vector<double> filled(5);
-    statistics_test::fail_each_allocation(bound.host, -2, [&] {
+    const refhost::SweepReport report = statistics_test::sweep(-2, [&] {
         return fill_missing_by_statistic(values.data(), 5, FILL_MEDIAN, 0, filled.data(), nullptr,
                                          nullptr);
     });
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(report.allocations, 1);
 }
 
 TEST(MedianOfSeries, WithAndWithoutScratch) {

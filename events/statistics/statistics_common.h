@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frame/allocation.h"
 #include "frame/host_services.h"
 
 // A sum is given up once it, or a value entering it, exceeds this magnitude (half the
@@ -27,6 +28,14 @@ enum StatisticsStatus : int {
 // 64 bits and checked against it; a larger request counts as a failed allocation.
 inline constexpr std::int64_t STATISTICS_MAX_BLOCK = std::int64_t{1} << 46;
 
+// After taking a block: true when it is missing. The failure is reported to the host as
+// the event engine reports it (the failed size, then the out-of-memory error).
+inline bool statistics_allocation_failed(const void* block) {
+    if (block != nullptr) return false;
+    if (!event_allocation_failed()) host_set_error(ERR_OUT_OF_MEMORY, 0);
+    return true;
+}
+
 // An array of `count` elements from the current task's allocator, zero-filled, given back
 // through the same allocator when the holder goes out of scope. get() is null when the
 // host could not give the block (or the count was negative or too large).
@@ -39,16 +48,16 @@ public:
     TaskArray(const TaskArray&) = delete;
     TaskArray& operator=(const TaskArray&) = delete;
 
-    // Takes the block (after giving back any earlier one); false when the host refused.
-    bool take(std::int64_t count) {
+    // Takes the block (after giving back any earlier one); null when it cannot be had.
+    T* take(std::int64_t count) {
         release();
         if (count < 0 || count > STATISTICS_MAX_BLOCK / static_cast<std::int64_t>(sizeof(T))) {
-            return false;
+            return nullptr;
         }
         allocator_ = current_task_context()->allocator;
         data_ = static_cast<T*>(
             host_alloc(allocator_, count * static_cast<std::int64_t>(sizeof(T)), ALLOC_ZEROED));
-        return data_ != nullptr;
+        return data_;
     }
 
     T* get() const { return data_; }

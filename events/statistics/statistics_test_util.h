@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "frame/missing.h"
+#include "host/alloc_sweep.h"
 #include "host/bound_host.h"
 
 namespace statistics_test {
@@ -25,22 +26,23 @@ inline ::testing::AssertionResult near_or_same_missing(double actual, double exp
     return ::testing::AssertionFailure() << "got " << actual << ", expected " << expected;
 }
 
-// Runs `call` once to count the blocks it takes from the task allocator, then once with
-// each of those allocations failing in turn: every such run must answer `failure` and leave
-// no block behind. Returns the number of allocations.
-inline std::int64_t fail_each_allocation(refhost::Host& host, int failure,
-                                         const std::function<int()>& call) {
-    const std::int64_t before = host.task_allocator().total_allocations;
-    EXPECT_NE(call(), failure);
-    const std::int64_t allocations = host.task_allocator().total_allocations - before;
-    EXPECT_TRUE(host.leaks().empty());
-    for (std::int64_t nth = 1; nth <= allocations; ++nth) {
-        host.fail_allocation(nth);
-        EXPECT_EQ(call(), failure) << "allocation " << nth << " failed";
-        host.fail_allocation(0);
-        EXPECT_TRUE(host.leaks().empty()) << "allocation " << nth << " failed";
-    }
-    return allocations;
+// Sweeps the allocations of `call`, each run under a host of its own: the counting run
+// must not answer `failure`; each run with one allocation failing must answer it, leave
+// nothing behind and journal what `rules` say.
+inline refhost::SweepReport sweep(int failure, const std::function<int()>& call,
+                                  const refhost::SweepRules& rules = {.severity = 0}) {
+    return refhost::sweep_allocations(
+        [&](refhost::SweepAttempt& attempt) -> std::string {
+            refhost::BoundHost bound;
+            int status;
+            {
+                const auto watch = attempt.watch(bound.host);
+                status = call();
+            }
+            const bool right = attempt.failing() == 0 ? status != failure : status == failure;
+            return right ? std::string() : "status " + std::to_string(status);
+        },
+        rules);
 }
 
 }  // namespace statistics_test
