@@ -1,0 +1,255 @@
+// The holiday rules and the n-th weekday of a month. One template applies the rules; the
+// two editions differ only in the means they give it (how a date is made from a month,
+// day and year, how its month is read, how Easter is found) and in how they take the year.
+#include "interval/holidays.h"
+
+#include <cstddef>
+
+#include "frame/calendar.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "frame/text_u16.h"
+#include "interval/interval_arith.h"
+#include "interval/interval_spec.h"
+
+namespace {
+
+constexpr std::int8_t SUNDAY = 1;
+constexpr std::int8_t MONDAY = 2;
+constexpr std::int8_t THURSDAY = 5;
+constexpr std::int8_t LAST = 5;
+
+consteval HolidayRule easter() { return {HolidayRuleKind::Easter, 0, 0, 0, 0, 0, 0}; }
+consteval HolidayRule fixed(std::int8_t month, std::int8_t day, std::int8_t sunday_shift = 0,
+                            std::int8_t saturday_shift = 0) {
+    return {HolidayRuleKind::FixedDay, month, day, 0, 0, sunday_shift, saturday_shift};
+}
+consteval HolidayRule nth(std::int8_t n, std::int8_t weekday, std::int8_t month) {
+    return {HolidayRuleKind::NthWeekday, month, 0, weekday, n, 0, 0};
+}
+consteval HolidayRule week_after(std::int8_t month, std::int8_t day, std::int8_t weekday) {
+    return {HolidayRuleKind::WeekAfterDay, month, day, weekday, 0, 0, 0};
+}
+
+template <std::size_t N>
+consteval BuiltinHoliday holiday(const char (&name)[N], HolidayRule rule) {
+    static_assert(N - 1 <= HOLIDAY_NAME_FIELD);
+    BuiltinHoliday row{};
+    for (int i = 0; i < HOLIDAY_NAME_FIELD; ++i) {
+        row.name[i] = static_cast<std::size_t>(i) + 1 < N ? name[i] : ' ';
+    }
+    row.length = static_cast<std::int32_t>(N - 1);
+    row.rule = rule;
+    return row;
+}
+
+}  // namespace
+
+constexpr BuiltinHoliday BUILTIN_HOLIDAY_TABLE[BUILTIN_HOLIDAY_COUNT] = {
+    holiday("EASTER", easter()),
+    holiday("THANKSGIVING", nth(4, THURSDAY, 11)),
+    holiday("BOXING", fixed(12, 26)),
+    holiday("CANADA", fixed(7, 1)),
+    holiday("CHRISTMAS", fixed(12, 25)),
+    holiday("FATHERS", nth(3, SUNDAY, 6)),
+    holiday("HALLOWEEN", fixed(10, 31)),
+    holiday("USINDEPENDENCE", fixed(7, 4)),
+    holiday("LABOR", nth(1, MONDAY, 9)),
+    holiday("MEMORIAL", nth(LAST, MONDAY, 5)),
+    holiday("MOTHERS", nth(2, SUNDAY, 5)),
+    holiday("NEWYEAR", fixed(1, 1)),
+    holiday("THANKSGIVINGCANADA", nth(2, MONDAY, 10)),
+    holiday("VALENTINES", fixed(2, 14)),
+    holiday("VICTORIA", week_after(5, 17, MONDAY)),
+    holiday("CANADAOBSERVED", fixed(7, 1, +1, 0)),
+    holiday("MLK", nth(3, MONDAY, 1)),
+    holiday("USPRESIDENTS", nth(3, MONDAY, 2)),
+    holiday("VETERANS", fixed(11, 11)),
+    holiday("VETERANSUSG", fixed(11, 11, +1, -1)),
+    holiday("VETERANSUSPS", fixed(11, 11, +1, 0)),
+    holiday("COLUMBUS", nth(2, MONDAY, 10)),
+    holiday("JUNETEENTH", fixed(6, 19)),
+    holiday("JUNETEENTHUSG", fixed(6, 19, +1, -1)),
+    holiday("JUNETEENTHUSPS", fixed(6, 19, +1, 0)),
+};
+
+static_assert(BUILTIN_HOLIDAY_TABLE[HOLIDAY_CHRISTMAS - FIRST_HOLIDAY_CODE].length == 9);
+static_assert(BUILTIN_HOLIDAY_TABLE[LAST_HOLIDAY_CODE - FIRST_HOLIDAY_CODE].length == 14);
+
+const BuiltinHoliday* builtin_holiday(std::int32_t code) {
+    if (code < FIRST_HOLIDAY_CODE || code > LAST_HOLIDAY_CODE) return nullptr;
+    return &BUILTIN_HOLIDAY_TABLE[code - FIRST_HOLIDAY_CODE];
+}
+
+namespace {
+
+// Weeks that begin on each weekday: the records of "WEEK.1" (Sunday) to "WEEK.7"
+// (Saturday), built directly.
+consteval IntervalSpec week_starting_on(int weekday) {
+    IntervalSpec week{};
+    week.domain = DOMAIN_DATE;
+    week.kind = KIND_WEEK;
+    week.multiplier = 1;
+    week.shift_index = weekday - 1;
+    const char name[] = {'W', 'E', 'E', 'K', '.', static_cast<char>('0' + weekday)};
+    for (int i = 0; i < 6; ++i) week.name[i] = name[i];
+    week.name_length = 6;
+    return week;
+}
+
+constexpr IntervalSpec kWeeks[7] = {
+    week_starting_on(1), week_starting_on(2), week_starting_on(3), week_starting_on(4),
+    week_starting_on(5), week_starting_on(6), week_starting_on(7),
+};
+
+// The beginning of the week (of those that begin on `weekday`) n weeks after the one that
+// holds `start`. Weekly steps are plain day arithmetic in the engine, the same in both
+// editions.
+double week_begin(std::int32_t weekday, double start, double n) {
+    return zintnx2(&kWeeks[weekday - 1], start, n);
+}
+
+// The means of the 8-bit edition: the host's date services.
+struct HostCalendar {
+    static double date(double month, double day, double year) { return host_mdy(month, day, year); }
+    static double month_of(double date) { return host_month(date); }
+    static double easter(double year) { return easter_date_host(year); }
+};
+
+// The means of the UTF-16 edition: the modules' own calendar.
+struct OwnCalendar {
+    static double date(double month, double day, double year) { return date_from_mdy(month, day, year); }
+    static double month_of(double date) { return month_of_date(date); }
+    static double easter(double year) { return easter_date(year); }
+};
+
+// Weekday tests use the host's weekday service in both editions.
+bool weekday_is(double date, std::int32_t weekday) {
+    return host_weekday(date) == static_cast<double>(weekday);
+}
+
+template <class Calendar>
+double nth_weekday(double n, std::int32_t weekday, double month, double year) {
+    if (weekday < 1 || weekday > 7) return MISSING;
+    if (!(n >= 1.0)) return MISSING;  // no weekday before the first; also a NaN
+    const double count = n < 5.0 ? n : 5.0;
+    const double first = Calendar::date(month, 1.0, year);
+    if (is_missing(first)) return MISSING;
+    // The first of the month is itself the first such weekday, or the first one follows it.
+    const double steps = weekday_is(first, weekday) ? count - 1.0 : count;
+    double result = week_begin(weekday, first, steps);
+    if (count == 5.0) {
+        // The fifth lies in the next month, or past 31 December 20000 (December 20000 has
+        // its last such weekday in the calendar all the same): the last is the fourth.
+        if (is_missing(result)) {
+            result = week_begin(weekday, first, steps - 1.0);
+        } else if (Calendar::month_of(result) != Calendar::month_of(first)) {
+            result -= 7.0;
+        }
+    }
+    return is_not_finite(result) ? MISSING : result;
+}
+
+// The date of a holiday in a year the caller has checked.
+template <class Calendar>
+double holiday_in_year(const HolidayRule& rule, double year) {
+    double date = MISSING;
+    switch (rule.kind) {
+    case HolidayRuleKind::Easter:
+        date = Calendar::easter(year);
+        break;
+    case HolidayRuleKind::FixedDay:
+        date = Calendar::date(rule.month, rule.day, year);
+        if (!is_missing(date) && (rule.sunday_shift != 0 || rule.saturday_shift != 0)) {
+            const double weekday = host_weekday(date);
+            if (weekday == 1.0) date += rule.sunday_shift;
+            if (weekday == 7.0) date += rule.saturday_shift;
+        }
+        break;
+    case HolidayRuleKind::NthWeekday:
+        date = nth_weekday<Calendar>(rule.n, rule.weekday, rule.month, year);
+        break;
+    case HolidayRuleKind::WeekAfterDay:
+        date = Calendar::date(rule.month, rule.day, year);
+        if (!is_missing(date)) date = week_begin(rule.weekday, date, 1.0);
+        break;
+    }
+    return is_not_finite(date) ? MISSING : date;
+}
+
+// Code of a localized name: the journal's texts, left-justified and trimmed, compared in
+// any letter case.
+std::int32_t code_of_localized_name(MessageJournal* journal, const char16_t* name,
+                                    std::int64_t length) {
+    for (std::int32_t code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
+        char16_t text[HOLIDAY_NAME_FIELD];
+        const std::uint32_t id = HOLIDAY_JOURNAL_ID_BASE + static_cast<std::uint32_t>(code);
+        if (journal_message_text(journal, id, text, HOLIDAY_NAME_FIELD, nullptr) != 0) continue;
+        std::int64_t content = 0;
+        justify_field_u16(text, HOLIDAY_NAME_FIELD, 'l', &content, nullptr);
+        if (content == length && equal_ignore_case_u16(text, content, name, length) != 0) return code;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- 8-bit edition ------------------------------------------------------------------------
+
+std::int32_t holiday_code_of_name(const char* text, std::int32_t length) {
+    if (text == nullptr) return 0;
+    for (const BuiltinHoliday& row : BUILTIN_HOLIDAY_TABLE) {
+        if (row.length == length && host_compare_text(text, row.name, length) == 0) {
+            return static_cast<std::int32_t>(&row - BUILTIN_HOLIDAY_TABLE) + FIRST_HOLIDAY_CODE;
+        }
+    }
+    return 0;
+}
+
+double holiday_date_by_code(std::int32_t code, double year) {
+    if (expand_two_digit_year(&year, YEAR_MODE_EXPAND) != YEAR_VALID) return MISSING;
+    const BuiltinHoliday* row = builtin_holiday(code);
+    if (row == nullptr) return MISSING;
+    return holiday_in_year<HostCalendar>(row->rule, year);
+}
+
+double holiday_date_by_name(const char* text, std::int32_t length, double year) {
+    const std::int32_t code = holiday_code_of_name(text, length);
+    if (code == 0) return MISSING;
+    return holiday_date_by_code(code, year);
+}
+
+double nth_weekday_of_month(double n, std::int32_t weekday, double month, double year) {
+    return nth_weekday<HostCalendar>(n, weekday, month, year);
+}
+
+// ---- UTF-16 edition ----------------------------------------------------------------------
+
+double holiday_date_by_code_wide(std::int32_t code, double year) {
+    if (is_missing(year)) return MISSING;
+    const std::int32_t whole = double_to_int32(year);
+    if (whole < FIRST_VALID_YEAR || whole > LAST_VALID_YEAR) return MISSING;
+    const BuiltinHoliday* row = builtin_holiday(code);
+    if (row == nullptr) return MISSING;
+    return holiday_in_year<OwnCalendar>(row->rule, static_cast<double>(whole));
+}
+
+double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, double year) {
+    return nth_weekday<OwnCalendar>(n, weekday, month, year);
+}
+
+double holiday_date_by_name_wide(const char16_t* name, std::int64_t length, double year) {
+    HostEnvironment* environment = mcn_host_environment;
+    if (environment == nullptr || environment->open_journal == nullptr) return MISSING;
+    JournalRequest request{};
+    request.flags = JOURNAL_REQUEST_FLAGS;
+    MessageJournal* journal = environment->open_journal(environment, &request, 0, "HOLIDAYJnl");
+    if (journal == nullptr) return MISSING;
+    const std::int32_t code = name != nullptr && length > 0
+                                  ? code_of_localized_name(journal, name, length)
+                                  : 0;
+    journal->close(journal);
+    if (code == 0) return MISSING;
+    if (check_year(&year, YEAR_MODE_EXPAND) != YEAR_VALID) return MISSING;
+    return holiday_date_by_code_wide(code, year);
+}
