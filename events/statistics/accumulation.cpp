@@ -139,21 +139,39 @@ int accumulate_medians(const std::int64_t* ids, std::int64_t N, const double* va
         const std::int64_t p = ids[k] - p0;
         if (p >= 0 && p < P) order.get()[start[p]++] = k;
     }
-    // Period p's rows begin where period p - 1's end.
+    // Period p's rows begin where period p - 1's end. When the period's m series fit in
+    // the gather array side by side, its rows are read once for all series.
+    double* gather = gathered.get();
+    const std::int64_t* rows = order.get();
     for (std::int64_t p = 0; p < P; ++p) {
         const std::int64_t first = p == 0 ? 0 : start[p - 1];
-        const std::int64_t last = start[p];
+        const std::int64_t rows_in_period = start[p] - first;
+        const bool side_by_side = rows_in_period <= N / m;
+        if (side_by_side) {
+            for (std::int64_t i = 0; i < rows_in_period; ++i) {
+                const double* row = values + rows[first + i] * m;
+                for (std::int32_t j = 0; j < m; ++j) gather[j * rows_in_period + i] = row[j];
+            }
+        }
         for (std::int32_t j = 0; j < m; ++j) {
             double& cell = cells[index(p, j)];
             cell = MISSING;
+            double* series = gather;
             std::int64_t c = 0;
-            for (std::int64_t r = first; r < last; ++r) {
-                const double x = values[order.get()[r] * m + j];
-                if (!is_missing(x)) gathered.get()[c++] = x;
+            if (side_by_side) {
+                series = gather + j * rows_in_period;
+                for (std::int64_t i = 0; i < rows_in_period; ++i) {
+                    if (!is_missing(series[i])) series[c++] = series[i];
+                }
+            } else {
+                for (std::int64_t i = 0; i < rows_in_period; ++i) {
+                    const double x = values[rows[first + i] * m + j];
+                    if (!is_missing(x)) series[c++] = x;
+                }
             }
             if (c > 0) {
                 double median = MISSING;
-                if (select_median(c, gathered.get(), &median) == ORDER_DONE) cell = median;
+                if (select_median(c, series, &median) == ORDER_DONE) cell = median;
             }
         }
     }

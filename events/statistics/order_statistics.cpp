@@ -352,31 +352,32 @@ private:
         const double pivot = choose_pivot(p, q);
 
         // Three-way partition: equal elements are swapped to both ends while the others
-        // are partitioned, then gathered between the smaller and the larger ones.
+        // are partitioned, then gathered between the smaller and the larger ones. Weights
+        // are summed on the way (without weights the totals come from the positions).
         double below_weight = 0;
         double equal_weight = 0;
         Pos a = p, b = p, c = q, d = q;
         for (;;) {
             while (b <= c && v_[b] <= pivot) {
                 if (v_[b] == pivot) {
-                    equal_weight += weight(b);
+                    if constexpr (Weighted) equal_weight += weight(b);
                     exchange(a, b);
                     ++a;
                 } else {
-                    below_weight += weight(b);
+                    if constexpr (Weighted) below_weight += weight(b);
                 }
                 ++b;
             }
             while (b <= c && v_[c] >= pivot) {
                 if (v_[c] == pivot) {
-                    equal_weight += weight(c);
+                    if constexpr (Weighted) equal_weight += weight(c);
                     exchange(c, d);
                     --d;
                 }
                 --c;
             }
             if (b > c) break;
-            below_weight += weight(c);
+            if constexpr (Weighted) below_weight += weight(c);
             exchange(b, c);
             ++b;
             --c;
@@ -389,6 +390,11 @@ private:
         for (Pos k = 0; k < s; ++k) exchange(p + k, b - s + k);
         s = right_equal < above_count ? right_equal : above_count;
         for (Pos k = 0; k < s; ++k) exchange(b + k, q - s + 1 + k);
+        if constexpr (!Weighted) {
+            // Without weights the totals are counts of positions.
+            below_weight = static_cast<double>(below_count);
+            equal_weight = static_cast<double>(left_equal + right_equal);
+        }
         const Pos equal_first = p + below_count;          // first equal position
         const Pos above_first = q - above_count + 1;      // first larger position
 
