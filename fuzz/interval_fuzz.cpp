@@ -1,21 +1,33 @@
 // Feeds arbitrary bytes to the interval-name parser and, as arguments, to every interval
-// callback built so far. The first byte picks the target and the result capacity; a
-// callback must neither crash nor leave anything behind in the host.
+// callback built so far and to the seven holiday callbacks. The first byte picks the
+// target and the result capacity; a callback must neither crash nor leave anything behind
+// in the host.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "frame/missing.h"
 #include "host/bound_host.h"
 #include "host/loader.h"
 #include "interval/interval_names.h"
 
 namespace {
 
-// The modules under test and the function each registers.
-const char* const kModules[] = {"shift_name", "format_advice", "name_check", "nesting"};
+// The modules under test: the interval modules register one function each, the holiday
+// module seven.
+const char* const kModules[] = {"shift_name", "format_advice", "name_check", "nesting", "calendar_events"};
+
+// Numbers a short argument stands for: missing values, edges of the calendar, huge values.
+const double kNumbers[] = {
+    MISSING, missing_letter('A'), MISSING_UNDERSCORE, std::nan(""), HUGE_VAL, -HUGE_VAL, 0, 1, -1,
+    0.5, 21, 99, 1581, 1582, 2021, 20000, 20001, 22638, 22639, -138061, -138062, 6589335, 6589336,
+    -1e15, 1e15, 1e300, -3e9, 5, 4.9999999,
+};
 
 struct Fixture {
     refhost::Runtime runtime;
@@ -62,11 +74,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string error;
         refhost::LoadedModule* loaded =
             fixture->runtime.load(std::string(CAL_MODULE_DIR) + "/" + module + ".so", &error);
-        if (loaded == nullptr || loaded->functions.size() != 1) fail(std::string("cannot load ") + module + ": " + error);
-        fixture->functions.push_back(&loaded->functions[0]);
+        if (loaded == nullptr || loaded->functions.empty()) fail(std::string("cannot load ") + module + ": " + error);
+        for (const refhost::FunctionEntry& function : loaded->functions) fixture->functions.push_back(&function);
     }
     return 0;
 }
+
+namespace {
+
+// Arguments of any types from bytes: the first byte picks how many of the function's
+// arguments are given; the rest is cut at 0xFF bytes into one piece per argument. A text
+// takes its piece; a number takes the bit pattern of a piece of 8 bytes or more, else the
+// listed number its first byte picks.
+std::vector<refhost::Argument> typed_arguments(const FunctionDescriptor& descriptor, const std::string& bytes) {
+    const int span = descriptor.max_args - descriptor.min_args + 1;
+    const int count = descriptor.min_args + (bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % span);
+    std::vector<std::string> pieces;
+    std::size_t start = bytes.empty() ? 0 : 1;
+    for (int i = 0; i < count; ++i) {
+        std::size_t end = bytes.find('\xFF', start);
+        if (end == std::string::npos) end = bytes.size();
+        pieces.push_back(start < bytes.size() ? bytes.substr(start, end - start) : std::string());
+        start = end < bytes.size() ? end + 1 : bytes.size();
+    }
+    std::vector<refhost::Argument> args;
+    for (int i = 0; i < count; ++i) {
+        const std::string& piece = pieces[static_cast<std::size_t>(i)];
+        if (argument_type(descriptor.arg_types, i) == ARG_CHARACTER) {
+            args.push_back(refhost::Argument::character(piece));
+            continue;
+        }
+        double number = 0;
+        if (piece.size() >= 8) {
+            std::memcpy(&number, piece.data(), 8);
+        } else {
+            const std::size_t pick = piece.empty() ? 0 : static_cast<unsigned char>(piece[0]);
+            number = kNumbers[pick % (sizeof kNumbers / sizeof kNumbers[0])];
+        }
+        args.push_back(refhost::Argument::numeric(number));
+    }
+    return args;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -83,7 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t capacity = (selector >> 2) < 32 ? (selector >> 2) : 200;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<refhost::Argument> args;
-    if (function.descriptor.max_args == 1) {
+    const bool texts_only = argument_type(function.descriptor.arg_types, 0) == ARG_CHARACTER &&
+                            (function.descriptor.max_args == 1 ||
+                             argument_type(function.descriptor.arg_types, 1) == ARG_CHARACTER);
+    if (!texts_only || function.descriptor.max_args > 2) {
+        args = typed_arguments(function.descriptor, bytes);
+    } else if (function.descriptor.max_args == 1) {
         args.push_back(refhost::Argument::character(bytes));
     } else {
         // Two texts: split at the first 0xFF byte, or in the middle.

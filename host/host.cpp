@@ -208,7 +208,21 @@ std::vector<Allocator*> Host::allocators() {
 
 std::int64_t Host::live_call_blocks() const {
     return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size() +
+                                     option_texts_.size() +
                                      static_cast<std::size_t>(data_sets_->open_count()));
+}
+
+char* Host::hold_option_text(const std::string& name, const std::string& value) {
+    auto text = std::make_unique<char[]>(value.size() + 1);
+    std::memcpy(text.get(), value.data(), value.size());
+    text[value.size()] = '\0';
+    char* block = text.get();
+    option_texts_.emplace(block, HeldText{name, std::move(text), value.size()});
+    return block;
+}
+
+bool Host::release_option_text(void* block) {
+    return option_texts_.erase(block) != 0;
 }
 
 std::vector<std::string> Host::leaks() const {
@@ -219,6 +233,9 @@ std::vector<std::string> Host::leaks() const {
             std::snprintf(flags, sizeof flags, "0x%x", info.flags);
             out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
         }
+    }
+    for (const auto& [block, held] : option_texts_) {
+        out.push_back("option text " + held.name + ": " + std::to_string(held.size) + " bytes");
     }
     for (const std::string& name : data_sets_->open_names()) out.push_back("data set " + name + " left open");
     return out;
@@ -237,6 +254,11 @@ std::vector<Host::LiveResource> Host::live_resources() const {
     }
     if (const std::int64_t journals = environment_->counters.open_journals(); journals != 0) {
         out.push_back({"environment", std::to_string(journals) + " open journals", false});
+    }
+    for (const auto& [block, held] : option_texts_) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%s, %zu bytes at %p", held.name.c_str(), held.size, block);
+        out.push_back({"option text", what, false});
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -179,10 +179,11 @@ public:
     Allocator& catalogue_allocator() { return *catalogue_; }
     Allocator& task_allocator() { return *task_; }
     std::vector<Allocator*> allocators();
-    // Blocks still live in the scratch and task allocators (a call's own blocks).
+    // Blocks still live in the scratch and task allocators (a call's own blocks) and
+    // option texts not yet given back.
     std::int64_t live_call_blocks() const;
-    // One line per such block ("scratch allocator: 64 bytes, flags 0x2006"); empty when
-    // a call left nothing behind.
+    // One line per such block ("scratch allocator: 64 bytes, flags 0x2006", "option text
+    // EVENTDS: 12 bytes"); empty when a call left nothing behind.
     std::vector<std::string> leaks() const;
 
     // Fault injection: the nth allocation from now (1 = the next) fails; 0 disarms. The
@@ -228,6 +229,13 @@ public:
 
     // Host options, set by the host's user. The two-digit-year cutoff is one setting.
     std::map<std::string, std::string>& options() { return options_; }
+    // Option texts handed out by host_get_option_text: the task holds each one (a copy of
+    // the value, NUL-terminated) until host_context_free gives it back.
+    char* hold_option_text(const std::string& name, const std::string& value);
+    bool release_option_text(void* block);
+    std::int64_t outstanding_option_texts() const {
+        return static_cast<std::int64_t>(option_texts_.size());
+    }
     std::optional<int>& year_cutoff() { return year_cutoff_; }
     // Data-set libraries: upper-case libref to folder (WORK and the blank libref are memory).
     std::map<std::string, std::string>& libraries() { return libraries_; }
@@ -278,6 +286,12 @@ private:
     std::int64_t allocation_requests_ = 0;
     std::optional<InjectedFailure> injected_failure_;
     std::map<std::string, std::string> options_;
+    struct HeldText {
+        std::string name;
+        std::unique_ptr<char[]> text;
+        std::size_t size;
+    };
+    std::map<void*, HeldText> option_texts_;
     std::optional<int> year_cutoff_;
     std::map<std::string, std::string> libraries_;
     std::vector<std::pair<void (*)(void*), void*>> teardown_;

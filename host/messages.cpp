@@ -17,6 +17,13 @@ namespace {
 constexpr CatalogueMessage kMessages[] = {
     // 744: notes about function calls.
     {744, 14, "SSS", "NOTE: The values &2 and &3 given to &1 are not in ascending order."},
+    {744, 350, "S", "NOTE: &1 has no holidays to count: the event data sets define none."},
+    {744, 351, "SL",
+     "NOTE: &1 has no holidays to count for the locale &2: the event data sets define none."},
+    // 1023: holiday and event functions.
+    {1023, 352, "SS", "NOTE: &1: the holiday or event &2 is not defined."},
+    {1023, 353, "SSL", "NOTE: &1: the holiday or event &2 is not defined for the locale '&3'."},
+    {1023, 354, "SS", "NOTE: &1: the event &2 cannot be evaluated."},
 };
 
 Host& host() {

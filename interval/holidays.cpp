@@ -81,6 +81,13 @@ const BuiltinHoliday* builtin_holiday(std::int32_t code) {
     return &BUILTIN_HOLIDAY_TABLE[code - FIRST_HOLIDAY_CODE];
 }
 
+bool builtin_holiday_can_fall_in(std::int32_t code, double month) {
+    const BuiltinHoliday* row = builtin_holiday(code);
+    if (row == nullptr) return false;
+    if (row->rule.kind == HolidayRuleKind::Easter) return month == 3.0 || month == 4.0;
+    return month == static_cast<double>(row->rule.month);
+}
+
 namespace {
 
 // Weeks that begin on each weekday: the records of "WEEK.1" (Sunday) to "WEEK.7"

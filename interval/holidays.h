@@ -75,6 +75,11 @@ extern const BuiltinHoliday BUILTIN_HOLIDAY_TABLE[BUILTIN_HOLIDAY_COUNT];
 // The row of a code, or null for a code outside 20 to 44.
 const BuiltinHoliday* builtin_holiday(std::int32_t code);
 
+// False when the holiday never falls in the month (1 to 12): every rule keeps its date in
+// the month it names (the weekend moves of 1 July, 19 June and 11 November stay in it),
+// Easter falls in March or April. Lets a caller skip rules that cannot match a date.
+bool builtin_holiday_can_fall_in(std::int32_t code, double month);
+
 // ---- 8-bit edition ------------------------------------------------------------------------
 
 // The code of a name of exactly `length` bytes (callers pass it trimmed), compared with the

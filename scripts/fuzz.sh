@@ -14,7 +14,9 @@ mkdir -p "$work/corpus"
 i=0
 for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00DTWEEK.3' \
             '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' '\x04QTR\xffMONTH' \
-            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17'; do
+            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17' \
+            '\x05\x00EASTER\xff\x0e' '\x06\x01\x12\xffen' '\x07\x02\x12\xff\x07' \
+            '\x09\x01CHRISTMAS\xff\x11\xff\x08' '\x0a\x00NEWYEAR\xff\x17\xff\x18'; do
   printf "$seed" >"$work/corpus/seed$i"
   i=$((i + 1))
 done

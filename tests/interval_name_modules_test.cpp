@@ -52,7 +52,7 @@ std::set<std::string> exported_symbols(const std::string& path) {
     return names;
 }
 
-const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "nesting"};
+const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "nesting", "calendar_events"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
