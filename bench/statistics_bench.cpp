@@ -39,34 +39,38 @@ const char* median_label(int kind) {
     return labels[kind];
 }
 
-void BM_MedianSelect(benchmark::State& state) {
-    const std::vector<double> data = median_data(static_cast<int>(state.range(0)));
+// Runs `median` on a fresh copy of one of the data sets in every iteration; the copying
+// is not timed.
+template <typename Median>
+void run_median(benchmark::State& state, Median median) {
+    const int kind = static_cast<int>(state.range(0));
+    const std::vector<double> data = median_data(kind);
     std::vector<double> work(data.size());
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(data.begin(), data.end(), work.begin());
         state.ResumeTiming();
-        double median = 0;
-        benchmark::DoNotOptimize(select_median(MILLION, work.data(), &median));
-        benchmark::DoNotOptimize(median);
+        benchmark::DoNotOptimize(median(work));
     }
-    state.SetLabel(median_label(static_cast<int>(state.range(0))));
+    state.SetLabel(median_label(kind));
+}
+
+void BM_MedianSelect(benchmark::State& state) {
+    run_median(state, [](std::vector<double>& work) {
+        double median = 0;
+        select_median(MILLION, work.data(), &median);
+        return median;
+    });
 }
 
 void BM_MedianNthElement(benchmark::State& state) {
-    const std::vector<double> data = median_data(static_cast<int>(state.range(0)));
-    std::vector<double> work(data.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(data.begin(), data.end(), work.begin());
-        state.ResumeTiming();
+    run_median(state, [](std::vector<double>& work) {
         // The same median: rank n/2 - 1 and the smallest value above it.
         auto middle = work.begin() + MILLION / 2 - 1;
         std::nth_element(work.begin(), middle, work.end());
         const double next = *std::min_element(middle + 1, work.end());
-        benchmark::DoNotOptimize((*middle + next) / 2);
-    }
-    state.SetLabel(median_label(static_cast<int>(state.range(0))));
+        return (*middle + next) / 2;
+    });
 }
 
 void BM_AccumulateByPeriod(benchmark::State& state) {

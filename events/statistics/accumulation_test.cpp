@@ -44,6 +44,17 @@ const std::vector<Expected> kExpected = {
     {99, {1, 10, 3, 30, 4, 50, M, M, 7, 70}},   // unknown codes keep the first value
 };
 
+// The five periods of two series of the example, read in either layout.
+void expect_example_cells(const std::vector<double>& cells, int layout, const Expected& e) {
+    for (int p = 0; p < 5; ++p) {
+        for (int j = 0; j < 2; ++j) {
+            const double got = layout == LAYOUT_PERIOD_MAJOR ? cells[p * 2 + j] : cells[p + j * 5];
+            EXPECT_TRUE(near_or_same_missing(got, e.cells[p * 2 + j], 1e-15))
+                << "code " << e.code << " layout " << layout << " period " << p << " series " << j;
+        }
+    }
+}
+
 TEST(AccumulateByPeriod, EveryCodeInBothLayouts) {
     refhost::BoundHost bound;
     for (const Expected& e : kExpected) {
@@ -53,13 +64,7 @@ TEST(AccumulateByPeriod, EveryCodeInBothLayouts) {
             ASSERT_EQ(accumulate_by_period(kIds.data(), 7, kRows.data(), 2, 0, 5, layout, e.code,
                                            cells.data()),
                       0);
-            for (int p = 0; p < 5; ++p) {
-                for (int j = 0; j < 2; ++j) {
-                    const double got = layout == 0 ? cells[p * 2 + j] : cells[p + j * 5];
-                    EXPECT_TRUE(near_or_same_missing(got, e.cells[p * 2 + j], 1e-15))
-                        << "layout " << layout << " period " << p << " series " << j;
-                }
-            }
+            expect_example_cells(cells, layout, e);
         }
         EXPECT_TRUE(bound.host.leaks().empty());
     }
@@ -81,13 +86,7 @@ TEST(AccumulateByPeriod, PeriodsCountFromTheFirstPeriod) {
             ASSERT_EQ(accumulate_by_period(ids.data(), 8, rows.data(), 2, 1, 5, layout, e.code,
                                            cells.data()),
                       0);
-            for (int p = 0; p < 5; ++p) {
-                for (int j = 0; j < 2; ++j) {
-                    const double got = layout == 0 ? cells[p * 2 + j] : cells[p + j * 5];
-                    EXPECT_TRUE(near_or_same_missing(got, e.cells[p * 2 + j], 1e-15))
-                        << "code " << e.code << " layout " << layout << " period " << p;
-                }
-            }
+            expect_example_cells(cells, layout, e);
             for (int c = 10; c < 14; ++c) EXPECT_EQ(cells[c], -1) << "cell " << c;
         }
     }

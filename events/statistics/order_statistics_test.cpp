@@ -62,6 +62,9 @@ TEST(OrderStatistics, Cases) {
         // A rank at the top of a tied maximum is followed by the value above it.
         {"tied maximum below the top", {7, 1, 9, 7, 2}, {}, {3, 4}, 0, {7, 9}, {9, 9}},
         {"fractional rank in the end pass", {5, 1, 4, 2, 3}, {}, {0, 1.5}, 0, {1, 3}, {2, 4}},
+        // Fractional ranks answer x(ceil r) and x(ceil r + 1) in every phase.
+        {"fractional rank at the low end", {5, 1, 4, 2, 3}, {}, {-0.5}, 0, {1}, {2}},
+        {"fractional rank at the high end", {5, 1, 4, 2, 3}, {}, {3.5, 4}, 0, {5, 5}, {5, 5}},
         {"rank beyond n-1 without weights", {1, 2}, {}, {2}, -1, {-777}, {-777}},
         {"rank below -1", {1, 2}, {}, {-1.5}, -1, {-777}, {-777}},
         {"rank not a number", {1, 2}, {}, {NAN}, -1, {-777}, {-777}},
