@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "frame/host_block.h"
+
 // HolidayCode: 20 to 44, one per row of BUILTIN_HOLIDAY_TABLE (code = row + 20).
 enum HolidayCode : std::int32_t {
     HOLIDAY_EASTER = 20,
@@ -112,3 +114,11 @@ double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, d
 // name in any letter case, in a year checked and expanded like check_year's; MISSING when
 // the journal cannot be opened, no name matches or the year is not valid.
 double holiday_date_by_name_wide(const char16_t* name, std::int64_t length, double year);
+
+// The host's journal "HOLIDAYJnl" of localized names, or null when it cannot be opened;
+// the caller closes it.
+MessageJournal* open_holiday_journal();
+
+// The code (20 to 44) of a localized holiday name: the journal's texts, left-justified and
+// trimmed, equal to the name in any letter case; 0 when none is, or without the journal.
+std::int32_t holiday_code_of_localized_name(const char16_t* name, std::int64_t length);

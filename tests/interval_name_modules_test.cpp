@@ -29,7 +29,8 @@ Argument text(std::string value) { return Argument::character(std::move(value));
 
 using e2e::exported_symbols;
 
-const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "nesting", "calendar_events"};
+const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "weekday_in_month",
+                                     "nesting", "calendar_events"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
@@ -68,6 +69,7 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         {"shift_name", "INTSHIFT", RESULT_CHARACTER, 1, 1, 0x2},
         {"format_advice", "INTFMT", RESULT_CHARACTER, 2, 2, 0x12},
         {"name_check", "INTTEST", RESULT_NUMERIC, 1, 1, 0x2},
+        {"weekday_in_month", "NWKDOM", RESULT_NUMERIC, 4, 4, 0x249},
         {"nesting", "INTNEST", RESULT_NUMERIC, 2, 2, 0x12},
     };
     std::set<std::string> short_names;
