@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the interval-name parser, as arguments to every interval
 // callback built so far (custom intervals among the names they know) and to the seven
 // holiday callbacks, and as the rows and requests of a custom interval to its period
-// engine. The first byte picks the target and the result capacity; a callback must neither
-// crash nor leave anything behind in the host.
+// engine. The first byte picks the target and the result capacity; a callback must
+// neither crash nor leave anything behind in the host.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -23,10 +23,6 @@ constexpr CatalogueMessage kMessages[] = {
     {744, 350, "S", "NOTE: &1 has no holidays to count: the event data sets define none."},
     {744, 351, "SL",
      "NOTE: &1 has no holidays to count for the locale &2: the event data sets define none."},
-    // 1023: holiday and event functions.
-    {1023, 352, "SS", "NOTE: &1: the holiday or event &2 is not defined."},
-    {1023, 353, "SSL", "NOTE: &1: the holiday or event &2 is not defined for the locale '&3'."},
-    {1023, 354, "SS", "NOTE: &1: the event &2 cannot be evaluated."},
     // 883: the event engine's notes and labels.
     {883, 3, "", "NOTE: Further notes about event definitions are suppressed."},
     {883, 301, "", "ERROR: There is not enough memory for the event definitions."},
@@ -35,6 +31,10 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 601, "", "ERROR: There is not enough memory for the event data sets."},
     {883, 602, "S", "NOTE: The key name &1 names no event; the event that uses it is dropped."},
     {883, 603, "S", "NOTE: The event &1 refers through its key names to an event that does not exist."},
+    // 1023: holiday and event functions.
+    {1023, 352, "SS", "NOTE: &1: the holiday or event &2 is not defined."},
+    {1023, 353, "SSL", "NOTE: &1: the holiday or event &2 is not defined for the locale '&3'."},
+    {1023, 354, "SS", "NOTE: &1: the event &2 cannot be evaluated."},
 };
 
 // Catalogue 883 also holds the names the event engine parses back: the holiday names at

@@ -357,6 +357,28 @@ TEST_F(EventSetTest, ATwentyFirstPoolIsRefused) {
     bound_.host.journal().clear();
 }
 
+TEST_F(EventSetTest, CompositeEventsTakeTheirKeyAsAMember) {
+    EventSet* set = working_set();
+    add(set, "BASE");
+    const KeywordItem base = item_of("base");
+    const KeywordItem unknown = item_of("GHOST");
+    const KeywordItem dot = item_of(".");
+    ASSERT_EQ(new_comb_event(set, nullptr, "COMB", &unknown), 0);
+    ASSERT_EQ(new_complex_event(set, nullptr, "COMPLEX", &base), 0);
+    ASSERT_EQ(new_predef_event(set, nullptr, "PREDEF", &dot), 0);
+    EXPECT_EQ(set->event_count, 4);
+    EXPECT_EQ(set->evaluable_count, 3);  // COMPLEX is not evaluated by itself
+    // A combination keeps a name that is no event (evaluation reports it); the others
+    // take only events and predefined names.
+    EXPECT_EQ(member_names(find_event(set, "COMB", nullptr)->members), std::vector<std::string>{"GHOST"});
+    EXPECT_EQ(member_names(find_event(set, "COMPLEX", nullptr)->members), std::vector<std::string>{"base"});
+    EXPECT_EQ(find_event(set, "PREDEF", nullptr)->members, nullptr);
+    EXPECT_EQ(find_event(set, "COMB", nullptr)->event_class, EVENT_CLASS_COMB);
+    ASSERT_EQ(unlink_event(set, find_event(set, "COMPLEX", nullptr), UNLINK_AND_FREE), 0);
+    EXPECT_EQ(set->evaluable_count, 3);
+    EXPECT_EQ(unlink_event(set, nullptr, UNLINK_ONLY), EVENT_NO_EVENT);
+}
+
 TEST_F(EventSetTest, SortingKeepsTheCounts) {
     EventSet* set = working_set();
     add(set, "delta");
