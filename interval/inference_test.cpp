@@ -9,6 +9,7 @@
 #include "host/bound_host.h"
 #include "interval/arith_test_util.h"
 #include "interval/inference.h"
+#include "interval/inference_common.h"
 #include "interval/interval_names.h"
 
 namespace {
@@ -245,6 +246,28 @@ TEST(CheckSeries, AgainstAnInterval) {
     EXPECT_EQ(check_values_against_interval(saturday, 2, &weekday), 2);
     EXPECT_EQ(check_values_against_interval(up_to_86400, 3, &weekday), 0);
     EXPECT_EQ(check_values_against_interval(past_86400, 3, &weekday), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The candidates the inference builds directly are the records the parser makes of their
+// names.
+TEST(InferenceCandidates, AreTheParsedRecords) {
+    refhost::BoundHost bound;
+    const char* names[] = {"OBS", "SECOND", "MINUTE", "HOUR", "DAY", "WEEKDAY", "WEEKDAY56W", "WEEKDAY1W",
+                           "WEEKDAY7W", "WEEK", "TENDAY", "SEMIMONTH", "MONTH", "QTR", "SEMIYEAR", "YEAR"};
+    for (const char* name : names) {
+        for (bool datetime : {false, true}) {
+            if (datetime && std::strcmp(name, "OBS") == 0) continue;
+            const std::string text = (datetime ? "DT" : "") + std::string(name);
+            IntervalSpec parsed{};
+            ASSERT_EQ(parse_interval_name(text.c_str(), -1, &parsed), NAME_OK) << text;
+            const IntervalSpec built = inference::candidate(name, datetime);
+            EXPECT_EQ(std::memcmp(&parsed, &built, sizeof parsed), 0) << text;
+        }
+    }
 }
 
 }  // namespace
