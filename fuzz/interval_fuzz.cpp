@@ -5,17 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/bound_host.h"
 #include "host/loader.h"
+#include "frame/missing.h"
 #include "interval/interval_names.h"
 
 namespace {
 
 // The modules under test and the function each registers.
-const char* const kModules[] = {"shift_name", "format_advice", "name_check"};
+const char* const kModules[] = {"shift_name",   "format_advice",     "name_check",
+                                "season_total", "cycle_label",       "three_value_guess",
+                                "two_value_fit"};
 
 struct Fixture {
     refhost::Runtime runtime;
@@ -54,6 +58,59 @@ void fuzz_parser(const std::uint8_t* data, std::size_t size) {
     check_host(bound->host, "parser");
 }
 
+// A number from the input: its mode byte picks a raw bit pattern, a date, a datetime, a
+// small count or a missing value, so that the callbacks' interesting values are reached.
+double number_from(const std::string& bytes, std::size_t* at) {
+    auto take = [&](int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n && *at < bytes.size(); ++i) v = (v << 8) | static_cast<std::uint8_t>(bytes[(*at)++]);
+        return v;
+    };
+    const std::uint64_t mode = take(1);
+    switch (mode % 5) {
+    case 0: {
+        const std::uint64_t bits = take(8);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    case 1: return static_cast<double>(static_cast<std::int64_t>(take(3) % 6727397) - 138061);  // a date
+    case 2: return static_cast<double>(static_cast<std::int64_t>(take(5) % 581218560000ull) - 11928470400ll);
+    case 3: return static_cast<double>(static_cast<std::int8_t>(take(1)));
+    default: return missing_for_code(static_cast<std::uint16_t>(take(1)));
+    }
+}
+
+// Arguments by the function's descriptor: as many as it takes (the minimum when the input
+// has an odd length), numbers read from the front of the input, texts from the rest,
+// split at 0xFF bytes. An argument of either type is a number when its mode byte is even.
+std::vector<refhost::Argument> arguments_for(const FunctionDescriptor& d, const std::string& bytes) {
+    const int count = (bytes.size() & 1) != 0 ? d.min_args : d.max_args;
+    std::size_t at = 0;
+    std::vector<refhost::Argument> args;
+    std::vector<int> text_slots;
+    for (int i = 0; i < count; ++i) {
+        const int type = (d.arg_types >> (3 * i)) & 7;
+        const bool numeric = type == 1 || (type == 3 && at < bytes.size() && (bytes[at] & 1) == 0);
+        if (numeric) {
+            args.push_back(refhost::Argument::numeric(number_from(bytes, &at)));
+        } else {
+            args.push_back(refhost::Argument::character(""));
+            text_slots.push_back(i);
+        }
+    }
+    // The rest of the input is the texts: split at 0xFF, or shared in equal parts.
+    const std::string rest = at < bytes.size() ? bytes.substr(at) : std::string();
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < text_slots.size(); ++k) {
+        std::size_t end = k + 1 == text_slots.size() ? rest.size() : rest.find('\xFF', start);
+        if (end == std::string::npos) end = start + (rest.size() - start) / (text_slots.size() - k);
+        args[text_slots[k]].text = rest.substr(start, end - start);
+        start = end < rest.size() && rest[end] == '\xFF' ? end + 1 : end;
+    }
+    return args;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -82,19 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Capacities from 0 to 31 reach the cuts of every result; the rest get a roomy buffer.
     const std::int64_t capacity = (selector >> 2) < 32 ? (selector >> 2) : 200;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::vector<refhost::Argument> args;
-    if (function.descriptor.max_args == 1) {
-        args.push_back(refhost::Argument::character(bytes));
-    } else {
-        // Two texts: split at the first 0xFF byte, or in the middle.
-        std::size_t cut = bytes.find('\xFF');
-        std::string second;
-        if (cut == std::string::npos) cut = bytes.size() / 2;
-        else second = bytes.substr(cut + 1);
-        if (second.empty()) second = bytes.substr(cut);
-        args.push_back(refhost::Argument::character(bytes.substr(0, cut)));
-        args.push_back(refhost::Argument::character(second));
-    }
+    const std::vector<refhost::Argument> args = arguments_for(function.descriptor, bytes);
     const refhost::CallOutcome outcome = fixture->runtime.call(function, args, capacity);
     if (!outcome.error.empty()) fail("call refused: " + outcome.error);
     if (outcome.length > capacity) fail("result longer than its capacity");

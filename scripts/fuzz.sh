@@ -6,14 +6,16 @@ cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-50}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
   -DCAL_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target interval_fuzz
+cmake --build build-fuzz -j"${CAL_JOBS:-4}" --target interval_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus"
 # Seeds: a byte that picks the target, then an argument text.
 i=0
 for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00DTWEEK.3' \
-            '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6'; do
+            '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' \
+            '\x04MONTH\xffQTR' '\x05\x03\x0cMONTH' '\x06\x01\x00\x57\x1f\x01\x00\x57\x7b\x01\x00\x57\xd8' \
+            '\x07\x01\x00\x57\x1f\x01\x00\x57\x3ddt'; do
   printf "$seed" >"$work/corpus/seed$i"
   i=$((i + 1))
 done
