@@ -34,9 +34,26 @@ void BM_IntFmt(benchmark::State& state) {
     run(state, "format_advice", {refhost::Argument::character("QTR"), refhost::Argument::character("l")});
 }
 
+void BM_IntNest(benchmark::State& state) {
+    run(state, "nesting", {refhost::Argument::character("QTR"), refhost::Argument::character("MONTH")});
+}
+// Pathological calls: a working-day count over about 1.5e10 days, and two searches over
+// about 2^31 shift indexes, each answered without walking them.
+void BM_IntNestLongWeek(benchmark::State& state) {
+    run(state, "nesting",
+        {refhost::Argument::character("WEEKDAY5"), refhost::Argument::character("WEEK2147483647.999995")});
+}
+void BM_IntNestWeekdaySearch(benchmark::State& state) {
+    run(state, "nesting",
+        {refhost::Argument::character("WEEKDAY156W2"), refhost::Argument::character("WEEKDAY167W2147483646")});
+}
+
 BENCHMARK(BM_IntShift);
 BENCHMARK(BM_IntTest);
 BENCHMARK(BM_IntFmt);
+BENCHMARK(BM_IntNest);
+BENCHMARK(BM_IntNestLongWeek);
+BENCHMARK(BM_IntNestWeekdaySearch);
 
 // Seasonal cycles and inference. Dates: 15 January, 15 April and 15 July 2021; datetimes:
 // 10:00 and 12:00 of 1 January 2021.

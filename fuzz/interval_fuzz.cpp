@@ -17,9 +17,8 @@
 namespace {
 
 // The modules under test and the function each registers.
-const char* const kModules[] = {"shift_name",   "format_advice",     "name_check",
-                                "season_total", "cycle_label",       "three_value_guess",
-                                "two_value_fit"};
+const char* const kModules[] = {"shift_name",   "format_advice", "name_check",        "nesting",
+                                "season_total", "cycle_label",   "three_value_guess", "two_value_fit"};
 
 struct Fixture {
     refhost::Runtime runtime;

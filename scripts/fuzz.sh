@@ -13,9 +13,10 @@ mkdir -p "$work/corpus"
 # Seeds: a byte that picks the target, then an argument text.
 i=0
 for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00DTWEEK.3' \
-            '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' \
-            '\x04MONTH\xffQTR' '\x05\x03\x0cMONTH' '\x06\x01\x00\x57\x1f\x01\x00\x57\x7b\x01\x00\x57\xd8' \
-            '\x07\x01\x00\x57\x1f\x01\x00\x57\x3ddt'; do
+            '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' '\x04QTR\xffMONTH' \
+            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17' \
+            '\x05MONTH\xffQTR' '\x06\x03\x0cMONTH' '\x07\x01\x00\x57\x1f\x01\x00\x57\x7b\x01\x00\x57\xd8' \
+            '\x08\x01\x00\x57\x1f\x01\x00\x57\x3ddt'; do
   printf "$seed" >"$work/corpus/seed$i"
   i=$((i + 1))
 done

@@ -52,7 +52,7 @@ std::set<std::string> exported_symbols(const std::string& path) {
     return names;
 }
 
-const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check"};
+const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "nesting"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
@@ -91,6 +91,7 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         {"shift_name", "INTSHIFT", RESULT_CHARACTER, 1, 1, 0x2},
         {"format_advice", "INTFMT", RESULT_CHARACTER, 2, 2, 0x12},
         {"name_check", "INTTEST", RESULT_NUMERIC, 1, 1, 0x2},
+        {"nesting", "INTNEST", RESULT_NUMERIC, 2, 2, 0x12},
     };
     std::set<std::string> short_names;
     std::set<std::uint32_t> values;
@@ -120,8 +121,8 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         short_names.insert(short_name);
         values.insert(module->record->module_value);
     }
-    EXPECT_EQ(short_names.size(), 3u);
-    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(short_names.size(), std::size(rows));
+    EXPECT_EQ(values.size(), std::size(rows));
 }
 
 // Interval names of built-in kinds need no memory from the host: every call of the three
