@@ -189,8 +189,12 @@ LoadedModule* Runtime::load(const std::string& path, std::string* error) {
 
     void* library = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
     if (library == nullptr) {
+        // Every refusal reads "PATH: why"; the dynamic loader's message names the path
+        // itself, so it is named once.
         const char* message = dlerror();
-        reason = "cannot open " + path + ": " + (message != nullptr ? message : "unknown error");
+        std::string why = message != nullptr ? message : "cannot open the module";
+        if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+        reason = path + ": " + why;
         return nullptr;
     }
     {
@@ -204,7 +208,7 @@ LoadedModule* Runtime::load(const std::string& path, std::string* error) {
                     if (module->library == library) return module.get();
                 }
             }
-            reason = path + " is already loaded by another host; load a copy from another path";
+            reason = path + ": already loaded by another host; load a copy from another path";
             return nullptr;
         }
     }
@@ -371,6 +375,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
         result = &text_result;
     }
 
+    const std::int64_t pools_before = host_.live_pools();
     {
         CurrentHost current(&host_);
         outcome.status = function.callback(call, result);
@@ -388,6 +393,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
         call->args[i].flags &= static_cast<std::uint8_t>(~FLAG_REJECTED);
     }
     if (call_storage != call_before) fault("the callback wrote into the call block");
+    if (host_.live_pools() > pools_before) fault("the callback left a memory pool live");
     for (int i = 0; i < n; ++i) {
         if (std::memcmp(&numbers[i], &numbers_before[i], sizeof(double)) != 0 ||
             std::memcmp(&texts[i], &texts_before[i], sizeof(TextArgument)) != 0 ||

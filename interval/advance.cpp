@@ -10,8 +10,8 @@
 
 #include "frame/host_services.h"
 #include "frame/missing.h"
-#include "interval/custom_hooks.h"
 #include "interval/arith_common.h"
+#include "interval/editions.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 
@@ -33,9 +33,10 @@ bool whole_count(double n) {
 }
 
 // YEARV: the Monday of ISO week k of the ISO years congruent to 1960 + q modulo m.
+template <class E>
 double advance_yearv(std::int64_t day, std::int64_t n, std::int64_t m, std::int64_t s) {
     double iso_year, iso_week, iso_wd;
-    week_number_of_date(static_cast<double>(day), "V", 1, &iso_year, &iso_week, &iso_wd);
+    week_number_of_date_of<E>(static_cast<double>(day), "V", 1, &iso_year, &iso_week, &iso_wd);
     if (is_not_finite(iso_year)) return MISSING;
     const std::int64_t y = static_cast<std::int64_t>(iso_year);
     const std::int64_t w = static_cast<std::int64_t>(std::floor(iso_week + 1e-12));
@@ -47,18 +48,19 @@ double advance_yearv(std::int64_t day, std::int64_t n, std::int64_t m, std::int6
     const std::int64_t target = y1 + m * n;  // |m n| < 2^62: both below 2^31
     // ISO year 20001 begins in the last days of December 20000.
     if (target < 1582 || target > 20001) return MISSING;
-    return date_of_iso_week(static_cast<double>(target), static_cast<double>(k), 1);
+    return date_of_iso_week_of<E>(static_cast<double>(target), static_cast<double>(k), 1);
 }
 
 }  // namespace
 
-double advance_month_based(int kind, double day, double n_value, std::int32_t multiplier,
-                           std::int32_t shift_index) {
+template <class E>
+double advance_month_based_of(int kind, double day, double n_value, std::int32_t multiplier,
+                              std::int32_t shift_index) {
     if (!whole_count(n_value)) return MISSING;
     int month = 0, mday = 0, year = 0;
     const int code = retail_code_of_kind(kind);
-    const int status = code != 0 ? retail_month_of_date(&month, &mday, &year, day, code)
-                                 : host_date_to_mdy(&month, &mday, &year, day);
+    const int status = code != 0 ? retail_month_of_date_of<E>(&month, &mday, &year, day, code)
+                                 : E::split_date(&month, &mday, &year, day);
     if (status != 0) return MISSING;
 
     std::int64_t m = multiplier < 1 ? 1 : multiplier;
@@ -89,7 +91,7 @@ double advance_month_based(int kind, double day, double n_value, std::int32_t mu
         m *= 12;
         break;
     default:
-        host_diagnostic_printf("zintnx2: yearbase: bad intcode=%i", kind);
+        E::report_bad_kind("zintnx2: yearbase: bad intcode=%i", kind);
         return MISSING;
     }
     if (count_too_large(n, longest_unit * m)) return MISSING;
@@ -120,13 +122,14 @@ double advance_month_based(int kind, double day, double n_value, std::int32_t mu
         target_month = static_cast<int>(unit) + 1;
         break;
     }
-    if (code == 0) return host_mdy_to_date(target_month, target_day, static_cast<int>(target_year));
+    if (code == 0) return E::make_date(target_month, target_day, static_cast<int>(target_year));
     const double week = retail_starts(code)[target_month - 1] + 1;
-    return date_of_iso_week(static_cast<double>(target_year), week, 1);
+    return date_of_iso_week_of<E>(static_cast<double>(target_year), week, 1);
 }
 
-double step_weekdays(const IntervalSpec* interval, double day_value, double n_value,
-                     std::int32_t multiplier, std::int32_t shift_index) {
+template <class E>
+double step_weekdays_of(typename E::SpecPtr interval, double day_value, double n_value,
+                        std::int32_t multiplier, std::int32_t shift_index) {
     // Whole days are exact in a double up to 2^53; beyond, no day can be stepped.
     if (!whole_count(n_value) || !(std::fabs(day_value) <= 9007199254740992.0)) return MISSING;
     const std::int64_t m = multiplier < 1 ? 1 : multiplier;
@@ -148,7 +151,8 @@ double step_weekdays(const IntervalSpec* interval, double day_value, double n_va
     return static_cast<double>(move_working_days(interval, workdays, day, count));
 }
 
-double zintnx2(const IntervalSpec* interval, double start, double n_value) {
+template <class E>
+double zintnx2_of(typename E::SpecPtr interval, double start, double n_value) {
     const int kind = interval->kind;
     const bool custom = kind >= KIND_CUSTOM;
     if (is_missing(start)) {
@@ -164,7 +168,7 @@ double zintnx2(const IntervalSpec* interval, double start, double n_value) {
     if (!is_missing(start)) start = std::floor(start + 1e-12);
 
     if (kind == KIND_NONE) return start + nf;
-    if (custom) return advance_custom_begin(interval, start, nf);
+    if (custom) return E::custom_advance(interval, start, nf);
 
     const std::int64_t m = effective_multiplier(interval);
     const double md = static_cast<double>(m);
@@ -178,7 +182,7 @@ double zintnx2(const IntervalSpec* interval, double start, double n_value) {
         if (interval->domain != DOMAIN_SECONDS) return MISSING;
         const double unit = time_kind_unit(kind);
         if (unit == 0) {
-            host_diagnostic_printf("zintnx2: bad intcode=%i", kind);
+            E::report_bad_kind("zintnx2: bad intcode=%i", kind);
             return MISSING;
         }
         const double g = unit * md;
@@ -203,10 +207,11 @@ double zintnx2(const IntervalSpec* interval, double start, double n_value) {
     double result;
     switch (kind) {
     case KIND_YEARV:
-        result = advance_yearv(day, n, m, s);
+        result = advance_yearv<E>(day, n, m, s);
         break;
     case KIND_WEEKDAY:
-        result = step_weekdays(interval, static_cast<double>(day), nf, interval->multiplier, interval->shift_index);
+        result = step_weekdays_of<E>(interval, static_cast<double>(day), nf, interval->multiplier,
+                                     interval->shift_index);
         break;
     case KIND_DAY:
     case KIND_WEEK:
@@ -230,16 +235,46 @@ double zintnx2(const IntervalSpec* interval, double start, double n_value) {
     }
     default:
         if (kind > KIND_WEEKV) {
-            result = advance_month_based(kind, static_cast<double>(day), nf, interval->multiplier,
-                                         interval->shift_index);
+            result = advance_month_based_of<E>(kind, static_cast<double>(day), nf,
+                                               interval->multiplier, interval->shift_index);
         } else {
-            host_diagnostic_printf("zintnx2: bad intcode=%i", kind);
+            E::report_bad_kind("zintnx2: bad intcode=%i", kind);
             return MISSING;
         }
         break;
     }
     if (!(result >= FIRST_VALID_DAY && result <= LAST_VALID_DAY)) return MISSING;
     return interval->domain == DOMAIN_SECONDS ? result * 86400.0 : result;
+}
+
+template double zintnx2_of<NarrowEdition>(const IntervalSpec*, double, double);
+template double zintnx2_of<WideEdition>(WideIntervalSpec*, double, double);
+template double step_weekdays_of<NarrowEdition>(const IntervalSpec*, double, double, std::int32_t,
+                                                std::int32_t);
+template double step_weekdays_of<WideEdition>(WideIntervalSpec*, double, double, std::int32_t,
+                                              std::int32_t);
+
+double zintnx2(const IntervalSpec* interval, double start, double n) {
+    return zintnx2_of<NarrowEdition>(interval, start, n);
+}
+
+double zintnx2_wide(WideIntervalSpec* interval, double start, double n) {
+    return zintnx2_of<WideEdition>(interval, start, n);
+}
+
+double step_weekdays(const IntervalSpec* interval, double day, double n, std::int32_t multiplier,
+                     std::int32_t shift_index) {
+    return step_weekdays_of<NarrowEdition>(interval, day, n, multiplier, shift_index);
+}
+
+double advance_month_based(int kind, double day, double n, std::int32_t multiplier,
+                           std::int32_t shift_index) {
+    return advance_month_based_of<NarrowEdition>(kind, day, n, multiplier, shift_index);
+}
+
+double advance_month_based_wide(int kind, double day, double n, std::int32_t multiplier,
+                                std::int32_t shift_index) {
+    return advance_month_based_of<WideEdition>(kind, day, n, multiplier, shift_index);
 }
 
 double advance_interval_aligned(const IntervalSpec* interval, double start, double n,

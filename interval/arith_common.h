@@ -11,11 +11,15 @@
 // Weekday index (0 Sunday to 6 Saturday) of a day number; day 0 is a Friday.
 inline int weekday_index(std::int64_t day) { return static_cast<int>(floor_mod(day + 5, 7)); }
 
-inline bool is_working_day(const IntervalSpec* interval, std::int64_t day) {
+// The helpers on interval records take either edition's record (IntervalSpec or
+// WideIntervalSpec): both carry the same domain, kind, multiplier, shift and weekend fields.
+template <class Spec>
+bool is_working_day(const Spec* interval, std::int64_t day) {
     return interval->weekend[weekday_index(day)] == 0;
 }
 
-inline int working_days_per_week(const IntervalSpec* interval) {
+template <class Spec>
+int working_days_per_week(const Spec* interval) {
     int count = 0;
     for (int i = 0; i < 7; ++i) count += interval->weekend[i] == 0 ? 1 : 0;
     return count;
@@ -24,7 +28,8 @@ inline int working_days_per_week(const IntervalSpec* interval) {
 // Working-day number of the nearest working day on or before a day: day 0 (a Friday) has
 // number 0; the days after it in each week run Saturday, Sunday, Monday ... The interval must
 // have at least one working day.
-inline std::int64_t working_day_number(const IntervalSpec* interval, int workdays, std::int64_t day) {
+template <class Spec>
+std::int64_t working_day_number(const Spec* interval, int workdays, std::int64_t day) {
     while (!is_working_day(interval, day)) --day;
     const std::int64_t rest = floor_mod(day, 7);
     std::int64_t u = workdays * floor_div(day, 7);
@@ -34,8 +39,9 @@ inline std::int64_t working_day_number(const IntervalSpec* interval, int workday
 
 // Moves from a working day by `count` working days: whole weeks first, then day by day
 // within the last week.
-inline std::int64_t move_working_days(const IntervalSpec* interval, int workdays, std::int64_t day,
-                                      std::int64_t count) {
+template <class Spec>
+std::int64_t move_working_days(const Spec* interval, int workdays, std::int64_t day,
+                               std::int64_t count) {
     const std::int64_t weeks = floor_div(count, workdays);
     std::int64_t rest = count - weeks * workdays;
     day += 7 * weeks;
@@ -47,7 +53,8 @@ inline std::int64_t move_working_days(const IntervalSpec* interval, int workdays
 }
 
 // Multiplier as the arithmetic uses it: 1 when below 1.
-inline std::int64_t effective_multiplier(const IntervalSpec* interval) {
+template <class Spec>
+std::int64_t effective_multiplier(const Spec* interval) {
     return interval->multiplier < 1 ? 1 : interval->multiplier;
 }
 

@@ -9,7 +9,7 @@
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "interval/arith_common.h"
-#include "interval/custom_hooks.h"
+#include "interval/editions.h"
 #include "interval/interval_arith.h"
 
 namespace {
@@ -35,9 +35,10 @@ bool countable(double x, bool custom) {
 }
 
 // ISO-week index of a day for YEARV: 52 weeks per ISO year from 1960, week 53 as week 52.
+template <class E>
 bool yearv_index(std::int64_t day, std::int64_t* index) {
     double year, week, weekday;
-    week_number_of_date(static_cast<double>(day), "V", 1, &year, &week, &weekday);
+    week_number_of_date_of<E>(static_cast<double>(day), "V", 1, &year, &week, &weekday);
     if (is_not_finite(year)) return false;
     std::int64_t w = static_cast<std::int64_t>(week);
     if (w == 53) w = 52;
@@ -47,9 +48,10 @@ bool yearv_index(std::int64_t day, std::int64_t* index) {
 
 // Month-based index (months, ten-day or half-month units) of a day, or false when the
 // date cannot be split.
+template <class E>
 bool month_index(int kind, int calendar_code, std::int64_t day, std::int64_t* index) {
     int month = 0, mday = 0, year = 0;
-    if (retail_month_of_date(&month, &mday, &year, static_cast<double>(day), calendar_code) != 0)
+    if (retail_month_of_date_of<E>(&month, &mday, &year, static_cast<double>(day), calendar_code) != 0)
         return false;
     std::int64_t i = 12 * static_cast<std::int64_t>(year - 1960) + month - 1;
     if (kind == KIND_TENDAY) i = 3 * i + (mday > 10) + (mday > 20);
@@ -60,7 +62,8 @@ bool month_index(int kind, int calendar_code, std::int64_t day, std::int64_t* in
 
 }  // namespace
 
-double zintck2(const IntervalSpec* interval, double a, double b) {
+template <class E>
+double zintck2_of(typename E::SpecPtr interval, double a, double b) {
     const int kind = interval->kind;
     const bool custom = kind >= KIND_CUSTOM;
     if (!countable(a, custom) || !countable(b, custom)) return MISSING;
@@ -75,7 +78,7 @@ double zintck2(const IntervalSpec* interval, double a, double b) {
         const double md = static_cast<double>(m);
         return std::floor(b / md) - std::floor(a / md);
     }
-    if (custom) return count_custom_periods(interval, a, b);
+    if (custom) return E::custom_count(interval, a, b);
     if (kind == KIND_NONE) return b - a;
 
     if (kind < KIND_DAY) {
@@ -87,7 +90,7 @@ double zintck2(const IntervalSpec* interval, double a, double b) {
         }
         const double unit = time_kind_unit(kind);
         if (unit == 0) {
-            host_diagnostic_printf("zintck2: bad intcode=%i", kind);
+            E::report_bad_kind("zintck2: bad intcode=%i", kind);
             return MISSING;
         }
         const double g = unit * static_cast<double>(m);
@@ -124,7 +127,7 @@ double zintck2(const IntervalSpec* interval, double a, double b) {
     }
     case KIND_YEARV: {
         std::int64_t ia, ib;
-        if (!yearv_index(da, &ia) || !yearv_index(db, &ib)) return MISSING;
+        if (!yearv_index<E>(da, &ia) || !yearv_index<E>(db, &ib)) return MISSING;
         return static_cast<double>(period_difference(ia, ib, 52 * m, s));
     }
     default:
@@ -140,10 +143,21 @@ double zintck2(const IntervalSpec* interval, double a, double b) {
     case KIND_SEMIYEAR: period = 6 * m; break;
     case KIND_YEAR: case KIND_R445YR: case KIND_R454YR: case KIND_R544YR: period = 12 * m; break;
     default:
-        host_diagnostic_printf("zintck2: invalid intcode=%i", kind);
+        E::report_bad_kind("zintck2: invalid intcode=%i", kind);
         return MISSING;
     }
     std::int64_t ia, ib;
-    if (!month_index(kind, code, da, &ia) || !month_index(kind, code, db, &ib)) return MISSING;
+    if (!month_index<E>(kind, code, da, &ia) || !month_index<E>(kind, code, db, &ib)) return MISSING;
     return static_cast<double>(period_difference(ia, ib, period, s));
+}
+
+template double zintck2_of<NarrowEdition>(const IntervalSpec*, double, double);
+template double zintck2_of<WideEdition>(WideIntervalSpec*, double, double);
+
+double zintck2(const IntervalSpec* interval, double a, double b) {
+    return zintck2_of<NarrowEdition>(interval, a, b);
+}
+
+double zintck2_wide(WideIntervalSpec* interval, double a, double b) {
+    return zintck2_of<WideEdition>(interval, a, b);
 }

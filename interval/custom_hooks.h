@@ -1,9 +1,6 @@
-// Custom-interval arithmetic as the advance and count routines reach it.
-//
-// PLACEHOLDERS: custom intervals (kind 65) are not built yet. Until they are, these answer
-// MISSING, so advancing, aligning and counting by a custom interval gives MISSING. They
-// take the interval's record; the custom-interval routines will work on a seasonal record
-// holding it with its table, and release any table they load before returning.
+// Custom-interval arithmetic as the advance and count routines reach it: on a bare
+// interval record, each works on a temporary seasonal record holding the interval and
+// gives back any table it loaded before returning.
 #pragma once
 
 #include "interval/interval_spec.h"

@@ -9,30 +9,9 @@
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
+#include "interval/name_grammar.h"
 
 namespace {
-
-constexpr std::int64_t kMaxCount = 2147483647;
-
-// Units of the shift of each kind: the shift s is accepted when 1 <= s <= multiplier x
-// units, and counts in that unit (days of the week, months, weeks ...).
-constexpr int shift_units(int kind) {
-    switch (kind) {
-        case KIND_WEEK:
-        case KIND_WEEKV: return 7;
-        case KIND_QTR:
-        case KIND_R445QTR:
-        case KIND_R454QTR:
-        case KIND_R544QTR: return 3;
-        case KIND_SEMIYEAR: return 6;
-        case KIND_YEAR:
-        case KIND_R445YR:
-        case KIND_R454YR:
-        case KIND_R544YR: return 12;
-        case KIND_YEARV: return 52;
-        default: return 1;
-    }
-}
 
 // Tables used when no host is bound (ASCII): upper case and letter/digit classes.
 struct AsciiTables {
@@ -76,37 +55,6 @@ const std::uint8_t* class_table_of_host() {
     const HostBlock* block = mcn_host_block;
     return block != nullptr && block->class_table != nullptr ? block->class_table
                                                              : kAscii.classes;
-}
-
-// Position of the digits of a retail name (R445YR, R454QTR, R544MON ...) or -1. The first
-// of the three patterns found in the text decides.
-int retail_position(const char* u, int n) {
-    int p = find_substring(u, n, "445", 3);
-    if (p < 0) p = find_substring(u, n, "454", 3);
-    if (p < 0) p = find_substring(u, n, "544", 3);
-    if (p <= 0 || u[p - 1] != 'R') return -1;
-    if (n >= p + 5 && u[p + 3] == 'Y' && u[p + 4] == 'R') return p;
-    if (n >= p + 6 && (std::memcmp(u + p + 3, "QTR", 3) == 0 ||
-                       std::memcmp(u + p + 3, "MON", 3) == 0)) {
-        return p;
-    }
-    return -1;
-}
-
-// Reads the decimal digits u[from, to). Returns false when a character is no digit.
-// *value saturates just above the largest count; *any tells whether there were digits.
-bool read_count(const char* u, int from, int to, const std::uint8_t* classes,
-                std::int64_t* value, bool* any) {
-    std::int64_t v = 0;
-    for (int i = from; i < to; ++i) {
-        const unsigned char c = static_cast<unsigned char>(u[i]);
-        if ((classes[c] & CLASS_DIGIT) == 0 || c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-        if (v > kMaxCount) v = kMaxCount + 1;
-    }
-    *value = v;
-    *any = to > from;
-    return true;
 }
 
 struct Keyword {
@@ -180,6 +128,30 @@ int match_interval_keyword(const char* letters, int count) {
     }
 }
 
+namespace {
+
+// The 8-bit text reader of the grammar: the host's upper-casing and character classes, and
+// the task's custom-interval catalogue.
+struct NarrowReader {
+    using Unit = char;
+    const std::uint8_t* classes = class_table_of_host();
+    void upper_copy(const char* text, int n, char* out) const { ::upper_copy(text, n, out); }
+    bool is_letter(char c) const {
+        return (classes[static_cast<unsigned char>(c)] & (CLASS_UPPER | CLASS_LOWER)) != 0;
+    }
+    bool is_digit(char c) const { return (classes[static_cast<unsigned char>(c)] & CLASS_DIGIT) != 0; }
+    int digit_value(char c) const {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if ((classes[b] & CLASS_DIGIT) == 0 || b < '0' || b > '9') return -1;
+        return b - '0';
+    }
+    bool is_custom(const char* text, int length) const {
+        return is_custom_interval_name(text, length) == KIND_CUSTOM;
+    }
+};
+
+}  // namespace
+
 int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
     if (text == nullptr || interval == nullptr) return NAME_NULL;
     int n = length;
@@ -195,200 +167,26 @@ int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
     std::memcpy(interval->name, text, static_cast<std::size_t>(n));
     interval->multiplier = 1;
 
-    char u[INTERVAL_NAME_MAX + 1];
-    upper_copy(text, n, u);
-    const std::uint8_t* classes = class_table_of_host();
-    auto is_letter = [classes](char c) {
-        return (classes[static_cast<unsigned char>(c)] & (CLASS_UPPER | CLASS_LOWER)) != 0;
-    };
-    auto is_digit = [classes](char c) {
-        return (classes[static_cast<unsigned char>(c)] & CLASS_DIGIT) != 0;
-    };
+    NarrowReader reader;
+    const int status = name_grammar::parse(text, n, interval, reader);
+    if (status != NAME_OK || interval->kind != KIND_CUSTOM) return status;
 
-    // The word run: letters, and the three digits of a retail name at their place.
-    const int retail = retail_position(u, n);
-    int run = 0;
-    while (run < n) {
-        if (run == retail) {
-            run += 3;
-        } else if (is_letter(u[run])) {
-            ++run;
-        } else {
-            break;
-        }
+    // The values of a custom interval are what its display format shows.
+    char format[32];
+    std::int16_t format_length = 0;
+    std::int16_t long_width = 0;
+    std::int16_t short_width = 0;
+    default_interval_format(interval, format, &format_length, &long_width, &short_width);
+    const char category =
+        format_length > 0 ? format_category_of(format, format_length) : 0;
+    interval->domain = category != 0 ? category : DOMAIN_DATE;
+
+    CustomIntervalTable* table = nullptr;
+    const int load_status = load_custom_interval(interval, &table);
+    if (load_status < 0) {
+        host_put_status(0, load_status);
+        return NAME_CUSTOM_LOAD_FAILED;
     }
-
-    // The rest: digits, one '.', and a weekend marker 'W' before any dot. Anything else
-    // makes the name irregular, which only a custom interval can be.
-    int marker = -1;
-    int dot = -1;
-    bool irregular = false;
-    for (int i = run; i < n && !irregular; ++i) {
-        const char c = u[i];
-        if (c == 'W' || c == 'w') {
-            if (marker < 0 && dot < 0) {
-                marker = i;
-            } else {
-                irregular = true;
-            }
-        } else if (c == '.') {
-            if (dot >= 0) return NAME_BAD_CHARACTER;
-            dot = i;
-        } else if (!is_digit(c)) {
-            irregular = true;
-        }
-    }
-
-    // A name of digits only (or starting with a dot) is an observation interval.
-    if (!irregular && run == 0) {
-        if (marker >= 0) return NAME_BAD_CHARACTER;
-        std::int64_t value = 0;
-        bool any = false;
-        if (!read_count(u, 0, dot >= 0 ? dot : n, classes, &value, &any)) {
-            return NAME_BAD_CHARACTER;
-        }
-        if (any && (value > kMaxCount || value <= 0)) return NAME_BAD_MULTIPLIER;
-        if (dot >= 0 && dot + 1 < n) return NAME_BAD_SHIFT;
-        interval->domain = DOMAIN_OBS;
-        interval->kind = KIND_OBS;
-        interval->multiplier = any ? static_cast<std::int32_t>(value) : 1;
-        return NAME_OK;
-    }
-
-    int kind = -1;
-    int stem = run;       // end of the word (or of a custom interval's stem)
-    int rest_dot = dot;   // the dot that separates multiplier and shift
-    if (irregular) {
-        // Stem up to the last dot (digits only after it), without its trailing digits.
-        int last_dot = -1;
-        for (int i = n - 1; i >= 0; --i) {
-            if (u[i] == '.') {
-                last_dot = i;
-                break;
-            }
-        }
-        int stem_end = n;
-        if (last_dot >= 0) {
-            for (int i = last_dot + 1; i < n; ++i) {
-                if (!is_digit(u[i])) return NAME_BAD_CHARACTER;
-            }
-            stem_end = last_dot;
-        }
-        stem = stem_end;
-        while (stem > 0 && is_digit(u[stem - 1])) --stem;
-        if (stem == 0) stem = stem_end;
-        rest_dot = last_dot;
-        marker = -1;
-    } else {
-        // DT or T prefix (but TENDAY is a word of its own), then the word.
-        int word = 0;
-        if (u[0] == 'D' && run >= 2 && u[1] == 'T') {
-            interval->domain = DOMAIN_SECONDS;
-            word = 2;
-        } else if (u[0] == 'T' && run >= 2 && u[1] != 'E') {
-            interval->domain = DOMAIN_SECONDS;
-            word = 1;
-        }
-        if (run - word >= 2) kind = match_interval_keyword(u + word, run - word);
-    }
-
-    bool whole_name_custom = false;
-    if (kind < 0) {
-        // Not a built-in word: ask the custom-interval catalogue, first for the stem and
-        // then for the whole text.
-        if (is_custom_interval_name(text, stem) == KIND_CUSTOM) {
-            kind = KIND_CUSTOM;
-        } else if (is_custom_interval_name(text, n) == KIND_CUSTOM) {
-            kind = KIND_CUSTOM;
-            whole_name_custom = true;
-        } else {
-            return NAME_UNKNOWN;
-        }
-    }
-    interval->kind = static_cast<std::uint8_t>(kind);
-
-    if (!whole_name_custom) {
-        int pos = stem;
-        // Weekend list of WEEKDAY: the days (1 Sunday to 7 Saturday) before the marker.
-        if (kind == KIND_WEEKDAY) {
-            if (marker < 0) {
-                interval->weekend[0] = 1;
-                interval->weekend[6] = 1;
-            } else {
-                const int count = marker - stem;
-                if (count < 1 || count > 6) return NAME_BAD_CHARACTER;
-                for (int i = stem; i < marker; ++i) {
-                    if (u[i] < '1' || u[i] > '7') return NAME_BAD_CHARACTER;
-                    interval->weekend[u[i] - '1'] = 1;
-                }
-                pos = marker + 1;
-            }
-            int workdays = 7;
-            for (std::uint8_t flag : interval->weekend) workdays -= flag;
-            interval->workdays = static_cast<std::uint8_t>(workdays);
-        } else if (marker >= 0) {
-            return NAME_BAD_CHARACTER;
-        }
-
-        // Multiplier, then the shift after the dot.
-        if (pos < n) {
-            if (kind == KIND_NONE) return NAME_UNKNOWN;
-            const bool has_dot = rest_dot >= pos;
-            std::int64_t value = 0;
-            bool any = false;
-            if (!read_count(u, pos, has_dot ? rest_dot : n, classes, &value, &any)) {
-                return NAME_BAD_CHARACTER;
-            }
-            if (any) {
-                if (value > kMaxCount || value <= 0) return NAME_BAD_MULTIPLIER;
-                interval->multiplier = static_cast<std::int32_t>(value);
-            }
-            if (has_dot) {
-                if (!read_count(u, rest_dot + 1, n, classes, &value, &any)) {
-                    return NAME_BAD_CHARACTER;
-                }
-                if (any) {
-                    // The bound is taken exactly: multiplier x units can pass 2^31.
-                    const std::int64_t bound =
-                        static_cast<std::int64_t>(interval->multiplier) * shift_units(kind);
-                    if (value > kMaxCount || value <= 0 || value > bound) return NAME_BAD_SHIFT;
-                    interval->shift_index = static_cast<std::int32_t>(value - 1);
-                }
-            }
-        }
-    }
-
-    if (kind == KIND_CUSTOM) {
-        // The values of a custom interval are what its display format shows.
-        char format[32];
-        std::int16_t format_length = 0;
-        std::int16_t long_width = 0;
-        std::int16_t short_width = 0;
-        default_interval_format(interval, format, &format_length, &long_width, &short_width);
-        const char category =
-            format_length > 0 ? format_category_of(format, format_length) : 0;
-        interval->domain = category != 0 ? category : DOMAIN_DATE;
-
-        CustomIntervalTable* table = nullptr;
-        const int status = load_custom_interval(interval, &table);
-        if (status < 0) {
-            host_put_status(0, status);
-            return NAME_CUSTOM_LOAD_FAILED;
-        }
-        if (table != nullptr) release_custom_interval(table);
-        return NAME_OK;
-    }
-
-    if (interval->domain == 0) {
-        if (kind == KIND_NONE) {
-            interval->domain = DOMAIN_NONE;
-        } else if (kind == KIND_OBS) {
-            interval->domain = DOMAIN_OBS;
-        } else if (kind < KIND_DAY) {
-            interval->domain = DOMAIN_SECONDS;
-        } else {
-            interval->domain = DOMAIN_DATE;
-        }
-    }
+    if (table != nullptr) release_custom_interval(table);
     return NAME_OK;
 }

@@ -10,6 +10,7 @@
 #include "frame/host_services.h"
 #include "frame/int_math.h"
 #include "frame/missing.h"
+#include "interval/editions.h"
 #include "interval/interval_arith.h"
 
 constinit const RetailWeekStarts kRetailWeekStarts = {
@@ -78,18 +79,19 @@ int days_and_year_fraction(int month1, int day1, int year1, int month2, int day2
     return count;
 }
 
-int week_number_of_date(double date, const char* convention, int convention_length,
-                        double* year, double* week, double* weekday) {
+template <class E>
+int week_number_of_date_of(double date, const char* convention, int convention_length,
+                           double* year, double* week, double* weekday) {
     int month = 0, mday = 0, y = 0;
-    if (host_date_to_mdy(&month, &mday, &y, date) != 0) {
+    if (E::split_date(&month, &mday, &y, date) != 0) {
         // A date the host cannot split has no week.
         *year = MISSING;
         *week = MISSING;
         *weekday = MISSING;
         return 0;
     }
-    const double host_wd = host_weekday(date);
-    const int wd = is_not_finite(host_wd) ? 0 : static_cast<int>(host_wd) - 1;  // 0 Sunday
+    const double weekday_number = E::weekday(date);
+    const int wd = is_not_finite(weekday_number) ? 0 : static_cast<int>(weekday_number) - 1;  // 0 Sunday
     int yday = 0;
     days_and_year_fraction(1, 1, y, month, mday, y, &yday, nullptr);
     const char letter = (convention != nullptr && convention_length != 0) ? convention[0] : 0;
@@ -131,16 +133,17 @@ int week_number_of_date(double date, const char* convention, int convention_leng
     return 0;
 }
 
-double date_of_iso_week(double year, double week, double day) {
+template <class E>
+double date_of_iso_week_of(double year, double week, double day) {
     if (is_not_finite(year) || is_not_finite(week) || is_not_finite(day)) return MISSING;
     const std::int32_t y = double_to_int32(year);
-    double jan4 = host_mdy_to_date(1, 4, y);
+    double jan4 = E::make_date(1, 4, y);
     // ISO week 1 of the year after the last valid one begins in the last days of December
     // 20000. The host has no dates in that year, so its 4 January is counted from the
     // 4 January before it, and only the week's days up to 31 December 20000 are answered.
     const bool after_last_year = y == LAST_VALID_YEAR + 1;
     if (after_last_year) {
-        const double before = host_mdy_to_date(1, 4, LAST_VALID_YEAR);
+        const double before = E::make_date(1, 4, LAST_VALID_YEAR);
         if (!is_not_finite(before)) jan4 = before + (is_leap_year(LAST_VALID_YEAR) ? 366 : 365);
     }
     if (is_not_finite(jan4)) return MISSING;
@@ -170,21 +173,22 @@ double weekv_date(double year, double week, double day) {
     return static_cast<double>(result);
 }
 
-int retail_month_of_date(int* month, int* day, int* year, double date, int calendar_code) {
+template <class E>
+int retail_month_of_date_of(int* month, int* day, int* year, double date, int calendar_code) {
     const std::int32_t* starts;
     switch (calendar_code) {
-    case 0: return host_date_to_mdy(month, day, year, date);
+    case 0: return E::split_date(month, day, year, date);
     case 445: starts = kRetailWeekStarts.r445; break;
     case 454: starts = kRetailWeekStarts.r454; break;
     case 544: starts = kRetailWeekStarts.r544; break;
     default: return -2;
     }
     double iso_year, iso_week, iso_wd;
-    week_number_of_date(date, "V", 1, &iso_year, &iso_week, &iso_wd);
+    week_number_of_date_of<E>(date, "V", 1, &iso_year, &iso_week, &iso_wd);
     if (is_not_finite(iso_year)) {
-        // The host could not split the date; pass its status on.
+        // The date could not be split; pass the status on.
         int m, d, y;
-        const int status = host_date_to_mdy(&m, &d, &y, date);
+        const int status = E::split_date(&m, &d, &y, date);
         return status != 0 ? status : -1;
     }
     const int w = static_cast<int>(iso_week);
@@ -194,4 +198,25 @@ int retail_month_of_date(int* month, int* day, int* year, double date, int calen
     *year = static_cast<int>(iso_year);
     *day = static_cast<int>(iso_wd) + 7 * (w - 1 - starts[k - 1]);
     return 0;
+}
+
+template int week_number_of_date_of<NarrowEdition>(double, const char*, int, double*, double*, double*);
+template int week_number_of_date_of<WideEdition>(double, const char*, int, double*, double*, double*);
+template double date_of_iso_week_of<NarrowEdition>(double, double, double);
+template double date_of_iso_week_of<WideEdition>(double, double, double);
+template int retail_month_of_date_of<NarrowEdition>(int*, int*, int*, double, int);
+template int retail_month_of_date_of<WideEdition>(int*, int*, int*, double, int);
+
+int week_number_of_date(double date, const char* convention, int convention_length, double* year,
+                        double* week, double* weekday) {
+    return week_number_of_date_of<NarrowEdition>(date, convention, convention_length, year, week,
+                                                 weekday);
+}
+
+double date_of_iso_week(double year, double week, double day) {
+    return date_of_iso_week_of<NarrowEdition>(year, week, day);
+}
+
+int retail_month_of_date(int* month, int* day, int* year, double date, int calendar_code) {
+    return retail_month_of_date_of<NarrowEdition>(month, day, year, date, calendar_code);
 }

@@ -52,8 +52,9 @@ std::set<std::string> exported_symbols(const std::string& path) {
     return names;
 }
 
-const char* const kBuiltModules[] = {"shift_name",   "format_advice", "name_check",        "nesting",
-                                     "season_total", "cycle_label",   "three_value_guess", "two_value_fit"};
+const char* const kBuiltModules[] = {"shift_name",   "format_advice", "name_check",        "weekday_in_month",
+                                     "nesting",      "calendar_events", "season_total",    "cycle_label",
+                                     "three_value_guess", "two_value_fit"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
@@ -92,6 +93,7 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         {"shift_name", "INTSHIFT", RESULT_CHARACTER, 1, 1, 0x2},
         {"format_advice", "INTFMT", RESULT_CHARACTER, 2, 2, 0x12},
         {"name_check", "INTTEST", RESULT_NUMERIC, 1, 1, 0x2},
+        {"weekday_in_month", "NWKDOM", RESULT_NUMERIC, 4, 4, 0x249},
         {"nesting", "INTNEST", RESULT_NUMERIC, 2, 2, 0x12},
         {"season_total", "INTSEAS", RESULT_NUMERIC, 1, 2, 0x1A},
         {"cycle_label", "INTCYCLE", RESULT_CHARACTER, 1, 2, 0xA},

@@ -1,0 +1,154 @@
+// Interval names in the UTF-16 edition: the grammar of the 8-bit edition on UTF-16 text,
+// letters, digits and case told by the UTF-16 text library; custom intervals are asked
+// only of the catalogue instances that the record already refers to.
+#include <cstring>
+
+#include "frame/text_u16.h"
+#include "interval/interval_names.h"
+#include "interval/name_grammar.h"
+#include "interval/wide_interval.h"
+
+namespace {
+
+constexpr char16_t kDigits[] = u"0123456789";
+
+// The UTF-16 reader of the grammar. Custom names are asked of the table's owner first,
+// then of the record's instance; which one said yes is remembered.
+struct WideReader {
+    using Unit = char16_t;
+    CustomIntervalCatalogInstance* table_owner = nullptr;
+    CustomIntervalCatalogInstance* instance = nullptr;
+    bool owner_answered = false;
+
+    void upper_copy(const char16_t* text, int n, char16_t* out) const {
+        std::memcpy(out, text, static_cast<std::size_t>(n) * sizeof(char16_t));
+        upcase_u16_inplace(out, n);
+    }
+    bool is_letter(char16_t c) const { return is_alpha_u16(c) != 0; }
+    bool is_digit(char16_t c) const { return is_digit_u16(c) != 0; }
+    int digit_value(char16_t c) const { return digit_value_wide(&c); }
+    bool is_custom(const char16_t* text, int length) {
+        if (is_custom_interval_name_wide(table_owner, text, length) == KIND_CUSTOM) {
+            owner_answered = true;
+            return true;
+        }
+        if (is_custom_interval_name_wide(instance, text, length) == KIND_CUSTOM) {
+            owner_answered = false;
+            return true;
+        }
+        return false;
+    }
+};
+
+bool starts_with(const char16_t* name, int length, const char16_t* prefix, int prefix_length) {
+    return length >= prefix_length && compare_u16_units(name, prefix, prefix_length) == 0;
+}
+
+// Length of a name without its trailing digits and dots.
+int without_trailing_count(const char16_t* name, int length) {
+    while (length > 0 && (name[length - 1] == u'.' || (name[length - 1] >= u'0' && name[length - 1] <= u'9')))
+        --length;
+    return length;
+}
+
+}  // namespace
+
+int digit_value_wide(const char16_t* unit) {
+    if (unit == nullptr || is_digit_u16(*unit) == 0) return -1;
+    for (int i = 0; i < 10; ++i) {
+        if (compare_u16_units(unit, kDigits + i, 1) == 0) return i;
+    }
+    return -1;
+}
+
+int parse_interval_name_wide(const char16_t* text, int length, WideIntervalSpec* interval) {
+    if (text == nullptr || interval == nullptr) return NAME_NULL;
+    int n = length;
+    if (length < 0) {
+        // Count no further than one past the longest name.
+        n = 0;
+        while (n <= INTERVAL_NAME_MAX && text[n] != 0) ++n;
+    }
+    if (n < 1 || n > INTERVAL_NAME_MAX) return NAME_BAD_LENGTH;
+
+    // A record that held a custom interval keeps the instances that know it.
+    WideReader reader;
+    CustomIntervalTable* kept_table = nullptr;
+    if (interval->kind == KIND_CUSTOM) {
+        kept_table = interval->custom_table;
+        reader.table_owner = custom_table_owner_wide(kept_table);
+        reader.instance = interval->catalog_instance;
+    }
+
+    std::memset(interval, 0, sizeof *interval);
+    interval->name_length = static_cast<std::int16_t>(n);
+    std::memcpy(interval->name, text, static_cast<std::size_t>(n) * sizeof(char16_t));
+    interval->multiplier = 1;
+
+    const int status = name_grammar::parse(text, n, interval, reader);
+    if (status != NAME_OK || interval->kind != KIND_CUSTOM) return status;
+
+    if (reader.owner_answered) {
+        interval->custom_table = kept_table;
+        interval->catalog_instance = reader.table_owner;
+    } else {
+        interval->catalog_instance = reader.instance;
+    }
+
+    // The domain of a custom interval follows its display format.
+    char16_t format[32];
+    std::int16_t format_length = 0;
+    std::int16_t long_width = 0;
+    std::int16_t short_width = 0;
+    default_interval_format_wide(interval, format, &format_length, &long_width, &short_width);
+    if (starts_with(format, format_length, u"DATETIME", 8)) {
+        interval->domain = DOMAIN_SECONDS;
+    } else if (starts_with(format, format_length, u"DATE", 4)) {
+        interval->domain = DOMAIN_DATE;
+    } else {
+        interval->domain = DOMAIN_OBS;
+    }
+
+    CustomIntervalTable* table = nullptr;
+    if (load_custom_interval_wide(interval, &table) != 0 || table == nullptr) return NAME_UNKNOWN;
+    interval->custom_table = table;
+    interval->catalog_instance = custom_table_owner_wide(table);
+    custom_table_format_wide(table, interval);
+    return NAME_OK;
+}
+
+void default_interval_format_wide(const WideIntervalSpec* interval, char16_t* name,
+                                  std::int16_t* name_length, std::int16_t* long_width,
+                                  std::int16_t* short_width) {
+    if (interval != nullptr && interval->kind == KIND_CUSTOM) {
+        WideIntervalSpec copy = *interval;
+        if (custom_interval_format_wide(&copy, name, name_length, long_width, short_width) == 0) {
+            return;
+        }
+        // Again without the multiplier and shift written after the name.
+        WideIntervalSpec shorter = *interval;
+        int n = shorter.name_length;
+        if (n < 0) n = 0;
+        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
+        shorter.name_length = static_cast<std::int16_t>(without_trailing_count(shorter.name, n));
+        shorter.multiplier = 1;
+        shorter.shift_index = 0;
+        custom_interval_format_wide(&shorter, name, name_length, long_width, short_width);
+        return;
+    }
+    // Built-in kinds: the 8-bit edition's table, widened.
+    IntervalSpec narrow{};
+    const IntervalSpec* view = nullptr;
+    if (interval != nullptr) {
+        narrow.domain = static_cast<char>(interval->domain);
+        narrow.kind = interval->kind;
+        narrow.multiplier = interval->multiplier;
+        narrow.shift_index = interval->shift_index;
+        view = &narrow;
+    }
+    char format[32];
+    std::int16_t length = 0;
+    default_interval_format(view, format, &length, long_width, short_width);
+    for (int i = 0; i < length; ++i) name[i] = static_cast<unsigned char>(format[i]);
+    *name_length = length;
+}
