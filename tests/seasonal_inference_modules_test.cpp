@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/missing.h"
+#include "host/datasets.h"
 #include "host/loader.h"
 #include "interval/arith_test_util.h"
 #include "tests/module_harness.h"
@@ -234,6 +235,30 @@ TEST(IntervalFit, NoteForValuesNotAscending) {
         EXPECT_EQ(notes[0].catalogue, MSGCAT_FUNCTION_NOTES);
         EXPECT_EQ(notes[0].number, 14);
         EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"INTFIT", c.first, c.second}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A custom interval of quarters with SEASON 1 to 4: four seasons, its cycle named by its
+// INTERVALDS entry with the season count as multiplier.
+TEST(IntervalSeasons, CustomIntervalsCountTheirSeasons) {
+    const char* const kQuarters = "BEGIN,SEASON\n22281,1\n22371,2\n22462,3\n22554,4\n22646,1\n";
+    {
+        ModuleHarness harness("season_total", refhost::CallFailure{});
+        harness.host().data_sets().put_work_member("FQ", kQuarters);
+        harness.host().options()["INTERVALDS"] = "FQ=FQ";
+        EXPECT_TRUE(same_bits(harness.call({text("FQ")}).number, 4.0));
+        EXPECT_TRUE(same_bits(harness.call({text("FQ"), number(2)}).number, 2.0));
+    }
+    {
+        ModuleHarness harness("cycle_label", refhost::CallFailure{});
+        harness.host().data_sets().put_work_member("FQ", kQuarters);
+        harness.host().options()["INTERVALDS"] = "FQ=FQ";
+        EXPECT_EQ(harness.call({text("FQ")}).text, "FQ4");
+        EXPECT_EQ(harness.call({text("fq"), number(2)}).text, "FQ2");
     }
 }
 
