@@ -69,6 +69,15 @@ const FuzzedFunction kFuzzed[] = {
     {"calendar_events", "HOLIDAYNX", {"HOLIDAYNX('CHRISTMAS', 2021-12-26)", "HOLIDAYNX('NEWYEAR', 22639, 2)"}},
     {"calendar_events", "HOLIDAYCK", {"HOLIDAYCK('EASTER', 2000-01-01, 2009-12-31)", "HOLIDAYCK('USINDEPENDENCE', 0, 22639)"}},
     {"calendar_events", "HOLIDAYNY", {"HOLIDAYNY('CHRISTMAS', 22639, 3)", "HOLIDAYNY('EASTER', 2021-12-31, -2)"}},
+    {"season_total", "INTSEAS",
+     {"INTSEAS('MONTH')", "INTSEAS('MONTH', 'QTR')", "INTSEAS('WEEK', 52)", "INTSEAS('FY', 2)"}},
+    {"cycle_label", "INTCYCLE", {"INTCYCLE('MONTH', 3)", "INTCYCLE('  .')", "INTCYCLE('DTHOUR', 24)", "INTCYCLE('FY')"}},
+    {"three_value_guess", "INTGET",
+     {"INTGET(2021-01-15, 2021-04-15, 2021-07-15)", "INTGET(1, 2, 3)",
+      "INTGET(2021-01-01T10:30:00, 2021-01-01T12:30:00, 2021-01-01T14:30:00)"}},
+    {"two_value_fit", "INTFIT",
+     {"INTFIT(2021-01-01T10:00:00, 2021-01-01T12:00:00, 'dt')", "INTFIT(3, 8, 'obs')",
+      "INTFIT(2021-01-31, 2021-02-28, 'd')", "INTFIT(1960-01-01T00:00:00, 2376-09-16T00:00:00, 'dt')"}},
 };
 constexpr std::size_t kRows = sizeof kFuzzed / sizeof kFuzzed[0];
 
