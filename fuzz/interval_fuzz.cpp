@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the interval-name parser, to the custom-interval period engine
 // (as the rows and requests of a custom interval) and, as calls through the reference
-// host, to every function listed in kFuzzed (custom intervals among the names they know). For a call the input decides the host's
-// settings (encoding object, national-language object, two-digit-year cutoff), the
-// result's capacity, the number of arguments and what each slot holds: a number, MISSING,
-// a special missing value, a text of up to 4096 bytes, a text with a bad reported length,
-// and the slot's type byte. A call must neither crash nor trip a sanitizer nor leave
+// host, to every function listed in kFuzzed (custom intervals among the names they know).
+// For a call the input decides the host's settings (encoding object, national-language
+// object, two-digit-year cutoff), the result's capacity, the number of arguments and what
+// each slot holds: a number, MISSING, a special missing value, a text of up to 4096 bytes,
+// a text with a bad reported length, and the slot's type byte. A call must neither crash nor trip a sanitizer nor leave
 // anything behind in the host (a fault, a trap, a live block, an open data set).
 //
 // Adding a function is one row of kFuzzed: the module, the function's name as it
