@@ -369,6 +369,7 @@ Host::Host(HostSettings settings)
     install_date_services(services_);
     install_option_services(services_);
     install_format_services(services_);
+    install_allocation_services(services_);
     install_pool_services(services_);
     install_environment(*this);
     install_dataset_services(services_);
