@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the interval-name parser, to the custom-interval period engine
 // (as the rows and requests of a custom interval) and, as calls through the reference
-// host, to every function listed in kFuzzed (custom intervals among the names they know). For a call the input decides the host's
-// settings (encoding object, national-language object, two-digit-year cutoff), the
-// result's capacity, the number of arguments and what each slot holds: a number, MISSING,
-// a special missing value, a text of up to 4096 bytes, a text with a bad reported length,
-// and the slot's type byte. A call must neither crash nor trip a sanitizer nor leave
+// host, to every function listed in kFuzzed (custom intervals among the names they know).
+// For a call the input decides the host's settings (encoding object, national-language
+// object, two-digit-year cutoff), the result's capacity, the number of arguments and what
+// each slot holds: a number, MISSING, a special missing value, a text of up to 4096 bytes,
+// a text with a bad reported length, and the slot's type byte. A call must neither crash nor trip a sanitizer nor leave
 // anything behind in the host (a fault, a trap, a live block, an open data set).
 //
 // Adding a function is one row of kFuzzed: the module, the function's name as it
@@ -61,6 +61,10 @@ const FuzzedFunction kFuzzed[] = {
     {"nesting", "INTNEST",
      {"INTNEST('QTR', 'MONTH')", "INTNEST('WEEKDAY156W2', 'WEEKDAY167W2147483646')",
       "INTNEST('DTWEEKV', 'HOUR56.17')", "INTNEST('FY2.2', 'FY')", "INTNEST('ODD', 'DAY')"}},
+    {"season_total", "INTSEAS", {"INTSEAS('QTR')", "INTSEAS('WEEKDAY', 'WEEK')"}},
+    {"cycle_label", "INTCYCLE", {"INTCYCLE('MONTH')", "INTCYCLE('QTR', 2)"}},
+    {"three_value_guess", "INTGET", {"INTGET(22639, 22670, 22700)", "INTGET(0, 86400, 172800)"}},
+    {"two_value_fit", "INTFIT", {"INTFIT(22639, 22670, 'D')", "INTFIT(2020, 2021, 'O')"}},
     {"weekday_in_month", "NWKDOM", {"NWKDOM(5, 1, 2, 2021)", "NWKDOM(1, 7, 12, 99)", "NWKDOM(4, 5, 11, 20000)"}},
     {"calendar_events", "HOLIDAY", {"HOLIDAY('EASTER', 2021)", "HOLIDAY('CHRISTMAS', 99, 'en')"}},
     {"calendar_events", "HOLIDAYCOUNT", {"HOLIDAYCOUNT(2021-11-11)", "HOLIDAYCOUNT(22639, 'en')"}},
