@@ -33,10 +33,16 @@ void BM_IntTest(benchmark::State& state) {
 void BM_IntFmt(benchmark::State& state) {
     run(state, "format_advice", {refhost::Argument::character("QTR"), refhost::Argument::character("l")});
 }
+void BM_Nwkdom(benchmark::State& state) {
+    run(state, "weekday_in_month",
+        {refhost::Argument::numeric(5), refhost::Argument::numeric(2), refhost::Argument::numeric(5),
+         refhost::Argument::numeric(2021)});
+}
 
 BENCHMARK(BM_IntShift);
 BENCHMARK(BM_IntTest);
 BENCHMARK(BM_IntFmt);
+BENCHMARK(BM_Nwkdom);
 
 }  // namespace
 
