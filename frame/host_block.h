@@ -11,6 +11,7 @@ struct MemoryPool;
 struct HostEnvironment;
 struct NlsObject;
 struct MessageJournal;
+struct Transcoder;
 
 // Host allocator: alloc(self, size, flags) and free(self, block, size, mode).
 struct HostAllocator {
@@ -34,8 +35,8 @@ struct MemoryPool {
 // Task context: first argument of the message, option, format and slot services.
 struct TaskContext {
     std::uint8_t reserved_00[0x10];
-    void* transcoder_a;              // 0x10
-    void* transcoder_b;              // 0x18
+    Transcoder* transcoder_a;        // 0x10
+    Transcoder* transcoder_b;        // 0x18
     std::uint8_t reserved_20[0x08];
     HostAllocator* allocator;        // 0x28
     void** slot_pages;               // 0x30: slot id = page << 16 | index
@@ -66,11 +67,28 @@ struct EncodingState {
 };
 static_assert(offsetof(EncodingState, encoding) == 0x18);
 
+// A text transcoder: its operation at 0x20 converts `length` bytes of source into at most
+// `capacity` bytes and stores the bytes written (0 when nothing could be converted). A
+// reads the host encoding and writes UTF-16; B the other way. The task context's two
+// transcoder objects carry the fields at 0x58 and 0x60.
+struct Transcoder {
+    std::uint8_t reserved_00[0x20];
+    int (*convert)(Transcoder* self, const void* source, std::int64_t length, void* target,  // 0x20
+                   std::int64_t capacity, std::int64_t* written, int zero);
+    std::uint8_t reserved_28[0x30];
+    std::uint64_t field_58;          // 0x58
+    std::uint32_t field_60;          // 0x60
+    std::uint32_t reserved_64;
+};
+static_assert(offsetof(Transcoder, convert) == 0x20);
+static_assert(offsetof(Transcoder, field_58) == 0x58);
+static_assert(offsetof(Transcoder, field_60) == 0x60);
+
 // Transcoder block: two text transcoders far into the block.
 struct TranscoderBlock {
     std::uint8_t reserved[0x283F8];
-    void* transcoder_a;              // 0x283F8
-    void* transcoder_b;              // 0x28400
+    Transcoder* transcoder_a;        // 0x283F8: host encoding to UTF-16
+    Transcoder* transcoder_b;        // 0x28400: UTF-16 to host encoding
 };
 static_assert(offsetof(TranscoderBlock, transcoder_a) == 0x283F8);
 static_assert(offsetof(TranscoderBlock, transcoder_b) == 0x28400);

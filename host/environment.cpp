@@ -193,8 +193,13 @@ struct ExtensionEntry {
 };
 
 // The fixed registry of extensions; a name not listed loads nothing.
+void* load_custom_intervals(Host& host, void* memory_object) {
+    return load_custom_interval_extension(host, memory_object);
+}
+
 constexpr ExtensionEntry kExtensions[] = {
     {u"hxnlsudb", "hxnlsudb", &load_character_database},
+    {u"hxecintc", "hxecintc", &load_custom_intervals},
 };
 
 void* environment_load_extension(HostEnvironment* self, const char16_t* name,

@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "frame/missing.h"
+#include "host/custom_interval_ext.h"
+#include "host/datasets.h"
+#include "host/task_services.h"
 
 namespace refhost {
 
@@ -195,7 +198,8 @@ std::vector<Allocator*> Host::allocators() {
 }
 
 std::int64_t Host::live_call_blocks() const {
-    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size());
+    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size() +
+                                     static_cast<std::size_t>(data_sets_->open_count()));
 }
 
 std::vector<std::string> Host::leaks() const {
@@ -207,6 +211,7 @@ std::vector<std::string> Host::leaks() const {
             out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
         }
     }
+    for (const std::string& name : data_sets_->open_names()) out.push_back("data set " + name + " left open");
     return out;
 }
 
@@ -240,6 +245,9 @@ Host::Host(HostSettings settings)
       encoding_(std::make_unique<HostEncoding>()),
       transcoders_(std::make_unique<TranscoderBlock>()),
       environment_(std::make_unique<Environment>()) {
+    data_sets_ = std::make_unique<DataSetStore>();
+    task_services_ = std::make_unique<TaskServices>();
+    custom_intervals_ = std::make_unique<CustomIntervalHost>();
     registration_ = make_allocator("registration allocator");
     scratch_ = make_allocator("scratch allocator");
     catalogue_ = make_allocator("catalogue allocator");
@@ -275,10 +283,28 @@ Host::Host(HostSettings settings)
     install_option_services(services_);
     install_format_services(services_);
     install_environment(*this);
+    install_dataset_services(services_);
+    install_task_services(*this);
+    install_custom_interval_extension(*this);
+}
+
+bool Host::service_fails(const std::string& name, int* status) const {
+    auto it = service_failures_.find(name);
+    if (it == service_failures_.end()) return false;
+    if (status != nullptr) *status = it->second;
+    return true;
+}
+
+char* Host::option_copy(const std::string& value) {
+    auto copy = std::make_unique<char[]>(value.size() + 1);
+    std::memcpy(copy.get(), value.c_str(), value.size() + 1);
+    option_copies_.push_back(std::move(copy));
+    return option_copies_.back().get();
 }
 
 Host::~Host() {
     run_teardown();
+    custom_intervals_.reset();  // the extension's objects live in blocks of the host
     // The host owns every block it handed out (registration records included): what is
     // still live when the task ends is released with it. Tests find leaks through the
     // accounting before this point.
@@ -334,6 +360,7 @@ void Host::add_teardown(void (*function)(void*), void* object) {
 
 void Host::run_teardown() {
     CurrentHost current(this);
+    destroy_task_slots(*this);
     auto pending = std::move(teardown_);
     teardown_.clear();
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) it->first(it->second);

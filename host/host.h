@@ -18,6 +18,9 @@
 namespace refhost {
 
 class Host;
+class DataSetStore;        // datasets.h
+struct TaskServices;       // slots.cpp: slots, destroy callbacks, memory objects, transcoders
+struct CustomIntervalHost; // custom_interval_ext.cpp: the extension hxecintc
 
 // ---- Journal -------------------------------------------------------------------------
 
@@ -229,6 +232,25 @@ public:
     // Data-set libraries: upper-case libref to folder (WORK and the blank libref are memory).
     std::map<std::string, std::string>& libraries() { return libraries_; }
 
+    // Data sets (datasets.h).
+    DataSetStore& data_sets() { return *data_sets_; }
+    TaskServices& task_services() { return *task_services_; }
+    CustomIntervalHost& custom_intervals() { return *custom_intervals_; }
+
+    // Failure switches: while set, the named service or operation fails with `status`
+    // (its failure value when it has no status). Names are those of the host services
+    // ("host_create_slot") and of the extension's operations ("hxecintc.resolve"); each
+    // file that serves one lists the names it knows.
+    void fail_service(const std::string& name, int status = -1) { service_failures_[name] = status; }
+    void clear_service_failures() { service_failures_.clear(); }
+    // Whether the named service is switched to fail; its status into *status.
+    bool service_fails(const std::string& name, int* status = nullptr) const;
+
+    // A fresh writable copy of an option's text for one request (host_get_option_value);
+    // the copies live until release_option_copies, which the runtime calls after a call.
+    char* option_copy(const std::string& value);
+    void release_option_copies() { option_copies_.clear(); }
+
     // Destroy callbacks registered by modules; run at task teardown.
     void add_teardown(void (*function)(void*), void* object);
     void run_teardown();
@@ -259,6 +281,11 @@ private:
     std::optional<int> year_cutoff_;
     std::map<std::string, std::string> libraries_;
     std::vector<std::pair<void (*)(void*), void*>> teardown_;
+    std::map<std::string, int> service_failures_;
+    std::vector<std::unique_ptr<char[]>> option_copies_;
+    std::unique_ptr<DataSetStore> data_sets_;
+    std::unique_ptr<TaskServices> task_services_;
+    std::unique_ptr<CustomIntervalHost> custom_intervals_;
 
 public:
     // Environment record: the HostEnvironment operations first, then the host.
@@ -302,6 +329,16 @@ void install_date_services(ServiceTable& table);      // dates.cpp
 void install_option_services(ServiceTable& table);    // options.cpp
 void install_format_services(ServiceTable& table);    // formats.cpp
 void install_environment(Host& host);                 // environment.cpp
+void install_dataset_services(ServiceTable& table);   // datasets.cpp
+void install_task_services(Host& host);               // slots.cpp
+void install_custom_interval_extension(Host& host);   // custom_interval_ext.cpp
+
+// Slots, memory objects and the extension's instances at task end (before modules unload).
+void destroy_task_slots(Host& host);                  // slots.cpp
+// The extension object that the option "_HXECINTC_" hands out, or null.
+void* custom_interval_option_object(Host& host);      // custom_interval_ext.cpp
+// Loads the extension for environment_load_extension.
+void* load_custom_interval_extension(Host& host, void* memory_object);
 
 // The environment's option operation (options.cpp): the option by UTF-16 name.
 int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,

@@ -375,6 +375,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
         CurrentHost current(&host_);
         outcome.status = function.callback(call, result);
     }
+    host_.release_option_copies();
 
     // What the callback may not do: write into the call block beyond the flag bits, into
     // the argument values, past the result's capacity.

@@ -2,6 +2,7 @@
 // UTF-16 name. The two-digit-year cutoff is one setting (Host::year_cutoff) served both as
 // option number 4443 and as the named option HX_NAME_YEARCUTOFF; unset, both answer absent.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "frame/host_services.h"
@@ -51,10 +52,32 @@ bool store_integer(std::int64_t number, void* value, std::int64_t* size) {
     return false;
 }
 
+// The text of a named option as a fresh writable copy for this request (the caller may
+// upper-case it in place), or null when the option is not set. Names match in any case;
+// "_HXECINTC_" is the host's own and never comes from the user's options.
+char* get_option_value(const char* name, char*) {
+    Host* host = Host::current();
+    if (host == nullptr || name == nullptr) return nullptr;
+    std::string wanted(name);
+    for (char& c : wanted) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    if (wanted == "_HXECINTC_") return nullptr;
+    for (const auto& [option, value] : host->options()) {
+        std::string key = option;
+        for (char& c : key) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        }
+        if (key == wanted) return host->option_copy(value);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void install_option_services(ServiceTable& table) {
     HOST_INSTALL(table, host_get_option_number, get_option_number);
+    HOST_INSTALL(table, host_get_option_value, get_option_value);
 }
 
 int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,
@@ -65,8 +88,14 @@ int environment_get_option(HostEnvironment* self, const char16_t* name, std::int
         if (value_type != OPTION_TYPE_INTEGER || !host->year_cutoff().has_value()) return 1;
         return store_integer(*host->year_cutoff(), value, size) ? 0 : 1;
     }
-    // Other named options (the interval data sets, the catalogue instance) are not
-    // provided yet: absent.
+    // The custom-interval catalogue's extension object, set by the host itself.
+    if (name_is(name, length, "_HXECINTC_")) {
+        if (value_type != OPTION_TYPE_POINTER || value == nullptr || size == nullptr || *size != 8) return 1;
+        void* object = custom_interval_option_object(*host);
+        if (object == nullptr) return 1;
+        std::memcpy(value, &object, sizeof object);
+        return 0;
+    }
     return 1;
 }
 

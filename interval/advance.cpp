@@ -26,21 +26,6 @@ bool count_too_large(std::int64_t n, std::int64_t period) {
     return n != 0 && kStepGuard / (n < 0 ? -n : n) < period;
 }
 
-// Moves from a working day by `count` working days: whole weeks first, then day by day
-// within the last week.
-template <class Spec>
-std::int64_t move_working_days(const Spec* interval, int workdays, std::int64_t day,
-                               std::int64_t count) {
-    const std::int64_t weeks = floor_div(count, workdays);
-    std::int64_t rest = count - weeks * workdays;
-    day += 7 * weeks;
-    while (rest > 0) {
-        ++day;
-        if (is_working_day(interval, day)) --rest;
-    }
-    return day;
-}
-
 // Whether a count given to the helpers fits the arithmetic: finite and of magnitude at
 // most 2^31 - 1, as zintnx2 requires of its counts.
 bool whole_count(double n) {

@@ -37,6 +37,21 @@ std::int64_t working_day_number(const Spec* interval, int workdays, std::int64_t
     return u;
 }
 
+// Moves from a working day by `count` working days: whole weeks first, then day by day
+// within the last week.
+template <class Spec>
+std::int64_t move_working_days(const Spec* interval, int workdays, std::int64_t day,
+                               std::int64_t count) {
+    const std::int64_t weeks = floor_div(count, workdays);
+    std::int64_t rest = count - weeks * workdays;
+    day += 7 * weeks;
+    while (rest > 0) {
+        ++day;
+        if (is_working_day(interval, day)) --rest;
+    }
+    return day;
+}
+
 // Multiplier as the arithmetic uses it: 1 when below 1.
 template <class Spec>
 std::int64_t effective_multiplier(const Spec* interval) {

@@ -1,0 +1,545 @@
+// The host's data sets: libraries, CSV members, open data sets with their variables,
+// bindings and rows (see datasets.h).
+#include "host/datasets.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "frame/dataset_records.h"
+#include "frame/missing.h"
+#include "host/host.h"
+#include "host/host_calendar.h"
+
+namespace refhost {
+
+namespace {
+
+constexpr std::uint64_t OPEN_MAGIC = 0x44534F50454E3132ull;    // an open data set
+constexpr std::uint64_t CURSOR_MAGIC = 0x4453435552534F52ull;  // a live cursor
+
+struct Column {
+    std::string name;
+    bool numeric = true;
+    int width = 1;                      // bytes of a character column
+    std::string format;                 // display format name, upper case
+    std::int16_t format_width = 0;
+    std::int16_t format_decimals = 0;
+    std::vector<double> numbers;        // numeric cells
+    std::vector<std::string> texts;     // cells as read
+};
+
+struct OpenDataSet;
+
+struct Cursor {
+    DataSetCursor record{};             // first: the modules hold a pointer to it
+    std::uint64_t magic = CURSOR_MAGIC;
+    OpenDataSet* owner = nullptr;
+    int capacity = 0;
+    struct Bound {
+        int number;
+        void* buffer;
+        int length;
+    };
+    std::vector<Bound> bound;
+};
+
+struct OpenDataSet {
+    DataSetView view{};                 // first: the modules hold a pointer to it
+    std::uint64_t magic = OPEN_MAGIC;
+    std::string name;                   // LIBREF.MEMBER
+    std::int64_t observation_count = 0;
+    std::vector<Column> columns;
+    std::int64_t rows = 0;
+    std::int64_t position = 0;          // 1-based row in hand; 0 before the first
+    std::vector<double> row_image;      // numeric values of the row in hand
+    std::vector<std::unique_ptr<Cursor>> cursors;
+};
+
+Host& host() {
+    Host* current = Host::current();
+    if (current == nullptr) std::abort();
+    return *current;
+}
+
+void fault(const std::string& text) { host().record({EntryKind::Fault, 0, 0, {}, text}); }
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+bool valid_name(std::string_view name, std::size_t max) {
+    if (name.empty() || name.size() > max) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        const bool digit = c >= '0' && c <= '9';
+        if (!(letter || (i > 0 && digit))) return false;
+    }
+    return true;
+}
+
+// ---- Cells ---------------------------------------------------------------------------
+
+bool all_digits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int to_int(std::string_view digits) {
+    int value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    return value;
+}
+
+// An ISO date YYYY-MM-DD (four or five year digits) as its day number.
+bool iso_date(std::string_view text, double* value) {
+    const std::size_t dash = text.find('-');
+    if (dash != 4 && dash != 5) return false;
+    if (text.size() != dash + 6 || text[dash + 3] != '-') return false;
+    const std::string_view year = text.substr(0, dash), month = text.substr(dash + 1, 2),
+                           day = text.substr(dash + 4, 2);
+    if (!all_digits(year) || !all_digits(month) || !all_digits(day)) return false;
+    std::int64_t days = 0;
+    if (!host_calendar::days_of_date(to_int(year), to_int(month), to_int(day), &days)) return false;
+    *value = static_cast<double>(days);
+    return true;
+}
+
+// An ISO datetime YYYY-MM-DDTHH:MM:SS as seconds.
+bool iso_datetime(std::string_view text, double* value) {
+    const std::size_t t = text.find('T');
+    if (t == std::string_view::npos || text.size() != t + 9) return false;
+    double day = 0;
+    if (!iso_date(text.substr(0, t), &day)) return false;
+    const std::string_view time = text.substr(t + 1);
+    if (time[2] != ':' || time[5] != ':') return false;
+    const std::string_view h = time.substr(0, 2), m = time.substr(3, 2), s = time.substr(6, 2);
+    if (!all_digits(h) || !all_digits(m) || !all_digits(s)) return false;
+    if (to_int(h) > 23 || to_int(m) > 59 || to_int(s) > 59) return false;
+    *value = day * 86400.0 + to_int(h) * 3600.0 + to_int(m) * 60.0 + to_int(s);
+    return true;
+}
+
+// The number a cell holds, or false when the cell is text.
+bool numeric_cell(const std::string& cell, double* value) {
+    if (cell.empty() || cell == ".") {
+        *value = MISSING;
+        return true;
+    }
+    if (cell.size() == 2 && cell[0] == '.') {
+        const char c = cell[1];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+            *value = missing_for_code(static_cast<std::uint16_t>(c));
+            return true;
+        }
+    }
+    if (iso_date(cell, value) || iso_datetime(cell, value)) return true;
+    const char first = cell[0];
+    if (!((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double number = std::strtod(cell.c_str(), &end);
+    if (end != cell.c_str() + cell.size() || errno == ERANGE || !std::isfinite(number)) return false;
+    *value = number;
+    return true;
+}
+
+// "DATE9." -> DATE, 9, 0; "F10.2" -> F, 10, 2; "DATETIME" -> DATETIME, 0, 0.
+bool parse_format(std::string_view text, Column* column) {
+    std::size_t i = 0;
+    while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') ||
+                               text[i] == '_' || text[i] == '$')) {
+        ++i;
+    }
+    if (i == 0 || i > 32) return false;
+    column->format = upper(text.substr(0, i));
+    std::size_t j = i;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    if (j - i > 4) return false;
+    column->format_width = static_cast<std::int16_t>(to_int(text.substr(i, j - i)));
+    if (j == text.size()) return true;
+    if (text[j] != '.') return false;
+    const std::string_view decimals = text.substr(j + 1);
+    if (decimals.size() > 2 || (!decimals.empty() && !all_digits(decimals))) return false;
+    column->format_decimals = static_cast<std::int16_t>(to_int(decimals));
+    return true;
+}
+
+// ---- CSV -----------------------------------------------------------------------------
+
+struct CsvRows {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+};
+
+void csv_field(void* data, std::size_t length, void* out) {
+    auto* rows = static_cast<CsvRows*>(out);
+    rows->row.emplace_back(static_cast<const char*>(data), data != nullptr ? length : 0);
+}
+
+void csv_row(int, void* out) {
+    auto* rows = static_cast<CsvRows*>(out);
+    rows->rows.push_back(std::move(rows->row));
+    rows->row.clear();
+}
+
+// Reads a member's CSV text into columns. 0 or DATASET_UNREADABLE.
+int read_members_csv(const std::string& text, OpenDataSet* data_set) {
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return DATASET_UNREADABLE;
+    CsvRows rows;
+    const std::size_t used = csv_parse(&parser, text.data(), text.size(), csv_field, csv_row, &rows);
+    const bool parsed = used == text.size() && csv_fini(&parser, csv_field, csv_row, &rows) == 0;
+    csv_free(&parser);
+    if (!parsed || rows.rows.empty()) return DATASET_UNREADABLE;
+
+    const std::vector<std::string>& header = rows.rows[0];
+    for (const std::string& cell : header) {
+        Column column;
+        const std::size_t colon = cell.find(':');
+        column.name = cell.substr(0, colon);
+        if (!valid_name(column.name, 32)) return DATASET_UNREADABLE;
+        if (colon != std::string::npos && !parse_format(std::string_view(cell).substr(colon + 1), &column)) {
+            return DATASET_UNREADABLE;
+        }
+        data_set->columns.push_back(std::move(column));
+    }
+    const std::size_t width = header.size();
+    for (std::size_t r = 1; r < rows.rows.size(); ++r) {
+        std::vector<std::string>& row = rows.rows[r];
+        if (row.size() == 1 && row[0].empty() && width > 1) continue;  // a blank line
+        if (row.size() != width) return DATASET_UNREADABLE;
+        for (std::size_t c = 0; c < width; ++c) data_set->columns[c].texts.push_back(std::move(row[c]));
+    }
+    data_set->rows = static_cast<std::int64_t>(data_set->columns.empty() ? 0 : data_set->columns[0].texts.size());
+    for (Column& column : data_set->columns) {
+        column.numbers.resize(column.texts.size());
+        for (std::size_t i = 0; i < column.texts.size() && column.numeric; ++i) {
+            column.numeric = numeric_cell(column.texts[i], &column.numbers[i]);
+        }
+        if (!column.numeric) {
+            column.numbers.clear();
+            for (const std::string& cell : column.texts) column.width = std::max<int>(column.width, static_cast<int>(cell.size()));
+        }
+    }
+    data_set->row_image.assign(width, MISSING);
+    return 0;
+}
+
+bool read_file(const std::filesystem::path& path, std::string* text) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    *text = buffer.str();
+    return true;
+}
+
+std::string trimmed(const char* text, std::size_t size) {
+    std::size_t n = size;
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+    std::size_t start = 0;
+    while (start < n && text[start] == ' ') ++start;
+    return std::string(text + start, n - start);
+}
+
+}  // namespace
+
+bool valid_libref_name(std::string_view name) { return valid_name(name, DATASET_LIBREF_MAX); }
+bool valid_member_name(std::string_view name) { return valid_name(name, DATASET_MEMBER_MAX); }
+
+void DataSetStore::put_work_member(std::string_view member, std::string csv) {
+    work_[upper(member)] = std::move(csv);
+}
+
+void DataSetStore::remove_work_member(std::string_view member) { work_.erase(upper(member)); }
+
+std::vector<std::string> DataSetStore::open_names() const {
+    std::vector<std::string> names;
+    for (void* open : open_) names.push_back(static_cast<OpenDataSet*>(open)->name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The services, with access to the store's accounting.
+struct DataSetServices {
+    static DataSetStore& store() { return host().data_sets(); }
+
+    static OpenDataSet* open_data_set(void* handle, const char* service) {
+        auto* data_set = static_cast<OpenDataSet*>(handle);
+        if (handle == nullptr || store().open_.count(handle) == 0) {
+            fault(std::string(service) + " on a data set that is not open");
+            return nullptr;
+        }
+        return data_set;
+    }
+
+    static Cursor* live_cursor(void* handle, const char* service) {
+        auto* cursor = static_cast<Cursor*>(handle);
+        if (cursor == nullptr || store().open_.count(cursor->owner) == 0) {
+            fault(std::string(service) + " on a cursor whose data set is not open");
+            return nullptr;
+        }
+        for (const auto& owned : cursor->owner->cursors) {
+            if (owned.get() == cursor) return cursor;
+        }
+        fault(std::string(service) + " on a cursor that was freed");
+        return nullptr;
+    }
+
+    static int read_row(DataSetReader* reader) {
+        if (reader == nullptr || reader->view == nullptr) return DATASET_BAD_ARGUMENT;
+        OpenDataSet* data_set = open_data_set(reader->view, "row read");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        DataSetStore& s = store();
+        if (s.read_countdown_ > 0 && --s.read_countdown_ == 0) return s.read_failure_;
+        std::int64_t target = 0;
+        switch (reader->request) {
+            case READ_NEXT: target = data_set->position + 1; break;
+            case READ_LAST: target = data_set->rows; break;
+            case READ_NUMBERED: target = reader->row_number; break;
+            default: return DATASET_BAD_ARGUMENT;
+        }
+        if (target < 1 || target > data_set->rows) {
+            data_set->position = data_set->rows + 1;
+            data_set->view.current_row = nullptr;
+            reader->row = nullptr;
+            return DATASET_END_OF_ROWS;
+        }
+        data_set->position = target;
+        const auto index = static_cast<std::size_t>(target - 1);
+        for (std::size_t c = 0; c < data_set->columns.size(); ++c) {
+            const Column& column = data_set->columns[c];
+            data_set->row_image[c] = column.numeric ? column.numbers[index] : MISSING;
+        }
+        reader->row = data_set->row_image.data();
+        return 0;
+    }
+
+    static int dataset_open(void** handle, void* name_record, ...) {
+        if (handle == nullptr || name_record == nullptr) return DATASET_BAD_ARGUMENT;
+        *handle = nullptr;
+        const auto* spec = static_cast<const DataSetOpenSpec*>(name_record);
+        const std::string libref = upper(trimmed(spec->libref, sizeof spec->libref));
+        if (spec->member_length < 1 || spec->member_length > DATASET_MEMBER_MAX) return DATASET_BAD_NAME;
+        const std::string member = upper(std::string(spec->member, static_cast<std::size_t>(spec->member_length)));
+        if ((!libref.empty() && !valid_libref_name(libref)) || !valid_member_name(member)) return DATASET_BAD_NAME;
+        DataSetStore& s = store();
+        const bool work = libref.empty() || libref == "WORK";
+        std::string text;
+        if (work) {
+            auto it = s.work_.find(member);
+            if (it == s.work_.end()) return DATASET_NOT_FOUND;
+            text = it->second;
+        } else {
+            auto it = host().libraries().find(libref);
+            if (it == host().libraries().end()) return DATASET_NO_LIBRARY;
+            std::string file = member;
+            for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!read_file(std::filesystem::path(it->second) / (file + ".csv"), &text)) return DATASET_NOT_FOUND;
+        }
+        auto data_set = std::make_unique<OpenDataSet>();
+        data_set->name = (work ? std::string("WORK") : libref) + "." + member;
+        if (const int status = read_members_csv(text, data_set.get()); status != 0) return status;
+        static constexpr DataSetOperations kOperations{&read_row, nullptr, nullptr, nullptr};
+        data_set->view.operations = &kOperations;
+        data_set->view.row_image_size = static_cast<std::uint32_t>(data_set->row_image.size() * sizeof(double));
+        auto count = s.observation_counts_.find(data_set->name);
+        data_set->observation_count = count != s.observation_counts_.end() ? count->second : data_set->rows;
+        OpenDataSet* opened = data_set.release();
+        s.open_.insert(opened);
+        ++s.opened_;
+        *handle = &opened->view;
+        return 0;
+    }
+
+    static int dataset_close(void* handle, int) {
+        OpenDataSet* data_set = open_data_set(handle, "close");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        store().open_.erase(data_set);
+        ++store().closed_;
+        delete data_set;
+        return 0;
+    }
+
+    static int dataset_attribute(void* handle, int attribute, void* value) {
+        OpenDataSet* data_set = open_data_set(handle, "attribute");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        if (value == nullptr) return DATASET_BAD_ARGUMENT;
+        if (attribute == DATASET_ATTRIBUTE_OBSERVATIONS || attribute == DATASET_ATTRIBUTE_LOGICAL_COUNT) {
+            std::memcpy(value, &data_set->observation_count, sizeof(std::int64_t));
+            return 0;
+        }
+        return DATASET_BAD_ARGUMENT;
+    }
+
+    static int find_variable(void* handle, const char* name, int length, int* number, int) {
+        OpenDataSet* data_set = open_data_set(handle, "find variable");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        if (number != nullptr) *number = 0;
+        if (name == nullptr || length < 1 || number == nullptr) return DATASET_BAD_ARGUMENT;
+        const std::string wanted = upper(trimmed(name, static_cast<std::size_t>(length)));
+        for (std::size_t c = 0; c < data_set->columns.size(); ++c) {
+            if (upper(data_set->columns[c].name) == wanted) {
+                *number = static_cast<int>(c + 1);
+                return 0;
+            }
+        }
+        return DATASET_NO_VARIABLE;
+    }
+
+    static const Column* column_of(OpenDataSet* data_set, int number) {
+        if (number < 1 || static_cast<std::size_t>(number) > data_set->columns.size()) return nullptr;
+        return &data_set->columns[static_cast<std::size_t>(number - 1)];
+    }
+
+    static int variable_info(void* handle, int number, void* info) {
+        OpenDataSet* data_set = open_data_set(handle, "variable information");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        const Column* column = column_of(data_set, number);
+        if (column == nullptr || info == nullptr) return DATASET_NO_VARIABLE;
+        VariableDescriptor descriptor{};
+        descriptor.format_width = column->format_width;
+        descriptor.format_decimals = column->format_decimals;
+        descriptor.length = column->numeric ? 8 : column->width;
+        descriptor.name_length = static_cast<std::int16_t>(column->name.size());
+        descriptor.label_length = 0;
+        descriptor.type = column->numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER;
+        descriptor.name = column->name.c_str();
+        descriptor.label = "";
+        descriptor.format_name = column->format.c_str();
+        descriptor.format_name_length = static_cast<std::int16_t>(column->format.size());
+        std::memcpy(info, &descriptor, sizeof descriptor);
+        return 0;
+    }
+
+    static int binding_create(void* handle, int count, void** binding) {
+        OpenDataSet* data_set = open_data_set(handle, "binding create");
+        if (binding != nullptr) *binding = nullptr;
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        if (binding == nullptr || count < 1) return DATASET_BAD_ARGUMENT;
+        auto cursor = std::make_unique<Cursor>();
+        cursor->owner = data_set;
+        cursor->capacity = count;
+        *binding = &cursor->record;
+        data_set->cursors.push_back(std::move(cursor));
+        return 0;
+    }
+
+    static int binding_bind(void* binding, int number, int, void* buffer, int length, int, int, int) {
+        Cursor* cursor = live_cursor(binding, "bind");
+        if (cursor == nullptr) return DATASET_NOT_OPEN;
+        if (column_of(cursor->owner, number) == nullptr) return DATASET_NO_VARIABLE;
+        if (buffer == nullptr || length < 1 || static_cast<int>(cursor->bound.size()) >= cursor->capacity) {
+            return DATASET_BAD_ARGUMENT;
+        }
+        cursor->bound.push_back({number, buffer, length});
+        return 0;
+    }
+
+    static int binding_release(void* binding) {
+        return live_cursor(binding, "binding release") != nullptr ? 0 : DATASET_NOT_OPEN;
+    }
+
+    static int binding_finish(void* handle) {
+        return open_data_set(handle, "binding finish") != nullptr ? 0 : DATASET_NOT_OPEN;
+    }
+
+    static void cursor_free(void* binding) {
+        Cursor* cursor = live_cursor(binding, "cursor free");
+        if (cursor == nullptr) return;
+        auto& cursors = cursor->owner->cursors;
+        cursors.erase(std::remove_if(cursors.begin(), cursors.end(),
+                                     [&](const auto& owned) { return owned.get() == cursor; }),
+                      cursors.end());
+    }
+
+    // Copies one variable of the row in hand into a buffer of `length` bytes.
+    static void copy_value(const OpenDataSet& data_set, const Column& column, void* buffer, int length) {
+        const auto index = static_cast<std::size_t>(data_set.position - 1);
+        if (column.numeric) {
+            if (length == 8) std::memcpy(buffer, &column.numbers[index], 8);
+            return;  // a numeric value never goes into a buffer of another size
+        }
+        const std::string& text = column.texts[index];
+        const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(length));
+        std::memcpy(buffer, text.data(), n);
+        std::memset(static_cast<char*>(buffer) + n, ' ', static_cast<std::size_t>(length) - n);
+    }
+
+    static bool has_row(const OpenDataSet& data_set) {
+        return data_set.position >= 1 && data_set.position <= data_set.rows;
+    }
+
+    static int dataset_next(void* binding, int) {
+        Cursor* cursor = live_cursor(binding, "next");
+        if (cursor == nullptr) return DATASET_NOT_OPEN;
+        const OpenDataSet& data_set = *cursor->owner;
+        if (!has_row(data_set)) return DATASET_END_OF_ROWS;
+        for (const Cursor::Bound& bound : cursor->bound) {
+            copy_value(data_set, *column_of(cursor->owner, bound.number), bound.buffer, bound.length);
+        }
+        return 0;
+    }
+
+    static int read_value(void* handle, int number, void* buffer) {
+        OpenDataSet* data_set = open_data_set(handle, "read value");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        const Column* column = column_of(data_set, number);
+        if (column == nullptr || buffer == nullptr) return DATASET_NO_VARIABLE;
+        if (!has_row(*data_set)) return DATASET_END_OF_ROWS;
+        copy_value(*data_set, *column, buffer, column->numeric ? 8 : column->width);
+        return 0;
+    }
+
+    static int set_mode(void* handle, int) {
+        OpenDataSet* data_set = open_data_set(handle, "set mode");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        data_set->position = 0;
+        data_set->view.current_row = nullptr;
+        return 0;
+    }
+
+    static int put_view_status(void*, int status, int mode) {
+        if (status < 0) host().record({EntryKind::Status, mode, status, {"view"}, {}});
+        return status;
+    }
+};
+
+void install_dataset_services(ServiceTable& table) {
+    HOST_INSTALL(table, host_dataset_open, DataSetServices::dataset_open);
+    HOST_INSTALL(table, host_dataset_close, DataSetServices::dataset_close);
+    HOST_INSTALL(table, host_dataset_attribute, DataSetServices::dataset_attribute);
+    HOST_INSTALL(table, host_dataset_find_variable, DataSetServices::find_variable);
+    HOST_INSTALL(table, host_variable_info, DataSetServices::variable_info);
+    HOST_INSTALL(table, host_binding_create, DataSetServices::binding_create);
+    HOST_INSTALL(table, host_binding_bind, DataSetServices::binding_bind);
+    HOST_INSTALL(table, host_binding_release, DataSetServices::binding_release);
+    HOST_INSTALL(table, host_dataset_binding_finish, DataSetServices::binding_finish);
+    HOST_INSTALL(table, host_cursor_free, DataSetServices::cursor_free);
+    HOST_INSTALL(table, host_dataset_next, DataSetServices::dataset_next);
+    HOST_INSTALL(table, host_dataset_read_value, DataSetServices::read_value);
+    HOST_INSTALL(table, host_dataset_set_mode, DataSetServices::set_mode);
+    HOST_INSTALL(table, host_put_view_status, DataSetServices::put_view_status);
+}
+
+DataSetStore::~DataSetStore() {
+    // What the task left open goes with the host (tests find it through Host::leaks first).
+    for (void* open : open_) delete static_cast<OpenDataSet*>(open);
+}
+
+}  // namespace refhost

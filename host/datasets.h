@@ -1,0 +1,96 @@
+// The reference host's data sets (datasets.cpp).
+//
+// Libraries. A libref maps to a folder (Host::libraries); WORK and the blank libref are
+// memory, whose members the host's user puts there (put_work_member). Librefs match
+// [A-Z_][A-Z0-9_]{0,7} and members [A-Z_][A-Z0-9_]{0,31}, without regard to case; any
+// other name fails to open, so a name never becomes a path. A member of a folder is the
+// CSV file named after the member in lower case with the extension ".csv".
+//
+// Members. RFC 4180 CSV in UTF-8 with a header row, read with the CSV library. A header
+// cell may name a display format after a colon ("BEGIN:DATE9."). A column is numeric
+// when every cell is a number, empty, ".", a special missing value (".A" to ".Z", "._"),
+// an ISO date ("2021-12-25", read as its day number) or an ISO datetime
+// ("2021-12-25T10:00:00", read as seconds); otherwise it is character, as wide as its
+// longest cell.
+//
+// Reading. host_dataset_open gives a DataSetView whose read operation (slot 0) takes a
+// DataSetReader: request READ_NEXT, READ_LAST or READ_NUMBERED (row_number) positions the
+// data set on a row and answers 0, or DATASET_END_OF_ROWS when there is no such row. The
+// values of the row go into the bound buffers with host_dataset_next(cursor, 0). A
+// numeric variable fills a buffer of 8 bytes (a buffer of another length is skipped); a
+// character variable fills its buffer blank-padded. host_dataset_set_mode rewinds.
+// host_put_view_status answers the status it is given, journalling failures (negative).
+//
+// Accounting. Every open and close is counted; a data set left open shows in
+// Host::leaks. Read failures can be injected (fail_read), and the observation count a data
+// set reports can be set (set_observation_count) to reach counts no file holds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace refhost {
+
+class Host;
+
+// Statuses of the data-set services (negative: failures).
+inline constexpr int DATASET_BAD_NAME = static_cast<int>(0x80008101u);
+inline constexpr int DATASET_NO_LIBRARY = static_cast<int>(0x80008102u);
+inline constexpr int DATASET_NOT_FOUND = static_cast<int>(0x80008103u);
+inline constexpr int DATASET_UNREADABLE = static_cast<int>(0x80008104u);
+inline constexpr int DATASET_NO_VARIABLE = static_cast<int>(0x80008105u);
+inline constexpr int DATASET_BAD_ARGUMENT = static_cast<int>(0x80008106u);
+inline constexpr int DATASET_NOT_OPEN = static_cast<int>(0x80008107u);
+inline constexpr int DATASET_READ_FAILED = static_cast<int>(0x80008108u);
+// Answer of a read when there is no such row (not a failure).
+inline constexpr int DATASET_END_OF_ROWS = 0x801;
+
+// Whether a text is a valid libref or member (any case).
+bool valid_libref_name(std::string_view name);
+bool valid_member_name(std::string_view name);
+
+class DataSetStore {
+public:
+    DataSetStore() = default;
+    ~DataSetStore();
+    DataSetStore(const DataSetStore&) = delete;
+    DataSetStore& operator=(const DataSetStore&) = delete;
+
+    // A WORK member held in memory as CSV text; replaces one of the same name.
+    void put_work_member(std::string_view member, std::string csv);
+    void remove_work_member(std::string_view member);
+
+    std::int64_t opened() const { return opened_; }
+    std::int64_t closed() const { return closed_; }
+    std::int64_t open_count() const { return opened_ - closed_; }
+    // "LIBREF.MEMBER" of every data set still open.
+    std::vector<std::string> open_names() const;
+
+    // The nth row read from now (1 = the next) fails with `status`.
+    void fail_read(std::int64_t nth, int status = DATASET_READ_FAILED) {
+        read_countdown_ = nth;
+        read_failure_ = status;
+    }
+    // The observation count that attributes 2 and 3 report for LIBREF.MEMBER (upper case;
+    // "WORK" for memory), whatever the member holds.
+    void set_observation_count(const std::string& libref, const std::string& member,
+                               std::int64_t count) {
+        observation_counts_[libref + "." + member] = count;
+    }
+
+private:
+    friend struct DataSetServices;
+    std::map<std::string, std::string> work_;   // upper-case member -> CSV text
+    std::map<std::string, std::int64_t> observation_counts_;
+    std::set<void*> open_;                      // open data sets (OpenDataSet*)
+    std::int64_t opened_ = 0;
+    std::int64_t closed_ = 0;
+    std::int64_t read_countdown_ = 0;
+    int read_failure_ = DATASET_READ_FAILED;
+};
+
+}  // namespace refhost

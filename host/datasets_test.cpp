@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "frame/dataset_records.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "host/bound_host.h"
+#include "host/datasets.h"
+
+namespace {
+
+using refhost::BoundHost;
+
+// A folder of CSV members for one test, removed afterwards.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        path = std::filesystem::temp_directory_path() /
+               ("calds_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    void write(const std::string& file, const std::string& text) const {
+        std::ofstream(path / file, std::ios::binary) << text;
+    }
+};
+
+DataSetOpenSpec spec_of(const std::string& libref, const std::string& member) {
+    DataSetOpenSpec spec{};
+    std::memset(spec.libref, ' ', sizeof spec.libref);
+    std::memcpy(spec.libref, libref.data(), std::min<std::size_t>(libref.size(), 8));
+    spec.member_length = static_cast<std::int16_t>(member.size());
+    std::memcpy(spec.member, member.data(), std::min<std::size_t>(member.size(), 32));
+    spec.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
+    spec.minus_one = -1;
+    spec.one = 1;
+    return spec;
+}
+
+int open(const std::string& libref, const std::string& member, void** data_set) {
+    DataSetOpenSpec spec = spec_of(libref, member);
+    return host_dataset_open(data_set, &spec);
+}
+
+int read(void* data_set, DataSetReader* reader, int request, std::int64_t number = 0) {
+    reader->view = static_cast<DataSetView*>(data_set);
+    reader->request = request;
+    reader->row_number = number;
+    reader->flags |= READER_FLAG_READING;
+    return reader->view->operations->read(reader);
+}
+
+constexpr char kPeriods[] =
+    "BEGIN:DATE9.,END,SEASON,NOTE\r\n"
+    "2020-07-01,2021-06-30,1,\"first, with a comma\"\r\n"
+    "2021-07-01,.,2,x\r\n"
+    "22827,.A,,\r\n";
+
+TEST(DataSets, OpenDescribeBindAndReadRows) {
+    BoundHost bound;
+    Folder folder;
+    folder.write("periods.csv", kPeriods);
+    bound.host.libraries()["REF"] = folder.path.string();
+
+    void* data_set = nullptr;
+    ASSERT_EQ(open("ref", "Periods", &data_set), 0);
+    std::int64_t count = 0;
+    ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_OBSERVATIONS, &count), 0);
+    EXPECT_EQ(count, 3);
+
+    int begin = 0, end = 0, season = 0, note = 0, none = 0;
+    ASSERT_EQ(host_dataset_find_variable(data_set, "begin", 5, &begin, 0), 0);
+    ASSERT_EQ(host_dataset_find_variable(data_set, "END", 3, &end, 0), 0);
+    ASSERT_EQ(host_dataset_find_variable(data_set, "SEASON", 6, &season, 0), 0);
+    ASSERT_EQ(host_dataset_find_variable(data_set, "NOTE", 4, &note, 0), 0);
+    EXPECT_LT(host_dataset_find_variable(data_set, "LABEL", 5, &none, 0), 0);
+    EXPECT_EQ(begin, 1);
+    EXPECT_EQ(note, 4);
+
+    VariableDescriptor info{};
+    ASSERT_EQ(host_variable_info(data_set, begin, &info), 0);
+    EXPECT_EQ(info.type, VARIABLE_NUMERIC);
+    EXPECT_EQ(info.length, 8);
+    EXPECT_EQ(std::string(info.format_name, info.format_name_length), "DATE");
+    EXPECT_EQ(info.format_width, 9);
+    EXPECT_EQ(std::string(info.name, info.name_length), "BEGIN");
+    ASSERT_EQ(host_variable_info(data_set, note, &info), 0);
+    EXPECT_EQ(info.type, VARIABLE_CHARACTER);
+    EXPECT_EQ(info.length, 19);
+    EXPECT_EQ(info.format_name_length, 0);
+
+    void* binding = nullptr;
+    double b = 0, e = 0, s = 0, wrong = 1.5;
+    char text[8];
+    ASSERT_EQ(host_binding_create(data_set, 5, &binding), 0);
+    ASSERT_EQ(host_binding_bind(binding, begin, 0, &b, 8, 8, 0, 0), 0);
+    ASSERT_EQ(host_binding_bind(binding, end, 0, &e, 8, 8, 0, 0), 0);
+    ASSERT_EQ(host_binding_bind(binding, season, 0, &s, 8, 8, 0, 0), 0);
+    ASSERT_EQ(host_binding_bind(binding, note, 0, text, 8, 8, 0, 0), 0);
+    ASSERT_EQ(host_binding_bind(binding, season, 0, &wrong, 4, 8, 0, 0), 0);  // no double fits
+    ASSERT_EQ(host_dataset_binding_finish(data_set), 0);
+    ASSERT_EQ(host_binding_release(binding), 0);
+    ASSERT_EQ(host_dataset_set_mode(data_set, DATASET_MODE_READ), 0);
+
+    DataSetReader reader{};
+    ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
+    ASSERT_EQ(host_dataset_next(binding, 0), 0);
+    EXPECT_EQ(b, 22097);  // 2020-07-01
+    EXPECT_EQ(e, 22461);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(std::string(text, 8), "first, w");
+    EXPECT_EQ(wrong, 1.5);  // a numeric value never lands in a buffer of another size
+
+    ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
+    ASSERT_EQ(host_dataset_next(binding, 0), 0);
+    EXPECT_TRUE(same_bits(e, MISSING));
+    EXPECT_EQ(std::string(text, 8), "x       ");
+
+    ASSERT_EQ(read(data_set, &reader, READ_LAST), 0);
+    ASSERT_EQ(host_dataset_next(binding, 0), 0);
+    EXPECT_EQ(b, 22827);
+    EXPECT_EQ(missing_code_letter(e), 'A');
+    EXPECT_TRUE(same_bits(s, MISSING));
+    EXPECT_EQ(read(data_set, &reader, READ_NEXT), refhost::DATASET_END_OF_ROWS);
+    EXPECT_EQ(reader.row, nullptr);
+    EXPECT_NE(host_dataset_next(binding, 0), 0);
+
+    ASSERT_EQ(read(data_set, &reader, READ_NUMBERED, 2), 0);
+    double value = 0;
+    ASSERT_EQ(host_dataset_read_value(data_set, begin, &value), 0);
+    EXPECT_EQ(value, 22462);  // 2021-07-01
+    EXPECT_EQ(read(data_set, &reader, READ_NUMBERED, 4), refhost::DATASET_END_OF_ROWS);
+
+    // Set mode rewinds: the next read is the first row again.
+    ASSERT_EQ(host_dataset_set_mode(data_set, DATASET_MODE_READ), 0);
+    ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
+    ASSERT_EQ(host_dataset_next(binding, 0), 0);
+    EXPECT_EQ(b, 22097);
+
+    host_cursor_free(binding);
+    EXPECT_EQ(bound.host.data_sets().open_count(), 1);
+    EXPECT_EQ(bound.host.leaks(), std::vector<std::string>{"data set REF.PERIODS left open"});
+    ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+    EXPECT_EQ(bound.host.data_sets().opened(), 1);
+    EXPECT_EQ(bound.host.data_sets().closed(), 1);
+    EXPECT_TRUE(bound.host.leaks().empty());
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(DataSets, NamesAreNeverPaths) {
+    BoundHost bound;
+    Folder folder;
+    folder.write("periods.csv", kPeriods);
+    std::filesystem::create_directories(folder.path / "inner");
+    bound.host.libraries()["REF"] = (folder.path / "inner").string();
+    void* data_set = reinterpret_cast<void*>(1);
+    const struct {
+        const char* libref;
+        const char* member;
+        int status;
+    } cases[] = {
+        {"REF", "../periods", refhost::DATASET_BAD_NAME},
+        {"REF", "PERIODS.CSV", refhost::DATASET_BAD_NAME},
+        {"REF", "1PERIODS", refhost::DATASET_BAD_NAME},
+        {"R/F", "PERIODS", refhost::DATASET_BAD_NAME},
+        {"REF", "", refhost::DATASET_BAD_NAME},
+        {"REF", "PERIODS", refhost::DATASET_NOT_FOUND},  // not in the inner folder
+        {"OTHER", "PERIODS", refhost::DATASET_NO_LIBRARY},
+        {"", "PERIODS", refhost::DATASET_NOT_FOUND},       // WORK holds nothing yet
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(open(c.libref, c.member, &data_set), c.status) << c.libref << "." << c.member;
+        EXPECT_EQ(data_set, nullptr);
+    }
+    // A member length beyond the 32-character field is refused, never cut.
+    DataSetOpenSpec spec = spec_of("REF", "PERIODS");
+    spec.member_length = 33;
+    EXPECT_EQ(host_dataset_open(&data_set, &spec), refhost::DATASET_BAD_NAME);
+    EXPECT_TRUE(refhost::valid_member_name(std::string(32, 'M')));
+    EXPECT_FALSE(refhost::valid_member_name(std::string(33, 'M')));
+    EXPECT_FALSE(refhost::valid_libref_name("LONGLIBRF"));
+    EXPECT_EQ(bound.host.data_sets().opened(), 0);
+}
+
+TEST(DataSets, WorkMembersTypesAndUnreadableMembers) {
+    BoundHost bound;
+    auto& store = bound.host.data_sets();
+    store.put_work_member("mixed", "A,B,C\n1,2021-12-25T10:00:00,.z\nx,._,\n");
+    void* data_set = nullptr;
+    ASSERT_EQ(open("WORK", "MIXED", &data_set), 0);
+    VariableDescriptor info{};
+    int number = 0;
+    ASSERT_EQ(host_dataset_find_variable(data_set, "A", 1, &number, 0), 0);
+    ASSERT_EQ(host_variable_info(data_set, number, &info), 0);
+    EXPECT_EQ(info.type, VARIABLE_CHARACTER);  // "x" makes the column text
+    ASSERT_EQ(host_dataset_find_variable(data_set, "B", 1, &number, 0), 0);
+    ASSERT_EQ(host_variable_info(data_set, number, &info), 0);
+    EXPECT_EQ(info.type, VARIABLE_NUMERIC);
+    DataSetReader reader{};
+    ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
+    double value = 0;
+    ASSERT_EQ(host_dataset_read_value(data_set, number, &value), 0);
+    EXPECT_EQ(value, 22639 * 86400.0 + 36000);
+    ASSERT_EQ(host_dataset_find_variable(data_set, "C", 1, &number, 0), 0);
+    ASSERT_EQ(host_dataset_read_value(data_set, number, &value), 0);
+    EXPECT_EQ(missing_code_letter(value), 'Z');
+    ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+
+    store.put_work_member("ragged", "A,B\n1,2\n3\n");
+    store.put_work_member("badquote", "A\n\"open\n");
+    EXPECT_EQ(open("", "RAGGED", &data_set), refhost::DATASET_UNREADABLE);
+    EXPECT_EQ(open("", "BADQUOTE", &data_set), refhost::DATASET_UNREADABLE);
+    EXPECT_EQ(store.open_count(), 0);
+}
+
+TEST(DataSets, InjectedReadFailuresCountsAndMisuse) {
+    BoundHost bound;
+    auto& store = bound.host.data_sets();
+    store.put_work_member("rows", "BEGIN\n1\n2\n3\n");
+    store.set_observation_count("WORK", "ROWS", std::int64_t{1} << 32);
+    void* data_set = nullptr;
+    ASSERT_EQ(open("", "ROWS", &data_set), 0);
+    std::int64_t count = 0;
+    ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_LOGICAL_COUNT, &count), 0);
+    EXPECT_EQ(count, std::int64_t{1} << 32);
+
+    DataSetReader reader{};
+    store.fail_read(2, -77);
+    EXPECT_EQ(read(data_set, &reader, READ_NEXT), 0);
+    EXPECT_EQ(read(data_set, &reader, READ_NEXT), -77);
+    EXPECT_EQ(host_put_view_status(&reader, -77, 1), -77);
+    EXPECT_EQ(host_put_view_status(&reader, refhost::DATASET_END_OF_ROWS, 1), refhost::DATASET_END_OF_ROWS);
+    EXPECT_EQ(bound.host.entries(refhost::EntryKind::Status).size(), 1u);
+    EXPECT_EQ(read(data_set, &reader, READ_NEXT), 0);  // the failure did not move the row
+
+    ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+    EXPECT_EQ(host_dataset_close(data_set, 0), refhost::DATASET_NOT_OPEN);
+    EXPECT_EQ(bound.host.faults().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// What the relation routines know of each kind code, in one table: the family that decides
+// which routine and which row treats it, and the factors that bring its multiplier and
+// shift to the family's base unit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "interval/interval_spec.h"
+
+enum class RelationFamily : std::uint8_t {
+    Unknown,   // no kind: reported by the routine that meets it
+    None,
+    Obs,
+    Time,      // SECOND, MINUTE, HOUR
+    Day,
+    Weekday,
+    Week,
+    Weekv,
+    Yearv,
+    Calendar,  // TENDAY, SEMIMONTH, MONTH, QTR, SEMIYEAR, YEAR
+    Retail,    // the retail months, quarters and years
+    Custom,
+};
+
+struct RelationKind {
+    RelationFamily family = RelationFamily::Unknown;
+    // Base units per unit of the kind: months for QTR, SEMIYEAR, YEAR and the retail kinds,
+    // weeks for YEARV, seconds for the time kinds; 1 otherwise.
+    std::int32_t base_units = 1;
+    // Calendar kinds: units per month (TENDAY 3, SEMIMONTH 2, the month family 1).
+    std::int32_t parts_per_month = 0;
+};
+
+namespace relation_detail {
+
+constexpr std::array<RelationKind, 256> make_relation_kinds() {
+    std::array<RelationKind, 256> table{};
+    using F = RelationFamily;
+    table[KIND_NONE] = {F::None, 1, 0};
+    table[KIND_OBS] = {F::Obs, 1, 0};
+    table[KIND_SECOND] = {F::Time, 1, 0};
+    table[KIND_MINUTE] = {F::Time, 60, 0};
+    table[KIND_HOUR] = {F::Time, 3600, 0};
+    table[KIND_DAY] = {F::Day, 1, 0};
+    table[KIND_WEEKDAY] = {F::Weekday, 1, 0};
+    table[KIND_WEEK] = {F::Week, 1, 0};
+    table[KIND_WEEKV] = {F::Weekv, 1, 0};
+    table[KIND_TENDAY] = {F::Calendar, 1, 3};
+    table[KIND_SEMIMONTH] = {F::Calendar, 1, 2};
+    table[KIND_MONTH] = {F::Calendar, 1, 1};
+    table[KIND_QTR] = {F::Calendar, 3, 1};
+    table[KIND_SEMIYEAR] = {F::Calendar, 6, 1};
+    table[KIND_YEAR] = {F::Calendar, 12, 1};
+    for (int kind : {KIND_R445MON, KIND_R454MON, KIND_R544MON}) table[kind] = {F::Retail, 1, 0};
+    for (int kind : {KIND_R445QTR, KIND_R454QTR, KIND_R544QTR}) table[kind] = {F::Retail, 3, 0};
+    for (int kind : {KIND_R445YR, KIND_R454YR, KIND_R544YR}) table[kind] = {F::Retail, 12, 0};
+    table[KIND_YEARV] = {F::Yearv, 52, 0};
+    table[KIND_CUSTOM] = {F::Custom, 1, 0};
+    return table;
+}
+
+inline constexpr std::array<RelationKind, 256> kRelationKinds = make_relation_kinds();
+
+}  // namespace relation_detail
+
+inline constexpr const RelationKind& relation_kind(int kind) {
+    return relation_detail::kRelationKinds[static_cast<std::uint8_t>(kind)];
+}
+
+inline constexpr RelationFamily family_of(int kind) { return relation_kind(kind).family; }
+
+// Seconds in one unit of a time kind.
+inline constexpr std::int64_t seconds_per_unit(int kind) { return relation_kind(kind).base_units; }
+
+// A record built directly from a kind, multiplier and shift index, in the date domain.
+inline IntervalSpec relation_record(int kind, std::int64_t multiplier, std::int64_t shift_index) {
+    IntervalSpec record{};
+    record.domain = DOMAIN_DATE;
+    record.kind = static_cast<std::uint8_t>(kind);
+    record.multiplier = static_cast<std::int32_t>(multiplier);
+    record.shift_index = static_cast<std::int32_t>(shift_index);
+    return record;
+}
+
+// Multiplier as the relations use it: at least 1.
+inline std::int64_t relation_multiplier(const IntervalSpec* interval) {
+    return interval->multiplier < 1 ? 1 : interval->multiplier;
+}
+
+// The diagnostic for a second interval's kind that a routine's table does not cover.
+double forgot_b_code(int kind);
+
+// A WEEKDAY interval w inside the Monday-based calendars (ISO years, retail calendars):
+// -1 when they hold whole w periods, else why not.
+double monday_rule(const IntervalSpec* w);
