@@ -8,3 +8,4 @@ double advance_custom_begin(const IntervalSpec*, double, double) { return MISSIN
 double advance_custom_end(const IntervalSpec*, double, double) { return MISSING; }
 double count_custom_periods(const IntervalSpec*, double, double) { return MISSING; }
 double custom_season_count(SeasonalIntervalSpec*, double) { return MISSING; }
+double advance_custom_season(SeasonalIntervalSpec*, double, double) { return MISSING; }

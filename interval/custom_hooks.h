@@ -19,3 +19,6 @@ double count_custom_periods(const IntervalSpec* interval, double a, double b);
 // Number of seasons of a custom interval (the largest SEASON of its periods), or MISSING;
 // the value plays no part. May cache the interval's table in record->custom_table.
 double custom_season_count(SeasonalIntervalSpec* record, double value);
+// SEASON of the custom period n periods after the one holding start, or MISSING. May cache
+// the interval's table in record->custom_table.
+double advance_custom_season(SeasonalIntervalSpec* record, double start, double n);
