@@ -38,11 +38,19 @@ void BM_Nwkdom(benchmark::State& state) {
         {refhost::Argument::numeric(5), refhost::Argument::numeric(2), refhost::Argument::numeric(5),
          refhost::Argument::numeric(2021)});
 }
+void BM_IntIndex(benchmark::State& state) {
+    run(state, "season_position", {refhost::Argument::character("MONTH"), refhost::Argument::numeric(22354)});
+}
+void BM_IntCIndex(benchmark::State& state) {
+    run(state, "cycle_position", {refhost::Argument::character("HOUR"), refhost::Argument::numeric(1931400000)});
+}
 
 BENCHMARK(BM_IntShift);
 BENCHMARK(BM_IntTest);
 BENCHMARK(BM_IntFmt);
 BENCHMARK(BM_Nwkdom);
+BENCHMARK(BM_IntIndex);
+BENCHMARK(BM_IntCIndex);
 
 }  // namespace
 

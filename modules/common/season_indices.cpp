@@ -50,15 +50,22 @@ double first_week_of_year(const IntervalSpec* interval, const IntervalSpec* year
 
 // The week-of-year rule: each week's index counts from the week that holds the fourth day
 // of its year; a week whose index repeats in the next week gets `repeat_index`.
-void week_of_year_indices(const IntervalSpec* interval, double x, std::int32_t repeat_index, std::int64_t d,
-                          std::int32_t count, std::int32_t* indices) {
+// A week that begins outside the calendar (the first days of 1582 lie in a week of 1581)
+// has no index: an error.
+int week_of_year_indices(const IntervalSpec* interval, double x, std::int32_t repeat_index, std::int64_t d,
+                         std::int32_t count, std::int32_t* indices) {
     const IntervalSpec year = named_interval(interval, "YEAR");
     for (std::int32_t i = 0; i < count; ++i) {
         const double p = zintnx2(interval, x, i);
         const double l = first_week_of_year(interval, &year, p, 0);
         const double m = first_week_of_year(interval, &year, p, 1);
         const double start = p >= m ? m : l;
-        const std::int32_t t = static_cast<std::int32_t>(floor_mod(whole(zintck2(interval, start, p)), d));
+        const double counted = zintck2(interval, start, p);
+        if (is_not_finite(counted)) {
+            zero_indices(indices, count);
+            return SEASON_INDICES_ERROR;
+        }
+        const std::int32_t t = static_cast<std::int32_t>(floor_mod(whole(counted), d));
         indices[i] = t;
         if (i > 0) {
             if (t == indices[i - 1]) indices[i - 1] = repeat_index;
@@ -71,6 +78,7 @@ void week_of_year_indices(const IntervalSpec* interval, double x, std::int32_t r
         const std::int64_t v = floor_mod(whole(zintck2(interval, next_start, u)), d);
         if (v == t) indices[0] = repeat_index;
     }
+    return SEASON_INDICES_WRITTEN;
 }
 
 // The plain-week rule: weeks of one week (WEEK or WEEKV) counted from the first week of
@@ -137,11 +145,8 @@ int apply_rules(const CycleFound& found, double x, std::int32_t a, std::int32_t 
     const int kind = interval->kind;
     const std::int32_t repeat_index = a > d ? 0 : a;
     if (a >= 0 && is_week_kind(kind)) {
-        if (interval->shift_index == 83) {
-            plain_week_indices(interval, x, repeat_index, d, count, indices);
-        } else {
-            week_of_year_indices(interval, x, repeat_index, d, count, indices);
-        }
+        if (interval->shift_index != 83) return week_of_year_indices(interval, x, repeat_index, d, count, indices);
+        plain_week_indices(interval, x, repeat_index, d, count, indices);
         return SEASON_INDICES_WRITTEN;
     }
     std::int64_t i0;
@@ -156,7 +161,10 @@ int apply_rules(const CycleFound& found, double x, std::int32_t a, std::int32_t 
     } else {
         double start = x;
         if (interval->domain != DOMAIN_OBS && found.status == 0) {
-            const double c0 = zintnx2(found.cycle, x, 0);
+            double c0 = zintnx2(found.cycle, x, 0);
+            // A cycle period that begins before the calendar (the week of 1 January 1582)
+            // is counted back from the next one.
+            if (is_not_finite(c0) && !is_not_finite(x)) c0 = zintnx2(found.cycle, x, 1);
             double s0 = zintnx2(interval, c0, 0);
             if (is_not_finite(c0) || is_not_finite(s0)) {
                 zero_indices(indices, count);

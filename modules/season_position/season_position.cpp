@@ -30,16 +30,16 @@ bool read_seasonality(FunctionCall* call, std::int32_t* seasons, SeasonalInterva
 
 CallStatus intindex(FunctionCall* call, void* result_place) {
     auto* result = static_cast<double*>(result_place);
+    // Every path out, an allocation failure included, leaves MISSING unless an index is found.
+    *result = MISSING;
     const CutText name = cut_first_word(text_argument(call, 0));
     IntervalSpec interval{};
     if (parse_interval_name(name.text, name.length, &interval) != NAME_OK) {
-        *result = MISSING;
         flag_argument(call, 0);
         return CALL_ARG_INVALID;
     }
     const double x = numeric_argument(call, 1);
     if (!is_given_number(x)) {
-        *result = MISSING;
         flag_argument(call, 1);
         return CALL_ARG_INVALID;
     }
@@ -50,12 +50,10 @@ CallStatus intindex(FunctionCall* call, void* result_place) {
     record.cycle = cycle_block;
     std::int32_t seasons = 0;
     if (call->arg_count >= 3 && !read_seasonality(call, &seasons, cycle_block)) {
-        *result = MISSING;
         give_back_cycle_block(cycle_block);
         return CALL_ARG_INVALID;
     }
 
-    *result = MISSING;
     std::int32_t* indices = take_index_array(1);
     if (indices == nullptr) {
         give_back_cycle_block(cycle_block);
