@@ -3,6 +3,7 @@
 #include "frame/allocation.h"
 #include "frame/host_services.h"
 #include "frame/text.h"
+#include "interval/interval_names.h"
 
 void* interval_module_registration(std::int32_t kind, IntervalModuleRow row, FunctionCallback callback) {
     const FunctionCallback callbacks[1] = {callback};
@@ -35,6 +36,21 @@ CutText cut_trimmed(ArgumentText argument) {
     // Code 'n' only reports where the content lies; the text is not written.
     justify_field(const_cast<char*>(argument.text), argument.length, 'n', &content_length, &offset);
     return {argument.text + offset, content_length};
+}
+
+CallStatus read_interval_and_value(FunctionCall* call, IntervalSpec* interval, double* value,
+                                   CallStatus missing_value_status) {
+    const CutText name = cut_first_word(text_argument(call, 0));
+    if (parse_interval_name(name.text, name.length, interval) != NAME_OK) {
+        flag_argument(call, 0);
+        return CALL_ARG_INVALID;
+    }
+    *value = numeric_argument(call, 1);
+    if (!is_given_number(*value)) {
+        flag_argument(call, 1);
+        return missing_value_status;
+    }
+    return CALL_OK;
 }
 
 void write_interval_name(TextResult* result, const IntervalSpec& interval) {

@@ -199,6 +199,20 @@ std::int64_t effective_seasons(int status, std::int32_t e, std::int32_t r, std::
     return r >= 2 ? r : 0;
 }
 
+// The indices once the cycle is looked for: an error for bad arguments (status 2), all zeros
+// without a usable number of seasons, else the rules.
+int indices_of_cycle(const CycleFound& found, std::int32_t e, double x, std::int32_t a, std::int32_t count,
+                     std::int32_t* indices, std::int32_t* seasonality) {
+    if (found.status == 2) return SEASON_INDICES_ERROR;
+    const std::int32_t r = *seasonality;
+    const std::int64_t d = effective_seasons(found.status, e, r, seasonality);
+    if (d == 0) {
+        zero_indices(indices, count);
+        return SEASON_INDICES_DEGENERATE;
+    }
+    return apply_rules(found, x, a, r, d, count, indices);
+}
+
 }  // namespace
 
 int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::int32_t count,
@@ -219,16 +233,7 @@ int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::
     } else {
         status = default_season_cycle(interval, x, &cycle.spec, &e);
     }
-    int result = SEASON_INDICES_ERROR;
-    if (status != 2) {
-        const std::int64_t d = effective_seasons(status, e, r, seasonality);
-        if (d == 0) {
-            zero_indices(indices, count);
-            result = SEASON_INDICES_DEGENERATE;
-        } else {
-            result = apply_rules({&local, &cycle.spec, status}, x, a, r, d, count, indices);
-        }
-    }
+    const int result = indices_of_cycle({&local, &cycle.spec, status}, e, x, a, count, indices, seasonality);
     release_seasonal_table(&cycle);
     release_seasonal_table(&local);
     return result;
@@ -264,16 +269,7 @@ int season_indices_cached(SeasonalIntervalSpec* s, double x, std::int32_t a, std
         e = s->season_count;
         s->cycle = nullptr;
     }
-    int result = SEASON_INDICES_ERROR;
-    if (status != 2) {
-        const std::int64_t d = effective_seasons(status, e, r, seasonality);
-        if (d == 0) {
-            zero_indices(indices, count);
-            result = SEASON_INDICES_DEGENERATE;
-        } else {
-            result = apply_rules({s, &cycle->spec, status}, x, a, r, d, count, indices);
-        }
-    }
+    const int result = indices_of_cycle({s, &cycle->spec, status}, e, x, a, count, indices, seasonality);
     release_seasonal_table(&local_cycle);
     return result;
 }

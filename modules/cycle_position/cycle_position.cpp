@@ -35,17 +35,10 @@ void custom_cycle_index(const IntervalSpec& interval, double x, double* result) 
 CallStatus intcindex(FunctionCall* call, void* result_place) {
     auto* result = static_cast<double*>(result_place);
     *result = MISSING;
-    const CutText name = cut_first_word(text_argument(call, 0));
     IntervalSpec interval{};
-    if (parse_interval_name(name.text, name.length, &interval) != NAME_OK) {
-        flag_argument(call, 0);
-        return CALL_ARG_INVALID;
-    }
-    const double x = numeric_argument(call, 1);
-    if (!is_given_number(x)) {
-        flag_argument(call, 1);
-        return CALL_ARG_MISSING;
-    }
+    double x = 0;
+    if (const CallStatus status = read_interval_and_value(call, &interval, &x, CALL_ARG_MISSING); status != CALL_OK)
+        return status;
     if (interval.kind == KIND_CUSTOM) {
         custom_cycle_index(interval, x, result);
         return CALL_OK;

@@ -32,17 +32,11 @@ CallStatus intindex(FunctionCall* call, void* result_place) {
     auto* result = static_cast<double*>(result_place);
     // Every path out, an allocation failure included, leaves MISSING unless an index is found.
     *result = MISSING;
-    const CutText name = cut_first_word(text_argument(call, 0));
     IntervalSpec interval{};
-    if (parse_interval_name(name.text, name.length, &interval) != NAME_OK) {
-        flag_argument(call, 0);
-        return CALL_ARG_INVALID;
-    }
-    const double x = numeric_argument(call, 1);
-    if (!is_given_number(x)) {
-        flag_argument(call, 1);
-        return CALL_ARG_INVALID;
-    }
+    double x = 0;
+    // INTINDEX reports a missing value as invalid.
+    if (const CallStatus status = read_interval_and_value(call, &interval, &x, CALL_ARG_INVALID); status != CALL_OK)
+        return status;
 
     auto* cycle_block = static_cast<SeasonalIntervalSpec*>(take_cycle_block(sizeof(SeasonalIntervalSpec)));
     if (cycle_block == nullptr) return CALL_OK;
