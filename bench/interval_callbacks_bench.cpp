@@ -45,12 +45,29 @@ void BM_IntCIndex(benchmark::State& state) {
     run(state, "cycle_position", {refhost::Argument::character("HOUR"), refhost::Argument::numeric(1931400000)});
 }
 
+void BM_IntNest(benchmark::State& state) {
+    run(state, "nesting", {refhost::Argument::character("QTR"), refhost::Argument::character("MONTH")});
+}
+// Pathological calls: a working-day count over about 1.5e10 days, and two searches over
+// about 2^31 shift indexes, each answered without walking them.
+void BM_IntNestLongWeek(benchmark::State& state) {
+    run(state, "nesting",
+        {refhost::Argument::character("WEEKDAY5"), refhost::Argument::character("WEEK2147483647.999995")});
+}
+void BM_IntNestWeekdaySearch(benchmark::State& state) {
+    run(state, "nesting",
+        {refhost::Argument::character("WEEKDAY156W2"), refhost::Argument::character("WEEKDAY167W2147483646")});
+}
+
 BENCHMARK(BM_IntShift);
 BENCHMARK(BM_IntTest);
 BENCHMARK(BM_IntFmt);
 BENCHMARK(BM_Nwkdom);
 BENCHMARK(BM_IntIndex);
 BENCHMARK(BM_IntCIndex);
+BENCHMARK(BM_IntNest);
+BENCHMARK(BM_IntNestLongWeek);
+BENCHMARK(BM_IntNestWeekdaySearch);
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 namespace {
 
 // The modules under test and the function each registers.
-const char* const kModules[] = {"shift_name", "format_advice", "name_check"};
+const char* const kModules[] = {"shift_name", "format_advice", "name_check", "nesting"};
 
 struct Fixture {
     refhost::Runtime runtime;

@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,20 +61,36 @@ struct Trap<G, S, R(A..., ...)> {
     }
 };
 
+// The traps of group G, one per slot, as a flat array (a pack expansion in an initialiser,
+// not a fold, so that no compiler meets a nesting limit on the largest group).
+using TrapFunction = std::int64_t (*)();
+
 template <int G, std::size_t... S>
-void fill_group_with_traps(void** slots, std::index_sequence<S...>) {
-    ((slots[S] = reinterpret_cast<void*>(&Trap<G, static_cast<int>(S), std::int64_t()>::call)), ...);
+constexpr std::array<TrapFunction, sizeof...(S)> make_traps(std::index_sequence<S...>) {
+    return {{&Trap<G, static_cast<int>(S), std::int64_t()>::call...}};
 }
 
+// Gives group G its slots, each holding its trap; a group no service is listed in stays null.
 template <int G>
 void fill_group(std::vector<void**>& groups, std::vector<std::unique_ptr<void*[]>>& storage) {
     constexpr int size = service_group_size(G);
-    static_assert(size > 0);
-    auto slots = std::make_unique<void*[]>(size);
-    fill_group_with_traps<G>(slots.get(), std::make_index_sequence<size>{});
-    groups[G] = slots.get();
-    storage.push_back(std::move(slots));
+    if constexpr (size > 0) {
+        static constexpr auto traps = make_traps<G>(std::make_index_sequence<size>{});
+        auto slots = std::make_unique<void*[]>(size);
+        for (int s = 0; s < size; ++s) slots[s] = reinterpret_cast<void*>(traps[s]);
+        groups[G] = slots.get();
+        storage.push_back(std::move(slots));
+    }
 }
+
+using FillGroup = void (*)(std::vector<void**>&, std::vector<std::unique_ptr<void*[]>>&);
+
+template <std::size_t... G>
+constexpr std::array<FillGroup, sizeof...(G)> make_group_fillers(std::index_sequence<G...>) {
+    return {{&fill_group<static_cast<int>(G)>...}};
+}
+
+constexpr auto kGroupFillers = make_group_fillers(std::make_index_sequence<HOST_SERVICE_GROUPS>{});
 
 void* allocator_alloc(HostAllocator* self, std::int64_t size, int flags) {
     auto* allocator = reinterpret_cast<Allocator*>(self);
@@ -98,16 +115,8 @@ void* environment_load_extension_none(HostEnvironment*, const char16_t*, std::in
 // ---- Service table -------------------------------------------------------------------
 
 ServiceTable::ServiceTable() : groups_(HOST_SERVICE_GROUPS, nullptr) {
-    fill_group<0>(groups_, storage_);
-    fill_group<1>(groups_, storage_);
-    fill_group<4>(groups_, storage_);
-    fill_group<21>(groups_, storage_);
-    fill_group<39>(groups_, storage_);
-    fill_group<40>(groups_, storage_);
-    fill_group<48>(groups_, storage_);
-    fill_group<164>(groups_, storage_);
-    fill_group<206>(groups_, storage_);
-    fill_group<212>(groups_, storage_);
+    // Every group a service is listed in, sized to its highest listed slot.
+    for (FillGroup fill : kGroupFillers) fill(groups_, storage_);
     // Listed services get a trap of their own type, so that a call answers the service's
     // failure value (null, MISSING or -1).
 #define HOST_SERVICE(g, s, name, ret, params) \

@@ -57,13 +57,13 @@ TEST(HostBlock, EveryFieldTheModulesReadIsSet) {
     EXPECT_NE(b.environment, nullptr);
     ASSERT_NE(b.encoding_state, nullptr);
     EXPECT_EQ(b.encoding_state->encoding, nullptr);
-    EXPECT_EQ(b.upcase_table['a'], 'A');
-    EXPECT_EQ(b.upcase_table['Z'], 'Z');
+    EXPECT_EQ(b.upcase_table[std::uint8_t{'a'}], 'A');
+    EXPECT_EQ(b.upcase_table[std::uint8_t{'Z'}], 'Z');
     EXPECT_EQ(b.upcase_table[0xE4], 0xE4);
-    EXPECT_EQ(b.class_table['q'], CLASS_LOWER);
-    EXPECT_EQ(b.class_table['Q'], CLASS_UPPER);
-    EXPECT_EQ(b.class_table['7'], CLASS_DIGIT);
-    EXPECT_EQ(b.class_table['_'], 0);
+    EXPECT_EQ(b.class_table[std::uint8_t{'q'}], CLASS_LOWER);
+    EXPECT_EQ(b.class_table[std::uint8_t{'Q'}], CLASS_UPPER);
+    EXPECT_EQ(b.class_table[std::uint8_t{'7'}], CLASS_DIGIT);
+    EXPECT_EQ(b.class_table[std::uint8_t{'_'}], 0);
 
     // Every listed group is sized to its highest slot; unlisted groups are absent.
     EXPECT_EQ(refhost::service_group_size(39), 337);

@@ -94,3 +94,15 @@ double forgot_b_code(int kind);
 // A WEEKDAY interval w inside the Monday-based calendars (ISO years, retail calendars):
 // -1 when they hold whole w periods, else why not.
 double monday_rule(const IntervalSpec* w);
+
+// A time interval of mb units with shift index sb seen in whole days: the shortest span of
+// whole days made of whole time intervals (`days`, holding `count` of them) and, when some
+// boundary of the time interval falls on a midnight, the shift index of the spans as a
+// DAY interval of that length.
+struct TimeDaySpan {
+    std::int64_t days;
+    std::int64_t count;
+    bool at_midnight;        // some boundary falls on a midnight
+    std::int64_t day_shift;  // shift index of the spans (days), when at_midnight
+};
+TimeDaySpan time_day_span(int kind, std::int64_t mb, std::int64_t sb);

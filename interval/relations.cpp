@@ -3,6 +3,8 @@
 // week layout or a week-numbered year are related in relations_weekly.cpp.
 #include "interval/relations.h"
 
+#include <numeric>
+
 #include "frame/host_services.h"
 #include "frame/int_math.h"
 #include "interval/relation_kinds.h"
@@ -41,15 +43,26 @@ double relate_calendar_interval(int kind_a, std::int64_t ma, std::int64_t sa, co
     const std::int64_t sb = b->shift_index;
     switch (family_of(kind_b)) {
     case F::Calendar: {
-        const std::int32_t parts_a = relation_kind(kind_a).parts_per_month;
-        const std::int32_t parts_b = relation_kind(kind_b).parts_per_month;
-        // Ten-day and half-month units never meet; otherwise both go to the finer unit.
-        if (parts_a > 1 && parts_b > 1 && parts_a != parts_b) return RELATION_NEVER;
+        std::int64_t parts_a = relation_kind(kind_a).parts_per_month;
+        std::int64_t parts_b = relation_kind(kind_b).parts_per_month;
+        std::int64_t length_b = mb * relation_kind(kind_b).base_units;
+        std::int64_t shift_b = sb;
+        if (parts_a > 1 && parts_b > 1 && parts_a != parts_b) {
+            // Ten-day and half-month boundaries meet only where months begin: a side made
+            // of whole months is compared as months, otherwise the two never nest.
+            if (ma % parts_a == 0 && sa % parts_a == 0) {
+                ma /= parts_a, sa /= parts_a, parts_a = 1;
+            } else if (length_b % parts_b == 0 && shift_b % parts_b == 0) {
+                length_b /= parts_b, shift_b /= parts_b, parts_b = 1;
+            } else {
+                return RELATION_NEVER;
+            }
+        }
+        // Both in the finer unit.
         const std::int64_t parts = parts_a > parts_b ? parts_a : parts_b;
         const std::int64_t scale_a = parts / parts_a;
         const std::int64_t scale_b = parts / parts_b;
-        const std::int64_t length_b = mb * relation_kind(kind_b).base_units;
-        return compare_lengths(ma * scale_a, sa * scale_a, length_b * scale_b, sb * scale_b);
+        return compare_lengths(ma * scale_a, sa * scale_a, length_b * scale_b, shift_b * scale_b);
     }
     case F::Day:
         return mb == 1 && sb == 0 ? 1.0 : MISSING;
@@ -101,6 +114,29 @@ double relate_time_interval(const IntervalSpec* a, const IntervalSpec* b, std::i
 }
 
 }  // namespace
+
+TimeDaySpan time_day_span(int kind, std::int64_t mb, std::int64_t sb) {
+    const std::int64_t per_day = kSecondsPerDay / seconds_per_unit(kind);
+    const std::int64_t g = std::gcd(per_day, mb);
+    TimeDaySpan span{mb / g, per_day / g, false, 0};
+    // Boundaries lie at sb + n mb units; one lies on a midnight when n mb = -sb modulo a
+    // day has a solution, that is when g divides sb.
+    if (sb % g != 0) return span;
+    const std::int64_t modulus = span.count;  // per_day / g
+    // n = (-sb / g) times the inverse of mb / g, modulo per_day / g.
+    std::int64_t r0 = (mb / g) % modulus, r1 = modulus, x0 = 1, x1 = 0;
+    while (r1 != 0) {
+        const std::int64_t q = r0 / r1;
+        std::int64_t t = r0 - q * r1;
+        r0 = r1, r1 = t;
+        t = x0 - q * x1;
+        x0 = x1, x1 = t;
+    }
+    const std::int64_t n = floor_mod(floor_mod(-sb / g, modulus) * floor_mod(x0, modulus), modulus);
+    span.at_midnight = true;
+    span.day_shift = floor_mod((sb + n * mb) / per_day, span.days);
+    return span;
+}
 
 double forgot_b_code(int kind) {
     host_diagnostic_printf("zintc: forgot a B code: %i", kind);

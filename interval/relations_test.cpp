@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <numeric>
+#include <random>
 #include <string>
 
 #include "host/bound_host.h"
 #include "interval/arith_test_util.h"
+#include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/relations.h"
 
@@ -30,6 +34,13 @@ std::string answer_text(double value) {
     if (std::isnan(value)) return "NaN";
     if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
     return std::to_string(value);
+}
+
+std::string name_of(const IntervalSpec& spec) {
+    char text[64];
+    int capacity = sizeof text;
+    if (format_interval_name(text, &capacity, &spec) != NAME_OK) return "?";
+    return std::string(text, static_cast<std::size_t>(capacity));
 }
 
 std::string relation(const char* a, const char* b) {
@@ -112,6 +123,10 @@ TEST(Relations, WeekdayIntervals) {
         {"WEEKDAY10.4", "WEEKDAY5.4", "2"}, {"WEEKDAY", "HOUR", "1"},
         {"WEEKDAY", "WEEKV", "-5"},        {"WEEKDAY5.2", "WEEKV", "0"},
         {"WEEKDAY5", "YEARV", ".S"},       {"WEEKDAY2", "R454QTR", ".M"},
+        {"WEEKDAY156W2.2", "WEEKDAY5W3.2", "0"}, {"WEEKDAY156W2.1", "WEEKDAY5W3.2", ".S"},
+        {"WEEKDAY237W2.2", "WEEKDAY2W3.3", "0"}, {"WEEKDAY237W2.2", "WEEKDAY2W3.2", ".S"},
+        // The values' domain plays no part.
+        {"DTWEEKDAY156W2.2", "WEEKDAY5W3.2", "0"}, {"WEEKDAY156W2.2", "DTWEEKDAY5W3.2", "0"},
         {"WEEKDAY234567W", "DAY", "7"},    {"WEEKDAY10.2", "WEEK2.9", "0"},   {"WEEKDAY10.2", "WEEK2.2", ".S"},
         {"WEEKDAY5.2", "YEARV", "-1"},
     };
@@ -139,6 +154,42 @@ TEST(Relations, WeekYearAndRetailIntervals) {
         // one whose day span holds several weeks but which is no whole number of days
         // cannot nest with them.
         {"WEEKV", "HOUR168.73", "0"},    {"WEEKV", "HOUR112.73", ".M"},
+    };
+    expect_pairs(std::begin(pairs), std::end(pairs), true);
+}
+
+// Pairs whose boundaries nest (or do not) in ways the plain length rules miss.
+TEST(Relations, PairsTheBoundariesDecide) {
+    refhost::BoundHost bound;
+    const Pair pairs[] = {
+        // Half-month and ten-day units meet where months begin.
+        {"SEMIMONTH2", "TENDAY", "3"},       {"TENDAY3", "SEMIMONTH", "2"},
+        {"SEMIMONTH2.2", "TENDAY", ".B"},    {"TENDAY6.4", "SEMIMONTH4.3", "0"},
+        // ISO weeks compared in days: shifts are days.
+        {"WEEKV2.3", "WEEKV", ".S"},         {"WEEKV2.8", "WEEKV", "2"},
+        // Weekday periods that are no whole weeks against periods of several days.
+        {"DAY7", "WEEKDAY", "5"},            {"DAY7.3", "WEEKDAY", ".S"},
+        {"WEEKDAY12", "DAY7.4", ".M"},       {"WEEKDAY2", "DAY2", "1"},
+        {"WEEKDAY2", "DAY2.2", ".S"},        {"WEEKDAY2", "DAY3", ".M"},
+        // A single working day: periods of whole weeks.
+        {"WEEKDAY134567W2", "DAY14.4", ".S"}, {"WEEKDAY134567W2", "DAY14.11", "0"},
+        {"WEEK", "WEEKDAY234567W", "0"},     {"WEEK2", "WEEKDAY234567W", "2"},
+        // ISO weeks that begin on Sundays.
+        {"WEEKV2.14", "WEEKDAY234567W2", "0"}, {"WEEKV.7", "WEEKDAY67W10.7", "-2"},
+        {"WEEKV.7", "WEEKDAY67W10.6", ".S"},
+        // Week intervals holding weekday periods that are no whole weeks.
+        {"WEEKDAY356W6.4", "WEEK3.21", "-2"}, {"WEEKDAY356W6.4", "WEEK3.20", ".S"},
+        // Two retail patterns agree on more months than the quarter starts.
+        {"R445MON3.2", "R454MON", "3"},      {"R445MON3.3", "R454MON", ".S"},
+        {"R454MON3.3", "R544MON", "3"},      {"R445MON2", "R454MON", ".M"},
+        {"R445YR", "R454YR.2", ".S"},        {"R445YR.2", "R454MON", "12"},
+        // YEARV shifts beyond the first year count whole years of retail months.
+        {"YEARV2.53", "R445MON", "24"},      {"R445YR2", "YEARV2.53", ".S"},
+        // Time intervals whose boundaries meet midnights though their shift is no whole day.
+        {"HOUR56.17", "R544QTR", "-1"},      {"HOUR56.17", "WEEKV", "-3"},
+        {"HOUR56.18", "WEEKV", ".S"},        {"WEEKDAY5", "HOUR56", "3"},
+        {"WEEKDAY5.2", "HOUR56.17", "3"},    {"WEEKDAY10", "HOUR56", "6"},
+        {"WEEKDAY", "HOUR48.25", ".M"},      {"WEEKDAY2", "HOUR48", "1"},
     };
     expect_pairs(std::begin(pairs), std::end(pairs), true);
 }
@@ -227,6 +278,89 @@ TEST(Relations, NegationKeepsZeroAndMissingValues) {
     EXPECT_TRUE(same_bits(negate_relation(0.0), 0.0));
     for (double v : {MISSING, RELATION_SHIFTED, RELATION_WEEKENDS, MISSING_UNDERSCORE})
         EXPECT_TRUE(same_bits(negate_relation(v), v));
+}
+
+}  // namespace
+
+namespace {
+
+// Two weekday intervals neither of which is counted in whole weeks, related the long way:
+// every shift index of the searches tried one at a time. The reference for small
+// multipliers of the searches zintc does without a loop.
+double weekday_pair_by_search(IntervalSpec l, IntervalSpec s, bool a_long, std::int64_t k, int d) {
+    const auto same_first_starts = [d](const IntervalSpec& x, double x0, const IntervalSpec& y, double y0,
+                                       std::int64_t step) {
+        for (int i = 0; i < d; ++i) {
+            if (!(zintnx2(&x, x0, i) == zintnx2(&y, y0, static_cast<double>(i * step)))) return false;
+        }
+        return true;
+    };
+    const double x0 = k == 1 ? 0 : zintnx2(&l, 0, 0);
+    if (same_first_starts(l, 0, s, x0, k)) return k == 1 ? 0.0 : (a_long ? k : -k);
+    IntervalSpec t = s;
+    t.multiplier = static_cast<std::int32_t>(k * s.multiplier);
+    for (std::int64_t j = 1; j < t.multiplier; ++j) {
+        t.shift_index = static_cast<std::int32_t>((s.shift_index + j) % t.multiplier);
+        if (same_first_starts(l, 0, t, 0, 1)) return RELATION_SHIFTED;
+    }
+    t.shift_index = s.shift_index;
+    for (std::int64_t j = 1; j < l.multiplier; ++j) {
+        IntervalSpec shifted = l;
+        shifted.shift_index = static_cast<std::int32_t>((l.shift_index + j) % l.multiplier);
+        if (same_first_starts(shifted, 0, t, 0, 1)) return RELATION_SHIFTED;
+    }
+    return RELATION_WEEKENDS;
+}
+
+TEST(Relations, WeekdaySearchesAnswerAsTheLongWay) {
+    refhost::BoundHost bound;
+    std::mt19937_64 engine(31);
+    const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); };
+    int compared = 0;
+    std::map<std::string, int> answers;
+    for (int n = 0; n < 40000 && compared < 3000; ++n) {
+        IntervalSpec spec[2];
+        for (IntervalSpec& x : spec) {
+            std::string digits;
+            for (char c = '1'; c <= '7'; ++c) {
+                if (between(0, 2) == 0) digits += c;
+            }
+            if (digits.empty() || digits.size() == 7) digits = "17";
+            const int m = between(1, 14);
+            x = weekday_spec(digits.c_str(), m, between(0, m - 1));
+        }
+        const IntervalSpec& a = spec[0];
+        const IntervalSpec& b = spec[1];
+        const std::int64_t wda = a.workdays, wdb = b.workdays, ma = a.multiplier, mb = b.multiplier;
+        int common = 0;
+        bool same = true;
+        for (int i = 0; i < 7; ++i) {
+            common += a.weekend[i] == 0 && b.weekend[i] == 0;
+            same = same && a.weekend[i] == b.weekend[i];
+        }
+        if (same || common == 0 || ma % wda == 0 || mb % wdb == 0) continue;
+        bool a_long;
+        std::int64_t k;
+        if ((ma * wdb) % (mb * wda) == 0) {
+            a_long = true, k = (ma * wdb) / (mb * wda);
+        } else if ((mb * wda) % (ma * wdb) == 0) {
+            a_long = false, k = (mb * wda) / (ma * wdb);
+        } else {
+            continue;
+        }
+        const IntervalSpec& l = a_long ? a : b;
+        const IntervalSpec& s = a_long ? b : a;
+        const std::int64_t dl = l.workdays / std::gcd<std::int64_t, std::int64_t>(l.workdays, l.multiplier);
+        const std::int64_t ds = s.workdays / std::gcd<std::int64_t, std::int64_t>(s.workdays, k * s.multiplier);
+        if (dl != ds || common < ds) continue;
+        ++compared;
+        const double expected = weekday_pair_by_search(l, s, a_long, k, static_cast<int>(ds));
+        answers[answer_text(expected)] += 1;
+        EXPECT_EQ(answer_text(zintc(&a, &b)), answer_text(expected)) << name_of(a) << " against " << name_of(b);
+    }
+    EXPECT_GT(compared, 500);
+    // Every way out of the searches is taken.
+    for (const char* answer : {".S", ".W", "0"}) EXPECT_GT(answers[answer], 5) << answer;
 }
 
 }  // namespace

@@ -48,8 +48,35 @@ WeekdayStart weekday_start(const IntervalSpec* w, int workdays) {
     const std::int64_t m = relation_multiplier(w);
     std::int64_t j = move_working_days(w, workdays, working_origin(w), w->shift_index);
     const std::int64_t period = 7 * (m / workdays);
-    if (j > 0) j -= period;
+    // Periods of whole weeks: the start one period earlier is a start too.
+    if (j > 0 && whole_weeks(m, workdays)) j -= period;
     return {j >= -5 ? j + 5 : j + period + 5, j};
+}
+
+// w, whose periods are no whole weeks, against periods of md >= 2 days with shift index sd.
+// The day periods can hold a fixed number of w periods only when they are whole weeks
+// beginning on a period start; w can hold whole day periods only when every gap between
+// its period starts is a multiple of md, and then their number varies.
+double weekday_against_day_periods(const IntervalSpec* w, int workdays, std::int64_t md,
+                                   std::int64_t sd) {
+    const std::int64_t mw = relation_multiplier(w);
+    const std::int64_t sw = w->shift_index;
+    if (md % 7 == 0) {
+        const std::int64_t per_span = workdays * (md / 7);  // working days in one day period
+        if (per_span % mw != 0) return RELATION_NOT_MULTIPLE;
+        const bool aligned = is_working_day(w, sd) && floor_mod(working_day_number(w, workdays, sd) - sw, mw) == 0;
+        return aligned ? -static_cast<double>(per_span / mw) : RELATION_SHIFTED;
+    }
+    // The starts of w repeat their weekdays after `cycle` periods.
+    const std::int64_t cycle = workdays / std::gcd<std::int64_t, std::int64_t>(workdays, mw);
+    std::int64_t start = move_working_days(w, workdays, working_origin(w), sw);
+    const std::int64_t first = start;
+    for (std::int64_t i = 0; i < cycle; ++i) {
+        const std::int64_t next = move_working_days(w, workdays, start, mw);
+        if ((next - start) % md != 0) return RELATION_NOT_MULTIPLE;
+        start = next;
+    }
+    return floor_mod(first - sd, md) == 0 ? 1.0 : RELATION_SHIFTED;
 }
 
 // w against weeks of mk weeks with shift index sk: Sunday-based (WEEK) or Monday-based
@@ -69,19 +96,15 @@ double weekday_against_weeks(const IntervalSpec* w, std::int64_t mk, std::int64_
     }
     const std::int64_t first_weekday = iso ? floor_mod(sk + 1, 7) : floor_mod(sk, 7);
     if (w->weekend[first_weekday] != 0) return RELATION_SHIFTED;
-    if (mw == 1) return -static_cast<double>(e);
+    if (mw == 1) return e == 1 ? 0.0 : -static_cast<double>(e);
 
     const WeekdayStart start = weekday_start(w, workdays);
     const std::int64_t h = start.offset;
     const std::int64_t week_days = 7 * mk;
-    if (r == 1 || r == -1) {
-        const std::int64_t target = iso ? floor_mod(sk, 7) + 1 : sk;
-        return h == target ? 0.0 : RELATION_SHIFTED;
-    }
-    if (r > 1) {
-        const std::int64_t target = iso ? floor_mod(sk, week_days) + 1 : sk;
-        return floor_mod(h, week_days) == target ? r : RELATION_SHIFTED;
-    }
+    // The week interval's start counted from Sunday: Monday-based shifts move by one day.
+    const std::int64_t target = iso ? floor_mod(sk + 1, week_days) : sk;
+    if (r == 1 || r == -1) return h == target ? 0.0 : RELATION_SHIFTED;
+    if (r > 1) return floor_mod(h, week_days) == target ? r : RELATION_SHIFTED;
     // The week interval holds several w periods: one of its starts must be a w period start.
     const std::int64_t lead = iso ? 4 : 5;
     const std::int64_t t = sk <= lead ? sk - lead : sk - week_days - lead;
@@ -233,19 +256,21 @@ double relate_weekday_day(const IntervalSpec* w, const IntervalSpec* d) {
     switch (workdays) {
     case 0:
         return RELATION_UNTREATED;
-    case 1:
-        return compare_lengths(7 * mw, weekday_start(w, workdays).offset, md, floor_mod(sd + 7 * mw - 2, md));
     case 7:
         return compare_lengths(mw, w->shift_index, md, sd);
     case 6:
-        return MISSING;
-    default: {
-        if (!whole_weeks(mw, workdays)) return 1;
+        return MISSING;  // six working days: no answer
+    default:
+        break;
+    }
+    if (whole_weeks(mw, workdays)) {
+        // Periods of whole weeks; both starts counted from the Sunday before day 0.
         const std::int64_t length = 7 * (mw / workdays);
         if (length % md != 0 && md % length != 0) return RELATION_NOT_MULTIPLE;
         return compare_lengths(length, weekday_start(w, workdays).offset, md, floor_mod(sd + 5, md));
     }
-    }
+    if (md == 1) return 1;  // periods of a varying number of whole days
+    return weekday_against_day_periods(w, workdays, md, sd);
 }
 
 double relate_weekday_week(const IntervalSpec* w, const IntervalSpec* k) {
@@ -290,18 +315,18 @@ double relate_weekday_interval(const IntervalSpec* a, const IntervalSpec* b, std
     case F::Retail: case F::Yearv:
         return monday_rule(a);
     case F::Time: {
-        // Through a day: how the time interval nests in days, then how days nest in a.
-        IntervalSpec day = relation_record(KIND_DAY, 1, 0);
-        const double r1 = relate_day_interval(&day, b, 1, 0, kind_b, mb, sb);
-        if (is_missing(r1)) return r1;
-        if (r1 == 0) return relate_weekday_day(a, &day);
-        if (r1 > 1) {
-            const double r2 = relate_weekday_day(a, &day);
-            if (is_missing(r2) || r2 == 1) return r2;
-            return r2 * r1;
-        }
-        day.multiplier = static_cast<std::int32_t>(-r1);
-        return relate_weekday_day(a, &day);
+        // Through the shortest span of whole days made of whole time intervals.
+        const TimeDaySpan span = time_day_span(kind_b, mb, sb);
+        if (!span.at_midnight) return RELATION_SHIFTED;
+        const IntervalSpec days = relation_record(KIND_DAY, span.days, span.day_shift);
+        const double r = relate_weekday_day(a, &days);
+        if (is_missing(r) || r == 1) return r;
+        const double f = static_cast<double>(span.count);
+        if (r == 0) return f >= 2 ? f : 0.0;
+        if (r > 1) return r * f;
+        // The span holds a's periods: a time interval that is no whole number of days
+        // cannot be a whole number of them, nor hold any.
+        return f == 1 ? r : RELATION_NOT_MULTIPLE;
     }
     case F::Weekday:
         return weekday_pair(a, b);

@@ -44,14 +44,10 @@ double relate_through_days(const IntervalSpec* a, int kind_b, std::int64_t mb, s
         host_diagnostic_printf("zintc: forgot a time code: %i", kind_b);
         return RELATION_UNTREATED;
     }
-    const std::int64_t per_day = 86400 / seconds_per_unit(kind_b);
-    // The largest divisor of the day's unit count that divides the multiplier.
-    const std::int64_t g = std::gcd(per_day, mb);
-    const std::int64_t f = per_day / g;
-    const std::int64_t span_days = mb / g;
-    const double factor = sb % per_day == 0 ? static_cast<double>(f) : RELATION_SHIFTED;
-    const IntervalSpec span = relation_record(KIND_DAY, span_days, sb / per_day);
-    return combine_day_span(factor, compDayWkvMult(&span, a));
+    const TimeDaySpan span = time_day_span(kind_b, mb, sb);
+    const double factor = span.at_midnight ? static_cast<double>(span.count) : RELATION_SHIFTED;
+    const IntervalSpec days = relation_record(KIND_DAY, span.days, span.day_shift);
+    return combine_day_span(factor, compDayWkvMult(&days, a));
 }
 
 // A YEARV shift of `weeks` as a retail month index of the pattern with the given start
@@ -62,6 +58,19 @@ std::int64_t retail_month_of_yearv_shift(const std::int32_t* starts, std::int64_
         if (starts[month] == week) return 12 * (weeks / 52) + month;
     }
     return -1;
+}
+
+// Whether every month index congruent to s modulo m begins in the same ISO week under the
+// two retail patterns (the patterns agree on every quarter start, and 4-4-5 and 4-5-4, or
+// 4-5-4 and 5-4-4, on some more months).
+bool months_begin_alike(int pattern_a, int pattern_b, std::int64_t m, std::int64_t s) {
+    const std::int32_t* weeks_a = retail_starts(pattern_a);
+    const std::int32_t* weeks_b = retail_starts(pattern_b);
+    const std::int64_t step = std::gcd<std::int64_t, std::int64_t>(m, 12);
+    for (std::int64_t month = floor_mod(s, step); month < 12; month += step) {
+        if (weeks_a[month] != weeks_b[month]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -101,7 +110,7 @@ double relate_weekv_interval(const IntervalSpec* a, const IntervalSpec* b, std::
             if (sb != 0) return RELATION_SHIFTED;
             return mb == 1 ? 1.0 : RELATION_NOT_MULTIPLE;
         }
-        return compare_lengths(ma, sa, mb, sb);
+        return compare_lengths(7 * ma, sa, 7 * mb, sb);  // lengths and shifts in days
     case F::Yearv:
         if (yearv) return compare_lengths(ma, sa, 52 * mb, sb);
         if (sa != 0) return RELATION_SHIFTED;
@@ -136,13 +145,16 @@ double relate_retail_interval(const IntervalSpec* a, const IntervalSpec* b, std:
         return RELATION_NEVER;
     case F::Retail: {
         const std::int64_t months_b = mb * relation_kind(kind_b).base_units;
-        if (retail_code_of_kind(kind_b) != pattern_a) {
-            // Months of two patterns agree at the quarter starts only.
-            if (relation_kind(kind_b).base_units == 1 && ma % 3 != 0 && months_b % 3 != 0)
-                return RELATION_NOT_MULTIPLE;
-            if (sa % 3 != 0 || sb % 3 != 0) return RELATION_SHIFTED;
-        }
-        return compare_lengths(ma, sa, months_b, sb);
+        const double r = compare_lengths(ma, sa, months_b, sb);
+        const int pattern_b = retail_code_of_kind(kind_b);
+        if (pattern_b == pattern_a || is_missing(r)) return r;
+        // Two patterns: the boundaries of the longer interval (of both when they are the
+        // same) must be months that begin in the same week under both patterns.
+        const bool a_shared = r < 0 || months_begin_alike(pattern_a, pattern_b, ma, sa);
+        const bool b_shared = r > 0 || months_begin_alike(pattern_a, pattern_b, months_b, sb);
+        if (a_shared && b_shared) return r;
+        const bool months_only = relation_kind(kind_b).base_units == 1;
+        return months_only && ma % 3 != 0 && months_b % 3 != 0 ? RELATION_NOT_MULTIPLE : RELATION_SHIFTED;
     }
     case F::Yearv: {
         const std::int64_t month = retail_month_of_yearv_shift(retail_starts(pattern_a), sb);

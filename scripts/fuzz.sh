@@ -13,7 +13,8 @@ mkdir -p "$work/corpus"
 # Seeds: a byte that picks the target, then an argument text.
 i=0
 for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00DTWEEK.3' \
-            '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6'; do
+            '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' '\x04QTR\xffMONTH' \
+            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17'; do
   printf "$seed" >"$work/corpus/seed$i"
   i=$((i + 1))
 done

@@ -83,6 +83,14 @@ TEST(Calhost, ErrorLinesNameTheStatusAndTheFlaggedArguments) {
               "\n");
 }
 
+TEST(Calhost, RelationsPrintTheirMissingAnswersWithTheirLetters) {
+    const Outcome run = calhost({"INTNEST('QTR', 'MONTH')", "intnest(\"month\", \"year\")", "INTNEST('XYZ', 'MONTH')",
+                                 "INTNEST('MONTH', 'XYZ')", "INTNEST('WEEK', 'MONTH')", "INTNEST('DAY2', 'MONTH')",
+                                 "INTNEST('YEAR.2', 'QTR')", "INTNEST('WEEKV', 'HOUR5')"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "3\n-12\n.O\n.T\n.B\n.\n.S\n.E\n");
+}
+
 TEST(Calhost, CallsThatCannotBeMadeAreUsageErrors) {
     const struct {
         const char* call;

@@ -52,8 +52,8 @@ std::set<std::string> exported_symbols(const std::string& path) {
     return names;
 }
 
-const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "weekday_in_month",
-                                     "season_position", "cycle_position"};
+const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "nesting",
+                                     "weekday_in_month", "season_position", "cycle_position"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
@@ -95,6 +95,7 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         {"weekday_in_month", "NWKDOM", RESULT_NUMERIC, 4, 4, 0x249},
         {"season_position", "INTINDEX", RESULT_NUMERIC, 2, 3, 0xCA},
         {"cycle_position", "INTCINDEX", RESULT_NUMERIC, 2, 2, 0xA},
+        {"nesting", "INTNEST", RESULT_NUMERIC, 2, 2, 0x12},
     };
     std::set<std::string> short_names;
     std::set<std::uint32_t> values;

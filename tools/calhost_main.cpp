@@ -74,20 +74,27 @@ std::string kind_name(refhost::EntryKind kind) {
     return "entry";
 }
 
+// Appends each piece in turn. (Joining a literal in front of a temporary string makes
+// GCC's optimiser see a possible overlap that is not there.)
+template <typename... Pieces>
+void append(std::string& out, const Pieces&... pieces) {
+    (out.append(pieces), ...);
+}
+
 // One journal entry as a line for standard error.
 std::string describe(const refhost::JournalEntry& e) {
     std::string line = kind_name(e.kind);
     switch (e.kind) {
         case refhost::EntryKind::Error:
-            line += " " + std::to_string(e.number) + " severity " + std::to_string(e.catalogue);
+            append(line, " ", std::to_string(e.number), " severity ", std::to_string(e.catalogue));
             break;
         case refhost::EntryKind::Status:
         case refhost::EntryKind::OutOfMemory:
-            line += " " + std::to_string(e.number);
+            append(line, " ", std::to_string(e.number));
             break;
         case refhost::EntryKind::Message:
         case refhost::EntryKind::CallMessage: {
-            line += " " + std::to_string(e.catalogue) + "/" + std::to_string(e.number);
+            append(line, " ", std::to_string(e.catalogue), "/", std::to_string(e.number));
             const refhost::CatalogueMessage* message =
                 refhost::find_catalogue_message(static_cast<int>(e.catalogue), static_cast<int>(e.number));
             if (message != nullptr) return line + ": " + refhost::expand_message(*message, e.inserts);
@@ -156,7 +163,7 @@ public:
             bool first = true;
             for (std::size_t i = 0; i < outcome.flags.size(); ++i) {
                 if ((outcome.flags[i] & FLAG_REJECTED) == 0) continue;
-                result += (first ? "" : ",") + std::to_string(i + 1);
+                append(result, first ? "" : ",", std::to_string(i + 1));
                 first = false;
             }
         } else if (outcome.character) {
