@@ -10,12 +10,20 @@
 
 #include "host/bound_host.h"
 #include "host/loader.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "frame/missing.h"
+#include "interval/interval_arith.h"
 #include "interval/interval_names.h"
+#include "interval/wide_interval.h"
 
 namespace {
 
 // The modules under test and the function each registers.
-const char* const kModules[] = {"shift_name", "format_advice", "name_check", "nesting"};
+const char* const kModules[] = {"shift_name",       "format_advice",   "name_check",    "nesting",
+                                "weekday_in_month", "season_position", "cycle_position"};
 
 struct Fixture {
     refhost::Runtime runtime;
@@ -54,6 +62,71 @@ void fuzz_parser(const std::uint8_t* data, std::size_t size) {
     check_host(bound->host, "parser");
 }
 
+// The UTF-16 edition parses the same bytes (one unit each) as the 8-bit edition does, and
+// advances and counts alike by the interval; units above 0x7F only reach the wide parser.
+void fuzz_wide_parser(const std::uint8_t* data, std::size_t size) {
+    static refhost::BoundHost* bound = new refhost::BoundHost();
+    std::u16string wide(size, u'\0');
+    for (std::size_t i = 0; i < size; ++i) wide[i] = data[i];
+    WideIntervalSpec w{};
+    const int wide_status = parse_interval_name_wide(wide.data(), static_cast<int>(size), &w);
+    IntervalSpec narrow{};
+    const int status = parse_interval_name(reinterpret_cast<const char*>(data), static_cast<int>(size), &narrow);
+    bool ascii = true;
+    for (std::size_t i = 0; i < size; ++i) ascii = ascii && data[i] < 0x80;
+    if (ascii && wide_status != status) fail("the two editions parse a name differently");
+    if (ascii && status == NAME_OK && narrow.kind != KIND_CUSTOM) {
+        // Values from the name's bytes: a day, a count and a second day.
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+        const double scale = narrow.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
+        const double a = static_cast<double>(static_cast<std::int64_t>(h % 6800000) - 140000) * scale;
+        const double b = static_cast<double>(static_cast<std::int64_t>((h >> 23) % 6800000) - 140000) * scale;
+        const double n = static_cast<double>(static_cast<std::int32_t>(h >> 40) % 5000);
+        const double x1 = zintnx2(&narrow, a, n), x2 = zintnx2_wide(&w, a, n);
+        const double c1 = zintck2(&narrow, a, b), c2 = zintck2_wide(&w, a, b);
+        if (!(same_bits(x1, x2) || x1 == x2) || !(same_bits(c1, c2) || c1 == c2))
+            fail("the two editions advance or count differently");
+    }
+    check_host(bound->host, "wide parser");
+}
+
+// A number argument from the next bytes: raw bits (missing values and other NaNs), a
+// whole number, a day of the valid range, or a small count.
+double read_number(const std::uint8_t*& data, std::size_t& size) {
+    auto take = [&](std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n && size > 0; ++i, ++data, --size) v |= std::uint64_t{*data} << (8 * i);
+        return v;
+    };
+    const std::uint64_t tag = take(1);
+    switch (tag % 4) {
+    case 0: {
+        const std::uint64_t bits = take(8);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    case 1: return static_cast<double>(static_cast<std::int32_t>(take(4)));
+    case 2: return static_cast<double>(static_cast<std::int64_t>(take(4) % 6800000) - 140000);
+    default: return static_cast<double>(static_cast<std::int8_t>(take(1)));
+    }
+}
+
+// A text argument: a length byte, then that many bytes.
+std::string read_text(const std::uint8_t*& data, std::size_t& size) {
+    std::size_t n = 0;
+    if (size > 0) {
+        n = std::min<std::size_t>(*data % 32, size - 1);
+        ++data;
+        --size;
+    }
+    std::string text(reinterpret_cast<const char*>(data), n);
+    data += n;
+    size -= n;
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -73,9 +146,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t selector = data[0];
     ++data;
     --size;
-    const std::size_t target = selector % (1 + fixture->functions.size());
+    const std::size_t target = selector % (2 + fixture->functions.size());
     if (target == 0) {
         fuzz_parser(data, size);
+        return 0;
+    }
+    if (target == fixture->functions.size() + 1) {
+        fuzz_wide_parser(data, size);
         return 0;
     }
     const refhost::FunctionEntry& function = *fixture->functions[target - 1];
@@ -83,7 +160,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t capacity = (selector >> 2) < 32 ? (selector >> 2) : 200;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<refhost::Argument> args;
-    if (function.descriptor.max_args == 1) {
+    const FunctionDescriptor& d = function.descriptor;
+    bool all_text = true;
+    for (int i = 0; i < d.max_args; ++i) all_text = all_text && ((d.arg_types >> (3 * i)) & 7) == 2;
+    if (!all_text) {
+        // Typed arguments from the bytes: a count from min to max, then each argument by
+        // its type (either type: by a bit of the count byte).
+        std::uint8_t pick = 0;
+        if (size > 0) {
+            pick = *data++;
+            --size;
+        }
+        const int count = d.min_args + pick % (d.max_args - d.min_args + 1);
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t type = (d.arg_types >> (3 * i)) & 7;
+            const bool numeric = type == 1 || (type == 3 && ((pick >> (4 + i)) & 1) == 0);
+            if (numeric) {
+                args.push_back(refhost::Argument::numeric(read_number(data, size)));
+            } else {
+                args.push_back(refhost::Argument::character(read_text(data, size)));
+            }
+        }
+    } else if (function.descriptor.max_args == 1) {
         args.push_back(refhost::Argument::character(bytes));
     } else {
         // Two texts: split at the first 0xFF byte, or in the middle.

@@ -14,7 +14,10 @@ mkdir -p "$work/corpus"
 i=0
 for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00DTWEEK.3' \
             '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' '\x04QTR\xffMONTH' \
-            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17'; do
+            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17' \
+            '\x05\x00\x03\x05\x03\x02\x03\x05\x01\xe5\x07\x00\x00' \
+            '\x06\x01\x05MONTH\x02\x10\x27\x00\x00\x03\x04' '\x07\x00\x04HOUR\x01\x00\xe1\xf5\x05' \
+            '\x08dtweek.3' '\x08R445QTR2.5'; do
   printf "$seed" >"$work/corpus/seed$i"
   i=$((i + 1))
 done
