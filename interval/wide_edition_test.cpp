@@ -234,6 +234,17 @@ struct CatalogueFixture {
     }
 };
 
+// A record of the custom interval FISCAL as a parse leaves it, without its table.
+WideIntervalSpec fiscal_record(CustomIntervalCatalogInstance* instance) {
+    WideIntervalSpec w{};
+    w.kind = KIND_CUSTOM;
+    w.multiplier = 1;
+    w.catalog_instance = instance;
+    w.name_length = 6;
+    std::u16string(u"FISCAL").copy(w.name, 6);
+    return w;
+}
+
 TEST(WideCustom, TheCatalogueInstanceOfTheRecordOrOfTheOption) {
     refhost::BoundHost bound;
     CatalogueFixture catalogue(u"DATE", 4, 9);
@@ -263,11 +274,7 @@ TEST(WideCustom, TheCatalogueInstanceOfTheRecordOrOfTheOption) {
     EXPECT_EQ(parse_interval_name_wide(u"OPEN", -1, &open), NAME_UNKNOWN);
 
     // Without an instance in the record, the option "_HXECINTC_" leads to one.
-    WideIntervalSpec by_name{};
-    by_name.kind = KIND_CUSTOM;
-    by_name.multiplier = 1;
-    by_name.name_length = 6;
-    std::u16string(u"FISCAL").copy(by_name.name, 6);
+    WideIntervalSpec by_name = fiscal_record(nullptr);
     CustomIntervalTable* table = nullptr;
     EXPECT_EQ(load_custom_interval_wide(&by_name, &table), 0);
     EXPECT_EQ(table, w.custom_table);
@@ -291,12 +298,7 @@ TEST(WideCustom, DisplayFormatWithoutAFormatName) {
          {std::tuple{1.0, u"DATE", 9, 7}, std::tuple{86400.0, u"DATETIME", 16, 16}}) {
         refhost::BoundHost bound;
         CatalogueFixture catalogue(nullptr, 0, 0, scale);
-        WideIntervalSpec w{};
-        w.kind = KIND_CUSTOM;
-        w.multiplier = 1;
-        w.catalog_instance = catalogue.instance;
-        w.name_length = 6;
-        std::u16string(u"FISCAL").copy(w.name, 6);
+        WideIntervalSpec w = fiscal_record(catalogue.instance);
         char16_t name[32];
         std::int16_t length = 0, width = 0, second = 0;
         EXPECT_EQ(custom_interval_format_wide(&w, name, &length, &width, &second), 0);
@@ -307,12 +309,7 @@ TEST(WideCustom, DisplayFormatWithoutAFormatName) {
     // A table whose format name has no width: both widths -1.
     refhost::BoundHost bound;
     CatalogueFixture catalogue(u"YYQ", 3, 0);
-    WideIntervalSpec w{};
-    w.kind = KIND_CUSTOM;
-    w.multiplier = 1;
-    w.catalog_instance = catalogue.instance;
-    w.name_length = 6;
-    std::u16string(u"FISCAL").copy(w.name, 6);
+    WideIntervalSpec w = fiscal_record(catalogue.instance);
     char16_t name[32];
     std::int16_t length = 0, width = 0, second = 0;
     EXPECT_EQ(custom_interval_format_wide(&w, name, &length, &width, &second), 0);
