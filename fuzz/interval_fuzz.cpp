@@ -1,20 +1,27 @@
-// Feeds arbitrary bytes to the interval-name parser and, as arguments, to every interval
-// callback built so far. The first byte picks the target and the result capacity; a
-// callback must neither crash nor leave anything behind in the host.
+// Feeds arbitrary bytes to the interval-name parser, as arguments to every interval
+// callback built so far (custom intervals among the names they know), as the rows and
+// requests of a custom interval to its period engine, and to both editions of the engine
+// side by side. The first byte picks the target and the result capacity; a callback must
+// neither crash nor leave anything behind in the host.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "frame/missing.h"
 #include "host/bound_host.h"
+#include "host/datasets.h"
 #include "host/loader.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "frame/missing.h"
+#include "interval/custom_hooks.h"
+#include "interval/custom_periods.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/wide_interval.h"
@@ -41,10 +48,86 @@ void check_host(refhost::Host& host, const char* context) {
     for (const auto& entry : host.faults()) fail(std::string(context) + ": host fault: " + entry.text);
     if (host.live_call_blocks() != 0) fail(std::string(context) + ": a call left a block behind");
     host.journal().clear();
+    host.release_option_copies();
+}
+
+// Custom intervals every host of the fuzz target knows: one regular, one whose rows are
+// out of order, overlap and miss values.
+void add_custom_intervals(refhost::Host& host) {
+    host.data_sets().put_work_member("FY", "BEGIN,END,SEASON\n0,364,1\n365,729,2\n730,1094,1\n");
+    host.data_sets().put_work_member("ODD", "BEGIN,SEASON\n50,3\n.,1\n10,2\n10,.\n-5,4\n");
+    host.options()["INTERVALDS"] = "FY=FY ODD=WORK.ODD";
+}
+
+// The custom-interval period engine over a data set made from the bytes: rows of BEGIN,
+// END and SEASON (small numbers, some missing), then requests made from the rest.
+// The in-process host of the parser and the period engine.
+refhost::BoundHost& in_process_host() {
+    static refhost::BoundHost* bound = [] {
+        auto* made = new refhost::BoundHost();
+        add_custom_intervals(made->host);
+        return made;
+    }();
+    return *bound;
+}
+
+void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
+    refhost::BoundHost* bound = &in_process_host();
+    if (size < 2) return;
+    const std::size_t rows = 1 + data[0] % 12;
+    const bool with_end = (data[1] & 1) != 0, with_season = (data[1] & 2) != 0;
+    const int multiplier = 1 + (data[1] >> 2) % 4, shift_index = (data[1] >> 4) % 5;
+    data += 2;
+    size -= 2;
+    auto cell = [&](std::size_t i) -> std::string {
+        if (i >= size) return ".";
+        const std::uint8_t b = data[i];
+        return b >= 240 ? "." : std::to_string(static_cast<int>(b) - 40);
+    };
+    std::string csv = std::string("BEGIN") + (with_end ? ",END" : "") + (with_season ? ",SEASON" : "") + "\n";
+    std::size_t used = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        csv += cell(used++);
+        if (with_end) csv += "," + cell(used++);
+        if (with_season) csv += "," + cell(used++);
+        csv += "\n";
+    }
+    refhost::Host& host = bound->host;
+    host.data_sets().put_work_member("BYTES", csv);
+    host.options()["INTERVALDS"] = "BYTES=BYTES";
+    SeasonalIntervalSpec record{};
+    std::string name = "BYTES";
+    if (multiplier > 1 || shift_index > 0) name += std::to_string(multiplier) + "." + std::to_string(shift_index + 1);
+    record.spec.kind = KIND_CUSTOM;
+    record.spec.multiplier = multiplier;
+    record.spec.shift_index = shift_index;
+    record.spec.name_length = static_cast<std::int16_t>(name.size());
+    std::memcpy(record.spec.name, name.data(), name.size());
+    const char markers[] = {'F', 'L', 'M', 'I', 'Q'};
+    for (std::size_t i = used; i + 1 < size; i += 2) {
+        const double x = data[i] >= 250 ? missing_letter(markers[data[i] % 5]) : static_cast<double>(data[i]) - 60;
+        const double n = static_cast<double>(static_cast<std::int8_t>(data[i + 1])) / 8;
+        double index, begin, end, season;
+        for (CustomPeriodForm form : {CustomPeriodForm::Table, CustomPeriodForm::DataSet}) {
+            find_custom_period_in_form(&record, form, x, &index, &begin, &end, &season);
+            lookup_custom_period_in_form(&record, form, n, &begin, &end, &season);
+        }
+        advance_custom_bounds(&record, x, n, &begin, &end, &season);
+        classify_against_custom_periods(&record, x, &index, &begin, &end);
+        count_custom_periods(&record, x, n);
+    }
+    custom_season_count(&record, 0);
+    release_seasonal_table(&record);
+    if (host.data_sets().open_count() != 0) fail("custom periods: a data set was left open");
+    check_host(host, "custom periods");
+    // Each input is a new member: the task ends (its catalogue with the cached table goes)
+    // and the next one starts with the usual custom intervals.
+    host.run_teardown();
+    add_custom_intervals(host);
 }
 
 void fuzz_parser(const std::uint8_t* data, std::size_t size) {
-    static refhost::BoundHost* bound = new refhost::BoundHost();
+    refhost::BoundHost* bound = &in_process_host();
     IntervalSpec interval;
     const int length = static_cast<int>(size);
     const int status = parse_interval_name(reinterpret_cast<const char*>(data), length, &interval);
@@ -131,6 +214,7 @@ std::string read_text(const std::uint8_t*& data, std::size_t& size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fixture = new Fixture();
+    add_custom_intervals(fixture->runtime.host());
     for (const char* module : kModules) {
         std::string error;
         refhost::LoadedModule* loaded =
@@ -146,12 +230,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t selector = data[0];
     ++data;
     --size;
-    const std::size_t target = selector % (2 + fixture->functions.size());
+    // Targets: the parser, each callback, the custom-interval period engine, the UTF-16
+    // edition beside the 8-bit edition.
+    const std::size_t target = selector % (3 + fixture->functions.size());
     if (target == 0) {
         fuzz_parser(data, size);
         return 0;
     }
     if (target == fixture->functions.size() + 1) {
+        fuzz_custom_periods(data, size);
+        return 0;
+    }
+    if (target == fixture->functions.size() + 2) {
         fuzz_wide_parser(data, size);
         return 0;
     }

@@ -11,7 +11,11 @@ struct BoundHost {
     explicit BoundHost(HostSettings settings = {}) : host(settings), current(&host) {
         frame_bind_host(host.block(), &host);
     }
-    ~BoundHost() { frame_bind_host(nullptr, nullptr); }
+    // The task ends (its destroy callbacks run) while the frame is still bound.
+    ~BoundHost() {
+        host.run_teardown();
+        frame_bind_host(nullptr, nullptr);
+    }
     BoundHost(const BoundHost&) = delete;
     BoundHost& operator=(const BoundHost&) = delete;
 

@@ -37,6 +37,12 @@ struct Column {
     std::vector<std::string> texts;     // cells as read
 };
 
+// A member's parsed content, shared by every open of it until the member changes.
+struct Member {
+    std::vector<Column> columns;
+    std::int64_t rows = 0;
+};
+
 struct OpenDataSet;
 
 struct Cursor {
@@ -57,8 +63,7 @@ struct OpenDataSet {
     std::uint64_t magic = OPEN_MAGIC;
     std::string name;                   // LIBREF.MEMBER
     std::int64_t observation_count = 0;
-    std::vector<Column> columns;
-    std::int64_t rows = 0;
+    std::shared_ptr<const Member> content;
     std::int64_t position = 0;          // 1-based row in hand; 0 before the first
     std::vector<double> row_image;      // numeric values of the row in hand
     std::vector<std::unique_ptr<Cursor>> cursors;
@@ -196,7 +201,7 @@ void csv_row(int, void* out) {
 }
 
 // Reads a member's CSV text into columns. 0 or DATASET_UNREADABLE.
-int read_members_csv(const std::string& text, OpenDataSet* data_set) {
+int read_members_csv(const std::string& text, Member* data_set) {
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return DATASET_UNREADABLE;
     CsvRows rows;
@@ -234,7 +239,6 @@ int read_members_csv(const std::string& text, OpenDataSet* data_set) {
             for (const std::string& cell : column.texts) column.width = std::max<int>(column.width, static_cast<int>(cell.size()));
         }
     }
-    data_set->row_image.assign(width, MISSING);
     return 0;
 }
 
@@ -259,14 +263,45 @@ std::string trimmed(const char* text, std::size_t size) {
 
 }  // namespace
 
+const char* host_status_text(int status) {
+    static constexpr struct {
+        std::uint32_t status;
+        const char* text;
+    } kTexts[] = {
+        {0x80008101u, "the data-set name is not a valid libref.member"},
+        {0x80008102u, "no library is assigned to the libref"},
+        {0x80008103u, "data set not found"},
+        {0x80008104u, "the data set is not readable CSV"},
+        {0x80008105u, "no such variable in the data set"},
+        {0x80008106u, "bad argument to a data-set service"},
+        {0x80008107u, "the data set is not open"},
+        {0x80008108u, "reading a row failed"},
+        {0x80000803u, "out of memory"},
+        {0x80000805u, "the host extension could not be used"},
+        {0x8000080Bu, "the data set has no observations"},
+        {0x8001C80Bu, "the custom interval cannot be loaded"},
+        {0x803FC009u, "reading the custom interval's rows failed"},
+        {0x80008026u, "no such task slot"},
+        {0x80008040u, "the custom-interval extension failed"},
+    };
+    for (const auto& row : kTexts) {
+        if (static_cast<int>(row.status) == status) return row.text;
+    }
+    return nullptr;
+}
+
 bool valid_libref_name(std::string_view name) { return valid_name(name, DATASET_LIBREF_MAX); }
 bool valid_member_name(std::string_view name) { return valid_name(name, DATASET_MEMBER_MAX); }
 
 void DataSetStore::put_work_member(std::string_view member, std::string csv) {
     work_[upper(member)] = std::move(csv);
+    parsed_.erase("WORK." + upper(member));
 }
 
-void DataSetStore::remove_work_member(std::string_view member) { work_.erase(upper(member)); }
+void DataSetStore::remove_work_member(std::string_view member) {
+    work_.erase(upper(member));
+    parsed_.erase("WORK." + upper(member));
+}
 
 std::vector<std::string> DataSetStore::open_names() const {
     std::vector<std::string> names;
@@ -310,20 +345,20 @@ struct DataSetServices {
         std::int64_t target = 0;
         switch (reader->request) {
             case READ_NEXT: target = data_set->position + 1; break;
-            case READ_LAST: target = data_set->rows; break;
+            case READ_LAST: target = data_set->content->rows; break;
             case READ_NUMBERED: target = reader->row_number; break;
             default: return DATASET_BAD_ARGUMENT;
         }
-        if (target < 1 || target > data_set->rows) {
-            data_set->position = data_set->rows + 1;
+        if (target < 1 || target > data_set->content->rows) {
+            data_set->position = data_set->content->rows + 1;
             data_set->view.current_row = nullptr;
             reader->row = nullptr;
             return DATASET_END_OF_ROWS;
         }
         data_set->position = target;
         const auto index = static_cast<std::size_t>(target - 1);
-        for (std::size_t c = 0; c < data_set->columns.size(); ++c) {
-            const Column& column = data_set->columns[c];
+        for (std::size_t c = 0; c < data_set->content->columns.size(); ++c) {
+            const Column& column = data_set->content->columns[c];
             data_set->row_image[c] = column.numeric ? column.numbers[index] : MISSING;
         }
         reader->row = data_set->row_image.data();
@@ -340,26 +375,51 @@ struct DataSetServices {
         if ((!libref.empty() && !valid_libref_name(libref)) || !valid_member_name(member)) return DATASET_BAD_NAME;
         DataSetStore& s = store();
         const bool work = libref.empty() || libref == "WORK";
-        std::string text;
+        const std::string name = (work ? std::string("WORK") : libref) + "." + member;
+        // A member is parsed once and shared until it changes: a WORK member until it is
+        // replaced, a file while its size and modification time stay the same.
+        std::string stamp = "work";
+        std::filesystem::path path;
         if (work) {
-            auto it = s.work_.find(member);
-            if (it == s.work_.end()) return DATASET_NOT_FOUND;
-            text = it->second;
+            if (s.work_.find(member) == s.work_.end()) return DATASET_NOT_FOUND;
         } else {
             auto it = host().libraries().find(libref);
             if (it == host().libraries().end()) return DATASET_NO_LIBRARY;
             std::string file = member;
             for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (!read_file(std::filesystem::path(it->second) / (file + ".csv"), &text)) return DATASET_NOT_FOUND;
+            path = std::filesystem::path(it->second) / (file + ".csv");
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(path, error)) return DATASET_NOT_FOUND;
+            const auto size = std::filesystem::file_size(path, error);
+            const auto time = std::filesystem::last_write_time(path, error);
+            if (error) return DATASET_NOT_FOUND;
+            stamp = path.string() + "|" + std::to_string(size) + "|" +
+                    std::to_string(time.time_since_epoch().count());
+        }
+        std::shared_ptr<const Member> content;
+        if (auto cached = s.parsed_.find(name); cached != s.parsed_.end() && cached->second.first == stamp) {
+            content = std::static_pointer_cast<const Member>(cached->second.second);
+        } else {
+            std::string text;
+            if (work) {
+                text = s.work_.at(member);
+            } else if (!read_file(path, &text)) {
+                return DATASET_NOT_FOUND;
+            }
+            auto parsed = std::make_shared<Member>();
+            if (const int status = read_members_csv(text, parsed.get()); status != 0) return status;
+            content = parsed;
+            s.parsed_[name] = {stamp, parsed};
         }
         auto data_set = std::make_unique<OpenDataSet>();
-        data_set->name = (work ? std::string("WORK") : libref) + "." + member;
-        if (const int status = read_members_csv(text, data_set.get()); status != 0) return status;
+        data_set->name = name;
+        data_set->content = std::move(content);
+        data_set->row_image.assign(data_set->content->columns.size(), MISSING);
         static constexpr DataSetOperations kOperations{&read_row, nullptr, nullptr, nullptr};
         data_set->view.operations = &kOperations;
         data_set->view.row_image_size = static_cast<std::uint32_t>(data_set->row_image.size() * sizeof(double));
         auto count = s.observation_counts_.find(data_set->name);
-        data_set->observation_count = count != s.observation_counts_.end() ? count->second : data_set->rows;
+        data_set->observation_count = count != s.observation_counts_.end() ? count->second : data_set->content->rows;
         OpenDataSet* opened = data_set.release();
         s.open_.insert(opened);
         ++s.opened_;
@@ -393,8 +453,8 @@ struct DataSetServices {
         if (number != nullptr) *number = 0;
         if (name == nullptr || length < 1 || number == nullptr) return DATASET_BAD_ARGUMENT;
         const std::string wanted = upper(trimmed(name, static_cast<std::size_t>(length)));
-        for (std::size_t c = 0; c < data_set->columns.size(); ++c) {
-            if (upper(data_set->columns[c].name) == wanted) {
+        for (std::size_t c = 0; c < data_set->content->columns.size(); ++c) {
+            if (upper(data_set->content->columns[c].name) == wanted) {
                 *number = static_cast<int>(c + 1);
                 return 0;
             }
@@ -403,8 +463,8 @@ struct DataSetServices {
     }
 
     static const Column* column_of(OpenDataSet* data_set, int number) {
-        if (number < 1 || static_cast<std::size_t>(number) > data_set->columns.size()) return nullptr;
-        return &data_set->columns[static_cast<std::size_t>(number - 1)];
+        if (number < 1 || static_cast<std::size_t>(number) > data_set->content->columns.size()) return nullptr;
+        return &data_set->content->columns[static_cast<std::size_t>(number - 1)];
     }
 
     static int variable_info(void* handle, int number, void* info) {
@@ -482,7 +542,7 @@ struct DataSetServices {
     }
 
     static bool has_row(const OpenDataSet& data_set) {
-        return data_set.position >= 1 && data_set.position <= data_set.rows;
+        return data_set.position >= 1 && data_set.position <= data_set.content->rows;
     }
 
     static int dataset_next(void* binding, int) {

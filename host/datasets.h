@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ inline constexpr int DATASET_NOT_OPEN = static_cast<int>(0x80008107u);
 inline constexpr int DATASET_READ_FAILED = static_cast<int>(0x80008108u);
 // Answer of a read when there is no such row (not a failure).
 inline constexpr int DATASET_END_OF_ROWS = 0x801;
+
+// What a status the host or the custom-interval set-up reports means ("data set not
+// found"), or null for a status it does not know.
+const char* host_status_text(int status);
 
 // Whether a text is a valid libref or member (any case).
 bool valid_libref_name(std::string_view name);
@@ -86,6 +91,8 @@ private:
     friend struct DataSetServices;
     std::map<std::string, std::string> work_;   // upper-case member -> CSV text
     std::map<std::string, std::int64_t> observation_counts_;
+    // Parsed members by LIBREF.MEMBER, with the stamp of the content they were parsed from.
+    std::map<std::string, std::pair<std::string, std::shared_ptr<const void>>> parsed_;
     std::set<void*> open_;                      // open data sets (OpenDataSet*)
     std::int64_t opened_ = 0;
     std::int64_t closed_ = 0;

@@ -246,3 +246,31 @@ TEST(DataSets, InjectedReadFailuresCountsAndMisuse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSets, AChangedMemberIsReadAgain) {
+    BoundHost bound;
+    Folder folder;
+    bound.host.libraries()["REF"] = folder.path.string();
+    auto rows_of = [&](const char* libref, const char* member) {
+        void* data_set = nullptr;
+        std::int64_t count = -1;
+        if (open(libref, member, &data_set) != 0) return count;
+        host_dataset_attribute(data_set, DATASET_ATTRIBUTE_OBSERVATIONS, &count);
+        host_dataset_close(data_set, 0);
+        return count;
+    };
+    folder.write("m.csv", "BEGIN\n1\n");
+    EXPECT_EQ(rows_of("REF", "M"), 1);
+    folder.write("m.csv", "BEGIN\n1\n2\n3\n");
+    EXPECT_EQ(rows_of("REF", "M"), 3);
+    std::filesystem::remove(folder.path / "m.csv");
+    EXPECT_EQ(rows_of("REF", "M"), -1);
+    bound.host.data_sets().put_work_member("W", "A\n1\n");
+    EXPECT_EQ(rows_of("WORK", "W"), 1);
+    bound.host.data_sets().put_work_member("W", "A\n1\n2\n");
+    EXPECT_EQ(rows_of("WORK", "W"), 2);
+}
+
+}  // namespace

@@ -19,12 +19,12 @@ namespace {
 thread_local Host* g_current = nullptr;
 
 void report_trap(int group, int slot) {
-    std::fprintf(stderr, "host service %d.%d is not implemented\n", group, slot);
+    JournalEntry entry{EntryKind::Trap, group, slot, {}, {}};
+    entry.text = "host service " + std::to_string(group) + "." + std::to_string(slot) + " is not implemented";
     if (Host* host = Host::current()) {
-        JournalEntry entry{EntryKind::Trap, group, slot, {}, {}};
-        entry.text = "host service " + std::to_string(group) + "." + std::to_string(slot) +
-                     " is not implemented";
         host->record(std::move(entry));
+    } else {
+        std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
 }
 
@@ -148,8 +148,16 @@ void Host::fail_allocation(std::int64_t nth) {
 }
 
 void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
-    ++allocation_requests_;
-    if (fail_countdown_ > 0 && --fail_countdown_ == 0) {
+    // The custom-interval catalogue is taken once per task, by whichever call first needs
+    // it: it stays out of a call's allocation count and fault injection (a sweep would see
+    // it only in its first run), and fails only through its own switch.
+    const bool catalogue = &allocator == catalogue_.get();
+    if (catalogue && service_fails("catalogue_allocation")) {
+        failed_alloc_size_ = size;
+        return nullptr;
+    }
+    if (!catalogue) ++allocation_requests_;
+    if (!catalogue && fail_countdown_ > 0 && --fail_countdown_ == 0) {
         failed_alloc_size_ = size;
         injected_failure_ = InjectedFailure{allocator.name, size, flags};
         return nullptr;
@@ -339,9 +347,10 @@ void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.en
 Host* Host::current() { return g_current; }
 
 void Host::record(JournalEntry entry) {
-    if (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
-        entry.kind == EntryKind::Fault || entry.kind == EntryKind::Message ||
-        entry.kind == EntryKind::CallMessage) {
+    if (settings_.echo_journal &&
+        (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
+         entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap ||
+         entry.kind == EntryKind::Message || entry.kind == EntryKind::CallMessage)) {
         std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
     journal_.push_back(std::move(entry));

@@ -137,6 +137,9 @@ struct HostSettings {
     bool host_encoding = false;
     bool compare_in_host = false;
     JournalLanguage journal_language = JournalLanguage::English;
+    // Print messages, diagnostics, log lines, faults and traps to standard error as they
+    // are journaled. Off for a user of the host that prints the journal itself.
+    bool echo_journal = true;
 };
 
 // What the environment counted (environment.cpp): extension loads by name, journals.
@@ -239,7 +242,9 @@ public:
 
     // Failure switches: while set, the named service or operation fails with `status`
     // (its failure value when it has no status). Names are those of the host services
-    // ("host_create_slot") and of the extension's operations ("hxecintc.resolve"); each
+    // ("host_create_slot"), "catalogue_allocation" (the catalogue allocator's blocks, which
+    // stay out of allocation counts and fault injection) and of the extension's operations
+    // ("hxecintc.resolve"); each
     // file that serves one lists the names it knows.
     void fail_service(const std::string& name, int status = -1) { service_failures_[name] = status; }
     void clear_service_failures() { service_failures_.clear(); }

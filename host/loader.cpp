@@ -189,8 +189,12 @@ LoadedModule* Runtime::load(const std::string& path, std::string* error) {
 
     void* library = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
     if (library == nullptr) {
+        // Every refusal reads "PATH: why"; the dynamic loader's message names the path
+        // itself, so it is named once.
         const char* message = dlerror();
-        reason = "cannot open " + path + ": " + (message != nullptr ? message : "unknown error");
+        std::string why = message != nullptr ? message : "cannot open the module";
+        if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+        reason = path + ": " + why;
         return nullptr;
     }
     {
@@ -204,7 +208,7 @@ LoadedModule* Runtime::load(const std::string& path, std::string* error) {
                     if (module->library == library) return module.get();
                 }
             }
-            reason = path + " is already loaded by another host; load a copy from another path";
+            reason = path + ": already loaded by another host; load a copy from another path";
             return nullptr;
         }
     }

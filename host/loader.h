@@ -77,8 +77,8 @@ public:
 
     // Opens a module with RTLD_LOCAL, calls mcn_main, follows the version stamp to the
     // module record and its handler, takes the function and callback lists and checks
-    // them against each other. Null with a reason in *error on failure. A file this
-    // runtime already loaded gives its existing entry; a file that another live runtime
+    // them against each other. Null with a reason "PATH: why" in *error on failure. A
+    // file this runtime already loaded gives its existing entry; a file that another live runtime
     // holds is refused (its module-wide variables belong to that host): copy it to
     // another path to load it side by side.
     LoadedModule* load(const std::string& path, std::string* error);

@@ -39,7 +39,9 @@ void** slot_cell(TaskServices& s, int id) {
 }
 
 int allocate_slot(TaskServices& s, TaskContext* context) {
-    const int id = s.next_id++;
+    // The nth slot of the task lies at index n % PAGE_SIZE of page n / PAGE_SIZE.
+    const int n = s.next_id++;
+    const int id = (n / PAGE_SIZE) << 16 | (n % PAGE_SIZE);
     const auto page = static_cast<std::size_t>(id >> 16);
     while (s.page_table.size() <= page) {
         s.pages.push_back(std::make_unique<void*[]>(PAGE_SIZE));

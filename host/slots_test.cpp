@@ -49,6 +49,20 @@ TEST(TaskSlots, CreateNameFindAndDestroyAtTaskEnd) {
     }
 }
 
+TEST(TaskSlots, ManySlotsSpreadOverPages) {
+    BoundHost bound;
+    TaskContext* context = bound.host.task_context();
+    static int objects[600];
+    for (int& object : objects) {
+        int id = 0;
+        ASSERT_EQ(host_create_slot(context, &id, &object, nullptr), 0);
+        void*** pages = reinterpret_cast<void***>(context->slot_pages);
+        EXPECT_LT(id & 0xFFFF, 256);
+        EXPECT_EQ(pages[id >> 16][id & 0xFFFF], &object);
+        ASSERT_EQ(host_release_slot(context, id), 0);
+    }
+}
+
 TEST(TaskSlots, ReleaseRunsTheCallbackAndSwitchesFail) {
     BoundHost bound;
     TaskContext* context = bound.host.task_context();

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "frame/missing.h"
+#include "interval/interval_names.h"
 #include "interval/interval_spec.h"
 
 namespace arith_test {
@@ -43,5 +45,21 @@ inline double day(int y, unsigned m, unsigned d) {
 }
 
 inline bool is_missing_value(double v) { return same_bits(v, MISSING); }
+
+// A relation answer as text: the whole number, or "." and ".M", ".S" ... for missing values.
+inline std::string relation_text(double value) {
+    if (same_bits(value, MISSING)) return ".";
+    const char letter = missing_code_letter(value);
+    if (letter != 0) return std::string(".") + letter;
+    return std::to_string(static_cast<long long>(value));
+}
+
+// The interval name of a record, as the engine prints it ("?" when it cannot).
+inline std::string name_of(const IntervalSpec& spec) {
+    char text[64];
+    int capacity = sizeof text;
+    if (format_interval_name(text, &capacity, &spec) != NAME_OK) return "?";
+    return std::string(text, static_cast<std::size_t>(capacity));
+}
 
 }  // namespace arith_test

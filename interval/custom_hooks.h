@@ -1,9 +1,6 @@
-// Custom-interval arithmetic as the advance and count routines reach it.
-//
-// PLACEHOLDERS: custom intervals (kind 65) are not built yet. Until they are, these answer
-// MISSING, so advancing, aligning and counting by a custom interval gives MISSING. They
-// take the interval's record; the custom-interval routines will work on a seasonal record
-// holding it with its table, and release any table they load before returning.
+// Custom-interval arithmetic as the advance and count routines reach it: on a bare
+// interval record, each works on a temporary seasonal record holding the interval and
+// gives back any table it loaded before returning.
 #pragma once
 
 #include "interval/interval_spec.h"
@@ -19,6 +16,3 @@ double count_custom_periods(const IntervalSpec* interval, double a, double b);
 // Number of seasons of a custom interval (the largest SEASON of its periods), or MISSING;
 // the value plays no part. May cache the interval's table in record->custom_table.
 double custom_season_count(SeasonalIntervalSpec* record, double value);
-// SEASON of the custom period n periods after the one holding start, or MISSING. May cache
-// the interval's table in record->custom_table.
-double advance_custom_season(SeasonalIntervalSpec* record, double start, double n);

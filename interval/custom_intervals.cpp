@@ -1,39 +1,553 @@
-// Custom intervals, first form: the catalogue does not exist yet, so no name is custom,
-// nothing loads and no format is known. The parser and the printing routines already
-// call these, so the catalogue can take their place without touching its callers.
+// Custom intervals: the INTERVALDS option, the task's catalogue with the host extension's
+// instance, loading a custom interval's periods through the instance, and opening a
+// custom interval's data set where the engine reads it itself.
 #include "interval/custom_intervals.h"
 
 #include <cstring>
 
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "frame/text.h"
+#include "interval/custom_interval_records.h"
 #include "interval/interval_names.h"
 
-int is_custom_interval_name(const char* /*text*/, int /*length*/) { return 0; }
+namespace {
 
-int load_custom_interval(IntervalSpec* /*interval*/, CustomIntervalTable** table) {
-    if (table != nullptr) *table = nullptr;
+constexpr int STATUS_NO_MEMORY = static_cast<int>(0x80000803u);
+constexpr int STATUS_NO_VALIDITY = static_cast<int>(0x80000805u);
+constexpr int STATUS_NO_ROWS = static_cast<int>(0x8000080bu);
+
+constexpr int ENTRY_FIELD = 32;
+constexpr int ENTRIES_SEEN = 20;  // find_intervalds_entry looks at this many entries
+
+bool is_delimiter(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '='; }
+
+void blank_entry(CustomIntervalEntry* entry) {
+    std::memset(entry, 0, sizeof *entry);
+    std::memset(entry->name, ' ', sizeof entry->name);
+    std::memset(entry->libref, ' ', sizeof entry->libref);
+    std::memset(entry->member, ' ', sizeof entry->member);
+}
+
+// Stores a token into a 32-character field; the length kept is the token's own length
+// without trailing blanks, so that a reference too long for its field is seen as such and
+// refused when it is opened, never cut to another name.
+void store_token(const char* token, int length, char* field, std::int16_t* field_length) {
+    copy_pad_blanks(token, min_int(length, ENTRY_FIELD), field, ENTRY_FIELD);
+    *field_length = static_cast<std::int16_t>(min_int(length, 0x7FFF));
+}
+
+HostBlock* block() { return mcn_host_block; }
+
+// Converts a text of the host encoding into UTF-16 through transcoder A; the number of
+// units, 0 when nothing could be converted.
+int to_utf16(const char* text, int length, char16_t* buffer, int capacity_bytes) {
+    Transcoder* a = block()->transcoders->transcoder_a;
+    std::int64_t written = 0;
+    if (length <= 0) return 0;
+    if (a->convert(a, text, length, buffer, capacity_bytes, &written, 0) != 0) return 0;
+    return static_cast<int>(written / 2);
+}
+
+// UTF-16 back to the host encoding through transcoder B; the bytes written, 0 when none.
+int from_utf16(const char16_t* units, int count, char* buffer, int capacity) {
+    Transcoder* b = block()->transcoders->transcoder_b;
+    std::int64_t written = 0;
+    if (count <= 0) return 0;
+    if (b->convert(b, units, std::int64_t{count} * 2, buffer, capacity, &written, 0) != 0) return 0;
+    return static_cast<int>(written);
+}
+
+int memory_object_failure(HostMemoryObject* memory) {
+    int status = STATUS_NO_VALIDITY;
+    if (memory != nullptr && memory->validity == MEMORY_OBJECT_VALID) {
+        int written = 0;
+        const int result = memory->status(memory, &written);
+        status = result != 0 ? result : written;
+    }
+    return status != 0 ? status : CUSTOM_STATUS_FAILED;
+}
+
+// The catalogue kept in the task's slot, or null.
+CustomIntervalCatalog* catalogue_in_slot(TaskContext* context, int* slot_id) {
+    char work[16];
+    int id = 0;
+    if (host_find_slot(context, 2, CATALOG_SLOT_KEY, CATALOG_SLOT_KEY_LENGTH, &id, work) != 0) return nullptr;
+    if (slot_id != nullptr) *slot_id = id;
+    void*** pages = reinterpret_cast<void***>(context->slot_pages);
+    if (pages == nullptr || pages[id >> 16] == nullptr) return nullptr;
+    return static_cast<CustomIntervalCatalog*>(pages[id >> 16][id & 0xFFFF]);
+}
+
+// Gives the slot up after a failed set-up; its destroy callback frees the catalogue.
+void give_up_slot(TaskContext* context) {
+    char work[16];
+    int id = 0;
+    const int found = host_find_slot(context, 2, CATALOG_SLOT_KEY, CATALOG_SLOT_KEY_LENGTH, &id, work);
+    if (found != 0) {
+        host_put_status(0, found);
+        return;
+    }
+    if (const int released = host_release_slot(context, id); released != 0) host_put_status(0, released);
+}
+
+// Registers every INTERVALDS entry with the instance. 0 or the failure status.
+int register_entries(CustomIntervalCatalogInstance* instance) {
+    char work[8];
+    char* text = host_get_option_value("INTERVALDS", work);
+    if (text == nullptr || text[0] == '\0') return 0;
+    host_upcase(text, static_cast<std::int64_t>(std::strlen(text)));
+    const char* cursor = nullptr;
+    CustomIntervalEntry entry;
+    while (parse_intervalds_option(text, &entry, &cursor) == 0) {
+        char16_t name[32], libref[8], member[32];
+        CustomIntervalRegistration registration{};
+        registration.name = name;
+        registration.libref = libref;
+        registration.member = member;
+        registration.name_units = to_utf16(entry.name, entry.name_length, name, sizeof name);
+        registration.libref_units =
+            entry.libref_length > 0 ? to_utf16(entry.libref, min_int(entry.libref_length, ENTRY_FIELD), libref, sizeof libref) : 0;
+        registration.member_units =
+            entry.member_length <= ENTRY_FIELD ? to_utf16(entry.member, entry.member_length, member, sizeof member) : 0;
+        if (registration.member_units == 0 || (entry.libref_length > 0 && registration.libref_units == 0)) {
+            // A reference that no data set can carry (a libref above 8 characters, a member
+            // above 32) is not registered under a shortened name: the name stays unknown.
+            host_put_status(0, CUSTOM_STATUS_FAILED);
+            continue;
+        }
+        if (registration.name_units == 0 ||
+            instance->operations->register_entry(instance, &registration) != 0) {
+            host_put_status(0, CUSTOM_STATUS_FAILED);
+            return CUSTOM_STATUS_FAILED;
+        }
+    }
     return 0;
 }
 
-void release_custom_interval(CustomIntervalTable* /*table*/) {}
+}  // namespace
 
-int custom_interval_format_of_spec(const IntervalSpec* /*interval*/, char* /*name*/,
-                                   std::int16_t* name_length, std::int16_t* width,
-                                   std::int16_t* second_width) {
-    if (name_length != nullptr) *name_length = 0;
-    if (width != nullptr) *width = 0;
-    if (second_width != nullptr) *second_width = 0;
-    return -1;
+// ---- INTERVALDS -----------------------------------------------------------------------
+
+int parse_intervalds_option(const char* text, CustomIntervalEntry* entry, const char** cursor) {
+    blank_entry(entry);
+    const char* p = *cursor != nullptr ? *cursor : text;
+    while (*p != '\0' && is_delimiter(*p)) ++p;
+    if (*p == '\0') {
+        *cursor = nullptr;
+        return 1;
+    }
+    const char* name = p;
+    while (*p != '\0' && !is_delimiter(*p)) ++p;
+    const int name_length = static_cast<int>(p - name);
+    while (*p != '\0' && is_delimiter(*p)) ++p;
+    if (*p == '\0') {
+        *cursor = nullptr;
+        return 1;
+    }
+    const char* reference = p;
+    while (*p != '\0' && !is_delimiter(*p)) ++p;
+    const int reference_length = static_cast<int>(p - reference);
+    copy_pad_blanks(name, min_int(name_length, ENTRY_FIELD), entry->name, ENTRY_FIELD);
+    entry->name_length = static_cast<std::int16_t>(min_int(name_length, ENTRY_FIELD));
+    const int dot = find_char(reference, reference_length, '.');
+    if (dot >= 0) {
+        store_token(reference, dot, entry->libref, &entry->libref_length);
+        store_token(reference + dot + 1, reference_length - dot - 1, entry->member, &entry->member_length);
+    } else {
+        store_token(reference, reference_length, entry->member, &entry->member_length);
+    }
+    entry->libref_length = static_cast<std::int16_t>(
+        entry->libref_length > ENTRY_FIELD ? entry->libref_length
+                                           : length_without_trailing_blanks(entry->libref, min_int(entry->libref_length, ENTRY_FIELD)));
+    entry->member_length = static_cast<std::int16_t>(
+        entry->member_length > ENTRY_FIELD ? entry->member_length
+                                           : length_without_trailing_blanks(entry->member, min_int(entry->member_length, ENTRY_FIELD)));
+    *cursor = p;
+    return 0;
 }
 
-int find_intervalds_entry(CustomIntervalEntry* entry, IntervalSpec* /*interval*/,
-                          std::int32_t* multiplier, std::int32_t* shift_index) {
-    if (entry != nullptr) {
-        std::memset(entry, 0, sizeof *entry);
-        std::memset(entry->name, ' ', sizeof entry->name);
-        std::memset(entry->libref, ' ', sizeof entry->libref);
-        std::memset(entry->member, ' ', sizeof entry->member);
+int list_intervalds_entries(CustomIntervalEntry* entries, int* count) {
+    const int capacity = count != nullptr ? *count : 0;
+    int found = 0;
+    char work[8];
+    char* text = host_get_option_value("INTERVALDS", work);
+    if (text != nullptr && entries != nullptr) {
+        host_upcase(text, static_cast<std::int64_t>(std::strlen(text)));
+        const char* cursor = nullptr;
+        while (found < capacity && parse_intervalds_option(text, &entries[found], &cursor) == 0) ++found;
     }
+    if (count != nullptr) *count = found;
+    return found;
+}
+
+int find_intervalds_entry(CustomIntervalEntry* entry, IntervalSpec* interval, std::int32_t* multiplier,
+                          std::int32_t* shift_index) {
     if (multiplier != nullptr) *multiplier = -1;
     if (shift_index != nullptr) *shift_index = -1;
+    if (entry != nullptr) blank_entry(entry);
+    if (entry == nullptr || interval == nullptr) return 1;
+    CustomIntervalEntry entries[ENTRIES_SEEN];
+    int count = ENTRIES_SEEN;
+    list_intervalds_entries(entries, &count);
+    const int length = min_int(max_int(interval->name_length, 0), INTERVAL_NAME_MAX);
+    host_upcase(interval->name, length);
+    auto answer = [&](const CustomIntervalEntry& found, std::int32_t m, std::int32_t s) {
+        *entry = found;
+        if (multiplier != nullptr) *multiplier = m;
+        if (shift_index != nullptr) *shift_index = s;
+        return 0;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (compare_blank_padded(entries[i].name, entries[i].name_length, interval->name, length) == 0) {
+            return answer(entries[i], 1, 0);
+        }
+    }
+    if (interval->multiplier <= 0) return 1;
+    char m[16], ms[32];
+    const int m_length = int_to_text(interval->multiplier, m);
+    std::memcpy(ms, m, static_cast<std::size_t>(m_length));
+    ms[m_length] = '.';
+    const std::int64_t shift = std::int64_t{interval->shift_index} + 1;
+    const int ms_length = m_length + 1 + (shift <= 0x7FFFFFFF ? int_to_text(static_cast<std::int32_t>(shift), ms + m_length + 1) : 0);
+    for (int i = 0; i < count; ++i) {
+        const int stem = entries[i].name_length;
+        if (stem >= length || std::memcmp(entries[i].name, interval->name, static_cast<std::size_t>(stem)) != 0) continue;
+        const char* rest = interval->name + stem;
+        const int rest_length = length - stem;
+        if (rest_length == m_length && std::memcmp(rest, m, static_cast<std::size_t>(m_length)) == 0) {
+            return answer(entries[i], interval->multiplier, 0);
+        }
+        if (rest_length == ms_length && std::memcmp(rest, ms, static_cast<std::size_t>(ms_length)) == 0) {
+            return answer(entries[i], interval->multiplier, interval->shift_index);
+        }
+        if (interval->multiplier == 1 && interval->shift_index == 0 && rest_length == 2 && rest[0] == '.' &&
+            rest[1] == '1') {
+            return answer(entries[i], 1, 0);
+        }
+    }
     return 1;
+}
+
+// ---- The catalogue -------------------------------------------------------------------
+
+void release_custom_interval_catalog(TaskContext* context, int slot_id) {
+    void*** pages = reinterpret_cast<void***>(context->slot_pages);
+    if (pages == nullptr || pages[slot_id >> 16] == nullptr) return;
+    auto* catalogue = static_cast<CustomIntervalCatalog*>(pages[slot_id >> 16][slot_id & 0xFFFF]);
+    if (catalogue == nullptr) return;
+    if (catalogue->instance != nullptr) {
+        catalogue->instance->release(catalogue->instance);
+        catalogue->instance = nullptr;
+    }
+    if (catalogue->extension != nullptr) {
+        catalogue->extension->release(catalogue->extension);
+        catalogue->extension = nullptr;
+    }
+    if (catalogue->memory != nullptr) {
+        catalogue->memory->release(catalogue->memory);
+        catalogue->memory = nullptr;
+    }
+    HostAllocator* allocator = block()->catalogue_allocator;
+    allocator->free(allocator, catalogue, -1, FREE_MODE_DEFAULT);
+}
+
+int open_custom_interval_catalog(CustomIntervalCatalog** out) {
+    *out = nullptr;
+    TaskContext* context = current_task_context();
+    if (CustomIntervalCatalog* existing = catalogue_in_slot(context, nullptr)) {
+        *out = existing;
+        return 0;
+    }
+    HostAllocator* allocator = block()->catalogue_allocator;
+    auto* catalogue = static_cast<CustomIntervalCatalog*>(
+        allocator->alloc(allocator, sizeof(CustomIntervalCatalog), ALLOC_ZEROED));
+    if (catalogue == nullptr) return STATUS_NO_MEMORY;
+
+    char work[16];
+    int id = 0;
+    const int found = host_find_slot(context, 2, CATALOG_SLOT_KEY, CATALOG_SLOT_KEY_LENGTH, &id, work);
+    int status = 0;
+    if (found == SLOT_NOT_FOUND) {
+        void* callback = nullptr;
+        status = host_make_destroy_callback(reinterpret_cast<void*>(&release_custom_interval_catalog), &callback,
+                                            context, mcn_module_handle);
+        if (status >= 0) status = host_create_slot(context, &id, catalogue, callback);
+        if (status >= 0) {
+            // The slot holds the catalogue and its callback from here on; when naming it
+            // fails, giving the slot up runs the callback, which frees the catalogue.
+            if (const int named = host_name_slot(context, 1, CATALOG_SLOT_KEY, CATALOG_SLOT_KEY_LENGTH, id);
+                named < 0) {
+                host_put_status(0, named);
+                if (const int released = host_release_slot(context, id); released != 0) host_put_status(0, released);
+                return named;
+            }
+        }
+    } else if (found == 0) {
+        status = host_set_slot_object(context, id, catalogue);
+    } else {
+        status = found;
+    }
+    if (status < 0 || (found != 0 && found != SLOT_NOT_FOUND)) {
+        allocator->free(allocator, catalogue, -1, FREE_MODE_DEFAULT);
+        return status < 0 ? status : CUSTOM_STATUS_FAILED;
+    }
+
+    status = 0;
+    catalogue->memory = static_cast<HostMemoryObject*>(host_create_memory_object(nullptr, nullptr));
+    if (catalogue->memory == nullptr) {
+        status = STATUS_NO_MEMORY;
+    } else {
+        if (context->transcoder_a != nullptr) {
+            catalogue->transcoder_a = context->transcoder_a;
+            catalogue->transcoder_a_58 = context->transcoder_a->field_58;
+            catalogue->transcoder_a_60 = context->transcoder_a->field_60;
+        }
+        if (context->transcoder_b != nullptr) {
+            catalogue->transcoder_b = context->transcoder_b;
+            catalogue->transcoder_b_58 = context->transcoder_b->field_58;
+            catalogue->transcoder_b_60 = context->transcoder_b->field_60;
+        }
+        static constexpr char16_t kExtension[] = u"hxecintc";
+        catalogue->extension = static_cast<CustomIntervalExtension*>(
+            mcn_host_environment->load_extension(mcn_host_environment, kExtension, 8, catalogue->memory));
+        if (catalogue->extension == nullptr) {
+            status = memory_object_failure(catalogue->memory);
+        } else {
+            catalogue->instance = catalogue->extension->operations->create_instance(catalogue->extension, catalogue->memory);
+            if (catalogue->instance == nullptr) {
+                status = memory_object_failure(catalogue->memory);
+            } else {
+                status = register_entries(catalogue->instance);
+            }
+        }
+    }
+    if (status != 0) {
+        give_up_slot(context);
+        return status;
+    }
+    *out = catalogue;
+    return 0;
+}
+
+int is_custom_interval_name(const char* text, int length) {
+    CustomIntervalCatalog* catalogue = nullptr;
+    const int status = open_custom_interval_catalog(&catalogue);
+    if (status != 0) return status < 0 ? status : -status;
+    char16_t name[32];
+    const int units = to_utf16(text, length, name, sizeof name);
+    if (units == 0) return 0;
+    std::uint8_t record[48] = {};
+    return catalogue->instance->operations->is_custom(catalogue->instance, name, units, record) == 0 ? KIND_CUSTOM : 0;
+}
+
+void release_custom_interval(CustomIntervalTable* table) {
+    if (table != nullptr) table->release(table);
+}
+
+// ---- Custom-interval data sets -------------------------------------------------------
+
+int open_custom_data_set(const char* libref, int libref_length, const char* member, int member_length,
+                         DataSetView** data_set) {
+    *data_set = nullptr;
+    // A reference too long for the open record is refused, never cut to another name.
+    if (libref_length > DATASET_LIBREF_MAX || member_length < 1 || member_length > DATASET_MEMBER_MAX) {
+        return CUSTOM_STATUS_FAILED;
+    }
+    DataSetOpenSpec spec;
+    std::memset(&spec, 0, sizeof spec);
+    std::memset(spec.libref, ' ', sizeof spec.libref);
+    if (libref_length > 0) std::memcpy(spec.libref, libref, static_cast<std::size_t>(libref_length));
+    std::memcpy(spec.member, member, static_cast<std::size_t>(member_length));
+    spec.member_length = static_cast<std::int16_t>(member_length);
+    spec.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
+    spec.minus_one = -1;
+    spec.one = 1;
+    void* opened = nullptr;
+    const int status = host_dataset_open(&opened, &spec);
+    if (status < 0) return status;
+    *data_set = static_cast<DataSetView*>(opened);
+    return 0;
+}
+
+int bind_custom_variables(DataSetView* data_set, RowReadState* state, VariableDescriptor* begin_info,
+                          std::uint32_t* flags) {
+    *flags = 0;
+    void* binding = nullptr;
+    int status = host_binding_create(data_set, 3, &binding);
+    if (status < 0) return status;
+    state->binding = static_cast<DataSetCursor*>(binding);
+    int number = 0;
+    status = host_dataset_find_variable(data_set, "BEGIN", 5, &number, 0);
+    if (status >= 0) status = host_variable_info(data_set, number, begin_info);
+    // BEGIN must be numeric: a text value is never read into the 8-byte buffer.
+    if (status >= 0 && begin_info->type != VARIABLE_NUMERIC) status = CUSTOM_STATUS_FAILED;
+    if (status >= 0) status = host_binding_bind(binding, number, 0, &state->begin, 8, 8, 0, 0);
+    if (status < 0) return status;
+    static constexpr struct {
+        const char* name;
+        int length;
+        std::uint32_t flag;
+        std::size_t offset;
+    } kOptional[] = {{"END", 3, LOAD_FLAG_END, offsetof(RowReadState, end)},
+                     {"SEASON", 6, LOAD_FLAG_SEASON, offsetof(RowReadState, season)}};
+    for (const auto& variable : kOptional) {
+        VariableDescriptor info;
+        if (host_dataset_find_variable(data_set, variable.name, variable.length, &number, 0) < 0 || number < 1) continue;
+        // An END or SEASON of text is taken as absent rather than read as a number.
+        if (host_variable_info(data_set, number, &info) < 0 || info.type != VARIABLE_NUMERIC) continue;
+        void* buffer = reinterpret_cast<char*>(state) + variable.offset;
+        if (host_binding_bind(binding, number, 0, buffer, 8, 8, 0, 0) >= 0) *flags |= variable.flag;
+    }
+    host_dataset_binding_finish(data_set);
+    host_binding_release(binding);
+    return 0;
+}
+
+void close_custom_data_set(DataSetView* data_set, RowReadState* state) {
+    if (state != nullptr && state->binding != nullptr) {
+        host_cursor_free(state->binding);
+        state->binding = nullptr;
+    }
+    if (data_set != nullptr) host_dataset_close(data_set, 0);
+}
+
+int custom_row_step(RowReadState* state, int request) {
+    DataSetView* data_set = state->data_set;
+    state->request = request;
+    state->flags |= READER_FLAG_READING;
+    const int result = data_set->operations->read(reinterpret_cast<DataSetReader*>(state));
+    data_set->read_status = result;
+    if (result != 0 || (data_set->flags & VIEW_FLAG_REPORT) != 0) {
+        const int answer = host_put_view_status(state, result, 1);
+        if (answer != 0) return answer;
+    }
+    ++data_set->rows_read;
+    data_set->current_row = state->row;
+    state->begin = MISSING;
+    state->end = MISSING;
+    state->season = MISSING;
+    DataSetCursor* cursor = state->binding;
+    if ((cursor->flags & CURSOR_FLAG_BUFFERED) != 0 && cursor->source != nullptr &&
+        *reinterpret_cast<std::int64_t*>(static_cast<char*>(cursor->source) + 0x20) != 0) {
+        cursor->buffered_30 = 0;
+        cursor->buffered_28 = *reinterpret_cast<std::int64_t*>(static_cast<char*>(cursor->source) + 0x20);
+        auto fetch = *static_cast<int (**)(DataSetCursor*)>(cursor->fetch);
+        return fetch(cursor);
+    }
+    return host_dataset_next(cursor, 0);
+}
+
+int read_custom_interval_rows(RowReadState* state, CustomIntervalLoadRequest* request, CustomIntervalTable* table) {
+    std::int32_t i = 0;
+    int status = 0;
+    for (;; ++i) {
+        if (state->data_set == nullptr) break;
+        const int ended = custom_row_step(state, READ_NEXT);
+        if (ended != 0) {
+            status = ended > 0 ? 0 : ended;
+            break;
+        }
+        if (i == request->row_count) break;
+        table->begin[i] = state->begin;
+        if (request->flags & LOAD_FLAG_END) table->end[i] = state->end;
+        if (request->flags & LOAD_FLAG_SEASON) table->season[i] = state->season;
+    }
+    table->period_count = i;
+    state->status = status;
+    return status < 0 ? static_cast<int>(CUSTOM_ROWS_FAILED) : 0;
+}
+
+int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
+    *table = nullptr;
+    CustomIntervalCatalog* catalogue = nullptr;
+    int status = open_custom_interval_catalog(&catalogue);
+    if (status != 0) return status;
+    CustomIntervalCatalogInstance* instance = catalogue->instance;
+    char16_t name[22];
+    const int units = to_utf16(interval->name, min_int(max_int(interval->name_length, 0), INTERVAL_NAME_MAX), name,
+                               sizeof name);
+    char16_t key_units[32], libref_units[10], member_units[32];
+    CustomIntervalKey key{key_units, -1, libref_units, 0, member_units, 0};
+    std::int32_t a = 0, b = 0;
+    if (instance->operations->resolve(instance, name, units, interval->multiplier, interval->shift_index, &key, &a,
+                                      &b) != 0 ||
+        key.key_units < 0) {
+        return CUSTOM_STATUS_FAILED;
+    }
+    if (key.key_units == 0) return 0;
+    CustomIntervalTable* found = nullptr;
+    if (instance->operations->find_table(instance, key.key, key.key_units, &found) != 0) return CUSTOM_STATUS_FAILED;
+    if (found != nullptr) {
+        *table = found;
+        return 0;
+    }
+
+    char libref[DATASET_LIBREF_MAX], member[DATASET_MEMBER_MAX];
+    const int libref_length = from_utf16(key.libref, key.libref_units, libref, sizeof libref);
+    const int member_length = from_utf16(key.member, key.member_units, member, sizeof member);
+    if ((key.libref_units > 0 && libref_length == 0) || member_length == 0) {
+        host_put_status(0, CUSTOM_STATUS_FAILED);
+        return CUSTOM_STATUS_FAILED;
+    }
+    DataSetView* data_set = nullptr;
+    status = open_custom_data_set(libref, libref_length, member, member_length, &data_set);
+    if (status < 0) return status;
+
+    RowReadState state;
+    std::memset(&state, 0, sizeof state);
+    state.data_set = data_set;
+    std::int64_t count = 0;
+    status = host_dataset_attribute(data_set, DATASET_ATTRIBUTE_OBSERVATIONS, &count);
+    if (count <= 0) host_dataset_attribute(data_set, DATASET_ATTRIBUTE_LOGICAL_COUNT, &count);
+    state.observation_count = count;
+    status = 0;
+    VariableDescriptor begin_info;
+    std::uint32_t flags = 0;
+    if (count <= 0) {
+        status = STATUS_NO_ROWS;
+    } else if (count > 0x7FFFFFFF) {
+        // The request carries the row count in 32 bits: a count that does not fit is
+        // refused rather than wrapped.
+        status = CUSTOM_STATUS_FAILED;
+    } else {
+        status = bind_custom_variables(data_set, &state, &begin_info, &flags);
+    }
+    if (status >= 0) {
+        CustomIntervalLoadRequest request;
+        std::memset(&request, 0, sizeof request);
+        char16_t format[32];
+        request.flags = flags;
+        request.row_count = static_cast<std::int32_t>(count);
+        request.libref = key.libref;
+        request.libref_units = key.libref_units;
+        request.member = key.member;
+        request.member_units = key.member_units;
+        if (begin_info.format_name_length > 0) {
+            const int format_units = to_utf16(begin_info.format_name, min_int(begin_info.format_name_length, 32),
+                                              format, sizeof format);
+            if (format_units > 0) {
+                request.format_name = format;
+                request.format_name_units = format_units;
+                request.format_width = begin_info.format_width != 0 ? begin_info.format_width : -1;
+                request.format_width_again = request.format_width;
+            }
+        }
+        const int loaded = instance->operations->load_table(instance, &request, &read_custom_interval_rows, &state,
+                                                            catalogue->memory);
+        host_release_callback(reinterpret_cast<void*>(&read_custom_interval_rows));
+        status = loaded == 0 ? state.status : memory_object_failure(catalogue->memory);
+        if (state.status < 0) status = state.status;
+        if (status >= 0) {
+            if (instance->operations->find_table(instance, key.key, key.key_units, &found) != 0 || found == nullptr) {
+                status = CUSTOM_STATUS_FAILED;
+            } else {
+                *table = found;
+                status = 0;
+            }
+        }
+    }
+    if (status < 0) host_put_status(0, status);
+    close_custom_data_set(data_set, &state);
+    return status < 0 ? status : 0;
 }

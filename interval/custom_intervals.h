@@ -1,7 +1,7 @@
-// Entry points of the custom-interval routines that the name parser and the printing
-// routines call. Custom intervals come from INTERVALDS data sets through the host's
-// catalogue extension; until that catalogue is built these answer "not custom" or
-// failure, so every name that is not built in is an unknown name.
+// Custom intervals: names that the user defines in the INTERVALDS option, each with a
+// data set of periods (BEGIN, optional END and SEASON). The task's catalogue, kept in a
+// slot of the task context and shared by every module of the task, holds the host
+// extension's instance, which caches each interval's table of periods.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,16 @@
 
 // Periods of one custom interval, owned by the catalogue instance.
 struct CustomIntervalTable;
+struct CustomIntervalCatalog;
+struct CustomIntervalLoadRequest;
+struct RowReadState;
+struct DataSetView;
+struct VariableDescriptor;
+struct TaskContext;
+
+// Statuses of the custom-interval set-up.
+inline constexpr int CUSTOM_STATUS_FAILED = static_cast<int>(0x8001C80Bu);
+inline constexpr int CUSTOM_ROWS_FAILED = static_cast<int>(0x803FC009u);
 
 // One INTERVALDS entry: an interval name and the data set (libref.member or member) that
 // holds its periods. Texts are upper case and blank-padded; a blank entry (no match) has
@@ -29,6 +39,40 @@ static_assert(offsetof(CustomIntervalEntry, libref_length) == 34);
 static_assert(offsetof(CustomIntervalEntry, libref) == 36);
 static_assert(offsetof(CustomIntervalEntry, member_length) == 68);
 static_assert(offsetof(CustomIntervalEntry, member) == 70);
+
+// Splits the next entry of an upper-cased INTERVALDS text into *entry: 0, or 1 at the end
+// of the list (the cursor then null). *cursor is null on the first call. A libref or member
+// longer than its field keeps its full length, so that it is refused when opened.
+int parse_intervalds_option(const char* text, CustomIntervalEntry* entry, const char** cursor);
+
+// Splits INTERVALDS into entries[0 .. *count) (capacity in, number out); returns the number.
+int list_intervalds_entries(CustomIntervalEntry* entries, int* count);
+
+// The task's catalogue, created (with the INTERVALDS entries registered) when the task has
+// none. 0, or a failure status.
+int open_custom_interval_catalog(CustomIntervalCatalog** catalogue);
+
+// Destroy callback of the catalogue's slot.
+void release_custom_interval_catalog(TaskContext* context, int slot_id);
+
+// The row callback of a table load: reads the rows into the table. 0 or CUSTOM_ROWS_FAILED.
+int read_custom_interval_rows(RowReadState* state, CustomIntervalLoadRequest* request,
+                              CustomIntervalTable* table);
+
+// Opens a custom interval's data set. 0 or a negative status (a reference too long for the
+// open record is refused).
+int open_custom_data_set(const char* libref, int libref_length, const char* member,
+                         int member_length, DataSetView** data_set);
+// Binds BEGIN (numeric, required) and END and SEASON (numeric, optional) to the state's
+// buffers; BEGIN's information into *begin_info, the LOAD_FLAG bits of what was bound into
+// *flags. 0 or a negative status.
+int bind_custom_variables(DataSetView* data_set, RowReadState* state,
+                          VariableDescriptor* begin_info, std::uint32_t* flags);
+// Frees the state's binding and closes the data set.
+void close_custom_data_set(DataSetView* data_set, RowReadState* state);
+// Reads one row (READ_NEXT, READ_LAST or READ_NUMBERED) into the state's buffers: 0, or
+// the value that ended the reading (positive at the end of the rows, negative on failure).
+int custom_row_step(RowReadState* state, int request);
 
 // The INTERVALDS entry that names the custom interval of *interval, copied into *entry,
 // with the multiplier and shift index the match implies; upper-cases interval->name in

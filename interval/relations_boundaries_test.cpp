@@ -167,19 +167,7 @@ private:
     std::mt19937_64 engine_;
 };
 
-std::string name_of(const IntervalSpec& spec) {
-    char text[64];
-    int capacity = sizeof text;
-    if (format_interval_name(text, &capacity, &spec) != NAME_OK) return "?";
-    return std::string(text, static_cast<std::size_t>(capacity));
-}
 
-std::string answer_text(double value) {
-    if (same_bits(value, MISSING)) return ".";
-    const char letter = missing_code_letter(value);
-    if (letter != 0) return std::string(".") + letter;
-    return std::to_string(static_cast<long long>(value));
-}
 
 // The answer the boundaries give for a against b, as text ("?" for "not nested").
 std::string expected_answer(const Observation& o, bool a_is_coarse) {
@@ -209,7 +197,7 @@ bool known_abstention(const IntervalSpec& a, const IntervalSpec& b, const std::s
 
 bool agrees(const std::string& expected, double answer) {
     if (expected == "?") return is_missing(answer);
-    return answer_text(answer) == expected;
+    return relation_text(answer) == expected;
 }
 
 struct Mismatch {
@@ -248,12 +236,12 @@ std::vector<Mismatch> cross_check(std::uint64_t seed, int pairs, bool weekday_on
         const double forward = zintc(&a.spec, &b.spec);
         const double backward = zintc(&b.spec, &a.spec);
         if (!agrees(expected, forward) && !known_abstention(a.spec, b.spec, expected, forward))
-            mismatches.push_back({name_of(a.spec) + " against " + name_of(b.spec), expected, answer_text(forward)});
+            mismatches.push_back({name_of(a.spec) + " against " + name_of(b.spec), expected, relation_text(forward)});
         const std::string expected_back = expected == "?" || expected == "0" ? expected
                                           : expected[0] == '-'              ? expected.substr(1)
                                                                             : "-" + expected;
         if (!agrees(expected_back, backward) && !known_abstention(a.spec, b.spec, expected_back, backward))
-            mismatches.push_back({name_of(b.spec) + " against " + name_of(a.spec), expected_back, answer_text(backward)});
+            mismatches.push_back({name_of(b.spec) + " against " + name_of(a.spec), expected_back, relation_text(backward)});
     }
     return mismatches;
 }

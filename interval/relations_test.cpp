@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <random>
@@ -26,27 +27,12 @@ IntervalSpec parsed(const char* name) {
     return spec;
 }
 
-// An answer as text: a number, or "." and ".M", ".S", ... for the missing values.
-std::string answer_text(double value) {
-    if (same_bits(value, MISSING)) return ".";
-    const char letter = missing_code_letter(value);
-    if (letter != 0) return std::string(".") + letter;
-    if (std::isnan(value)) return "NaN";
-    if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
-    return std::to_string(value);
-}
 
-std::string name_of(const IntervalSpec& spec) {
-    char text[64];
-    int capacity = sizeof text;
-    if (format_interval_name(text, &capacity, &spec) != NAME_OK) return "?";
-    return std::string(text, static_cast<std::size_t>(capacity));
-}
 
 std::string relation(const char* a, const char* b) {
     const IntervalSpec sa = parsed(a);
     const IntervalSpec sb = parsed(b);
-    return answer_text(zintc(&sa, &sb));
+    return relation_text(zintc(&sa, &sb));
 }
 
 // The opposite order's answer: a number turns its sign, 0 and missing values stay.
@@ -203,14 +189,14 @@ TEST(Relations, CustomIntervalsCompareTheirNames) {
     b.name_length = 6;
     a.multiplier = 3;  // multipliers and shifts are not looked at
     b.shift_index = 4;
-    EXPECT_EQ(answer_text(zintc(&a, &b)), "0");
+    EXPECT_EQ(relation_text(zintc(&a, &b)), "0");
     b.name[5] = '3';
-    EXPECT_EQ(answer_text(zintc(&a, &b)), ".");
+    EXPECT_EQ(relation_text(zintc(&a, &b)), ".");
     b.name_length = 5;
-    EXPECT_EQ(answer_text(zintc(&a, &b)), ".");
+    EXPECT_EQ(relation_text(zintc(&a, &b)), ".");
     const IntervalSpec month = parsed("MONTH");
-    EXPECT_EQ(answer_text(zintc(&a, &month)), ".");
-    EXPECT_EQ(answer_text(zintc(&month, &a)), ".");
+    EXPECT_EQ(relation_text(zintc(&a, &month)), ".");
+    EXPECT_EQ(relation_text(zintc(&month, &a)), ".");
     EXPECT_TRUE(bound.host.entries(EntryKind::Diagnostic).empty());
 }
 
@@ -241,7 +227,7 @@ TEST(Relations, KindsOutsideTheTablesAreReported) {
     // NONE against NONE: one kind, one shift, equal multipliers.
     bound.host.journal().clear();
     const IntervalSpec none = interval(KIND_NONE);
-    EXPECT_EQ(answer_text(zintc(&none, &none)), "0");
+    EXPECT_EQ(relation_text(zintc(&none, &none)), "0");
     EXPECT_TRUE(bound.host.entries(EntryKind::Diagnostic).empty());
 }
 
@@ -249,16 +235,16 @@ TEST(Relations, HelpersCheckTheirKinds) {
     refhost::BoundHost bound;
     const IntervalSpec day = interval(KIND_DAY), week = interval(KIND_WEEK), month = interval(KIND_MONTH);
     const IntervalSpec weekv = interval(KIND_WEEKV), weekday = interval(KIND_WEEKDAY);
-    EXPECT_EQ(answer_text(relate_weekday_day(&day, &day)), ".E");
-    EXPECT_EQ(answer_text(relate_weekday_week(&weekday, &day)), ".E");
-    EXPECT_EQ(answer_text(relate_weekday_weekv(&weekday, &week)), ".E");
+    EXPECT_EQ(relation_text(relate_weekday_day(&day, &day)), ".E");
+    EXPECT_EQ(relation_text(relate_weekday_week(&weekday, &day)), ".E");
+    EXPECT_EQ(relation_text(relate_weekday_weekv(&weekday, &week)), ".E");
     EXPECT_EQ(weekday_shift_offset(&day), double_to_int32(RELATION_UNTREATED));
     EXPECT_EQ(weekday_shift_offset(&weekday), 5);  // Friday 1 January 1960
 
     bound.host.journal().clear();
-    EXPECT_EQ(answer_text(compDayWkvMult(&week, &weekv)), ".");
-    EXPECT_EQ(answer_text(compDayWkvMult(&day, &month)), ".");
-    EXPECT_EQ(answer_text(comRetWkv(&weekv, &month)), ".");
+    EXPECT_EQ(relation_text(compDayWkvMult(&week, &weekv)), ".");
+    EXPECT_EQ(relation_text(compDayWkvMult(&day, &month)), ".");
+    EXPECT_EQ(relation_text(comRetWkv(&weekv, &month)), ".");
     const auto lines = bound.host.entries(EntryKind::Diagnostic);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "zintc: compDayWkvMult() incorrect codes: 30, 31");
@@ -268,7 +254,7 @@ TEST(Relations, HelpersCheckTheirKinds) {
     // A time code that is none of SECOND, MINUTE and HOUR on the day conversion.
     bound.host.journal().clear();
     const IntervalSpec yearv = interval(KIND_YEARV);
-    EXPECT_EQ(answer_text(relate_weekv_interval(&yearv, &day, 52, 0, 12, 1, 0)), ".");
+    EXPECT_EQ(relation_text(relate_weekv_interval(&yearv, &day, 52, 0, 12, 1, 0)), ".");
     ASSERT_EQ(bound.host.entries(EntryKind::Diagnostic).size(), 1u);
 }
 
@@ -355,12 +341,42 @@ TEST(Relations, WeekdaySearchesAnswerAsTheLongWay) {
         if (dl != ds || common < ds) continue;
         ++compared;
         const double expected = weekday_pair_by_search(l, s, a_long, k, static_cast<int>(ds));
-        answers[answer_text(expected)] += 1;
-        EXPECT_EQ(answer_text(zintc(&a, &b)), answer_text(expected)) << name_of(a) << " against " << name_of(b);
+        answers[relation_text(expected)] += 1;
+        EXPECT_EQ(relation_text(zintc(&a, &b)), relation_text(expected)) << name_of(a) << " against " << name_of(b);
     }
     EXPECT_GT(compared, 500);
     // Every way out of the searches is taken.
     for (const char* answer : {".S", ".W", "0"}) EXPECT_GT(answers[answer], 5) << answer;
+}
+
+}  // namespace
+
+namespace {
+
+// Records no parse produces (any kind code, multipliers and shifts of any sign and size,
+// weekends with no working day) still get an answer: a whole number or a missing value.
+TEST(Relations, AnyRecordGetsAnAnswer) {
+    refhost::BoundHost bound;
+    std::mt19937_64 engine(2147483647);
+    const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(engine);
+    };
+    const std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, 2, 7, 52,
+                                     2147483646, std::numeric_limits<std::int32_t>::max()};
+    for (int n = 0; n < 20000; ++n) {
+        IntervalSpec spec[2];
+        for (IntervalSpec& x : spec) {
+            x = interval(static_cast<int>(pick(0, 70)), 1, 0, "dsou"[pick(0, 3)]);
+            x.multiplier = pick(0, 1) == 0 ? extremes[pick(0, 8)] : static_cast<std::int32_t>(pick(-3, 40));
+            x.shift_index = pick(0, 1) == 0 ? extremes[pick(0, 8)] : static_cast<std::int32_t>(pick(-3, 300));
+            for (auto& flag : x.weekend) flag = static_cast<std::uint8_t>(pick(0, 1));
+            x.workdays = static_cast<std::uint8_t>(pick(0, 7));
+            x.name_length = static_cast<std::int16_t>(pick(-1, 30));
+        }
+        const double r = zintc(&spec[0], &spec[1]);
+        EXPECT_TRUE(is_missing(r) || (r == std::floor(r) && std::fabs(r) < 1e18))
+            << name_of(spec[0]) << " against " << name_of(spec[1]) << ": " << r;
+    }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00D
             '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17' \
             '\x05\x00\x03\x05\x03\x02\x03\x05\x01\xe5\x07\x00\x00' \
             '\x06\x01\x05MONTH\x02\x10\x27\x00\x00\x03\x04' '\x07\x00\x04HOUR\x01\x00\xe1\xf5\x05' \
-            '\x08dtweek.3' '\x08R445QTR2.5'; do
+            '\x09dtweek.3' '\x09R445QTR2.5' \
+            '\x00FY2.2' '\x03odd' '\x02FY\xffl' '\x08\x07\x13\x28\x30\x32\x3c\xf5\x50\x40\x08\xfa\x01'; do
   printf "$seed" >"$work/corpus/seed$i"
   i=$((i + 1))
 done

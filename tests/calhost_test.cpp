@@ -1,13 +1,15 @@
 // The calhost program run as people run it: calls on the command line, from a file and
 // from standard input; its output lines, error lines and exit status.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,37 +23,57 @@ struct Outcome {
     std::string err;
 };
 
-std::string quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
 std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs calhost with the arguments, standard input from `input`.
-Outcome calhost(const std::vector<std::string>& args, const std::string& input = "") {
+// How to run calhost besides its arguments.
+struct RunSetting {
+    std::string input;                   // standard input
+    std::string output;                  // standard output to this file (empty: captured)
+    std::vector<std::string> environment;  // NAME=VALUE added to the environment
+};
+
+// Runs calhost with the arguments, as a child process without a shell in between.
+Outcome calhost(const std::vector<std::string>& args, const RunSetting& setting = {}) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("calhost_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "in") << input;
-    std::string command = quote(CAL_CALHOST);
-    for (const std::string& arg : args) command += " " + quote(arg);
-    command += " <" + quote((dir / "in").string()) + " >" + quote((dir / "out").string()) + " 2>" +
-               quote((dir / "err").string());
+    std::ofstream(dir / "in", std::ios::binary) << setting.input;
+    const std::string in = (dir / "in").string(), err = (dir / "err").string();
+    const std::string out = setting.output.empty() ? (dir / "out").string() : setting.output;
+
+    std::vector<char*> argv{const_cast<char*>(CAL_CALHOST)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = setting.environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Outcome run;
-    const int status = std::system(command.c_str());
-    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = slurp(dir / "out");
-    run.err = slurp(dir / "err");
+    pid_t pid = 0;
+    if (posix_spawn(&pid, CAL_CALHOST, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (setting.output.empty()) run.out = slurp(out);
+    run.err = slurp(err);
     std::filesystem::remove_all(dir);
     return run;
+}
+
+Outcome calhost(const std::vector<std::string>& args, const std::string& input) {
+    return calhost(args, RunSetting{input, {}, {}});
 }
 
 TEST(Calhost, EvaluatesCallsOneLineEach) {
@@ -161,6 +183,174 @@ TEST(Calhost, BadCommandLineOptionsExitWithTwo) {
                                 "--libname", "mylib=/tmp", "INTTEST('DAY')"});
     EXPECT_EQ(ok.exit_status, 0) << ok.err;
     EXPECT_EQ(ok.out, "1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of stand-in modules under the names calhost looks for: shift_name.so and
+// name_check.so, both the test module's INTSHIFT and INTTEST stand-ins.
+class StandinModules {
+public:
+    StandinModules()
+        : dir_(std::filesystem::temp_directory_path() / ("calhost_standin_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir_);
+        const std::filesystem::path module = std::string(CAL_TEST_MODULE_DIR) + "/test_module_standin.so";
+        for (const char* name : {"shift_name.so", "name_check.so"}) {
+            std::filesystem::copy_file(module, dir_ / name, std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    ~StandinModules() { std::filesystem::remove_all(dir_); }
+    std::string environment() const { return "CALHOST_MODULE_DIR=" + dir_.string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::size_t count(const std::string& text, const std::string& piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+TEST(CalhostEdges, FilesThatCannotBeReadExitWithTwoAndSayWhy) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("calhost_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "locked") << "INTTEST('DAY')\n";
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
+    const bool can_lock = ::access((dir / "locked").c_str(), R_OK) != 0;  // not for root
+
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    std::vector<Case> cases = {{dir.string(), dir.string() + " is a folder"},
+                               {(dir / "none").string(), (dir / "none").string() + " does not exist"}};
+    if (can_lock) cases.push_back({(dir / "locked").string(), "cannot read " + (dir / "locked").string() + ": "});
+    for (const Case& c : cases) {
+        const Outcome run = calhost({"INTTEST('DAY')", "--file", c.file});
+        EXPECT_EQ(run.exit_status, 2) << c.file;
+        EXPECT_TRUE(run.out.empty()) << run.out;  // nothing is evaluated
+        EXPECT_EQ(run.err.rfind("calhost: --file " + c.reason, 0), 0u) << run.err;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CalhostEdges, AFailedWriteOfTheResultsExitsNonzero) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"INTTEST('DAY')"}, std::vector<std::string>{"-"}}) {
+        RunSetting setting;
+        setting.output = "/dev/full";
+        setting.input = std::string(20000, '\n') + "INTTEST('DAY')\nINTTEST('WEEK')\n";
+        const Outcome run = calhost(args, setting);
+        EXPECT_EQ(run.exit_status, 3) << args[0];
+        EXPECT_NE(run.err.find("calhost: cannot write the results to standard output: No space left on device"),
+                  std::string::npos) << run.err;
+        EXPECT_EQ(count(run.err, "cannot write"), 1u);
+    }
+}
+
+TEST(CalhostEdges, DoubleDashEndsTheOptions) {
+    const struct {
+        std::vector<std::string> args;
+        int exit_status;
+        const char* out;
+    } cases[] = {
+        {{"--", "--pretty"}, 1, "ERROR usage expected a function name in '--pretty'\n"},
+        {{"--pretty", "--", "INTTEST('DAY')"}, 0, "INTTEST(\"DAY\") = 1\n"},
+        {{"--", "INTTEST('DAY')", "-", "--file"}, 1,
+         "1\n0\nERROR usage expected a function name in '--file'\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = calhost(c.args, "INTTEST('XYZ')\n");
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST(CalhostEdges, UsageLinesQuoteAtMost80CharactersAndNoControlBytes) {
+    using namespace std::string_literals;
+    const std::string long_name(300, 'X');
+    const std::string long_word(300, 'W');
+    const struct {
+        std::string call;
+        std::string expected;
+    } cases[] = {
+        {"INTTEST(1e400)", "ERROR usage argument 1: number 1e400 is too large for a double (overflow)"},
+        {"INTTEST(-1e999)", "ERROR usage argument 1: number -1e999 is too large for a double (overflow)"},
+        {"INTTEST(1e-400)", "ERROR usage argument 1: number 1e-400 is too close to zero for a double (underflow)"},
+        {"INTTEST(" + long_word + ")", "ERROR usage argument 1: bad literal " + long_word.substr(0, 80) + "..."},
+        {long_name + "(1)", "ERROR usage unknown function " + long_name.substr(0, 80) + "..."},
+        {"INTTEST(1) " + long_word, "ERROR usage unexpected characters after ')': " + long_word.substr(0, 80) + "..."},
+        {std::string("INTTEST(A\x01\x1b\x7f)"), "ERROR usage argument 1: bad literal A\\x01\\x1B\\x7F"},
+        {"INTTEST(\"a\0b\", 1)"s, "ERROR usage INTTEST takes 1 argument, 2 given"},
+        {"INT\0TEST('a')"s, "ERROR usage expected '(' after INT"},
+    };
+    std::string input;
+    std::string expected;
+    for (const auto& c : cases) {
+        // On the command line (where no NUL can be passed) and from standard input.
+        if (c.call.find('\0') == std::string::npos) {
+            const Outcome run = calhost({c.call});
+            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(run.out, c.expected + "\n");
+        }
+        input += c.call + "\n";
+        expected += c.expected + "\n";
+    }
+    const Outcome run = calhost({"-"}, input);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, expected);
+}
+
+// What a function answers reaches standard output with its control bytes escaped, in
+// results, in error quotes and in the pretty echo alike.
+TEST(CalhostEdges, ControlBytesNeverReachStandardOutputRaw) {
+    const StandinModules standin;
+    RunSetting setting;
+    setting.environment = {standin.environment()};
+    using namespace std::string_literals;
+    setting.input = "INTSHIFT('a\0b\tc\x1b[31m\x7f' )\nINTSHIFT('plain \xc3\xa9')\n"s;
+    Outcome run = calhost({"-"}, setting);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "a\\x00b\\x09c\\x1B[31m\\x7F\nplain \xc3\xa9\n");
+
+    run = calhost({"--pretty", "-"}, setting);
+    EXPECT_EQ(run.out,
+              "INTSHIFT(\"a\\x00b\\x09c\\x1B[31m\\x7F\") = \"a\\x00b\\x09c\\x1B[31m\\x7F\"\n"
+              "INTSHIFT(\"plain \xc3\xa9\") = \"plain \xc3\xa9\"\n");
+}
+
+// Each journal entry of a call goes to standard error once, and the journal is emptied
+// after every call, so a batch prints nothing twice.
+TEST(CalhostEdges, JournalEntriesArePrintedOnceEach) {
+    const StandinModules standin;
+    RunSetting setting;
+    setting.environment = {standin.environment()};
+    setting.input = "INTTEST('first')\nINTTEST('second')\nINTTEST('third')\n";
+    const Outcome run = calhost({"-"}, setting);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "5\n6\n5\n");
+    EXPECT_EQ(run.err,
+              "diagnostic: standin diagnostic first\n"
+              "log: standin log first\n"
+              "diagnostic: standin diagnostic second\n"
+              "log: standin log second\n"
+              "diagnostic: standin diagnostic third\n"
+              "log: standin log third\n");
+}
+
+TEST(CalhostEdges, AModuleThatCannotBeFoundIsNamedOnce) {
+    RunSetting setting;
+    setting.environment = {"CALHOST_MODULE_DIR=/nonexistent/modules"};
+    const Outcome run = calhost({"INTSHIFT('MONTH')", "INTSHIFT('QTR')"}, setting);
+    EXPECT_EQ(run.exit_status, 1);
+    const std::string line =
+        "ERROR usage cannot load /nonexistent/modules/shift_name.so: cannot open shared object file: "
+        "No such file or directory\n";
+    EXPECT_EQ(run.out, line + line);
 }
 
 }  // namespace

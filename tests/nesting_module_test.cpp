@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "frame/missing.h"
+#include "interval/arith_test_util.h"
 #include "tests/module_harness.h"
 
 namespace {
 
+using arith_test::relation_text;
 using e2e::ModuleHarness;
 using refhost::Argument;
 using refhost::CallOutcome;
 
-// A numeric answer as text: the number, or "." and ".B", ".O" ... for missing values.
-std::string answer_text(double value) {
-    if (same_bits(value, MISSING)) return ".";
-    const char letter = missing_code_letter(value);
-    if (letter != 0) return std::string(".") + letter;
-    return std::to_string(static_cast<long long>(value));
-}
 
 TEST(IntervalNest, RelationOfTwoNames) {
     const struct {
@@ -62,7 +57,7 @@ TEST(IntervalNest, RelationOfTwoNames) {
         const CallOutcome outcome = harness.call({Argument::character(c.first), Argument::character(c.second)});
         EXPECT_EQ(outcome.status, CALL_OK);
         EXPECT_TRUE(outcome.number_written);
-        EXPECT_EQ(answer_text(outcome.number), c.expected);
+        EXPECT_EQ(relation_text(outcome.number), c.expected);
         EXPECT_EQ(outcome.flags, (std::vector<std::uint8_t>{0, 0}));
     }
     EXPECT_EQ(harness.allocations(), 0);
@@ -92,7 +87,7 @@ TEST(IntervalNest, LargestMultipliersAndShifts) {
         SCOPED_TRACE(std::string(c.first) + " / " + c.second);
         const CallOutcome outcome = harness.call({Argument::character(c.first), Argument::character(c.second)});
         EXPECT_EQ(outcome.status, CALL_OK);
-        EXPECT_EQ(answer_text(outcome.number), c.expected);
+        EXPECT_EQ(relation_text(outcome.number), c.expected);
     }
 }
 

@@ -1,16 +1,20 @@
 // calhost: evaluates calls of the calendar functions through the reference host, loading
 // the built modules as the runtime would. One output line per call; host notes go to
 // standard error.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/datasets.h"
 #include "host/loader.h"
 #include "host/messages.h"
 #include "modules/common/deliverables.h"
@@ -26,9 +30,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: calhost [--option NAME=VALUE]... [--libname REF=DIR]... [--pretty] CALL...\n"
+    "usage: calhost [--option NAME=VALUE]... [--libname REF=DIR]... [--pretty] [--] CALL...\n"
     "       calhost [options] -            (calls from standard input, one per line)\n"
     "       calhost [options] --file FILE  (calls from a file, one per line)\n"
+    "After --, every argument is a call (- still reads standard input).\n"
     "A call is NAME(arg, ...); an argument is a number, a missing value (. .A-.Z ._),\n"
     "a quoted text (\"MONTH\" or 'MONTH'), a date 2021-12-25 or a datetime 2021-12-25T10:00:00.\n"
     "Blank lines and lines beginning with # are skipped.\n";
@@ -88,7 +93,14 @@ std::string describe(const refhost::JournalEntry& e) {
         case refhost::EntryKind::Error:
             append(line, " ", std::to_string(e.number), " severity ", std::to_string(e.catalogue));
             break;
-        case refhost::EntryKind::Status:
+        case refhost::EntryKind::Status: {
+            // Failure statuses have the top bit set: shown in hexadecimal, with their meaning.
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(e.number));
+            line += e.number < 0 ? std::string(" ") + hex : " " + std::to_string(e.number);
+            if (const char* text = refhost::host_status_text(static_cast<int>(e.number))) line += " (" + std::string(text) + ")";
+            break;
+        }
         case refhost::EntryKind::OutOfMemory:
             append(line, " ", std::to_string(e.number));
             break;
@@ -104,23 +116,52 @@ std::string describe(const refhost::JournalEntry& e) {
             break;
     }
     for (std::size_t i = 0; i < e.inserts.size(); ++i) line += (i == 0 ? ": " : ", ") + e.inserts[i];
-    if (!e.text.empty()) line += ": " + e.text;
+    if (!e.text.empty()) append(line, ": ", e.text);
+    // One line per entry: the line break a diagnostic or log text ends with is the line's.
+    while (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
+}
+
+// The folder of the modules: CALHOST_MODULE_DIR when set, else the build's.
+std::string module_dir() {
+    const char* dir = std::getenv("CALHOST_MODULE_DIR");
+    return dir != nullptr && *dir != '\0' ? dir : CAL_MODULE_DIR;
+}
+
+refhost::HostSettings calhost_settings() {
+    refhost::HostSettings settings;
+    settings.echo_journal = false;  // calhost prints each journal entry itself, once
+    return settings;
 }
 
 class Evaluator {
 public:
-    explicit Evaluator(bool pretty) : pretty_(pretty) {}
+    explicit Evaluator(bool pretty) : runtime_(calhost_settings()), pretty_(pretty) {}
 
     refhost::Runtime& runtime() { return runtime_; }
     bool had_usage_error() const { return usage_errors_ > 0; }
+    // False once a line could not be written to standard output.
+    bool output_ok() const { return output_error_ == 0; }
+    int output_error() const { return output_error_; }
+    // Flushes standard output; a failed write (a full disk ...) stops the evaluation.
+    void check_output() {
+        errno = 0;
+        std::cout.flush();
+        if (!std::cout && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
+    }
 
     void evaluate(std::string_view line) {
+        evaluate_call(line);
+        report_journal();
+    }
+
+private:
+    void evaluate_call(std::string_view line) {
         std::string reason;
         std::optional<calhost::ParsedCall> call = calhost::parse_call(line, &reason);
         if (!call) return usage(line, reason);
         const deliverables::FunctionEntry* entry = deliverables::find_function(call->name);
-        if (entry == nullptr) return usage(line, "unknown function " + call->name);
+        if (entry == nullptr) return usage(line, "unknown function " + calhost::excerpt(call->name));
         if (!module_is_built(entry->deliverable))
             return usage(line, std::string(entry->function) + " is not yet built (module " +
                                    entry->deliverable + ")");
@@ -151,9 +192,7 @@ public:
                                      : refhost::Argument::numeric(literal.number));
         }
 
-        const std::size_t journal_start = runtime_.host().journal().size();
         const refhost::CallOutcome outcome = runtime_.call(*function, arguments);
-        report_journal(journal_start);
         if (!outcome.error.empty()) return usage(line, outcome.error);
 
         std::string result;
@@ -167,7 +206,7 @@ public:
                 first = false;
             }
         } else if (outcome.character) {
-            result = outcome.length > 0 ? outcome.text : std::string();
+            result = outcome.length > 0 ? calhost::escape_controls(outcome.text) : std::string();
             if (pretty_) result = "\"" + result + "\"";
         } else {
             result = calhost::format_number(outcome.number);
@@ -183,24 +222,33 @@ public:
         print(*call, result);
     }
 
-private:
+    // The function from its module, loaded on first use. A module that cannot be loaded
+    // is tried once; every later call of its functions gets the same reason.
     const refhost::FunctionEntry* load(const deliverables::FunctionEntry& entry, std::string* reason) {
         if (const refhost::FunctionEntry* found = runtime_.find(entry.function)) return found;
-        const std::string path = std::string(CAL_MODULE_DIR) + "/" + entry.deliverable + ".so";
+        const std::string deliverable = entry.deliverable;
+        if (auto failed = failed_loads_.find(deliverable); failed != failed_loads_.end()) {
+            *reason = failed->second;
+            return nullptr;
+        }
+        const std::string path = module_dir() + "/" + deliverable + ".so";
         std::string error;
         if (runtime_.load(path, &error) == nullptr) {
-            *reason = "cannot load module " + std::string(entry.deliverable) + ": " + error;
+            *reason = "cannot load " + error;
+            failed_loads_.emplace(deliverable, *reason);
             return nullptr;
         }
         const refhost::FunctionEntry* found = runtime_.find(entry.function);
-        if (found == nullptr)
-            *reason = "module " + std::string(entry.deliverable) + " does not register " + entry.function;
+        if (found == nullptr) *reason = path + " does not register " + entry.function;
         return found;
     }
 
-    void report_journal(std::size_t from) {
-        const std::vector<refhost::JournalEntry>& journal = runtime_.host().journal();
-        for (std::size_t i = from; i < journal.size(); ++i) std::cerr << describe(journal[i]) << '\n';
+    // Prints what the host journaled since the last call (the loading of a module
+    // included), each entry once, and empties the journal.
+    void report_journal() {
+        std::vector<refhost::JournalEntry>& journal = runtime_.host().journal();
+        for (const refhost::JournalEntry& entry : journal) std::cerr << describe(entry) << '\n';
+        journal.clear();
     }
 
     void print(const calhost::ParsedCall& call, const std::string& result) {
@@ -208,19 +256,21 @@ private:
             std::cout << calhost::echo_call(call) << " = " << result << '\n';
         else
             std::cout << result << '\n';
-        std::cout.flush();
+        check_output();
     }
 
     void usage(std::string_view line, const std::string& reason) {
         ++usage_errors_;
-        if (pretty_) std::cout << std::string(line) << " = ";
+        if (pretty_) std::cout << calhost::excerpt(line) << " = ";
         std::cout << "ERROR usage " << reason << '\n';
-        std::cout.flush();
+        check_output();
     }
 
     refhost::Runtime runtime_;
     bool pretty_;
     int usage_errors_ = 0;
+    int output_error_ = 0;
+    std::map<std::string, std::string> failed_loads_;
 };
 
 bool skip_line(std::string_view line) {
@@ -230,11 +280,23 @@ bool skip_line(std::string_view line) {
 
 void evaluate_stream(std::istream& in, Evaluator& evaluator) {
     std::string line;
-    while (std::getline(in, line)) {
+    while (evaluator.output_ok() && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (skip_line(line)) continue;
         evaluator.evaluate(line);
     }
+}
+
+// Why a file of calls cannot be read, or empty when it can.
+std::string unreadable_file(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return path + " does not exist";
+    if (status.type() == std::filesystem::file_type::directory) return path + " is a folder";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return "cannot read " + path + ": " + std::strerror(errno);
+    std::fclose(file);
+    return {};
 }
 
 int bad_option(const std::string& message) {
@@ -249,8 +311,13 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<std::pair<std::string, std::string>> libraries;
     bool pretty = false;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (options_ended) {
+            sources.push_back({arg == "-" ? Source::Kind::Stdin : Source::Kind::Call, arg == "-" ? "" : arg});
+            continue;
+        }
         std::string value;
         bool has_value = false;
         const auto take = [&](const char* name) {
@@ -268,7 +335,9 @@ int main(int argc, char** argv) {
             }
             return false;
         };
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
         } else if (arg == "--pretty") {
@@ -280,7 +349,7 @@ int main(int argc, char** argv) {
             const std::size_t eq = value.find('=');
             if (!has_value || eq == std::string::npos || eq == 0)
                 return bad_option(std::string(is_option ? "--option" : "--libname") +
-                                  " needs NAME=VALUE, got '" + value + "'");
+                                  " needs NAME=VALUE, got '" + calhost::excerpt(value) + "'");
             std::string name = value.substr(0, eq);
             for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
             (is_option ? options : libraries).emplace_back(name, value.substr(eq + 1));
@@ -288,23 +357,24 @@ int main(int argc, char** argv) {
             sources.push_back({Source::Kind::File, value});
         } else if (arg.rfind("--option", 0) == 0 || arg.rfind("--libname", 0) == 0 ||
                    arg.rfind("--file", 0) == 0) {
-            return bad_option(arg + " needs a value");
+            return bad_option(calhost::excerpt(arg) + " needs a value");
         } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
-            return bad_option("unknown option " + arg);
+            return bad_option("unknown option " + calhost::excerpt(arg));
         } else {
             sources.push_back({Source::Kind::Call, arg});
         }
     }
     if (sources.empty()) return bad_option("no call given");
     for (const Source& source : sources) {
-        if (source.kind == Source::Kind::File && !std::ifstream(source.text))
-            return bad_option("cannot read " + source.text);
+        if (source.kind != Source::Kind::File) continue;
+        if (const std::string why = unreadable_file(source.text); !why.empty())
+            return bad_option("--file " + calhost::excerpt(why));
     }
     for (const auto& [ref, dir] : libraries) {
-        if (!valid_libref(ref)) return bad_option("bad libref " + ref);
+        if (!valid_libref(ref)) return bad_option("bad libref " + calhost::excerpt(ref));
         std::error_code error;
         if (!std::filesystem::is_directory(dir, error))
-            return bad_option("--libname " + ref + ": " + dir + " is not a folder");
+            return bad_option("--libname " + ref + ": " + calhost::excerpt(dir) + " is not a folder");
     }
 
     Evaluator evaluator(pretty);
@@ -314,7 +384,7 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             const long cutoff = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || cutoff < 1582 || cutoff > 19900)
-                return bad_option("YEARCUTOFF needs a year from 1582 to 19900, got '" + value + "'");
+                return bad_option("YEARCUTOFF needs a year from 1582 to 19900, got '" + calhost::excerpt(value) + "'");
             host.year_cutoff() = static_cast<int>(cutoff);
         } else {
             host.options()[name] = value;
@@ -323,6 +393,7 @@ int main(int argc, char** argv) {
     for (const auto& [ref, dir] : libraries) host.libraries()[ref] = dir;
 
     for (const Source& source : sources) {
+        if (!evaluator.output_ok()) break;
         switch (source.kind) {
             case Source::Kind::Call:
                 evaluator.evaluate(source.text);
@@ -330,12 +401,22 @@ int main(int argc, char** argv) {
             case Source::Kind::File: {
                 std::ifstream in(source.text);
                 evaluate_stream(in, evaluator);
+                if (in.bad()) {
+                    std::cerr << "calhost: --file " << calhost::excerpt(source.text) << ": reading failed\n";
+                    return 2;
+                }
                 break;
             }
             case Source::Kind::Stdin:
                 evaluate_stream(std::cin, evaluator);
                 break;
         }
+    }
+    evaluator.check_output();
+    if (!evaluator.output_ok()) {
+        std::cerr << "calhost: cannot write the results to standard output: "
+                  << std::strerror(evaluator.output_error()) << '\n';
+        return 3;
     }
     return evaluator.had_usage_error() ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "frame/missing.h"
 #include "frame/records.h"
@@ -77,22 +78,25 @@ std::optional<std::int64_t> parse_iso_date(std::string_view text, std::string* r
     const std::size_t first = text.find('-');
     if (first == std::string_view::npos || first < 4 || first > 5 || text.size() != first + 6 ||
         text[first + 3] != '-') {
-        *reason = "bad date literal '" + std::string(text) + "' (expected YYYY-MM-DD)";
+        *reason = "bad date literal '" + excerpt(text) + "' (expected YYYY-MM-DD)";
         return std::nullopt;
     }
     int year = 0, month = 0, day = 0;
     if (!parse_fixed_digits(text.substr(0, first), &year) ||
         !parse_fixed_digits(text.substr(first + 1, 2), &month) ||
         !parse_fixed_digits(text.substr(first + 4, 2), &day)) {
-        *reason = "bad date literal '" + std::string(text) + "' (expected YYYY-MM-DD)";
+        *reason = "bad date literal '" + excerpt(text) + "' (expected YYYY-MM-DD)";
         return std::nullopt;
     }
     std::optional<std::int64_t> n = day_number(year, month, day);
-    if (!n) *reason = "date '" + std::string(text) + "' does not exist or lies outside 1582 to 20000";
+    if (!n) *reason = "date '" + excerpt(text) + "' does not exist or lies outside 1582 to 20000";
     return n;
 }
 
-std::optional<double> parse_plain_number(std::string_view text) {
+// A decimal number; nothing when the text is not one. A number too large for a double,
+// or too close to zero to be told from it, is refused with a reason in words.
+std::optional<double> parse_plain_number(std::string_view text, bool* is_number, std::string* reason) {
+    *is_number = false;
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
     // Only decimal numbers: no "inf", "nan" or hexadecimal forms.
@@ -102,10 +106,23 @@ std::optional<double> parse_plain_number(std::string_view text) {
     for (char c : digits) {
         if (!(is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nullopt;
     }
+    const std::string_view written = text;
     if (text.front() == '+') text.remove_prefix(1);
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (end != text.data() + text.size()) return std::nullopt;
+    *is_number = true;
+    if (error == std::errc::result_out_of_range) {
+        // Which way: strtod answers an infinity for a value too large, a value near zero
+        // for one too small.
+        const std::string copy(text);
+        const bool too_large = std::isinf(std::strtod(copy.c_str(), nullptr));
+        *reason = "number " + excerpt(written) +
+                  (too_large ? " is too large for a double (overflow)"
+                             : " is too close to zero for a double (underflow)");
+        return std::nullopt;
+    }
+    if (error != std::errc()) return std::nullopt;
     return value;
 }
 
@@ -142,7 +159,7 @@ std::optional<Literal> parse_literal(std::string_view raw, std::string* reason) 
         std::size_t i = 1;
         for (;;) {
             if (i >= text.size()) {
-                *reason = "unterminated text " + std::string(text);
+                *reason = "unterminated text " + excerpt(text);
                 return std::nullopt;
             }
             if (text[i] == first) {
@@ -156,7 +173,7 @@ std::optional<Literal> parse_literal(std::string_view raw, std::string* reason) 
             value += text[i++];
         }
         if (i + 1 != text.size()) {
-            *reason = "unexpected characters after text " + std::string(text.substr(0, i + 1));
+            *reason = "unexpected characters after text " + excerpt(text.substr(0, i + 1));
             return std::nullopt;
         }
         literal.kind = Literal::Kind::Text;
@@ -173,7 +190,7 @@ std::optional<Literal> parse_literal(std::string_view raw, std::string* reason) 
             literal.number = missing_for_code(static_cast<std::uint16_t>(code));
             return literal;
         }
-        *reason = "bad missing value " + std::string(text);
+        *reason = "bad missing value " + excerpt(text);
         return std::nullopt;
     }
     const std::size_t t = text.find_first_of("Tt");
@@ -205,17 +222,19 @@ std::optional<Literal> parse_literal(std::string_view raw, std::string* reason) 
             }
         }
         if (!ok) {
-            *reason = "bad datetime literal '" + std::string(text) + "' (expected YYYY-MM-DDTHH:MM:SS)";
+            *reason = "bad datetime literal '" + excerpt(text) + "' (expected YYYY-MM-DDTHH:MM:SS)";
             return std::nullopt;
         }
         literal.number = static_cast<double>(*day) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
         return literal;
     }
-    if (std::optional<double> number = parse_plain_number(text)) {
+    bool is_number = false;
+    if (std::optional<double> number = parse_plain_number(text, &is_number, reason)) {
         literal.number = *number;
         return literal;
     }
-    *reason = "bad literal " + std::string(text);
+    if (is_number) return std::nullopt;
+    *reason = "bad literal " + excerpt(text);
     return std::nullopt;
 }
 
@@ -224,14 +243,14 @@ std::optional<ParsedCall> parse_call(std::string_view raw, std::string* reason) 
     std::size_t i = 0;
     while (i < line.size() && (is_letter(line[i]) || line[i] == '_' || (i > 0 && is_digit(line[i])))) ++i;
     if (i == 0) {
-        *reason = "expected a function name in '" + std::string(line) + "'";
+        *reason = "expected a function name in '" + excerpt(line) + "'";
         return std::nullopt;
     }
     ParsedCall call;
     call.name = std::string(line.substr(0, i));
     std::string_view rest = trim(line.substr(i));
     if (rest.empty() || rest.front() != '(') {
-        *reason = "expected '(' after " + call.name;
+        *reason = "expected '(' after " + excerpt(call.name);
         return std::nullopt;
     }
     rest.remove_prefix(1);
@@ -254,11 +273,11 @@ std::optional<ParsedCall> parse_call(std::string_view raw, std::string* reason) 
         }
     }
     if (close == std::string_view::npos) {
-        *reason = quote != 0 ? std::string("unterminated text") : "missing ')' in call of " + call.name;
+        *reason = quote != 0 ? std::string("unterminated text") : "missing ')' in call of " + excerpt(call.name);
         return std::nullopt;
     }
     if (!trim(rest.substr(close + 1)).empty()) {
-        *reason = "unexpected characters after ')': " + std::string(trim(rest.substr(close + 1)));
+        *reason = "unexpected characters after ')': " + excerpt(trim(rest.substr(close + 1)));
         return std::nullopt;
     }
     const std::string_view last = rest.substr(start, close - start);
@@ -343,7 +362,30 @@ std::string echo_call(const ParsedCall& call) {
             out += '"';
         }
     }
-    return out + ")";
+    out += ')';
+    return escape_controls(out);
+}
+
+std::string escape_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out.append("\\x");
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string excerpt(std::string_view text) {
+    if (text.size() <= kExcerptLength) return escape_controls(text);
+    return escape_controls(text.substr(0, kExcerptLength)) + "...";
 }
 
 }  // namespace calhost

@@ -55,4 +55,13 @@ std::string status_text(std::int32_t status);
 // A call shown back to people: NAME("TEXT", 2021, .A).
 std::string echo_call(const ParsedCall& call);
 
+// Text for an output line: every control byte (NUL, tab, line breaks, DEL ...) as \xNN,
+// everything else as it is.
+std::string escape_controls(std::string_view text);
+
+// Offending text quoted in an error: at most its first 80 bytes (then "..."), control
+// bytes escaped.
+inline constexpr std::size_t kExcerptLength = 80;
+std::string excerpt(std::string_view text);
+
 }  // namespace calhost

@@ -82,6 +82,37 @@ TEST(CalhostLiteral, RejectsBadLiterals) {
     }
 }
 
+// Numbers a double cannot hold are refused in words; the smallest it holds are accepted.
+TEST(CalhostLiteral, NumbersOutOfRangeSaySo) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"1e400", "number 1e400 is too large for a double (overflow)"},
+        {"-1.5e309", "number -1.5e309 is too large for a double (overflow)"},
+        {"+1e400", "number +1e400 is too large for a double (overflow)"},
+        {"1e-400", "number 1e-400 is too close to zero for a double (underflow)"},
+        {"-2e-330", "number -2e-330 is too close to zero for a double (underflow)"},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(calhost::parse_literal(c.text, &reason)) << c.text;
+        EXPECT_EQ(reason, c.reason);
+    }
+    for (const char* text : {"1e-310", "4.9e-324", "1.7976931348623157e308", "0e-999", "0.0"}) {
+        std::string reason;
+        EXPECT_TRUE(calhost::parse_literal(text, &reason)) << text << ": " << reason;
+    }
+}
+
+TEST(CalhostOutput, ExcerptsAreShortAndShowControlBytes) {
+    EXPECT_EQ(calhost::escape_controls(std::string("a\0b\tc\n\x7f\xc3\xa9\\x", 11)),
+              "a\\x00b\\x09c\\x0A\\x7F\xc3\xa9\\x");
+    EXPECT_EQ(calhost::excerpt(std::string(80, 'a')), std::string(80, 'a'));
+    EXPECT_EQ(calhost::excerpt(std::string(81, 'a')), std::string(80, 'a') + "...");
+    EXPECT_EQ(calhost::excerpt(std::string(79, 'a') + "\x01z"), std::string(79, 'a') + "\\x01...");
+}
+
 TEST(CalhostCalendar, FourThousandYearRuleAndRoundTrip) {
     // 4000 is a common year in the modules' calendar.
     EXPECT_FALSE(calhost::day_number(4000, 2, 29));

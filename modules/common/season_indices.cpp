@@ -12,6 +12,7 @@
 #include "frame/int_math.h"
 #include "frame/missing.h"
 #include "interval/custom_hooks.h"
+#include "interval/custom_periods.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 

@@ -3,6 +3,7 @@
 // for a custom interval, the number of its cycles from the first period of its data.
 #include "frame/module_entry.h"
 #include "interval/custom_hooks.h"
+#include "interval/custom_periods.h"
 #include "interval/interval_names.h"
 #include "interval/seasonal.h"
 #include "modules/common/interval_module.h"
@@ -18,7 +19,7 @@ constexpr double MISSING_F = missing_letter('F');
 // cycle (MISSING).
 void custom_cycle_index(const IntervalSpec& interval, double x, double* result) {
     SeasonalIntervalSpec record = seasonal_of(interval);
-    const double n = count_custom_periods(&record.spec, MISSING_F, x);
+    const double n = count_custom_periods(&record, MISSING_F, x);
     release_seasonal_table(&record);
     if (is_not_finite(n) || n < 0 || n + 1 > static_cast<double>(MAX_INDEX_ENTRIES)) return;
     const std::int32_t entries = static_cast<std::int32_t>(n) + 1;

@@ -25,7 +25,7 @@ enum Action {
                            // on the failure path, for the allocation-failure sweep to find)
 };
 
-CallStatus tstnum(FunctionCall* call, void* result) {
+[[maybe_unused]] CallStatus tstnum(FunctionCall* call, void* result) {
     double* out = static_cast<double*>(result);
     *out = MISSING;
     const double x = numeric_argument(call, 0);
@@ -102,7 +102,7 @@ CallStatus tstnum(FunctionCall* call, void* result) {
 
 // TSTCHR(text): the text trimmed of trailing blanks and upper-cased by the host. An
 // all-blank text is rejected.
-CallStatus tstchr(FunctionCall* call, void* result) {
+[[maybe_unused]] CallStatus tstchr(FunctionCall* call, void* result) {
     auto* out = static_cast<TextResult*>(result);
     blank_text_result(out);
     const ArgumentText text = text_argument(call, 0);
@@ -120,6 +120,24 @@ CallStatus tstchr(FunctionCall* call, void* result) {
     return CALL_OK;
 }
 
+// INTSHIFT and INTTEST stand-ins, for the calhost tests (built with TEST_MODULE_STANDIN):
+// INTSHIFT gives back its text as given, control bytes included; INTTEST journals a
+// diagnostic and a log line naming its text and answers the text's length.
+[[maybe_unused]] CallStatus standin_text(FunctionCall* call, void* result) {
+    auto* out = static_cast<TextResult*>(result);
+    const ArgumentText text = text_argument(call, 0);
+    write_text_result(out, text.text, text.length);
+    return CALL_OK;
+}
+
+[[maybe_unused]] CallStatus standin_number(FunctionCall* call, void* result) {
+    const ArgumentText text = text_argument(call, 0);
+    host_diagnostic_printf("standin diagnostic %.*s%n", text.length, text.text);
+    host_log_printf("standin log %.*s%n", text.length, text.text);
+    *static_cast<double*>(result) = text.length;
+    return CALL_OK;
+}
+
 // Built a second and third time with TEST_MODULE_FAULT set, to give the loader a module
 // to refuse: 1 a descriptor row without its 0x42 constant, 2 a callback list that is one
 // callback short.
@@ -127,16 +145,24 @@ CallStatus tstchr(FunctionCall* call, void* result) {
 #define TEST_MODULE_FAULT 0
 #endif
 
-constexpr FunctionDescriptor bad_constant(FunctionDescriptor row) {
+[[maybe_unused]] constexpr FunctionDescriptor bad_constant(FunctionDescriptor row) {
     if (TEST_MODULE_FAULT == 1) row.constant_42 = 0x41;
     return row;
 }
 
+#ifdef TEST_MODULE_STANDIN
+constexpr FunctionDescriptor kTable[] = {
+    make_descriptor("INTSHIFT", 1, 1, RESULT_CHARACTER, argument_types({ARG_CHARACTER})),
+    make_descriptor("INTTEST", 1, 1, RESULT_NUMERIC, argument_types({ARG_CHARACTER})),
+};
+constexpr FunctionCallback kCallbacks[] = {&standin_text, &standin_number};
+#else
 constexpr FunctionDescriptor kTable[] = {
     make_descriptor("TSTNUM", 1, 2, RESULT_NUMERIC, argument_types({ARG_NUMERIC, ARG_NUMERIC})),
     bad_constant(make_descriptor("TSTCHR", 1, 1, RESULT_CHARACTER, argument_types({ARG_CHARACTER}))),
 };
 constexpr FunctionCallback kCallbacks[] = {&tstnum, &tstchr};
+#endif
 
 void* registration_handler(int kind) {
     if (TEST_MODULE_FAULT == 2 && kind == 2) return make_registration_record(2, 1, nullptr, kCallbacks);

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/missing.h"
+#include "host/bound_host.h"
+#include "host/custom_interval_ext.h"
+#include "host/datasets.h"
+#include "host/task_services.h"
+#include "interval/custom_interval_records.h"
+#include "interval/custom_intervals.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+using refhost::BoundHost;
+using refhost::EntryKind;
+
+std::string field(const char* text, int length) { return std::string(text, static_cast<std::size_t>(length)); }
+
+struct Split {
+    std::string name, libref, member;
+    int member_length;
+};
+
+std::vector<Split> split_all(std::string text) {
+    std::vector<Split> out;
+    const char* cursor = nullptr;
+    CustomIntervalEntry entry;
+    while (parse_intervalds_option(text.c_str(), &entry, &cursor) == 0) {
+        out.push_back({field(entry.name, entry.name_length), field(entry.libref, entry.libref_length),
+                       field(entry.member, std::min<int>(entry.member_length, 32)), entry.member_length});
+    }
+    EXPECT_EQ(cursor, nullptr);
+    return out;
+}
+
+TEST(IntervalDsOption, SplitsPairsAtAnyRunOfDelimiters) {
+    auto one = split_all("(MYINT=MYLIB.PERIODS)");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].name, "MYINT");
+    EXPECT_EQ(one[0].libref, "MYLIB");
+    EXPECT_EQ(one[0].member, "PERIODS");
+
+    auto two = split_all("A=L.M B=N");
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1].name, "B");
+    EXPECT_EQ(two[1].libref, "");
+    EXPECT_EQ(two[1].member, "N");
+    EXPECT_EQ(split_all("A=L.M B").size(), 1u);  // a name without a reference is dropped
+    EXPECT_EQ(split_all("A = L.M , B = L.N").size(), 2u);
+    EXPECT_EQ(split_all("  ((,=)) ").size(), 0u);
+
+    auto long_name = split_all(std::string(40, 'N') + " L.M");
+    ASSERT_EQ(long_name.size(), 1u);
+    EXPECT_EQ(long_name[0].name, std::string(32, 'N'));
+    // A member too long for its field keeps its length, so opening refuses it.
+    auto long_member = split_all("X L." + std::string(40, 'M'));
+    ASSERT_EQ(long_member.size(), 1u);
+    EXPECT_EQ(long_member[0].member_length, 40);
+}
+
+IntervalSpec spec_named(const char* name, int multiplier = 1, int shift_index = 0) {
+    IntervalSpec spec{};
+    spec.kind = KIND_CUSTOM;
+    spec.multiplier = multiplier;
+    spec.shift_index = shift_index;
+    spec.name_length = static_cast<std::int16_t>(std::strlen(name));
+    std::memcpy(spec.name, name, std::strlen(name));
+    return spec;
+}
+
+TEST(IntervalDsOption, EntryLookup) {
+    BoundHost bound;
+    bound.host.options()["INTERVALDS"] = "(myint=lib.first, MYINT2=LIB.SECOND)";
+    const struct {
+        const char* name;
+        int multiplier, shift_index;
+        const char* member;
+        int found_multiplier, found_shift;
+    } cases[] = {
+        {"MYINT2", 1, 0, "SECOND", 1, 0},  // exact beats MYINT followed by 2
+        {"myint3.2", 3, 1, "FIRST", 3, 1},
+        {"MYINT3", 3, 0, "FIRST", 3, 0},
+        {"MYINT.1", 1, 0, "FIRST", 1, 0},
+        {"MYINT2.1", 2, 0, "FIRST", 2, 0},  // MYINT followed by the multiplier and shift
+        {"MYINT4.9", 4, 1, nullptr, -1, -1},  // shift digits must match
+        {"OTHER", 1, 0, nullptr, -1, -1},
+    };
+    for (const auto& c : cases) {
+        IntervalSpec spec = spec_named(c.name, c.multiplier, c.shift_index);
+        CustomIntervalEntry entry;
+        std::int32_t m = 0, s = 0;
+        const int result = find_intervalds_entry(&entry, &spec, &m, &s);
+        EXPECT_EQ(result, c.member != nullptr ? 0 : 1) << c.name;
+        EXPECT_EQ(field(entry.member, entry.member_length), c.member != nullptr ? c.member : "") << c.name;
+        EXPECT_EQ(m, c.found_multiplier) << c.name;
+        EXPECT_EQ(s, c.found_shift) << c.name;
+    }
+
+    // Only the first 20 entries are looked at.
+    std::string many;
+    for (int i = 101; i <= 121; ++i) many += "N" + std::to_string(i) + "=M" + std::to_string(i) + " ";
+    bound.host.options()["INTERVALDS"] = many;
+    CustomIntervalEntry entry;
+    std::int32_t m = 0, s = 0;
+    IntervalSpec twentieth = spec_named("N120"), twenty_first = spec_named("N121");
+    EXPECT_EQ(find_intervalds_entry(&entry, &twentieth, &m, &s), 0);
+    EXPECT_EQ(find_intervalds_entry(&entry, &twenty_first, &m, &s), 1);
+    EXPECT_EQ(m, -1);
+
+    bound.host.options().erase("INTERVALDS");
+    EXPECT_EQ(find_intervalds_entry(&entry, &twentieth, &m, &s), 1);
+    EXPECT_EQ(entry.name_length, 0);
+    EXPECT_EQ(entry.name[0], ' ');
+}
+
+constexpr char kTenDays[] = "BEGIN\n1\n11\n21\n31\n";
+
+TEST(CustomCatalog, MadeOncePerTaskAndFreedAtTaskEnd) {
+    BoundHost bound;
+    bound.host.options()["INTERVALDS"] = "TEN=TENS";
+    bound.host.data_sets().put_work_member("TENS", kTenDays);
+    CustomIntervalCatalog* first = nullptr;
+    CustomIntervalCatalog* second = nullptr;
+    ASSERT_EQ(open_custom_interval_catalog(&first), 0);
+    ASSERT_EQ(open_custom_interval_catalog(&second), 0);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(bound.host.custom_intervals().instances_created, 1);
+    EXPECT_EQ(bound.host.custom_intervals().registrations, 1);
+    EXPECT_EQ(bound.host.catalogue_allocator().live.size(), 1u);
+    EXPECT_EQ(is_custom_interval_name("ten", 3), KIND_CUSTOM);
+    EXPECT_EQ(is_custom_interval_name("TENS", 4), 0);
+
+    IntervalSpec spec = spec_named("Ten");
+    CustomIntervalTable* table = nullptr;
+    ASSERT_EQ(load_custom_interval(&spec, &table), 0);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->period_count, 4);
+    EXPECT_EQ(table->end, nullptr);
+    EXPECT_EQ(table->season, nullptr);
+    EXPECT_EQ(table->begin[3], 31);
+    CustomIntervalTable* again = nullptr;
+    ASSERT_EQ(load_custom_interval(&spec, &again), 0);
+    EXPECT_EQ(again, table);
+    EXPECT_EQ(bound.host.data_sets().opened(), 1);  // the second load found the cache
+    EXPECT_EQ(bound.host.data_sets().open_count(), 0);
+    release_custom_interval(table);
+    release_custom_interval(again);
+    EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
+
+    IntervalSpec unknown = spec_named("NOPE");
+    ASSERT_EQ(load_custom_interval(&unknown, &table), 0);
+    EXPECT_EQ(table, nullptr);
+
+    bound.host.run_teardown();
+    EXPECT_TRUE(bound.host.catalogue_allocator().live.empty());
+    EXPECT_EQ(bound.host.custom_intervals().instances_released, 1);
+    EXPECT_EQ(bound.host.custom_intervals().extensions_released, 1);
+    EXPECT_EQ(bound.host.task_services().live_memory_objects(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(CustomCatalog, EveryFailureOfTheSetUpGivesItsStatusAndLeavesNothing) {
+    const struct {
+        const char* what;
+        const char* service;  // switched to fail
+        int status;
+    } cases[] = {
+        {"no memory for the block", "catalogue_allocation", static_cast<int>(0x80000803u)},
+        {"slot lookup", "host_find_slot", -7},
+        {"destroy callback", "host_make_destroy_callback", -7},
+        {"slot creation", "host_create_slot", -7},
+        {"slot naming", "host_name_slot", -7},
+        {"memory object", "host_create_memory_object", static_cast<int>(0x80000803u)},
+        {"extension", "hxecintc.load", refhost::EXTENSION_FAILED},
+        {"instance", "hxecintc.create_instance", refhost::EXTENSION_FAILED},
+        {"registration", "hxecintc.register", CUSTOM_STATUS_FAILED},
+    };
+    for (const auto& c : cases) {
+        BoundHost bound;
+        bound.host.options()["INTERVALDS"] = "A=B";
+        bound.host.fail_service(c.service, c.status);
+        CustomIntervalCatalog* catalogue = nullptr;
+        EXPECT_EQ(open_custom_interval_catalog(&catalogue), c.status) << c.what;
+        EXPECT_EQ(catalogue, nullptr);
+        EXPECT_LT(is_custom_interval_name("A", 1), 0) << c.what;
+        EXPECT_TRUE(bound.host.catalogue_allocator().live.empty()) << c.what;
+        EXPECT_TRUE(bound.host.task_services().slots.empty()) << c.what;
+        EXPECT_EQ(bound.host.task_services().live_memory_objects(), 0) << c.what;
+        EXPECT_TRUE(bound.host.faults().empty()) << c.what;
+        // Once the switch is off, the task makes its catalogue.
+        bound.host.clear_service_failures();
+        EXPECT_EQ(open_custom_interval_catalog(&catalogue), 0) << c.what;
+    }
+
+    // A slot that exists without an object takes the catalogue.
+    BoundHost bound;
+    int id = 0;
+    TaskContext* context = bound.host.task_context();
+    ASSERT_EQ(host_create_slot(context, &id, nullptr, nullptr), 0);
+    ASSERT_EQ(host_name_slot(context, 1, CATALOG_SLOT_KEY, CATALOG_SLOT_KEY_LENGTH, id), 0);
+    bound.host.fail_service("host_set_slot_object", -9);
+    CustomIntervalCatalog* catalogue = nullptr;
+    EXPECT_EQ(open_custom_interval_catalog(&catalogue), -9);
+    EXPECT_TRUE(bound.host.catalogue_allocator().live.empty());
+    bound.host.clear_service_failures();
+    ASSERT_EQ(open_custom_interval_catalog(&catalogue), 0);
+    EXPECT_EQ(bound.host.task_services().object(id), catalogue);
+}
+
+TEST(CustomCatalog, LoadFailures) {
+    BoundHost bound;
+    auto& store = bound.host.data_sets();
+    bound.host.options()["INTERVALDS"] =
+        "EMPTY=E NOBEGIN=NB TEXT=TB GONE=MISSINGDS BIG=HUGE LONGREF=ABCDEFGHI.M FINE=TENS";
+    store.put_work_member("E", "BEGIN\n");
+    store.put_work_member("NB", "START\n1\n");
+    store.put_work_member("TB", "BEGIN\nx\n");
+    store.put_work_member("HUGE", kTenDays);
+    store.put_work_member("TENS", kTenDays);
+    store.set_observation_count("WORK", "HUGE", std::int64_t{1} << 31);
+    const struct {
+        const char* name;
+        int status;
+        bool reported;
+    } cases[] = {
+        {"EMPTY", static_cast<int>(0x8000080Bu), true},
+        {"NOBEGIN", refhost::DATASET_NO_VARIABLE, true},
+        {"TEXT", CUSTOM_STATUS_FAILED, true},
+        {"GONE", refhost::DATASET_NOT_FOUND, false},
+        {"BIG", CUSTOM_STATUS_FAILED, true},  // 2^31 rows are refused, never wrapped
+    };
+    // The catalogue reports the entry it cannot register (LONGREF) when it is made.
+    ASSERT_EQ(is_custom_interval_name("FINE", 4), KIND_CUSTOM);
+    ASSERT_EQ(bound.host.entries(EntryKind::Status).size(), 1u);
+    for (const auto& c : cases) {
+        bound.host.journal().clear();
+        IntervalSpec spec = spec_named(c.name);
+        CustomIntervalTable* table = nullptr;
+        EXPECT_EQ(load_custom_interval(&spec, &table), c.status) << c.name;
+        EXPECT_EQ(table, nullptr);
+        const auto statuses = bound.host.entries(EntryKind::Status);
+        ASSERT_EQ(statuses.size(), c.reported ? 1u : 0u) << c.name << " " << (statuses.empty() ? 0 : statuses[0].number);
+        if (c.reported) {
+            EXPECT_EQ(statuses[0].number, c.status) << c.name;
+        }
+        EXPECT_EQ(store.open_count(), 0) << c.name;
+    }
+    // A libref longer than 8 characters was refused at registration, so the name is no
+    // custom interval; the others still are.
+    EXPECT_EQ(is_custom_interval_name("LONGREF", 7), 0);
+    EXPECT_EQ(is_custom_interval_name("FINE", 4), KIND_CUSTOM);
+    // A failed read ends the load with its status.
+    store.fail_read(2, -33);
+    IntervalSpec fine = spec_named("FINE");
+    CustomIntervalTable* table = nullptr;
+    EXPECT_EQ(load_custom_interval(&fine, &table), -33);
+    EXPECT_EQ(store.open_count(), 0);
+    ASSERT_EQ(load_custom_interval(&fine, &table), 0);
+    ASSERT_NE(table, nullptr);
+    release_custom_interval(table);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+}  // namespace

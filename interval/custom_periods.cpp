@@ -1,0 +1,689 @@
+// The custom-interval period engine: one set of rules over rows that come either from the
+// catalogue's table or from the data set itself (custom_periods.h).
+#include "interval/custom_periods.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "frame/host_services.h"
+#include "frame/int_math.h"
+#include "frame/missing.h"
+#include "interval/custom_interval_records.h"
+#include "interval/custom_hooks.h"
+#include "interval/custom_intervals.h"
+
+namespace {
+
+const double MARK_M = missing_letter('M');
+const double MARK_I = missing_letter('I');
+
+// Period numbers beyond this lie outside any data a data set can hold.
+constexpr std::int64_t PERIOD_LIMIT = std::int64_t{1} << 33;
+
+bool known(double value) { return !is_not_finite(value); }
+
+// ceil(a / b) for b > 0.
+std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b); }
+
+// The rows of one custom interval, from a table or from an open data set.
+struct Rows {
+    CustomPeriodForm form = CustomPeriodForm::Table;
+    const CustomIntervalTable* table = nullptr;
+    DataSetView* data_set = nullptr;
+    RowReadState state{};
+    std::int64_t n = 0;
+    bool has_end = false;
+    bool has_season = false;
+    std::int64_t m = 1;
+    std::int64_t s = 0;
+    bool failed = false;     // a row could not be read
+    std::int64_t cached = 0;  // row whose values the state holds (data-set form)
+
+    // Raw BEGIN, END and SEASON of row r (1..n); MISSING for absent variables.
+    void row(std::int64_t r, double* b, double* e, double* se) {
+        *b = *e = *se = MISSING;
+        if (r < 1 || r > n) return;
+        if (form == CustomPeriodForm::Table) {
+            const auto i = static_cast<std::size_t>(r - 1);
+            *b = table->begin[i];
+            if (has_end) *e = table->end[i];
+            if (has_season) *se = table->season[i];
+            return;
+        }
+        if (r != cached) {
+            state.row_number = r;
+            if (custom_row_step(&state, READ_NUMBERED) != 0) {
+                failed = true;
+                cached = 0;
+                return;
+            }
+            cached = r;
+        }
+        *b = state.begin;
+        if (has_end) *e = state.end;
+        if (has_season) *se = state.season;
+    }
+    double begin(std::int64_t r) {
+        double b, e, se;
+        row(r, &b, &e, &se);
+        return b;
+    }
+    double raw_end(std::int64_t r) {
+        double b, e, se;
+        row(r, &b, &e, &se);
+        return e;
+    }
+    double season(std::int64_t r) {
+        double b, e, se;
+        row(r, &b, &e, &se);
+        return se;
+    }
+    // end(r): END, or the next BEGIN minus 1, or .I for the last row without END.
+    double end(std::int64_t r) {
+        if (has_end) return raw_end(r);
+        if (r >= n) return MARK_I;
+        const double next = begin(r + 1);
+        return known(next) ? next - 1 : MISSING;
+    }
+};
+
+// Makes the rows of a spec available: its cached table (loaded on first use), or its
+// data set when no table can be had and the operation may read it.
+class RowAccess {
+public:
+    RowAccess(SeasonalIntervalSpec* spec, bool allow_data_set, bool force_data_set = false) {
+        if (!force_data_set) {
+            if (spec->custom_table == nullptr) {
+                const int status = load_custom_interval(&spec->spec, &spec->custom_table);
+                if (status < 0) host_put_status(0, status);
+            }
+            if (spec->custom_table != nullptr) {
+                rows_.form = CustomPeriodForm::Table;
+                rows_.table = spec->custom_table;
+                rows_.n = spec->custom_table->period_count;
+                rows_.has_end = spec->custom_table->end != nullptr;
+                rows_.has_season = spec->custom_table->season != nullptr;
+                rows_.m = spec->spec.multiplier < 1 ? 1 : spec->spec.multiplier;
+                rows_.s = spec->spec.shift_index;
+                ok_ = true;
+                return;
+            }
+        }
+        if (allow_data_set) open_data_set(spec);
+    }
+    ~RowAccess() {
+        if (rows_.data_set != nullptr) close_custom_data_set(rows_.data_set, &rows_.state);
+    }
+    RowAccess(const RowAccess&) = delete;
+    RowAccess& operator=(const RowAccess&) = delete;
+
+    bool ok() const { return ok_; }
+    Rows& rows() { return rows_; }
+    const VariableDescriptor& begin_info() const { return begin_info_; }
+
+private:
+    void open_data_set(SeasonalIntervalSpec* spec) {
+        CustomIntervalEntry entry;
+        std::int32_t m = -1, s = -1;
+        if (find_intervalds_entry(&entry, &spec->spec, &m, &s) != 0) return;
+        DataSetView* data_set = nullptr;
+        if (open_custom_data_set(entry.libref, entry.libref_length, entry.member, entry.member_length, &data_set) < 0) {
+            return;
+        }
+        rows_.form = CustomPeriodForm::DataSet;
+        rows_.data_set = data_set;
+        rows_.state.data_set = data_set;
+        std::uint32_t flags = 0;
+        if (bind_custom_variables(data_set, &rows_.state, &begin_info_, &flags) < 0) return;
+        std::int64_t count = 0;
+        host_dataset_attribute(data_set, DATASET_ATTRIBUTE_OBSERVATIONS, &count);
+        if (count <= 0) host_dataset_attribute(data_set, DATASET_ATTRIBUTE_LOGICAL_COUNT, &count);
+        rows_.state.observation_count = count;
+        rows_.n = count > 0 ? count : 0;
+        rows_.has_end = (flags & LOAD_FLAG_END) != 0;
+        rows_.has_season = (flags & LOAD_FLAG_SEASON) != 0;
+        rows_.m = m < 1 ? 1 : m;
+        rows_.s = s;
+        host_dataset_set_mode(data_set, DATASET_MODE_READ);
+        ok_ = true;
+    }
+
+    Rows rows_;
+    VariableDescriptor begin_info_{};
+    bool ok_ = false;
+};
+
+// ---- Bounds of a period --------------------------------------------------------------
+
+int lookup(Rows& rows, double k_value, double* begin, double* end, double* season) {
+    *begin = *end = *season = MISSING;
+    const std::int64_t n = rows.n, m = rows.m, s = rows.s;
+    if (s >= m || s < 0) return -1;
+    std::int64_t k = 0;
+    if (!known(k_value)) {
+        if (missing_code_letter(k_value) != 'L') return -1;
+        k = m == 1 ? n : ceil_div(n - s, m);
+    } else {
+        if (!(std::fabs(k_value) < static_cast<double>(PERIOD_LIMIT))) return -1;
+        k = static_cast<std::int64_t>(k_value);
+    }
+    const std::int64_t d = m * (k - 1) + s + 1;
+    std::int64_t e = m * k + s;
+    const std::int64_t c = rows.has_end ? n + 1 - floor_mod(n - s, m) : n - floor_mod(n - s - 1, m);
+    const std::int64_t g = m == 1 ? c : c + m - 1;
+
+    if (d > s && d < c) {  // a complete period
+        if (d < 1 || e > n || n < 1) return -1;
+        *begin = rows.begin(d);
+        if (rows.has_end) {
+            *end = rows.raw_end(e);
+        } else {
+            const double next = rows.begin(e + 1);
+            *end = known(next) ? next - 1 : MISSING;
+        }
+        if (m == 1) *season = rows.season(d);
+    } else if (d > s) {  // the incomplete last period, or the period just after the data
+        if (d > g) return -1;
+        const std::int64_t c2 = d > n ? c : d;
+        if (c2 > n) {
+            if (n < 1) return -1;
+            if (rows.has_end) {
+                const double last = rows.raw_end(n);
+                *begin = known(last) ? last + 1 : MISSING;
+            } else {
+                *begin = rows.begin(n);
+            }
+        } else if (c2 == 0) {
+            if (n < 1) return -1;
+            *begin = MARK_M;
+        } else if (c2 >= 1) {
+            *begin = rows.begin(c2);
+            if (m == 1 && c2 == n) *season = rows.season(c2);
+        } else {
+            return -1;
+        }
+        *end = MARK_I;
+    } else {  // period 0
+        if (m == 1 ? d < s : d < s - m + 1) return -1;
+        bool end_set = false;
+        if (e < 1) {
+            if (s < 1) {
+                if (n < 1) return -1;
+                const double first = rows.begin(1);
+                *end = known(first) ? first - 1 : MISSING;
+                end_set = true;
+            } else {
+                e = s;
+            }
+        }
+        if (!end_set) {
+            if (e > n) return -1;
+            if (e == n) {
+                if (n < 1) return -1;
+                *end = rows.has_end ? rows.raw_end(n) : MARK_I;
+            } else if (rows.has_end) {
+                *end = rows.raw_end(e);
+            } else {
+                const double next = rows.begin(e + 1);
+                *end = known(next) ? next - 1 : MISSING;
+            }
+        }
+        *begin = MARK_M;
+    }
+    return rows.failed ? -1 : 0;
+}
+
+// ---- The period of a value -----------------------------------------------------------
+
+int find_value(Rows& rows, double x, double* index, double* begin, double* end, double* season) {
+    *index = *begin = *end = *season = MISSING;
+    const std::int64_t n = rows.n, m = rows.m, s = rows.s;
+    if (s >= m || s < 0) return -1;
+    const bool data_set_form = rows.form == CustomPeriodForm::DataSet;
+    const std::int64_t last_scanned = rows.has_end ? n : n - 1;
+    std::int64_t first_row = 0, last_row = 0, row = 0;
+    double first_begin = MISSING, last_end = MISSING, running_end = MISSING;
+    double found_begin = MISSING, found_end = MISSING, found_season = MISSING;
+    bool found = false;
+    for (std::int64_t r = 1; r <= last_scanned && !found; ++r) {
+        double b, e, se;
+        rows.row(r, &b, &e, &se);
+        if (rows.failed) return -1;
+        if (rows.has_end) {
+            running_end = e;
+        } else {
+            // A row whose next BEGIN is missing keeps the end of the row before it.
+            const double next = rows.begin(r + 1);
+            if (known(next)) running_end = next - 1;
+        }
+        if (!known(first_begin) && known(b)) {
+            first_begin = b;
+            first_row = r;
+        }
+        if (known(running_end)) {
+            last_end = running_end;
+            last_row = r;
+        }
+        if (known(b) && known(running_end) && b <= x && x <= running_end) {
+            found = true;
+            row = r;
+            found_begin = b;
+            found_end = running_end;
+            found_season = rows.has_season ? rows.season(r) : MISSING;
+        }
+    }
+    if (!found) {
+        // The data-set form tests "after the data" against the end of the last row read.
+        double after_end = last_end;
+        std::int64_t after_row = last_row;
+        if (data_set_form) {
+            after_end = last_scanned >= 1 ? rows.end(last_scanned) : MISSING;
+            after_row = last_scanned;
+        }
+        if (known(after_end) && x > after_end) {
+            row = after_row + 1;
+            found_begin = after_end + 1;
+            found_end = MARK_I;
+            found_season = !rows.has_end && rows.has_season && row <= n ? rows.season(row) : MISSING;
+        } else if (known(first_begin) && x < first_begin) {
+            row = data_set_form ? 0 : first_row - 1;
+            found_begin = MARK_M;
+            found_end = first_begin - 1;
+            found_season = !data_set_form && row >= 1 && rows.has_season ? rows.season(row) : MISSING;
+        } else {
+            return -1;
+        }
+    }
+    if (rows.failed) return -1;
+    if (m == 1) {
+        *index = static_cast<double>(row);
+        *begin = found_begin;
+        *end = found_end;
+        *season = found_season;
+        return 0;
+    }
+    const std::int64_t k = ceil_div(row - s, m);
+    *index = static_cast<double>(k);
+    return lookup(rows, static_cast<double>(k), begin, end, season);
+}
+
+int find(Rows& rows, double x, double* index, double* begin, double* end, double* season) {
+    *index = *begin = *end = *season = MISSING;
+    if (known(x)) return find_value(rows, x, index, begin, end, season);
+    switch (missing_code_letter(x)) {
+        case 'F':
+            *index = 1;
+            return lookup(rows, 1, begin, end, season);
+        case 'M':
+            *index = 0;
+            return lookup(rows, 0, begin, end, season);
+        case 'L': {
+            const double last = rows.n >= 1 ? rows.begin(rows.n) : MISSING;
+            if (!known(last) || rows.failed) return -1;
+            return find_value(rows, last, index, begin, end, season);
+        }
+        default:
+            return -1;
+    }
+}
+
+// ---- Extent --------------------------------------------------------------------------
+
+struct Extent {
+    double first = MISSING, last = MISSING;
+    std::int64_t first_row = -1, last_row = -1;
+    char first_mode = ' ', last_mode = ' ';
+};
+
+int extent(Rows& rows, int which, Extent* out) {
+    int status = 0;
+    if (which <= 0) {
+        bool done = false;
+        for (std::int64_t r = 1; r <= rows.n && !done && !rows.failed; ++r) {
+            const double b = rows.begin(r);
+            if (known(b)) {
+                *out = {b, out->last, r, out->last_row, 'B', out->last_mode};
+                done = true;
+            } else if (const double e = rows.end(r); known(e)) {
+                *out = {e, out->last, r, out->last_row, 'E', out->last_mode};
+                done = true;
+            }
+        }
+        if (!done) status = -1;
+    }
+    if (which >= 0) {
+        bool done = false;
+        for (std::int64_t r = rows.n; r >= 1 && !done && !rows.failed; --r) {
+            if (const double e = rows.end(r); known(e)) {
+                out->last = e;
+                out->last_row = r;
+                out->last_mode = 'E';
+                done = true;
+            } else if (const double b = rows.begin(r); known(b)) {
+                out->last = b;
+                out->last_row = r;
+                out->last_mode = 'B';
+                done = true;
+            }
+        }
+        if (!done) status = -1;
+    }
+    return rows.failed ? -1 : status;
+}
+
+// ---- Advance -------------------------------------------------------------------------
+
+void advance(Rows& rows, double a, double n, double* begin, double* end, double* season) {
+    *begin = *end = *season = MISSING;
+    double index, b, e, se;
+    const bool n_missing = !known(n);
+    double k = 0;
+    auto own = [&]() {
+        *begin = b;
+        *end = e;
+        *season = se;
+    };
+    if (known(a)) {
+        if (find(rows, a, &index, &b, &e, &se) != 0 || !known(index)) return;
+        if (n_missing || n == 0) return own();
+        k = index + n;
+    } else {
+        switch (missing_code_letter(a)) {
+            case 'F':
+                if (n_missing) return;
+                k = n + 1;
+                break;
+            case 'M':
+                if (n_missing) return;
+                k = n;
+                break;
+            case 'L':
+                if (find(rows, a, &index, &b, &e, &se) != 0 || !known(index)) return;
+                if (n_missing || n == 0) return own();
+                k = index + n;
+                break;
+            case 'I': {
+                // The open period after the data: from the last row.
+                if (rows.n < 1) return;
+                const double last_end = rows.end(rows.n);
+                const double o = same_bits(last_end, MARK_I) ? rows.begin(rows.n) : last_end + 1;
+                if (find(rows, o, &index, &b, &e, &se) != 0 || !known(index)) return;
+                if (n_missing || n == 0) return own();
+                if (n > 0) return;
+                k = index + n;
+                break;
+            }
+            default:
+                return;
+        }
+    }
+    double lb, le, ls;
+    if (lookup(rows, k, &lb, &le, &ls) != 0) return;
+    *begin = lb;
+    *end = le;
+    *season = ls;
+}
+
+// The largest SEASON, by the running rule: a missing running value takes each row's
+// SEASON; afterwards a known SEASON replaces it when larger.
+double largest_season(Rows& rows) {
+    double largest = MISSING;
+    for (std::int64_t r = 1; r <= rows.n && !rows.failed; ++r) {
+        const double season = rows.season(r);
+        if (!known(largest)) {
+            largest = season;
+        } else if (known(season) && season > largest) {
+            largest = season;
+        }
+    }
+    return rows.failed ? MISSING : largest;
+}
+
+}  // namespace
+
+// ---- Operations ----------------------------------------------------------------------
+
+int find_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm form, double x, double* index,
+                               double* begin, double* end, double* season) {
+    double i, b, e, s;
+    double* outs[] = {index, begin, end, season};
+    for (double* out : outs) {
+        if (out != nullptr) *out = MISSING;
+    }
+    RowAccess access(spec, true, form == CustomPeriodForm::DataSet);
+    if (!access.ok()) return -1;
+    const int status = find(access.rows(), x, &i, &b, &e, &s);
+    if (index != nullptr) *index = i;
+    if (begin != nullptr) *begin = b;
+    if (end != nullptr) *end = e;
+    if (season != nullptr) *season = s;
+    return status;
+}
+
+int find_custom_period(SeasonalIntervalSpec* spec, double x, double* index, double* begin, double* end,
+                       double* season) {
+    return find_custom_period_in_form(spec, CustomPeriodForm::Table, x, index, begin, end, season);
+}
+
+int lookup_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm form, double k, double* begin,
+                                 double* end, double* season) {
+    double b, e, s;
+    RowAccess access(spec, true, form == CustomPeriodForm::DataSet);
+    const int status = access.ok() ? lookup(access.rows(), k, &b, &e, &s) : -1;
+    if (!access.ok()) b = e = s = MISSING;
+    if (begin != nullptr) *begin = b;
+    if (end != nullptr) *end = e;
+    if (season != nullptr) *season = s;
+    return status;
+}
+
+int lookup_custom_period(SeasonalIntervalSpec* spec, double k, double* begin, double* end, double* season) {
+    return lookup_custom_period_in_form(spec, CustomPeriodForm::Table, k, begin, end, season);
+}
+
+int lookup_custom_period_in_data_set(SeasonalIntervalSpec* spec, double k, double* begin, double* end,
+                                     double* season) {
+    return lookup_custom_period_in_form(spec, CustomPeriodForm::DataSet, k, begin, end, season);
+}
+
+double count_custom_periods(SeasonalIntervalSpec* spec, double a, double b) {
+    RowAccess access(spec, true);
+    if (!access.ok()) return MISSING;
+    double ia, ib, bb, e, s;
+    if (find(access.rows(), a, &ia, &bb, &e, &s) != 0 || !known(ia)) return MISSING;
+    if (find(access.rows(), b, &ib, &bb, &e, &s) != 0 || !known(ib)) return MISSING;
+    return static_cast<double>(double_to_int64(ib) - double_to_int64(ia));
+}
+
+int custom_period_extent(SeasonalIntervalSpec* spec, int which, double* first_value, std::int64_t* first_row,
+                         char* first_mode, double* last_value, std::int64_t* last_row, char* last_mode) {
+    Extent out;
+    RowAccess access(spec, true);
+    const int status = access.ok() ? extent(access.rows(), which, &out) : -1;
+    if (first_value != nullptr) *first_value = out.first;
+    if (first_row != nullptr) *first_row = out.first_row;
+    if (first_mode != nullptr) *first_mode = out.first_mode;
+    if (last_value != nullptr) *last_value = out.last;
+    if (last_row != nullptr) *last_row = out.last_row;
+    if (last_mode != nullptr) *last_mode = out.last_mode;
+    return status;
+}
+
+int custom_extent_values(SeasonalIntervalSpec* spec, int which, double* first_value, double* last_value) {
+    return custom_period_extent(spec, which, first_value, nullptr, nullptr, last_value, nullptr, nullptr);
+}
+
+int find_custom_period_in_view(SeasonalIntervalSpec* spec, double r, double* begin, double* end, double* season) {
+    double b = MISSING, e = MISSING, s = MISSING;
+    int status = -1;
+    RowAccess access(spec, true, true);
+    if (access.ok()) {
+        Rows& rows = access.rows();
+        std::int64_t row = -1;
+        if (known(r) && std::fabs(r) < static_cast<double>(PERIOD_LIMIT)) row = static_cast<std::int64_t>(r);
+        if (!known(r) && missing_code_letter(r) == 'L') row = rows.n;
+        if (row >= 1 && row <= rows.n) {
+            b = rows.begin(row);
+            e = rows.end(row);
+            s = rows.season(row);
+            status = rows.failed ? -1 : 0;
+        }
+    }
+    if (begin != nullptr) *begin = b;
+    if (end != nullptr) *end = e;
+    if (season != nullptr) *season = s;
+    return status;
+}
+
+double classify_against_custom_periods(SeasonalIntervalSpec* spec, double x, double* index, double* begin,
+                                       double* end) {
+    double i = MISSING, b = MISSING, e = MISSING;
+    auto give = [&](double answer) {
+        if (index != nullptr) *index = i;
+        if (begin != nullptr) *begin = b;
+        if (end != nullptr) *end = e;
+        return answer;
+    };
+    RowAccess access(spec, false);
+    if (!access.ok() || access.rows().n < 1) return give(MISSING);
+    Rows& rows = access.rows();
+    Extent ex;
+    if (extent(rows, 0, &ex) != 0) return give(MISSING);
+    const double F = ex.first, L = ex.last;
+    const auto fr = static_cast<double>(ex.first_row), lr = static_cast<double>(ex.last_row);
+    auto before = [&]() {
+        if (ex.first_mode == 'B') {
+            i = fr - 1, b = MARK_M, e = F - 1;
+            return give(missing_letter('B'));
+        }
+        i = fr, b = MARK_M, e = F;
+        return give(fr);
+    };
+    auto after = [&]() {
+        if (ex.last_mode == 'E') {
+            i = lr + 1, b = L + 1, e = MARK_I;
+            return give(missing_letter('A'));
+        }
+        i = lr, b = L, e = MARK_I;
+        return give(lr);
+    };
+    if (!known(x)) {
+        const char code = missing_code_letter(x);
+        if (code == 'M') return before();
+        if (code == 'I') return after();
+        return give(MISSING);
+    }
+    if (x < F) return before();
+    if (x == F && ex.first_mode == 'E') {
+        i = fr, b = MARK_M, e = F;
+        return give(fr);
+    }
+    if (x > L) return after();
+    if (x == L && ex.last_mode == 'B') {
+        i = lr, b = L, e = MARK_I;
+        return give(lr);
+    }
+    if (rows.has_end) {
+        double previous = MISSING;
+        for (std::int64_t r = ex.first_row; r <= ex.last_row; ++r) {
+            const double rb = rows.begin(r), re = rows.raw_end(r);
+            if (!known(rb)) {
+                previous = re;
+                continue;
+            }
+            if (known(previous) && previous < x && x < rb) {
+                i = static_cast<double>(r - 1), b = previous + 1, e = rb - 1;
+                return give(missing_letter('H'));
+            }
+            if (rb <= x && known(re) && x <= re) {
+                i = static_cast<double>(r), b = rb, e = re;
+                return give(static_cast<double>(r));
+            }
+            previous = re;
+        }
+    } else {
+        double running = MISSING;
+        for (std::int64_t r = ex.first_row; r < ex.last_row; ++r) {
+            const double rb = rows.begin(r), next = rows.begin(r + 1);
+            if (known(next)) running = next - 1;
+            if (known(rb) && known(running) && rb <= x && x <= running) {
+                i = static_cast<double>(r), b = rb, e = running;
+                return give(static_cast<double>(r));
+            }
+        }
+    }
+    return give(MISSING);
+}
+
+void advance_custom_bounds(SeasonalIntervalSpec* spec, double a, double n, double* begin, double* end,
+                           double* season) {
+    double b = MISSING, e = MISSING, s = MISSING;
+    RowAccess access(spec, true);
+    if (access.ok()) advance(access.rows(), a, n, &b, &e, &s);
+    if (begin != nullptr) *begin = b;
+    if (end != nullptr) *end = e;
+    if (season != nullptr) *season = s;
+}
+
+double advance_custom_begin(SeasonalIntervalSpec* spec, double a, double n) {
+    double b, e, s;
+    advance_custom_bounds(spec, a, n, &b, &e, &s);
+    return b;
+}
+
+double advance_custom_end(SeasonalIntervalSpec* spec, double a, double n) {
+    double b, e, s;
+    advance_custom_bounds(spec, a, n, &b, &e, &s);
+    return e;
+}
+
+double advance_custom_season(SeasonalIntervalSpec* spec, double a, double n) {
+    double b, e, s;
+    advance_custom_bounds(spec, a, n, &b, &e, &s);
+    return s;
+}
+
+double custom_season_count(SeasonalIntervalSpec* spec, double) {
+    RowAccess access(spec, true);
+    if (!access.ok()) return MISSING;
+    Rows& rows = access.rows();
+    if (rows.form == CustomPeriodForm::Table && (rows.m > 1 || rows.s >= rows.m)) return MISSING;
+    if (!rows.has_season) return MISSING;
+    return largest_season(rows);
+}
+
+int custom_interval_format(SeasonalIntervalSpec* spec, char* name, std::int16_t* name_length, std::int16_t* width,
+                           std::int16_t* second_width) {
+    *name_length = *width = *second_width = 0;
+    RowAccess access(spec, true, true);
+    if (!access.ok()) return -1;
+    const VariableDescriptor& info = access.begin_info();
+    if (info.format_name_length > 0 && info.format_name != nullptr) {
+        const int length = info.format_name_length > 32 ? 32 : info.format_name_length;
+        std::memcpy(name, info.format_name, static_cast<std::size_t>(length));
+        *name_length = static_cast<std::int16_t>(length);
+        if (info.format_width != 0) {
+            *width = *second_width = info.format_width;
+        } else {
+            FormatInformation format{};
+            int handle = 0;
+            host_find_format(current_task_context(), name, length, 'F', &format, &handle);
+            *width = format.default_width;
+            *second_width = format.short_width;
+        }
+        return 0;
+    }
+    double first = MISSING, last = MISSING;
+    if (custom_extent_values(spec, 0, &first, &last) != 0 || !known(first) || !known(last)) return -1;
+    if (std::fabs(first) >= 86400 || std::fabs(last) >= 86400) {
+        std::memcpy(name, "DATETIME", 8);
+        *name_length = 8;
+        *width = *second_width = 16;
+    } else {
+        std::memcpy(name, "DATE", 4);
+        *name_length = 4;
+        *width = 9;
+        *second_width = 7;
+    }
+    return 0;
+}

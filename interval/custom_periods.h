@@ -1,0 +1,60 @@
+// Periods of custom intervals: which period holds a value, the bounds and season of a
+// period, counts, extents and classification (with the advance, season count and display
+// format built on them). Rows are the data set's rows in order; with multiplier m and
+// shift index s, period k >= 1 is rows m(k-1)+s+1 to mk+s, and period 0 the stretch
+// before period 1.
+//
+// Every operation takes a seasonal record of a custom interval and caches its table in
+// custom_table (the holder releases it). Without a table (the catalogue cannot load one)
+// the operations read the interval's data set themselves, with the multiplier and shift
+// that its INTERVALDS entry implies; both forms run the same rules, apart from the
+// documented differences of find_custom_period around missing BEGIN and END values.
+//
+// Markers (special missing values) as requests: .F the first period, .L the period of the
+// last row, .M period 0, .I the open period after the data; as answers: .M a begin before
+// the data, .I an open end, and .B, .A, .H (before, after, in a gap) from classification.
+#pragma once
+
+#include <cstdint>
+
+#include "interval/seasonal.h"
+
+// Which form answered an operation (for tests): the table, or the data set read directly.
+enum class CustomPeriodForm { Table, DataSet };
+
+int find_custom_period(SeasonalIntervalSpec* spec, double x, double* index, double* begin,
+                       double* end, double* season);
+int lookup_custom_period(SeasonalIntervalSpec* spec, double k, double* begin, double* end,
+                         double* season);
+double count_custom_periods(SeasonalIntervalSpec* spec, double a, double b);
+int lookup_custom_period_in_data_set(SeasonalIntervalSpec* spec, double k, double* begin,
+                                     double* end, double* season);
+// First (which <= 0) and last (which >= 0) known bounds with their rows and modes 'B'/'E'.
+int custom_period_extent(SeasonalIntervalSpec* spec, int which, double* first_value,
+                         std::int64_t* first_row, char* first_mode, double* last_value,
+                         std::int64_t* last_row, char* last_mode);
+int custom_extent_values(SeasonalIntervalSpec* spec, int which, double* first_value,
+                         double* last_value);
+// Begin, end and season of row r (or of the last row for .L), read from the data set.
+int find_custom_period_in_view(SeasonalIntervalSpec* spec, double r, double* begin, double* end,
+                               double* season);
+// The row holding x, or .B, .A, .H; MISSING on failure or without a table.
+double classify_against_custom_periods(SeasonalIntervalSpec* spec, double x, double* index,
+                                       double* begin, double* end);
+
+// Advance: the bound of the period n periods after the one that a names.
+double advance_custom_begin(SeasonalIntervalSpec* spec, double a, double n);
+double advance_custom_end(SeasonalIntervalSpec* spec, double a, double n);
+double advance_custom_season(SeasonalIntervalSpec* spec, double a, double n);
+void advance_custom_bounds(SeasonalIntervalSpec* spec, double a, double n, double* begin,
+                           double* end, double* season);
+
+// Display format of the interval's values (name not terminated, at most 32 characters).
+int custom_interval_format(SeasonalIntervalSpec* spec, char* name, std::int16_t* name_length,
+                           std::int16_t* width, std::int16_t* second_width);
+
+// Same as find_custom_period, forcing one form (for the tests that compare the two).
+int find_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm form, double x,
+                               double* index, double* begin, double* end, double* season);
+int lookup_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm form, double k,
+                                 double* begin, double* end, double* season);

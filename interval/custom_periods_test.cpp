@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/missing.h"
+#include "host/bound_host.h"
+#include "host/custom_interval_ext.h"
+#include "host/datasets.h"
+#include "interval/custom_hooks.h"
+#include "interval/custom_periods.h"
+
+namespace {
+
+using refhost::BoundHost;
+
+const double M_ = missing_letter('M');
+const double I_ = missing_letter('I');
+const double F_ = missing_letter('F');
+const double L_ = missing_letter('L');
+
+// A host whose INTERVALDS names each fixture as its own interval.
+struct Fixtures {
+    BoundHost bound;
+    Fixtures() {
+        auto& store = bound.host.data_sets();
+        store.put_work_member("OPEN3", "BEGIN,SEASON\n1,1\n11,2\n21,3\n");                 // no END
+        store.put_work_member("GAPS", "BEGIN,END\n1,5\n11,15\n21,25\n");                  // END with gaps
+        store.put_work_member("FIVE", "BEGIN,END,SEASON\n1,10,1\n11,20,2\n21,30,3\n31,40,4\n41,50,5\n");
+        store.put_work_member("TENROWS", "BEGIN\n1\n11\n21\n31\n41\n51\n61\n71\n81\n91\n");
+        store.put_work_member("FOUR", "BEGIN\n1\n11\n21\n31\n");
+        store.put_work_member("SEASONS", "BEGIN,SEASON\n1,1\n2,2\n3,3\n4,1\n5,2\n6,3\n7,4\n");
+        store.put_work_member("NOBEGIN", "BEGIN,END\n.,5\n.,15\n");
+        store.put_work_member("BLANK", "BEGIN\n.\n.\n.\n");
+        store.put_work_member("HOLES", "BEGIN,END,SEASON\n.,5,1\n11,.,2\n21,25,3\n31,35,4\n");
+        store.put_work_member("DAYS", "BEGIN\n20000\n20010\n");
+        store.put_work_member("SECONDS", "BEGIN\n86400\n90000\n");
+        store.put_work_member("FORMATTED", "BEGIN:DATE9.\n20000\n");
+        store.put_work_member("PLAINFMT", "BEGIN:WEEKDATX\n20000\n");
+        bound.host.options()["INTERVALDS"] =
+            "OPEN3=OPEN3 GAPS=GAPS FIVE=FIVE TENROWS=TENROWS FOUR=FOUR SEASONS=SEASONS "
+            "NOBEGIN=NOBEGIN BLANK=BLANK HOLES=HOLES DAYS=DAYS SECONDS=SECONDS FORMATTED=FORMATTED PLAINFMT=PLAINFMT";
+    }
+    ~Fixtures() {
+        EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
+        EXPECT_EQ(bound.host.data_sets().open_count(), 0);
+        EXPECT_TRUE(bound.host.faults().empty());
+    }
+};
+
+// A seasonal record of a custom interval named "<name><m>.<s+1>" (or just the name).
+struct Custom {
+    SeasonalIntervalSpec record{};
+    Custom(const std::string& name, int multiplier = 1, int shift_index = 0) {
+        std::string text = name;
+        if (multiplier > 1 || shift_index > 0) {
+            text += std::to_string(multiplier) + "." + std::to_string(shift_index + 1);
+        }
+        record.spec.kind = KIND_CUSTOM;
+        record.spec.multiplier = multiplier;
+        record.spec.shift_index = shift_index;
+        record.spec.name_length = static_cast<std::int16_t>(text.size());
+        std::memcpy(record.spec.name, text.data(), text.size());
+    }
+    ~Custom() { release_seasonal_table(&record); }
+    SeasonalIntervalSpec* operator&() { return &record; }
+};
+
+bool same(double a, double b) { return same_bits(a, b) || a == b; }
+
+struct Bounds {
+    int status;
+    double index, begin, end, season;
+};
+
+::testing::AssertionResult matches(const Bounds& got, const Bounds& want) {
+    if (got.status == want.status && same(got.index, want.index) && same(got.begin, want.begin) &&
+        same(got.end, want.end) && same(got.season, want.season)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "got " << got.status << " " << got.index << " " << got.begin << " "
+                                         << got.end << " " << got.season;
+}
+
+Bounds find_in(SeasonalIntervalSpec* spec, CustomPeriodForm form, double x) {
+    Bounds b{};
+    b.status = find_custom_period_in_form(spec, form, x, &b.index, &b.begin, &b.end, &b.season);
+    return b;
+}
+
+Bounds lookup_in(SeasonalIntervalSpec* spec, CustomPeriodForm form, double k) {
+    Bounds b{};
+    b.index = k;
+    b.status = lookup_custom_period_in_form(spec, form, k, &b.begin, &b.end, &b.season);
+    return b;
+}
+
+constexpr double X = MISSING;
+
+TEST(CustomPeriods, FindAndLookupInBothForms) {
+    Fixtures fixtures;
+    const struct {
+        const char* name;
+        int m, s;
+        bool find;  // find x, else look up period x
+        double x;
+        Bounds want;
+    } cases[] = {
+        {"OPEN3", 1, 0, true, 15, {0, 2, 11, 20, 2}},
+        {"OPEN3", 1, 0, true, 25, {0, 3, 21, I_, 3}},
+        {"OPEN3", 1, 0, true, 0, {0, 0, M_, 0, X}},
+        {"OPEN3", 1, 0, true, F_, {0, 1, 1, 10, 1}},
+        {"OPEN3", 1, 0, true, L_, {0, 3, 21, I_, 3}},
+        {"OPEN3", 1, 0, true, missing_letter('Q'), {-1, X, X, X, X}},
+        {"GAPS", 1, 0, true, 8, {-1, X, X, X, X}},
+        {"GAPS", 1, 0, true, 30, {0, 4, 26, I_, X}},
+        {"GAPS", 1, 0, true, 12, {0, 2, 11, 15, X}},
+        {"FIVE", 2, 1, false, 0, {0, 0, M_, 10, X}},
+        {"FIVE", 2, 1, false, 1, {0, 1, 11, 30, X}},
+        {"FIVE", 2, 1, false, 2, {0, 2, 31, 50, X}},
+        {"FIVE", 2, 1, false, 3, {0, 3, 51, I_, X}},
+        {"FIVE", 2, 1, false, 4, {-1, 4, X, X, X}},
+        {"FIVE", 2, 1, true, 35, {0, 2, 31, 50, X}},  // a combined period has no season
+        {"FIVE", 1, 0, true, 35, {0, 4, 31, 40, 4}},
+        {"TENROWS", 3, 0, false, 3, {0, 3, 61, 90, X}},
+        {"TENROWS", 3, 0, false, 4, {0, 4, 91, I_, X}},
+        {"TENROWS", 3, 0, false, 5, {-1, 5, X, X, X}},
+        {"TENROWS", 3, 0, true, 95, {0, 4, 91, I_, X}},
+        {"TENROWS", 3, 0, true, 50, {0, 2, 31, 60, X}},
+        {"NOBEGIN", 1, 0, true, 3, {-1, X, X, X, X}},
+        {"NOBEGIN", 1, 0, true, 30, {0, 3, 16, I_, X}},  // after the known ends
+        {"BLANK", 1, 0, true, 1, {-1, X, X, X, X}},
+    };
+    for (const auto& c : cases) {
+        for (CustomPeriodForm form : {CustomPeriodForm::Table, CustomPeriodForm::DataSet}) {
+            Custom spec(c.name, c.m, c.s);
+            const Bounds got = c.find ? find_in(&spec, form, c.x) : lookup_in(&spec, form, c.x);
+            EXPECT_TRUE(matches(got, c.want))
+                << c.name << c.m << "." << c.s + 1 << (c.find ? " find " : " lookup ") << c.x
+                << (form == CustomPeriodForm::Table ? " table" : " data set");
+        }
+    }
+}
+
+TEST(CustomPeriods, FormsAgreeOnEveryValueOfAFixture) {
+    Fixtures fixtures;
+    for (const char* name : {"OPEN3", "GAPS", "FIVE", "TENROWS"}) {
+        for (int m = 1; m <= 3; ++m) {
+            for (int s = 0; s < m; ++s) {
+                Custom table(name, m, s), data_set(name, m, s);
+                for (double x = -3; x <= 105; x += 1) {
+                    EXPECT_TRUE(matches(find_in(&table, CustomPeriodForm::Table, x),
+                                        find_in(&data_set, CustomPeriodForm::DataSet, x)))
+                        << name << " m " << m << " s " << s << " x " << x;
+                }
+                for (double k : {-1.0, 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 11.0, L_}) {
+                    EXPECT_TRUE(matches(lookup_in(&table, CustomPeriodForm::Table, k),
+                                        lookup_in(&data_set, CustomPeriodForm::DataSet, k)))
+                        << name << " m " << m << " s " << s << " k " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(CustomPeriods, MissingBeginAndEndDifferAsDocumented) {
+    Fixtures fixtures;
+    Custom spec("HOLES");
+    // Row 1 has no BEGIN: before the first known begin (row 2) the table answers row 1 with
+    // its season, the data set period 0 without one.
+    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::Table, 3), {0, 1, M_, 10, 1}));
+    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::DataSet, 3), {0, 0, M_, 10, X}));
+    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::Table, 40), {0, 5, 36, I_, X}));
+    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::DataSet, 40), {0, 5, 36, I_, X}));
+    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::Table, 22), {0, 3, 21, 25, 3}));
+}
+
+TEST(CustomPeriods, CountsExtentsAndClassification) {
+    Fixtures fixtures;
+    Custom open3("OPEN3"), gaps("GAPS");
+    EXPECT_EQ(count_custom_periods(&open3, 5, 25), 2);
+    EXPECT_EQ(count_custom_periods(&open3, F_, 15), 1);
+    EXPECT_TRUE(same_bits(count_custom_periods(&gaps, 8, 25), MISSING));
+
+    double first = 0, last = 0;
+    std::int64_t first_row = 0, last_row = 0;
+    char first_mode = 0, last_mode = 0;
+    ASSERT_EQ(custom_period_extent(&open3, 0, &first, &first_row, &first_mode, &last, &last_row, &last_mode), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(first_mode, 'B');
+    EXPECT_EQ(last, 21);  // without END the last row's end is open
+    EXPECT_EQ(last_mode, 'B');
+    EXPECT_EQ(last_row, 3);
+
+    double index = 0, begin = 0, end = 0;
+    EXPECT_EQ(missing_code_letter(classify_against_custom_periods(&gaps, 8, &index, &begin, &end)), 'H');
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(begin, 6);
+    EXPECT_EQ(end, 10);
+    EXPECT_EQ(missing_code_letter(classify_against_custom_periods(&gaps, 0, &index, &begin, &end)), 'B');
+    EXPECT_EQ(missing_code_letter(classify_against_custom_periods(&gaps, 26, &index, &begin, &end)), 'A');
+    EXPECT_EQ(begin, 26);
+    EXPECT_EQ(classify_against_custom_periods(&gaps, 14, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(classify_against_custom_periods(&open3, 21, &index, &begin, &end), 3);
+    EXPECT_TRUE(same_bits(end, I_));
+}
+
+TEST(CustomAdvance, PeriodsCountFromTheValuesPeriod) {
+    Fixtures fixtures;
+    Custom four("FOUR");
+    const struct {
+        double a, n, begin, end;
+    } cases[] = {
+        {15, 1, 21, 30}, {15, 0, 11, 20}, {15, -1, 1, 10}, {15, 5, X, X}, {15, X, 11, 20},
+        {F_, 0, 1, 10},  {M_, 1, 1, 10},  {M_, 0, M_, 0},  {I_, 0, 31, I_}, {I_, 1, X, X},
+        {I_, -1, 21, 30}, {L_, 0, 31, I_}, {L_, -2, 11, 20}, {F_, X, X, X}, {missing_letter('Z'), 0, X, X},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(same(advance_custom_begin(&four, c.a, c.n), c.begin)) << c.a << " " << c.n;
+        EXPECT_TRUE(same(advance_custom_end(&four, c.a, c.n), c.end)) << c.a << " " << c.n;
+    }
+    Custom open3("OPEN3");
+    EXPECT_EQ(advance_custom_season(&open3, 5, 2), 3);
+    // Through a bare interval record, as the engine's advance reaches them.
+    EXPECT_EQ(advance_custom_begin(&four.record.spec, 15, 1), 21);
+    EXPECT_EQ(count_custom_periods(&four.record.spec, 1, 35), 3);
+}
+
+TEST(CustomAdvance, SeasonCountAndDisplayFormat) {
+    Fixtures fixtures;
+    Custom seasons("SEASONS"), paired("SEASONS", 2, 0), four("FOUR");
+    EXPECT_EQ(custom_season_count(&seasons, 0), 4);
+    EXPECT_TRUE(same_bits(custom_season_count(&paired, 0), MISSING));
+    EXPECT_TRUE(same_bits(custom_season_count(&four, 0), MISSING));
+
+    const struct {
+        const char* name;
+        const char* format;
+        int width, second_width;
+    } cases[] = {
+        {"DAYS", "DATE", 9, 7},
+        {"SECONDS", "DATETIME", 16, 16},
+        {"FORMATTED", "DATE", 9, 9},
+        {"PLAINFMT", "WEEKDATX", 17, 15},  // the host's widths of the format
+    };
+    for (const auto& c : cases) {
+        Custom spec(c.name);
+        char name[32];
+        std::int16_t length = -1, width = -1, second = -1;
+        ASSERT_EQ(custom_interval_format(&spec, name, &length, &width, &second), 0) << c.name;
+        EXPECT_EQ(std::string(name, length), c.format);
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(second, c.second_width) << c.name;
+    }
+    Custom unknown("NOPE");
+    char name[32];
+    std::int16_t length = -1, width = -1, second = -1;
+    EXPECT_EQ(custom_interval_format(&unknown, name, &length, &width, &second), -1);
+    EXPECT_EQ(length, 0);
+}
+
+}  // namespace
