@@ -12,6 +12,7 @@
 
 #include "frame/missing.h"
 #include "frame/records.h"
+#include "host/datasets.h"
 #include "tests/module_harness.h"
 
 namespace {
@@ -193,6 +194,43 @@ TEST(CyclePosition, PositionOfTheCyclePeriod) {
     const auto outside = intcindex.call({text("DAY"), number(7000000)});
     EXPECT_EQ(outside.status, CALL_OK);
     EXPECT_TRUE(same_bits(outside.number, MISSING));
+}
+
+// A custom interval listing the months of 1990 to 2030 with their month numbers as
+// seasons: INTINDEX gives the month like MONTH does; INTCINDEX counts the years from the
+// first period (for MONTH it is always 1).
+TEST(CustomSeasons, MonthsListedInADataSet) {
+    std::string csv = "BEGIN,END,SEASON\n";
+    for (int y = 1990; y <= 2030; ++y) {
+        for (unsigned m = 1; m <= 12; ++m) {
+            const sys_days first{year{y} / month{m} / 1};
+            const sys_days last{year{y} / month{m} / std::chrono::last};
+            csv += std::to_string(static_cast<long long>(day_number(first))) + "," +
+                   std::to_string(static_cast<long long>(day_number(last))) + "," + std::to_string(m) + "\n";
+        }
+    }
+    ModuleHarness intindex("season_position", kMissingOnFailure);
+    ModuleHarness intcindex("cycle_position", kMissingOnFailure);
+    for (ModuleHarness* harness : {&intindex, &intcindex}) {
+        harness->host().data_sets().put_work_member("CALMONTHS", csv);
+        harness->host().options()["INTERVALDS"] = "CALMONTHS=CALMONTHS";
+    }
+    for (sys_days d = sys_days{year{1990} / January / 1}; d <= sys_days{year{2030} / December / 31}; d += days{5}) {
+        const year_month_day ymd{d};
+        const double x = day_number(d);
+        const auto custom = intindex.call({text("CALMONTHS"), number(x)});
+        const auto months = intindex.call({text("MONTH"), number(x)});
+        ASSERT_EQ(custom.status, CALL_OK);
+        ASSERT_EQ(custom.number, months.number) << x;
+        ASSERT_EQ(custom.number, static_cast<unsigned>(ymd.month())) << x;
+        const auto cycle = intcindex.call({text("CALMONTHS"), number(x)});
+        ASSERT_EQ(cycle.status, CALL_OK);
+        ASSERT_EQ(cycle.number, static_cast<int>(ymd.year()) - 1990 + 1) << x;
+        ASSERT_EQ(intcindex.call({text("MONTH"), number(x)}).number, 1);
+    }
+    // Outside the listed months there is no period.
+    EXPECT_TRUE(same_bits(intcindex.call({text("CALMONTHS"), number(day_number(sys_days{year{1989} / June / 1}))}).number,
+                          MISSING));
 }
 
 }  // namespace
