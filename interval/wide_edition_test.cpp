@@ -232,6 +232,13 @@ struct CatalogueFixture {
         };
         EXPECT_EQ(instance->operations->load_table(instance, &request, rows, &state, memory), 0);
     }
+    ~CatalogueFixture() {
+        instance->release(instance);
+        extension->release(extension);
+        memory->release(memory);
+    }
+    CatalogueFixture(const CatalogueFixture&) = delete;
+    CatalogueFixture& operator=(const CatalogueFixture&) = delete;
 };
 
 // A record of the custom interval FISCAL as a parse leaves it, without its table.
@@ -290,6 +297,8 @@ TEST(WideCustom, TheCatalogueInstanceOfTheRecordOrOfTheOption) {
     EXPECT_EQ(second, 9);
     EXPECT_EQ(by_name.custom_table, nullptr);
     EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), holds);
+    w.custom_table->release(w.custom_table);
+    EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
