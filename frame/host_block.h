@@ -163,6 +163,23 @@ struct FormatInformation {
 static_assert(offsetof(FormatInformation, default_width) == 0x2);
 static_assert(offsetof(FormatInformation, short_width) == 0x4);
 
+// The host's format extension "hxefmt", loaded with environment_load_extension: readers of
+// values as a locale writes them. read_value reads a whole UTF-16 text with the reader of a
+// kind for a locale (an 8-bit, NUL-terminated name such as "en_US"): 0 with the value;
+// nonzero, the value untouched, when the locale or the reader is unknown or the text is not
+// of its form. An empty text or "." reads as MISSING.
+struct FormatExtension {
+    int (*read_value)(FormatExtension* self, const char* locale, int reader,   // 0x00
+                      const char16_t* text, std::int64_t length, double* value);
+};
+static_assert(offsetof(FormatExtension, read_value) == 0x00);
+inline constexpr char16_t FORMAT_EXTENSION_NAME[] = u"hxefmt";
+inline constexpr std::int64_t FORMAT_EXTENSION_NAME_LENGTH = 6;
+// Readers of the format extension: dates and datetimes as the DATE and DATETIME informats
+// read them in the locale.
+inline constexpr int FORMAT_READER_DATE = 8;
+inline constexpr int FORMAT_READER_DATETIME = 10;
+
 // Value types of environment_get_option.
 inline constexpr int OPTION_TYPE_INTEGER = 3;
 inline constexpr int OPTION_TYPE_POINTER = 5;

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the interval-name parser, as arguments to every interval
-// callback built so far (custom intervals among the names they know), as the rows and
-// requests of a custom interval to its period engine, and to both editions of the engine
-// side by side. The first byte picks the target and the result capacity; a callback must
-// neither crash nor leave anything behind in the host.
+// callback built so far (custom intervals among the names they know) and to the seven
+// holiday callbacks, as the rows and requests of a custom interval to its period engine,
+// and to both editions of the engine side by side. The first byte picks the target and
+// the result capacity; a callback must neither crash nor leave anything behind in the host.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,11 +16,6 @@
 #include "host/bound_host.h"
 #include "host/datasets.h"
 #include "host/loader.h"
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
-#include "frame/missing.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
 #include "interval/interval_arith.h"
@@ -28,9 +24,17 @@
 
 namespace {
 
-// The modules under test and the function each registers.
+// The modules under test: the interval modules register one function each, the holiday
+// module seven.
 const char* const kModules[] = {"shift_name",       "format_advice",   "name_check",    "nesting",
-                                "weekday_in_month", "season_position", "cycle_position"};
+                                "calendar_events", "weekday_in_month", "season_position", "cycle_position"};
+
+// Numbers a short argument stands for: missing values, edges of the calendar, huge values.
+const double kNumbers[] = {
+    MISSING, missing_letter('A'), MISSING_UNDERSCORE, std::nan(""), HUGE_VAL, -HUGE_VAL, 0, 1, -1,
+    0.5, 21, 99, 1581, 1582, 2021, 20000, 20001, 22638, 22639, -138061, -138062, 6589335, 6589336,
+    -1e15, 1e15, 1e300, -3e9, 5, 4.9999999,
+};
 
 struct Fixture {
     refhost::Runtime runtime;
@@ -174,42 +178,6 @@ void fuzz_wide_parser(const std::uint8_t* data, std::size_t size) {
     check_host(bound->host, "wide parser");
 }
 
-// A number argument from the next bytes: raw bits (missing values and other NaNs), a
-// whole number, a day of the valid range, or a small count.
-double read_number(const std::uint8_t*& data, std::size_t& size) {
-    auto take = [&](std::size_t n) {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < n && size > 0; ++i, ++data, --size) v |= std::uint64_t{*data} << (8 * i);
-        return v;
-    };
-    const std::uint64_t tag = take(1);
-    switch (tag % 4) {
-    case 0: {
-        const std::uint64_t bits = take(8);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    case 1: return static_cast<double>(static_cast<std::int32_t>(take(4)));
-    case 2: return static_cast<double>(static_cast<std::int64_t>(take(4) % 6800000) - 140000);
-    default: return static_cast<double>(static_cast<std::int8_t>(take(1)));
-    }
-}
-
-// A text argument: a length byte, then that many bytes.
-std::string read_text(const std::uint8_t*& data, std::size_t& size) {
-    std::size_t n = 0;
-    if (size > 0) {
-        n = std::min<std::size_t>(*data % 32, size - 1);
-        ++data;
-        --size;
-    }
-    std::string text(reinterpret_cast<const char*>(data), n);
-    data += n;
-    size -= n;
-    return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -219,11 +187,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::string error;
         refhost::LoadedModule* loaded =
             fixture->runtime.load(std::string(CAL_MODULE_DIR) + "/" + module + ".so", &error);
-        if (loaded == nullptr || loaded->functions.size() != 1) fail(std::string("cannot load ") + module + ": " + error);
-        fixture->functions.push_back(&loaded->functions[0]);
+        if (loaded == nullptr || loaded->functions.empty()) fail(std::string("cannot load ") + module + ": " + error);
+        for (const refhost::FunctionEntry& function : loaded->functions) fixture->functions.push_back(&function);
     }
     return 0;
 }
+
+namespace {
+
+// Arguments of any types from bytes: the first byte picks how many of the function's
+// arguments are given; the rest is cut at 0xFF bytes into one piece per argument. A text
+// takes its piece; a number takes the bit pattern of a piece of 8 bytes or more, else the
+// listed number its first byte picks.
+std::vector<refhost::Argument> typed_arguments(const FunctionDescriptor& descriptor, const std::string& bytes) {
+    const int span = descriptor.max_args - descriptor.min_args + 1;
+    const int count = descriptor.min_args + (bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % span);
+    std::vector<std::string> pieces;
+    std::size_t start = bytes.empty() ? 0 : 1;
+    for (int i = 0; i < count; ++i) {
+        std::size_t end = bytes.find('\xFF', start);
+        if (end == std::string::npos) end = bytes.size();
+        pieces.push_back(start < bytes.size() ? bytes.substr(start, end - start) : std::string());
+        start = end < bytes.size() ? end + 1 : bytes.size();
+    }
+    std::vector<refhost::Argument> args;
+    for (int i = 0; i < count; ++i) {
+        const std::string& piece = pieces[static_cast<std::size_t>(i)];
+        if (argument_type(descriptor.arg_types, i) == ARG_CHARACTER) {
+            args.push_back(refhost::Argument::character(piece));
+            continue;
+        }
+        double number = 0;
+        if (piece.size() >= 8) {
+            std::memcpy(&number, piece.data(), 8);
+        } else {
+            const std::size_t pick = piece.empty() ? 0 : static_cast<unsigned char>(piece[0]);
+            number = kNumbers[pick % (sizeof kNumbers / sizeof kNumbers[0])];
+        }
+        args.push_back(refhost::Argument::numeric(number));
+    }
+    return args;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -250,27 +256,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t capacity = (selector >> 2) < 32 ? (selector >> 2) : 200;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::vector<refhost::Argument> args;
-    const FunctionDescriptor& d = function.descriptor;
-    bool all_text = true;
-    for (int i = 0; i < d.max_args; ++i) all_text = all_text && ((d.arg_types >> (3 * i)) & 7) == 2;
-    if (!all_text) {
-        // Typed arguments from the bytes: a count from min to max, then each argument by
-        // its type (either type: by a bit of the count byte).
-        std::uint8_t pick = 0;
-        if (size > 0) {
-            pick = *data++;
-            --size;
-        }
-        const int count = d.min_args + pick % (d.max_args - d.min_args + 1);
-        for (int i = 0; i < count; ++i) {
-            const std::uint32_t type = (d.arg_types >> (3 * i)) & 7;
-            const bool numeric = type == 1 || (type == 3 && ((pick >> (4 + i)) & 1) == 0);
-            if (numeric) {
-                args.push_back(refhost::Argument::numeric(read_number(data, size)));
-            } else {
-                args.push_back(refhost::Argument::character(read_text(data, size)));
-            }
-        }
+    const bool texts_only = argument_type(function.descriptor.arg_types, 0) == ARG_CHARACTER &&
+                            (function.descriptor.max_args == 1 ||
+                             argument_type(function.descriptor.arg_types, 1) == ARG_CHARACTER);
+    if (!texts_only || function.descriptor.max_args > 2) {
+        args = typed_arguments(function.descriptor, bytes);
     } else if (function.descriptor.max_args == 1) {
         args.push_back(refhost::Argument::character(bytes));
     } else {

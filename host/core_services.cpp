@@ -97,6 +97,28 @@ std::int64_t svc_compare_ignore_case(const char* a, std::uint64_t a_length, cons
     return 0;
 }
 
+// Reads a whole text as a decimal integer: an optional sign and at least one digit,
+// nothing else (no blanks). 0 with the value; 1 when the text is anything else or does not
+// fit 64 bits, the value then untouched.
+int svc_text_to_int(const char* text, int length, int, int* state, std::int64_t* value) {
+    if (state != nullptr) *state = 0;
+    if (text == nullptr || length <= 0 || value == nullptr) return 1;
+    int i = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') ++i;
+    if (i == length) return 1;
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    for (; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return 1;
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) return 1;
+        magnitude = magnitude * 10 + digit;
+    }
+    *value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return 0;
+}
+
 }  // namespace
 
 void install_core_services(ServiceTable& table) {
@@ -110,6 +132,7 @@ void install_core_services(ServiceTable& table) {
     HOST_INSTALL(table, host_compare_text, svc_compare_text);
     HOST_INSTALL(table, host_upcase, svc_upcase);
     HOST_INSTALL(table, host_compare_ignore_case, svc_compare_ignore_case);
+    HOST_INSTALL(table, host_text_to_int, svc_text_to_int);
 }
 
 }  // namespace refhost

@@ -49,6 +49,8 @@ constexpr const char16_t* kFixtureHolidayNames[HOLIDAY_COUNT] = {
 
 // ---- Objects ---------------------------------------------------------------------------
 
+struct FormatExtensionObject;
+
 struct Journal {
     MessageJournal ops;
     Host* host;
@@ -73,6 +75,7 @@ struct CharacterDatabase {
 struct EnvironmentState {
     std::unique_ptr<Nls> nls;
     std::unique_ptr<CharacterDatabase> character_database;
+    std::unique_ptr<FormatExtensionObject> format_extension;
     std::unordered_map<Journal*, std::unique_ptr<Journal>> journals;  // open journals
 };
 
@@ -186,6 +189,36 @@ void* load_character_database(Host& host, void*) {
     return state.character_database.get();
 }
 
+// The format extension: DATE and DATETIME readers for the locale en_US, reading as the
+// host's informats of the same names do. One handle per host.
+struct FormatExtensionObject {
+    FormatExtension ops;
+};
+
+int format_extension_read(FormatExtension*, const char* locale, int reader, const char16_t* text,
+                          std::int64_t length, double* value) {
+    if (locale == nullptr || std::strcmp(locale, "en_US") != 0 || value == nullptr) return 1;
+    const char* informat = reader == FORMAT_READER_DATE       ? "DATE"
+                           : reader == FORMAT_READER_DATETIME ? "DATETIME"
+                                                              : nullptr;
+    if (informat == nullptr || length < 0 || length > 256 || (text == nullptr && length > 0)) return 1;
+    std::string ascii;
+    for (std::int64_t i = 0; i < length; ++i) {
+        if (text[i] > 127) return 1;
+        ascii.push_back(static_cast<char>(text[i]));
+    }
+    return read_with_informat(informat, ascii.data(), static_cast<int>(ascii.size()), value) == 0 ? 0 : 1;
+}
+
+void* load_format_extension(Host& host, void*) {
+    auto& state = state_of(host);
+    if (!state.format_extension) {
+        state.format_extension = std::make_unique<FormatExtensionObject>();
+        state.format_extension->ops.read_value = &format_extension_read;
+    }
+    return &state.format_extension->ops;
+}
+
 struct ExtensionEntry {
     std::u16string_view name;
     const char* counter_name;
@@ -199,6 +232,7 @@ void* load_custom_intervals(Host& host, void* memory_object) {
 
 constexpr ExtensionEntry kExtensions[] = {
     {u"hxnlsudb", "hxnlsudb", &load_character_database},
+    {u"hxefmt", "hxefmt", &load_format_extension},
     {u"hxecintc", "hxecintc", &load_custom_intervals},
 };
 

@@ -9,7 +9,8 @@
 // JOURNAL_BUFFER_TOO_SMALL, both writing nothing.
 //
 // Extensions come from a fixed registry in the host, by exact UTF-16 name; an unknown name
-// answers null. "hxnlsudb" (the character database) gives one handle per host.
+// answers null. "hxnlsudb" (the character database) gives one handle per host; "hxefmt" (the
+// format extension, FormatExtension) reads dates and datetimes for the locale en_US.
 //
 // The national-language object maps case and classifies through ICU: upper and lower are
 // the simple case mappings of a code point; classify answers whether the code point's

@@ -433,6 +433,15 @@ int svc_informat_value(const char* text, int length, int, int handle, double* va
 
 }  // namespace
 
+int read_with_informat(const char* informat, const char* text, int length, double* value) {
+    int handle = 0;
+    if (svc_find_format(nullptr, informat, static_cast<int>(std::strlen(informat)), 'I', nullptr,
+                        &handle) != 0) {
+        return -1;
+    }
+    return svc_informat_value(text, length, 0, handle, value);
+}
+
 void install_format_services(ServiceTable& table) {
     HOST_INSTALL(table, host_transcode_name, svc_transcode_name);
     HOST_INSTALL(table, host_find_format, svc_find_format);

@@ -57,6 +57,7 @@ struct Allocator {
         int flags;
     };
     std::unordered_map<void*, Block> live;
+    bool is_pool = false;    // a memory pool (pools.cpp): destroyed whole
     std::int64_t total_allocations = 0;
     std::int64_t total_frees = 0;
     std::int64_t live_bytes() const;
@@ -182,11 +183,25 @@ public:
     Allocator& catalogue_allocator() { return *catalogue_; }
     Allocator& task_allocator() { return *task_; }
     std::vector<Allocator*> allocators();
-    // Blocks still live in the scratch and task allocators (a call's own blocks).
+    // Blocks still live in the scratch and task allocators (a call's own blocks) and
+    // option texts not yet given back.
     std::int64_t live_call_blocks() const;
-    // One line per such block ("scratch allocator: 64 bytes, flags 0x2006"); empty when
-    // a call left nothing behind.
+    // One line per such block ("scratch allocator: 64 bytes, flags 0x2006", "option text
+    // EVENTDS: 12 bytes"); empty when a call left nothing behind.
     std::vector<std::string> leaks() const;
+
+    // Memory pools (pools.cpp). A pool is an accounted allocator of its own; the modules
+    // see it as a MemoryPool. Pool creation counts as an allocation for fault injection.
+    MemoryPool* create_pool(const char* name);
+    // The pool's record, or null (with a fault journaled) when it is no live pool.
+    Allocator* live_pool(MemoryPool* pool, const char* operation);
+    void destroy_pool(MemoryPool* pool);
+    // Resizes a block of the allocator keeping min(old, new) bytes; the added bytes are
+    // filled as the block's flags say. On failure the block stays and null is returned.
+    void* reallocate(Allocator& owner, void* block, std::int64_t old_size, std::int64_t new_size);
+    std::int64_t live_pools() const { return static_cast<std::int64_t>(pools_.size()); }
+    // Blocks still live in every pool.
+    std::int64_t live_pool_blocks() const;
 
     // Fault injection: the nth allocation from now (1 = the next) fails; 0 disarms. The
     // loader disarms when a call or a load ends, so an armed countdown never reaches an
@@ -231,6 +246,13 @@ public:
 
     // Host options, set by the host's user. The two-digit-year cutoff is one setting.
     std::map<std::string, std::string>& options() { return options_; }
+    // Option texts handed out by host_get_option_text: the task holds each one (a copy of
+    // the value, NUL-terminated) until host_context_free gives it back.
+    char* hold_option_text(const std::string& name, const std::string& value);
+    bool release_option_text(void* block);
+    std::int64_t outstanding_option_texts() const {
+        return static_cast<std::int64_t>(option_texts_.size());
+    }
     std::optional<int>& year_cutoff() { return year_cutoff_; }
     // Data-set libraries: upper-case libref to folder (WORK and the blank libref are memory).
     std::map<std::string, std::string>& libraries() { return libraries_; }
@@ -263,6 +285,11 @@ public:
     // Allocation entry used by every allocator (accounting, poison, fault injection).
     void* allocate(Allocator& allocator, std::int64_t size, int flags);
     void release(Allocator& allocator, void* block, std::int64_t size, int mode);
+    // Counts one allocation of `size` bytes against the fault injection and the size cap:
+    // true (with the failed size recorded) when it is to fail.
+    bool allocation_fails(const std::string& allocator, std::int64_t size, int flags);
+    // Fills a new or grown block: zeros for ALLOC_ZEROED, the poison byte otherwise.
+    static void fill_new_bytes(void* bytes, std::int64_t size, int flags);
 
 private:
     std::unique_ptr<Allocator> make_allocator(const char* name);
@@ -283,9 +310,16 @@ private:
     std::int64_t allocation_requests_ = 0;
     std::optional<InjectedFailure> injected_failure_;
     std::map<std::string, std::string> options_;
+    struct HeldText {
+        std::string name;
+        std::unique_ptr<char[]> text;
+        std::size_t size;
+    };
+    std::map<void*, HeldText> option_texts_;
     std::optional<int> year_cutoff_;
     std::map<std::string, std::string> libraries_;
     std::vector<std::pair<void (*)(void*), void*>> teardown_;
+    std::unordered_map<MemoryPool*, std::unique_ptr<Allocator>> pools_;
     std::map<std::string, int> service_failures_;
     std::vector<std::unique_ptr<char[]>> option_copies_;
     std::unique_ptr<DataSetStore> data_sets_;
@@ -333,6 +367,7 @@ void install_message_services(ServiceTable& table);   // messages.cpp
 void install_date_services(ServiceTable& table);      // dates.cpp
 void install_option_services(ServiceTable& table);    // options.cpp
 void install_format_services(ServiceTable& table);    // formats.cpp
+void install_pool_services(ServiceTable& table);      // pools.cpp
 void install_environment(Host& host);                 // environment.cpp
 void install_dataset_services(ServiceTable& table);   // datasets.cpp
 void install_task_services(Host& host);               // slots.cpp
@@ -344,6 +379,10 @@ void destroy_task_slots(Host& host);                  // slots.cpp
 void* custom_interval_option_object(Host& host);      // custom_interval_ext.cpp
 // Loads the extension for environment_load_extension.
 void* load_custom_interval_extension(Host& host, void* memory_object);
+
+// Reads a text through one of the host's informats by name (formats.cpp): the informat
+// status, nonzero when the informat is unknown or the text is not of its form.
+int read_with_informat(const char* informat, const char* text, int length, double* value);
 
 // The environment's option operation (options.cpp): the option by UTF-16 name.
 int environment_get_option(HostEnvironment* self, const char16_t* name, std::int64_t length,

@@ -33,12 +33,12 @@ TEST(HostCore, VariadicStubKeepsDoubles) {
 
 TEST(HostCore, UnimplementedServiceTrapsWithItsFailureValue) {
     refhost::BoundHost bound;
-    EXPECT_EQ(host_pool_create(0, 1024, 6), nullptr);
+    host_view_service_3();
     const auto faults = bound.host.faults();
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0].kind, EntryKind::Trap);
-    EXPECT_EQ(faults[0].catalogue, 39);
-    EXPECT_EQ(faults[0].number, 32);
+    EXPECT_EQ(faults[0].catalogue, 48);
+    EXPECT_EQ(faults[0].number, 3);
 }
 
 TEST(HostBlock, EveryFieldTheModulesReadIsSet) {

@@ -375,6 +375,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
         result = &text_result;
     }
 
+    const std::int64_t pools_before = host_.live_pools();
     {
         CurrentHost current(&host_);
         outcome.status = function.callback(call, result);
@@ -392,6 +393,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
         call->args[i].flags &= static_cast<std::uint8_t>(~FLAG_REJECTED);
     }
     if (call_storage != call_before) fault("the callback wrote into the call block");
+    if (host_.live_pools() > pools_before) fault("the callback left a memory pool live");
     for (int i = 0; i < n; ++i) {
         if (std::memcmp(&numbers[i], &numbers_before[i], sizeof(double)) != 0 ||
             std::memcmp(&texts[i], &texts_before[i], sizeof(TextArgument)) != 0 ||

@@ -1,11 +1,14 @@
 // Message services: notes to the host's journal, and catalogue texts as labels.
 #include "host/messages.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 
+#include "frame/host_services.h"
 #include "host/host.h"
 
 namespace refhost {
@@ -17,7 +20,95 @@ namespace {
 constexpr CatalogueMessage kMessages[] = {
     // 744: notes about function calls.
     {744, 14, "SSS", "NOTE: The values &2 and &3 given to &1 are not in ascending order."},
+    {744, 350, "S", "NOTE: &1 has no holidays to count: the event data sets define none."},
+    {744, 351, "SL",
+     "NOTE: &1 has no holidays to count for the locale &2: the event data sets define none."},
+    // 883: the event engine's notes and labels.
+    {883, 3, "", "NOTE: Further notes about event definitions are suppressed."},
+    {883, 301, "", "ERROR: There is not enough memory for the event definitions."},
+    {883, 441, "L", "Event &1"},
+    {883, 500, "L", "NOTE: The event &1 is defined more than once; its last definition is used."},
+    {883, 601, "", "ERROR: There is not enough memory for the event data sets."},
+    {883, 602, "S", "NOTE: The key name &1 names no event; the event that uses it is dropped."},
+    {883, 603, "S", "NOTE: The event &1 refers through its key names to an event that does not exist."},
+    // 1023: holiday and event functions.
+    {1023, 352, "SS", "NOTE: &1: the holiday or event &2 is not defined."},
+    {1023, 353, "SSL", "NOTE: &1: the holiday or event &2 is not defined for the locale '&3'."},
+    {1023, 354, "SS", "NOTE: &1: the event &2 cannot be evaluated."},
 };
+
+// Catalogue 883 also holds the names the event engine parses back: the holiday names at
+// 20 to 44 and, for each interval with seasons, its base word at a base number and its
+// season names at base + 1 to base + count. Month and weekday seasons have their own
+// names; every other season is the base word, '_' and the season number (QTR_1, WEEK_53),
+// so that all names differ.
+constexpr const char* kHolidayNames[] = {
+    "EASTER",        "THANKSGIVING",       "BOXING",     "CANADA",       "CHRISTMAS",
+    "FATHERS",       "HALLOWEEN",          "USINDEPENDENCE", "LABOR",    "MEMORIAL",
+    "MOTHERS",       "NEWYEAR",            "THANKSGIVINGCANADA", "VALENTINES", "VICTORIA",
+    "CANADAOBSERVED", "MLK",               "USPRESIDENTS", "VETERANS",   "VETERANSUSG",
+    "VETERANSUSPS",  "COLUMBUS",           "JUNETEENTH", "JUNETEENTHUSG", "JUNETEENTHUSPS",
+};
+constexpr int FIRST_HOLIDAY_MESSAGE = 20;
+
+struct SeasonRow {
+    int base;
+    int count;
+    const char* word;
+};
+constexpr SeasonRow kSeasonRows[] = {
+    {1200, 12, "MONTH"},   {400, 4, "QTR"},       {700, 7, "DAY"},      {5300, 53, "WEEK"},
+    {5200, 53, "WEEKV"},   {1300, 12, "R445MON"}, {1350, 12, "R454MON"}, {1400, 12, "R544MON"},
+    {370, 4, "R445QTR"},   {380, 4, "R454QTR"},   {390, 4, "R544QTR"},  {2400, 24, "HOUR"},
+    {6000, 60, "MINUTE"},  {3600, 60, "SECOND"},  {1000, 36, "TENDAY"}, {1500, 24, "SEMIMONTH"},
+    {200, 2, "SEMIYEAR"},
+};
+// The OBS cycle has a base word but no season names.
+constexpr int OBS_BASE = 100;
+constexpr const char* kMonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
+                                       "MAY",     "JUNE",     "JULY",      "AUGUST",
+                                       "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+constexpr const char* kWeekdayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                         "THURSDAY", "FRIDAY", "SATURDAY"};
+
+// Every message, sorted by catalogue and number; built on first use.
+struct Catalogue {
+    std::deque<std::string> texts;  // storage of the generated texts
+    std::vector<CatalogueMessage> rows;
+
+    void add(int catalogue, int number, std::string text) {
+        texts.push_back(std::move(text));
+        rows.push_back({catalogue, number, "", texts.back().c_str()});
+    }
+
+    Catalogue() {
+        rows.assign(std::begin(kMessages), std::end(kMessages));
+        for (int i = 0; i < static_cast<int>(std::size(kHolidayNames)); ++i) {
+            rows.push_back({MSGCAT_EVENTS, FIRST_HOLIDAY_MESSAGE + i, "", kHolidayNames[i]});
+        }
+        rows.push_back({MSGCAT_EVENTS, OBS_BASE, "", "OBS"});
+        for (const SeasonRow& row : kSeasonRows) {
+            rows.push_back({MSGCAT_EVENTS, row.base, "", row.word});
+            for (int k = 1; k <= row.count; ++k) {
+                if (row.base == 1200) {
+                    rows.push_back({MSGCAT_EVENTS, row.base + k, "", kMonthNames[k - 1]});
+                } else if (row.base == 700) {
+                    rows.push_back({MSGCAT_EVENTS, row.base + k, "", kWeekdayNames[k - 1]});
+                } else {
+                    add(MSGCAT_EVENTS, row.base + k, std::string(row.word) + "_" + std::to_string(k));
+                }
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const CatalogueMessage& a, const CatalogueMessage& b) {
+            return a.catalogue != b.catalogue ? a.catalogue < b.catalogue : a.number < b.number;
+        });
+    }
+};
+
+const Catalogue& catalogue() {
+    static const Catalogue instance;
+    return instance;
+}
 
 Host& host() {
     Host* current = Host::current();
@@ -139,12 +230,18 @@ int svc_message_pointer(int catalogue, int number, const char** text, int* lengt
 
 }  // namespace
 
-const CatalogueMessage* find_catalogue_message(int catalogue, int number) {
-    for (const CatalogueMessage& message : kMessages) {
-        if (message.catalogue == catalogue && message.number == number) return &message;
-    }
-    return nullptr;
+const CatalogueMessage* find_catalogue_message(int catalogue_number, int number) {
+    const std::vector<CatalogueMessage>& rows = catalogue().rows;
+    auto it = std::lower_bound(rows.begin(), rows.end(), std::pair{catalogue_number, number},
+                               [](const CatalogueMessage& row, std::pair<int, int> key) {
+                                   return row.catalogue != key.first ? row.catalogue < key.first
+                                                                     : row.number < key.second;
+                               });
+    if (it == rows.end() || it->catalogue != catalogue_number || it->number != number) return nullptr;
+    return &*it;
 }
+
+std::vector<CatalogueMessage> catalogue_messages() { return catalogue().rows; }
 
 std::string expand_message(const CatalogueMessage& message, const std::vector<std::string>& inserts) {
     std::string out;

@@ -20,6 +20,9 @@ struct CatalogueMessage {
 // The message, or null when the host has no such message.
 const CatalogueMessage* find_catalogue_message(int catalogue, int number);
 
+// Every message of every catalogue, sorted by catalogue and number.
+std::vector<CatalogueMessage> catalogue_messages();
+
 // The message's text with its inserts put in.
 std::string expand_message(const CatalogueMessage& message, const std::vector<std::string>& inserts);
 

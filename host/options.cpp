@@ -1,6 +1,8 @@
-// Host options served to the modules: options by number and the environment's options by
-// UTF-16 name. The two-digit-year cutoff is one setting (Host::year_cutoff) served both as
-// option number 4443 and as the named option HX_NAME_YEARCUTOFF; unset, both answer absent.
+// Host options served to the modules: options by number, option texts by name and the
+// environment's options by UTF-16 name. The two-digit-year cutoff is one setting
+// (Host::year_cutoff) served both as option number 4443 and as the named option
+// HX_NAME_YEARCUTOFF; unset, both answer absent. An option text (EVENTDS ...) is the value
+// the user set, held by the task until host_context_free gives it back.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -24,6 +26,58 @@ int get_option_number(int option_id, int, int* value, int* length, TaskContext*)
         return 0;
     }
     return OPTION_ABSENT;
+}
+
+// Answer of host_get_option_text for a value longer than the caller's capacity: the
+// value is refused whole, never cut.
+constexpr int OPTION_TEXT_TOO_LONG = -2;
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The value of a named option set by the host's user (names match in any case), or null.
+// "_HXECINTC_" is the host's own and never comes from the user's options.
+const std::string* user_option(std::string name) {
+    Host* host = Host::current();
+    if (host == nullptr) return nullptr;
+    for (char& c : name) c = ascii_upper(c);
+    if (name == "_HXECINTC_") return nullptr;
+    for (const auto& [option, value] : host->options()) {
+        std::string key = option;
+        for (char& c : key) c = ascii_upper(c);
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+int get_option_text(const char* name, int name_length, int, int, int capacity, char** value,
+                    int* length, int, TaskContext*) {
+    Host* host = Host::current();
+    if (host == nullptr || name == nullptr || name_length <= 0 || value == nullptr ||
+        length == nullptr) {
+        return OPTION_ABSENT;
+    }
+    std::string wanted(name, static_cast<std::size_t>(name_length));
+    for (char& c : wanted) c = ascii_upper(c);
+    const std::string* text = user_option(wanted);
+    if (text == nullptr) return OPTION_ABSENT;
+    if (static_cast<std::int64_t>(text->size()) > capacity) {
+        host->record({EntryKind::Log, 0, 0, {},
+                      "option " + wanted + " is longer than the " + std::to_string(capacity) +
+                          " characters asked for and is not handed out"});
+        return OPTION_TEXT_TOO_LONG;
+    }
+    *value = host->hold_option_text(wanted, *text);
+    *length = static_cast<int>(text->size());
+    return 0;
+}
+
+void context_free(TaskContext*, void* block) {
+    Host* host = Host::current();
+    if (host == nullptr) return;
+    if (!host->release_option_text(block)) {
+        host->record({EntryKind::Fault, 0, 0, {},
+                      "host_context_free of a block the task does not hold"});
+    }
 }
 
 // Option names match without regard to the case of ASCII letters.
@@ -58,25 +112,16 @@ bool store_integer(std::int64_t number, void* value, std::int64_t* size) {
 char* get_option_value(const char* name, char*) {
     Host* host = Host::current();
     if (host == nullptr || name == nullptr) return nullptr;
-    std::string wanted(name);
-    for (char& c : wanted) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    if (wanted == "_HXECINTC_") return nullptr;
-    for (const auto& [option, value] : host->options()) {
-        std::string key = option;
-        for (char& c : key) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        }
-        if (key == wanted) return host->option_copy(value);
-    }
-    return nullptr;
+    const std::string* value = user_option(name);
+    return value != nullptr ? host->option_copy(*value) : nullptr;
 }
 
 }  // namespace
 
 void install_option_services(ServiceTable& table) {
     HOST_INSTALL(table, host_get_option_number, get_option_number);
+    HOST_INSTALL(table, host_get_option_text, get_option_text);
+    HOST_INSTALL(table, host_context_free, context_free);
     HOST_INSTALL(table, host_get_option_value, get_option_value);
 }
 

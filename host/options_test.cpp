@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "frame/host_services.h"
 #include "host/bound_host.h"
@@ -56,6 +58,58 @@ TEST(Options, OtherOptionsAreAbsent) {
     EXPECT_NE(named_option(bound.host, u"INTERVALDS", 10, OPTION_TYPE_POINTER, &named), 0);
     EXPECT_NE(named_option(bound.host, u"_HXECINTC_", 10, OPTION_TYPE_POINTER, &named), 0);
     EXPECT_EQ(named, 0);
+}
+
+// EVENTDS as the user set it, held by the task until it is given back; a value longer
+// than the capacity is refused whole; the after-call check sees what is outstanding.
+TEST(Options, OptionTextsAreHeldUntilFreed) {
+    refhost::BoundHost bound;
+    char* value = nullptr;
+    int length = -1;
+    const auto read = [&](const char* name, int capacity) {
+        return host_get_option_text(name, static_cast<int>(std::strlen(name)), 0, 0, capacity,
+                                    &value, &length, 0, current_task_context());
+    };
+    EXPECT_LT(read("EVENTDS", 256), 0);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(length, -1);
+
+    bound.host.options()["EVENTDS"] = "(NODEFAULTS WORK.EVENTS)";
+    ASSERT_EQ(read("eventds", 256), 0);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(length)), "(NODEFAULTS WORK.EVENTS)");
+    EXPECT_EQ(value[length], '\0');
+    EXPECT_EQ(bound.host.live_call_blocks(), 1);
+    ASSERT_EQ(bound.host.leaks().size(), 1u);
+    EXPECT_EQ(bound.host.leaks()[0], "option text EVENTDS: 24 bytes");
+    host_context_free(current_task_context(), value);
+    EXPECT_EQ(bound.host.live_call_blocks(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+
+    // An empty value is a value: it is handed out and must be given back too.
+    bound.host.options()["EVENTDS"] = "";
+    ASSERT_EQ(read("EVENTDS", 256), 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(bound.host.outstanding_option_texts(), 1);
+    host_context_free(current_task_context(), value);
+    EXPECT_EQ(bound.host.outstanding_option_texts(), 0);
+
+    // Too long for the capacity: refused, nothing handed out, nothing written.
+    bound.host.options()["EVENTDS"] = std::string(257, 'A');
+    value = nullptr;
+    length = -1;
+    EXPECT_LT(read("EVENTDS", 256), 0);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(bound.host.outstanding_option_texts(), 0);
+    bound.host.options()["EVENTDS"] = std::string(256, 'A');
+    ASSERT_EQ(read("EVENTDS", 256), 0);
+    EXPECT_EQ(length, 256);
+    host_context_free(current_task_context(), value);
+    EXPECT_TRUE(bound.host.faults().empty());
+
+    // Giving back a block twice, or one the task never held, is the module's fault.
+    host_context_free(current_task_context(), value);
+    ASSERT_EQ(bound.host.faults().size(), 1u);
 }
 
 }  // namespace

@@ -81,6 +81,13 @@ const BuiltinHoliday* builtin_holiday(std::int32_t code) {
     return &BUILTIN_HOLIDAY_TABLE[code - FIRST_HOLIDAY_CODE];
 }
 
+bool builtin_holiday_can_fall_in(std::int32_t code, double month) {
+    const BuiltinHoliday* row = builtin_holiday(code);
+    if (row == nullptr) return false;
+    if (row->rule.kind == HolidayRuleKind::Easter) return month == 3.0 || month == 4.0;
+    return month == static_cast<double>(row->rule.month);
+}
+
 namespace {
 
 // Weeks that begin on each weekday: the records of "WEEK.1" (Sunday) to "WEEK.7"
@@ -238,17 +245,26 @@ double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, d
     return nth_weekday<OwnCalendar>(n, weekday, month, year);
 }
 
-double holiday_date_by_name_wide(const char16_t* name, std::int64_t length, double year) {
+MessageJournal* open_holiday_journal() {
     HostEnvironment* environment = mcn_host_environment;
-    if (environment == nullptr || environment->open_journal == nullptr) return MISSING;
+    if (environment == nullptr || environment->open_journal == nullptr) return nullptr;
     JournalRequest request{};
     request.flags = JOURNAL_REQUEST_FLAGS;
-    MessageJournal* journal = environment->open_journal(environment, &request, 0, "HOLIDAYJnl");
-    if (journal == nullptr) return MISSING;
+    return environment->open_journal(environment, &request, 0, "HOLIDAYJnl");
+}
+
+std::int32_t holiday_code_of_localized_name(const char16_t* name, std::int64_t length) {
+    MessageJournal* journal = open_holiday_journal();
+    if (journal == nullptr) return 0;
     const std::int32_t code = name != nullptr && length > 0
                                   ? code_of_localized_name(journal, name, length)
                                   : 0;
     journal->close(journal);
+    return code;
+}
+
+double holiday_date_by_name_wide(const char16_t* name, std::int64_t length, double year) {
+    const std::int32_t code = holiday_code_of_localized_name(name, length);
     if (code == 0) return MISSING;
     if (check_year(&year, YEAR_MODE_EXPAND) != YEAR_VALID) return MISSING;
     return holiday_date_by_code_wide(code, year);

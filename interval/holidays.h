@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "frame/host_block.h"
+
 // HolidayCode: 20 to 44, one per row of BUILTIN_HOLIDAY_TABLE (code = row + 20).
 enum HolidayCode : std::int32_t {
     HOLIDAY_EASTER = 20,
@@ -75,6 +77,11 @@ extern const BuiltinHoliday BUILTIN_HOLIDAY_TABLE[BUILTIN_HOLIDAY_COUNT];
 // The row of a code, or null for a code outside 20 to 44.
 const BuiltinHoliday* builtin_holiday(std::int32_t code);
 
+// False when the holiday never falls in the month (1 to 12): every rule keeps its date in
+// the month it names (the weekend moves of 1 July, 19 June and 11 November stay in it),
+// Easter falls in March or April. Lets a caller skip rules that cannot match a date.
+bool builtin_holiday_can_fall_in(std::int32_t code, double month);
+
 // ---- 8-bit edition ------------------------------------------------------------------------
 
 // The code of a name of exactly `length` bytes (callers pass it trimmed), compared with the
@@ -107,3 +114,11 @@ double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, d
 // name in any letter case, in a year checked and expanded like check_year's; MISSING when
 // the journal cannot be opened, no name matches or the year is not valid.
 double holiday_date_by_name_wide(const char16_t* name, std::int64_t length, double year);
+
+// The host's journal "HOLIDAYJnl" of localized names, or null when it cannot be opened;
+// the caller closes it.
+MessageJournal* open_holiday_journal();
+
+// The code (20 to 44) of a localized holiday name: the journal's texts, left-justified and
+// trimmed, equal to the name in any letter case; 0 when none is, or without the journal.
+std::int32_t holiday_code_of_localized_name(const char16_t* name, std::int64_t length);

@@ -34,6 +34,10 @@ TEST(HolidayRules, EveryHolidayOfEveryYearByBothEditionsAgreesWithTheModel) {
                        << ", UTF-16 " << by_own << ", model " << expected;
             }
         }
+        for (int code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
+            const double month = host_month(static_cast<double>(model.holiday(code, y)));
+            ASSERT_TRUE(builtin_holiday_can_fall_in(code, month)) << code << " " << y;
+        }
         const std::int64_t easter = model.holiday(HOLIDAY_EASTER, y);
         ASSERT_EQ(holiday_model::Calendar::weekday(easter), 1) << y;
         ASSERT_GE(easter, model.day(y, 3, 22)) << y;
@@ -105,6 +109,10 @@ TEST(HolidayRules, NamesMatchExactlyAndCaseSensitively) {
                   std::string(HOLIDAY_NAME_FIELD - row.length, ' '));
         EXPECT_EQ(holiday_code_of_name(name.data(), static_cast<std::int32_t>(name.size())), code);
     }
+    EXPECT_FALSE(builtin_holiday_can_fall_in(HOLIDAY_EASTER, 5));
+    EXPECT_FALSE(builtin_holiday_can_fall_in(HOLIDAY_VETERANSUSG, 10));
+    EXPECT_FALSE(builtin_holiday_can_fall_in(19, 1));
+    EXPECT_TRUE(builtin_holiday_can_fall_in(HOLIDAY_EASTER, 3));
     EXPECT_EQ(holiday_code_of_name("MLK", 3), HOLIDAY_MLK);
     EXPECT_EQ(holiday_code_of_name("MLK ", 4), 0);
     EXPECT_EQ(holiday_code_of_name("christmas", 9), 0);

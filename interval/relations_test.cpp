@@ -180,6 +180,25 @@ TEST(Relations, PairsTheBoundariesDecide) {
     expect_pairs(std::begin(pairs), std::end(pairs), true);
 }
 
+// Pairs whose boundaries nest but that the rules leave without a count (the boundary
+// cross-check lets these through by their reason).
+TEST(Relations, PairsTheRulesLeaveWithoutACount) {
+    refhost::BoundHost bound;
+    const Pair pairs[] = {
+        // Six working days against days: no answer, although WEEKDAY1W6 is a week (7 days)
+        // and WEEKDAY7W12.12 two weeks of 241920 five-second intervals.
+        {"WEEKDAY1W6", "DAY", "."},
+        {"DTWEEKDAY7W12.12", "SECOND5", "."},
+        // Two weekends: fixed counts only, while each first interval here holds a varying
+        // number of the second's periods (WEEKDAY's Friday period holds two WEEKDAY7W
+        // periods, its other periods one).
+        {"WEEKDAY2W3", "WEEKDAY", ".W"},
+        {"WEEKDAY", "WEEKDAY7W", ".W"},
+        {"WEEKDAY124W10.10", "WEEKDAY2W", ".S"},
+    };
+    expect_pairs(std::begin(pairs), std::end(pairs), true);
+}
+
 TEST(Relations, CustomIntervalsCompareTheirNames) {
     refhost::BoundHost bound;
     IntervalSpec a = interval(KIND_CUSTOM), b = interval(KIND_CUSTOM);

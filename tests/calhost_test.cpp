@@ -162,6 +162,31 @@ TEST(Calhost, PrettyEchoesTheCall) {
               "INTFMT(\"XYZ\", \"L\") = ERROR 120836 CALL_ARG_INVALID flagged=1\n");
 }
 
+// The holiday functions whose answers are dates are shown as dates too; counts are not.
+TEST(Calhost, PrettyShowsHolidayDates) {
+    const Outcome run = calhost({"--pretty", "HOLIDAY('EASTER', 2021)", "holidaynx('CHRISTMAS', 2021-12-24)",
+                                 "HOLIDAYNY('EASTER', 2022)", "HOLIDAYCOUNT(2021-12-25)",
+                                 "HOLIDAYNY('EASTER', 2022, 2)", "HOLIDAYNAME(22639)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "HOLIDAY(\"EASTER\", 2021) = 22374 (2021-04-04)\n"
+              "holidaynx(\"CHRISTMAS\", 22638) = 22639 (2021-12-25)\n"
+              "HOLIDAYNY(\"EASTER\", 2022) = 22752 (2022-04-17)\n"
+              "HOLIDAYCOUNT(22639) = 1\n"
+              "HOLIDAYNY(\"EASTER\", 2022, 2) = .\n"
+              "HOLIDAYNAME(22639) = \"CHRISTMAS\"\n");
+}
+
+// EVENTDS reaches the holiday functions as the user wrote it.
+TEST(Calhost, EventDataSetOptionReachesTheHolidayFunctions) {
+    const Outcome run = calhost({"--option", "EVENTDS=(NODEFAULTS)", "HOLIDAY('CHRISTMAS', 2021)",
+                                 "HOLIDAYCOUNT(22639)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "ERROR 120836 CALL_ARG_INVALID flagged=1\n.\n");
+    EXPECT_NE(run.err.find("1023/352"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("744/350"), std::string::npos) << run.err;
+}
+
 TEST(Calhost, BadCommandLineOptionsExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {},

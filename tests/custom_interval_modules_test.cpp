@@ -100,6 +100,38 @@ TEST(CustomIntervalModules, TwoModulesShareTheTasksCatalogue) {
     EXPECT_TRUE(host.faults().empty());
 }
 
+// INTNEST relates two custom intervals by their names as written: the same text is the
+// same interval, whatever the multiplier or shift; any other text, and a built-in
+// interval, has no answer.
+TEST(CustomIntervalModules, NestingComparesTheNamesAsWritten) {
+    Folder folder;
+    refhost::HostSettings settings;
+    e2e::ModuleHarness harness("nesting", {}, settings);
+    harness.host().libraries()["REF"] = folder.path.string();
+    harness.host().options()["INTERVALDS"] = "(FISCAL=REF.FISCAL)";
+    const struct {
+        const char* first;
+        const char* second;
+        double expected;
+    } cases[] = {
+        {"FISCAL", "FISCAL", 0.0},
+        {"FISCAL2.2", "FISCAL2.2", 0.0},
+        {"FISCAL", "FISCAL2", MISSING},
+        {"fiscal", "FISCAL", MISSING},
+        {"FISCAL", "MONTH", MISSING},
+        {"YEAR", "FISCAL", MISSING},
+        {"FISCALYEAR", "FISCAL", missing_for_code('O')},
+        {"FISCAL", "FISCALYEAR", missing_for_code('T')},
+    };
+    for (const auto& c : cases) {
+        const refhost::CallOutcome outcome = harness.call({text(c.first), text(c.second)});
+        EXPECT_EQ(outcome.status, CALL_OK);
+        EXPECT_TRUE(same_bits(outcome.number, c.expected)) << c.first << " / " << c.second << ": " << outcome.number;
+        EXPECT_EQ(harness.host().data_sets().opened(), harness.host().data_sets().closed());
+    }
+    EXPECT_TRUE(harness.host().faults().empty());
+}
+
 TEST(CustomIntervalModules, BadDataSetsAreRejectedAndNothingStaysOpen) {
     Folder folder;
     refhost::Runtime runtime;

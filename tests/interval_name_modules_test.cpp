@@ -52,8 +52,8 @@ std::set<std::string> exported_symbols(const std::string& path) {
     return names;
 }
 
-const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "nesting",
-                                     "weekday_in_month", "season_position", "cycle_position"};
+const char* const kBuiltModules[] = {"shift_name",      "format_advice",   "name_check",    "weekday_in_month",
+                                     "nesting",         "calendar_events", "season_position", "cycle_position"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.

@@ -1,0 +1,62 @@
+// The event set in-process: classifying key names into date-key codes, and building and
+// resolving a set of 25 events, with the reference host bound as a host procedure binds it.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "events/sets/date_keys.h"
+#include "events/sets/event_set.h"
+#include "host/bound_host.h"
+
+namespace {
+
+KeywordItem item_of(const char* text) {
+    KeywordItem item{};
+    std::memset(item.text, ' ', sizeof item.text);
+    const auto n = std::strlen(text);
+    std::memcpy(item.text, text, n);
+    item.length = static_cast<std::int16_t>(n);
+    return item;
+}
+
+// One key of each family; the argument picks it.
+const char* const kKeys[] = {"CHRISTMAS", "MARCH", "DTMONTH_3", "X2W6NOVYR", "AO01JAN2020D", "NOTHING"};
+
+void BM_ClassifyDateKey(benchmark::State& state) {
+    refhost::BoundHost bound;
+    const KeywordItem item = item_of(kKeys[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(classify_datekey_name(&item, nullptr));
+    state.SetLabel(kKeys[state.range(0)]);
+}
+BENCHMARK(BM_ClassifyDateKey)->DenseRange(0, 5);
+
+// 25 events with attributes and key names, 3 of them duplicates.
+EventSet* build_set_of_25() {
+    EventSet* set = new_event_set(nullptr);
+    EventSet* parent = set->parent;
+    const char* keys[] = {"CHRISTMAS", "EASTER", "JANUARY", "QTR_2", "X1W2SEPYR"};
+    for (int i = 0; i < 25; ++i) {
+        const std::string name = "EVENT" + std::to_string(i % 22);
+        const double dates[] = {21915.0 + i, 22280.0 + i};
+        const KeywordItem key = item_of(keys[i % 5]);
+        new_simple_event(parent, nullptr, name.c_str(), dates, 2, TIMING_DATE, &key);
+        set_event_attribute(parent, name.c_str(), ATTRIBUTE_TYPE, 1 + i % 10);
+        set_event_attribute(parent, name.c_str(), ATTRIBUTE_DUR_AFTER, i % 4);
+    }
+    return set;
+}
+
+void BM_ResolveEventSet25(benchmark::State& state) {
+    refhost::BoundHost bound;
+    for (auto _ : state) {
+        EventSet* set = build_set_of_25();
+        set->note_limit = -1;
+        benchmark::DoNotOptimize(resolve_event_set(set));
+        destroy_event_set_pools(set);
+    }
+}
+BENCHMARK(BM_ResolveEventSet25);
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The EVENTDS option, the per-call event set and the resolution of holiday names.
+#include "events/evaluation/holiday_calls.h"
+
+#include <cstring>
+
+#include "frame/call_args.h"
+#include "frame/host_services.h"
+#include "frame/text.h"
+#include "interval/holidays.h"
+
+namespace {
+
+constexpr char kEventDataSetsOption[] = "EVENTDS";
+constexpr int kOptionCapacity = 256;
+constexpr char kDefaultsOnly[] = "(DEFAULTS)";
+constexpr char kNoDefaults[] = "NODEFAULTS";
+
+// The name as the messages carry it: trimmed, at most 32 characters, NUL-terminated.
+struct EventNameInsert {
+    char text[HOLIDAY_EVENT_NAME_MAX + 1];
+    explicit EventNameInsert(TrimmedText name) {
+        const std::int32_t n = name.length < HOLIDAY_EVENT_NAME_MAX ? name.length : HOLIDAY_EVENT_NAME_MAX;
+        if (n > 0) std::memcpy(text, name.text, static_cast<std::size_t>(n));
+        text[n > 0 ? n : 0] = '\0';
+    }
+};
+
+void report_unknown_name(const char* function_name, TrimmedText name, const FunctionCall* call,
+                         int locale_index) {
+    if (function_name == nullptr) return;
+    const EventNameInsert event(name);
+    if (locale_index >= 0) {
+        const TrimmedText locale = trimmed_argument(call, locale_index);
+        host_put_call_message(MSGCAT_HOLIDAY, 353, function_name, event.text, locale.length,
+                              locale.text);
+    } else {
+        host_put_call_message(MSGCAT_HOLIDAY, 352, function_name, event.text);
+    }
+}
+
+// The definition of that name in the call's set. Sets are not built yet, so there is
+// none to look in.
+EventDefinition* find_holiday_definition(EventSet*, TrimmedText) { return nullptr; }
+
+}  // namespace
+
+TrimmedText trimmed_argument(const FunctionCall* call, int index) {
+    if (index < 0) return {"", 0};
+    const ArgumentText argument = text_argument(call, index);
+    int content_length = 0;
+    int offset = 0;
+    // Code 'n' only reports where the content lies; the text is not written.
+    justify_field(const_cast<char*>(argument.text), argument.length, 'n', &content_length, &offset);
+    return {argument.text + offset, content_length};
+}
+
+HolidaySource read_holiday_source() {
+    char* value = nullptr;
+    int length = 0;
+    if (host_get_option_text(kEventDataSetsOption, 7, 0, 0, kOptionCapacity, &value, &length, 0,
+                             current_task_context()) < 0) {
+        return HOLIDAY_SOURCE_BUILTIN;
+    }
+    HolidaySource source = HOLIDAY_SOURCE_DATA_SETS_THEN_BUILTIN;
+    if (value == nullptr || length <= 0) {
+        source = HOLIDAY_SOURCE_BUILTIN;
+    } else if (length == 10 && compare_blank_padded(value, 10, kDefaultsOnly, 10) == 0) {
+        source = HOLIDAY_SOURCE_BUILTIN;
+    } else if (find_substring(value, length, kNoDefaults, 10) >= 0) {
+        source = HOLIDAY_SOURCE_DATA_SETS;
+    }
+    // The task holds the text until it is given back, an empty one too.
+    if (value != nullptr) host_context_free(current_task_context(), value);
+    return source;
+}
+
+EventSet* load_holiday_event_set(HolidaySource, const char*, std::int32_t) { return nullptr; }
+
+void release_holiday_event_set(EventSet*) {}
+
+std::int32_t resolve_holiday_name(FunctionCall* call, int name_index, int locale_index,
+                                  EventSet** set, EventDefinition** definition,
+                                  std::int32_t* code, const char* function_name) {
+    const TrimmedText name = trimmed_argument(call, name_index);
+    const HolidaySource source = read_holiday_source();
+    if (source != HOLIDAY_SOURCE_BUILTIN) {
+        if (set == nullptr || definition == nullptr) {
+            flag_argument(call, name_index);
+            if (code != nullptr) *code = 0;
+            return HOLIDAY_NAME_NO_PLACE;
+        }
+        const TrimmedText locale = trimmed_argument(call, locale_index);
+        *set = load_holiday_event_set(source, locale.text, locale.length);
+        if (*set != nullptr) {
+            *definition = find_holiday_definition(*set, name);
+            if (*definition != nullptr) {
+                if (code != nullptr) *code = 0;
+                return HOLIDAY_NAME_DEFINITION;
+            }
+        }
+        if (source == HOLIDAY_SOURCE_DATA_SETS) {
+            flag_argument(call, name_index);
+            if (code != nullptr) *code = 0;
+            report_unknown_name(function_name, name, call, locale_index);
+            return HOLIDAY_NAME_UNKNOWN_IN_DATA_SETS;
+        }
+    }
+    const std::int32_t found = holiday_code_of_name(name.text, name.length);
+    if (code != nullptr) *code = found;
+    if (found != 0) return HOLIDAY_NAME_BUILTIN;
+    flag_argument(call, name_index);
+    report_unknown_name(function_name, name, call, locale_index);
+    return HOLIDAY_NAME_UNKNOWN;
+}
