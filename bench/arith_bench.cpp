@@ -7,6 +7,7 @@
 
 #include "host/bound_host.h"
 #include "interval/interval_arith.h"
+#include "interval/wide_interval.h"
 
 namespace {
 
@@ -54,7 +55,42 @@ void BM_Count(benchmark::State& state) {
     }
 }
 
+// The UTF-16 edition: the same arithmetic on the modules' own calendar.
+WideIntervalSpec make_wide_spec(int kind) {
+    const IntervalSpec narrow = make_spec(kind);
+    WideIntervalSpec s{};
+    s.domain = DOMAIN_DATE;
+    s.kind = narrow.kind;
+    s.multiplier = 1;
+    s.workdays = narrow.workdays;
+    for (int i = 0; i < 7; ++i) s.weekend[i] = narrow.weekend[i];
+    return s;
+}
+
+void BM_AdvanceWide(benchmark::State& state) {
+    refhost::BoundHost bound;
+    WideIntervalSpec interval = make_wide_spec(static_cast<int>(state.range(0)));
+    const std::vector<double> dates = spread_dates();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zintnx2_wide(&interval, dates[i++ & 4095], 7));
+    }
+}
+
+void BM_CountWide(benchmark::State& state) {
+    refhost::BoundHost bound;
+    WideIntervalSpec interval = make_wide_spec(static_cast<int>(state.range(0)));
+    const std::vector<double> dates = spread_dates();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zintck2_wide(&interval, dates[i & 4095], dates[(i + 1) & 4095]));
+        ++i;
+    }
+}
+
 BENCHMARK(BM_Advance)->Arg(KIND_MONTH)->Arg(KIND_QTR)->Arg(KIND_WEEK)->Arg(KIND_WEEKDAY);
 BENCHMARK(BM_Count)->Arg(KIND_MONTH)->Arg(KIND_QTR)->Arg(KIND_WEEK)->Arg(KIND_WEEKDAY);
+BENCHMARK(BM_AdvanceWide)->Arg(KIND_MONTH)->Arg(KIND_QTR)->Arg(KIND_WEEK)->Arg(KIND_WEEKDAY);
+BENCHMARK(BM_CountWide)->Arg(KIND_MONTH)->Arg(KIND_QTR)->Arg(KIND_WEEK)->Arg(KIND_WEEKDAY);
 
 }  // namespace

@@ -33,6 +33,17 @@ void BM_IntTest(benchmark::State& state) {
 void BM_IntFmt(benchmark::State& state) {
     run(state, "format_advice", {refhost::Argument::character("QTR"), refhost::Argument::character("l")});
 }
+void BM_Nwkdom(benchmark::State& state) {
+    run(state, "weekday_in_month",
+        {refhost::Argument::numeric(5), refhost::Argument::numeric(2), refhost::Argument::numeric(5),
+         refhost::Argument::numeric(2021)});
+}
+void BM_IntIndex(benchmark::State& state) {
+    run(state, "season_position", {refhost::Argument::character("MONTH"), refhost::Argument::numeric(22354)});
+}
+void BM_IntCIndex(benchmark::State& state) {
+    run(state, "cycle_position", {refhost::Argument::character("HOUR"), refhost::Argument::numeric(1931400000)});
+}
 
 void BM_IntNest(benchmark::State& state) {
     run(state, "nesting", {refhost::Argument::character("QTR"), refhost::Argument::character("MONTH")});
@@ -51,6 +62,9 @@ void BM_IntNestWeekdaySearch(benchmark::State& state) {
 BENCHMARK(BM_IntShift);
 BENCHMARK(BM_IntTest);
 BENCHMARK(BM_IntFmt);
+BENCHMARK(BM_Nwkdom);
+BENCHMARK(BM_IntIndex);
+BENCHMARK(BM_IntCIndex);
 BENCHMARK(BM_IntNest);
 BENCHMARK(BM_IntNestLongWeek);
 BENCHMARK(BM_IntNestWeekdaySearch);

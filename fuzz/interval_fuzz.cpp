@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the interval-name parser, to the custom-interval period engine
 // (as the rows and requests of a custom interval) and, as calls through the reference
-// host, to every function listed in kFuzzed (custom intervals among the names they know).
+// host, to every function listed in kFuzzed (custom intervals among the names they know),
+// and to both editions of the engine side by side (the UTF-16 edition must parse, advance
+// and count as the 8-bit edition does).
 // For a call the input decides the host's settings (encoding object, national-language
 // object, two-digit-year cutoff), the result's capacity, the number of arguments and what
 // each slot holds: a number, MISSING, a special missing value, a text of up to 4096 bytes,
@@ -43,7 +45,9 @@
 #include "host/loader.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
+#include "interval/interval_arith.h"
 #include "interval/interval_names.h"
+#include "interval/wide_interval.h"
 #include "tools/calhost_syntax.h"
 
 namespace {
@@ -61,10 +65,8 @@ const FuzzedFunction kFuzzed[] = {
     {"nesting", "INTNEST",
      {"INTNEST('QTR', 'MONTH')", "INTNEST('WEEKDAY156W2', 'WEEKDAY167W2147483646')",
       "INTNEST('DTWEEKV', 'HOUR56.17')", "INTNEST('FY2.2', 'FY')", "INTNEST('ODD', 'DAY')"}},
-    {"season_total", "INTSEAS", {"INTSEAS('QTR')", "INTSEAS('WEEKDAY', 'WEEK')"}},
-    {"cycle_label", "INTCYCLE", {"INTCYCLE('MONTH')", "INTCYCLE('QTR', 2)"}},
-    {"three_value_guess", "INTGET", {"INTGET(22639, 22670, 22700)", "INTGET(0, 86400, 172800)"}},
-    {"two_value_fit", "INTFIT", {"INTFIT(22639, 22670, 'D')", "INTFIT(2020, 2021, 'O')"}},
+    {"season_position", "INTINDEX", {"INTINDEX('MONTH', 22639)", "INTINDEX('WEEK', 2020-12-31)", "INTINDEX('DTHOUR', 1e9, 'DTDAY')"}},
+    {"cycle_position", "INTCINDEX", {"INTCINDEX('MONTH', 22639)", "INTCINDEX('HOUR', 1e9)", "INTCINDEX('FY', 400)"}},
     {"weekday_in_month", "NWKDOM", {"NWKDOM(5, 1, 2, 2021)", "NWKDOM(1, 7, 12, 99)", "NWKDOM(4, 5, 11, 20000)"}},
     {"calendar_events", "HOLIDAY", {"HOLIDAY('EASTER', 2021)", "HOLIDAY('CHRISTMAS', 99, 'en')"}},
     {"calendar_events", "HOLIDAYCOUNT", {"HOLIDAYCOUNT(2021-11-11)", "HOLIDAYCOUNT(22639, 'en')"}},
@@ -74,14 +76,15 @@ const FuzzedFunction kFuzzed[] = {
     {"calendar_events", "HOLIDAYCK", {"HOLIDAYCK('EASTER', 2000-01-01, 2009-12-31)", "HOLIDAYCK('USINDEPENDENCE', 0, 22639)"}},
     {"calendar_events", "HOLIDAYNY", {"HOLIDAYNY('CHRISTMAS', 22639, 3)", "HOLIDAYNY('EASTER', 2021-12-31, -2)"}},
     {"season_total", "INTSEAS",
-     {"INTSEAS('MONTH')", "INTSEAS('MONTH', 'QTR')", "INTSEAS('WEEK', 52)", "INTSEAS('FY', 2)"}},
-    {"cycle_label", "INTCYCLE", {"INTCYCLE('MONTH', 3)", "INTCYCLE('  .')", "INTCYCLE('DTHOUR', 24)", "INTCYCLE('FY')"}},
+     {"INTSEAS('MONTH')", "INTSEAS('MONTH', 'QTR')", "INTSEAS('WEEK', 52)", "INTSEAS('FY', 2)", "INTSEAS('QTR')", "INTSEAS('WEEKDAY', 'WEEK')"}},
+    {"cycle_label", "INTCYCLE", {"INTCYCLE('MONTH', 3)", "INTCYCLE('  .')", "INTCYCLE('DTHOUR', 24)", "INTCYCLE('FY')", "INTCYCLE('MONTH')", "INTCYCLE('QTR', 2)"}},
     {"three_value_guess", "INTGET",
      {"INTGET(2021-01-15, 2021-04-15, 2021-07-15)", "INTGET(1, 2, 3)",
-      "INTGET(2021-01-01T10:30:00, 2021-01-01T12:30:00, 2021-01-01T14:30:00)"}},
+      "INTGET(2021-01-01T10:30:00, 2021-01-01T12:30:00, 2021-01-01T14:30:00)",
+      "INTGET(22639, 22670, 22700)", "INTGET(0, 86400, 172800)"}},
     {"two_value_fit", "INTFIT",
      {"INTFIT(2021-01-01T10:00:00, 2021-01-01T12:00:00, 'dt')", "INTFIT(3, 8, 'obs')",
-      "INTFIT(2021-01-31, 2021-02-28, 'd')", "INTFIT(1960-01-01T00:00:00, 2376-09-16T00:00:00, 'dt')"}},
+      "INTFIT(2021-01-31, 2021-02-28, 'd')", "INTFIT(1960-01-01T00:00:00, 2376-09-16T00:00:00, 'dt')", "INTFIT(22639, 22670, 'D')", "INTFIT(2020, 2021, 'O')"}},
 };
 constexpr std::size_t kRows = sizeof kFuzzed / sizeof kFuzzed[0];
 
@@ -380,6 +383,36 @@ void fuzz_call(std::size_t row, Reader& in) {
     host.environment().ops.nls = fixture->nls;
 }
 
+
+// The UTF-16 edition parses the same bytes (one unit each) as the 8-bit edition does, and
+// advances and counts alike by the interval; units above 0x7F only reach the wide parser.
+void fuzz_wide_parser(const std::uint8_t* data, std::size_t size) {
+    static refhost::BoundHost* bound = new refhost::BoundHost();
+    std::u16string wide(size, u'\0');
+    for (std::size_t i = 0; i < size; ++i) wide[i] = data[i];
+    WideIntervalSpec w{};
+    const int wide_status = parse_interval_name_wide(wide.data(), static_cast<int>(size), &w);
+    IntervalSpec narrow{};
+    const int status = parse_interval_name(reinterpret_cast<const char*>(data), static_cast<int>(size), &narrow);
+    bool ascii = true;
+    for (std::size_t i = 0; i < size; ++i) ascii = ascii && data[i] < 0x80;
+    if (ascii && wide_status != status) fail("the two editions parse a name differently");
+    if (ascii && status == NAME_OK && narrow.kind != KIND_CUSTOM) {
+        // Values from the name's bytes: a day, a count and a second day.
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+        const double scale = narrow.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
+        const double a = static_cast<double>(static_cast<std::int64_t>(h % 6800000) - 140000) * scale;
+        const double b = static_cast<double>(static_cast<std::int64_t>((h >> 23) % 6800000) - 140000) * scale;
+        const double n = static_cast<double>(static_cast<std::int32_t>(h >> 40) % 5000);
+        const double x1 = zintnx2(&narrow, a, n), x2 = zintnx2_wide(&w, a, n);
+        const double c1 = zintck2(&narrow, a, b), c2 = zintck2_wide(&w, a, b);
+        if (!(same_bits(x1, x2) || x1 == x2) || !(same_bits(c1, c2) || c1 == c2))
+            fail("the two editions advance or count differently");
+    }
+    check_host(bound->host, "wide parser");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -404,13 +437,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::size_t target = data[0] % (2 + kRows);
+    // Targets: the parser, each row's function, the custom-interval period engine, the
+    // UTF-16 edition beside the 8-bit edition.
+    const std::size_t target = data[0] % (3 + kRows);
     if (target == 0) {
         fuzz_parser(data + 1, size - 1);
         return 0;
     }
     if (target == kRows + 1) {
         fuzz_custom_periods(data + 1, size - 1);
+        return 0;
+    }
+    if (target == kRows + 2) {
+        fuzz_wide_parser(data + 1, size - 1);
         return 0;
     }
     Reader in(data + 1, size - 1);

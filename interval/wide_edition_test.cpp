@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "frame/calendar.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
+#include "host/custom_interval_ext.h"
 #include "interval/arith_test_util.h"
+#include "interval/custom_interval_records.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/wide_interval.h"
@@ -185,6 +188,143 @@ TEST(WideNames, CustomIntervalsNeedAnInstance) {
     EXPECT_EQ(length + width + second, 0);
     EXPECT_TRUE(bound.host.faults().empty());
     EXPECT_TRUE(bound.host.journal().empty());
+}
+
+// A catalogue instance of the host's extension that knows FISCAL (WORK.FISCAL) and holds its
+// table of three periods, and OPEN (WORK.OPEN) without a table.
+struct CatalogueFixture {
+    HostMemoryObject* memory = nullptr;
+    CustomIntervalExtension* extension = nullptr;
+    CustomIntervalCatalogInstance* instance = nullptr;
+
+    explicit CatalogueFixture(const char16_t* format, int format_units, int width, double scale = 1) {
+        memory = static_cast<HostMemoryObject*>(host_create_memory_object(nullptr, nullptr));
+        extension = static_cast<CustomIntervalExtension*>(
+            mcn_host_environment->load_extension(mcn_host_environment, u"hxecintc", 8, memory));
+        instance = extension->operations->create_instance(extension, memory);
+        for (const char16_t* name : {u"FISCAL", u"OPEN"}) {
+            char16_t name_buffer[32], member[32];
+            const int units = static_cast<int>(std::u16string(name).size());
+            std::u16string(name).copy(name_buffer, units);
+            std::u16string(name).copy(member, units);
+            CustomIntervalRegistration registration{name_buffer, units, nullptr, 0, member, units};
+            EXPECT_EQ(instance->operations->register_entry(instance, &registration), 0);
+        }
+        CustomIntervalLoadRequest request{};
+        request.flags = LOAD_FLAG_END | LOAD_FLAG_SEASON;
+        request.row_count = 3;
+        request.member = u"FISCAL";
+        request.member_units = 6;
+        request.format_name = format;
+        request.format_name_units = format_units;
+        request.format_width = width;
+        RowReadState state{};
+        static double row_scale;
+        row_scale = scale;
+        const auto rows = [](RowReadState*, CustomIntervalLoadRequest*, CustomIntervalTable* table) {
+            for (int r = 0; r < 3; ++r) {
+                table->begin[r] = (100 + 10 * r) * row_scale;
+                table->end[r] = (109 + 10 * r) * row_scale;
+                table->season[r] = r + 1;
+            }
+            table->period_count = 3;
+            return 0;
+        };
+        EXPECT_EQ(instance->operations->load_table(instance, &request, rows, &state, memory), 0);
+    }
+    ~CatalogueFixture() {
+        instance->release(instance);
+        extension->release(extension);
+        memory->release(memory);
+    }
+    CatalogueFixture(const CatalogueFixture&) = delete;
+    CatalogueFixture& operator=(const CatalogueFixture&) = delete;
+};
+
+// A record of the custom interval FISCAL as a parse leaves it, without its table.
+WideIntervalSpec fiscal_record(CustomIntervalCatalogInstance* instance) {
+    WideIntervalSpec w{};
+    w.kind = KIND_CUSTOM;
+    w.multiplier = 1;
+    w.catalog_instance = instance;
+    w.name_length = 6;
+    std::u16string(u"FISCAL").copy(w.name, 6);
+    return w;
+}
+
+TEST(WideCustom, TheCatalogueInstanceOfTheRecordOrOfTheOption) {
+    refhost::BoundHost bound;
+    CatalogueFixture catalogue(u"DATE", 4, 9);
+    EXPECT_EQ(is_custom_interval_name_wide(catalogue.instance, u"fiscal", 6), KIND_CUSTOM);
+    EXPECT_EQ(is_custom_interval_name_wide(catalogue.instance, u"FISCALX", 7), 0);
+
+    // A fresh record only takes built-in names.
+    WideIntervalSpec fresh{};
+    EXPECT_EQ(parse_interval_name_wide(u"FISCAL", -1, &fresh), NAME_UNKNOWN);
+
+    // A record that holds a custom interval asks its instance.
+    WideIntervalSpec w{};
+    w.kind = KIND_CUSTOM;
+    w.catalog_instance = catalogue.instance;
+    ASSERT_EQ(parse_interval_name_wide(u"Fiscal", -1, &w), NAME_OK);
+    EXPECT_EQ(w.kind, KIND_CUSTOM);
+    EXPECT_EQ(w.domain, DOMAIN_DATE);
+    EXPECT_EQ(w.catalog_instance, catalogue.instance);
+    ASSERT_NE(w.custom_table, nullptr);
+    EXPECT_EQ(w.custom_table->period_count, 3);
+    EXPECT_EQ(std::u16string(w.format_name, w.format_name_length), u"DATE");
+    EXPECT_EQ(w.format_width, 9);
+    // Known to the instance, but without a table: unknown to this edition.
+    WideIntervalSpec open{};
+    open.kind = KIND_CUSTOM;
+    open.catalog_instance = catalogue.instance;
+    EXPECT_EQ(parse_interval_name_wide(u"OPEN", -1, &open), NAME_UNKNOWN);
+
+    // Without an instance in the record, the option "_HXECINTC_" leads to one.
+    WideIntervalSpec by_name = fiscal_record(nullptr);
+    CustomIntervalTable* table = nullptr;
+    EXPECT_EQ(load_custom_interval_wide(&by_name, &table), 0);
+    EXPECT_EQ(table, w.custom_table);
+    if (table != nullptr) table->release(table);
+
+    // The display format: the table's name and width; looked-up tables are given back.
+    const std::int64_t holds = bound.host.custom_intervals().outstanding_holds();
+    char16_t name[32];
+    std::int16_t length = 0, width = 0, second = 0;
+    EXPECT_EQ(custom_interval_format_wide(&by_name, name, &length, &width, &second), 0);
+    EXPECT_EQ(std::u16string(name, length), u"DATE");
+    EXPECT_EQ(width, 9);
+    EXPECT_EQ(second, 9);
+    EXPECT_EQ(by_name.custom_table, nullptr);
+    EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), holds);
+    w.custom_table->release(w.custom_table);
+    EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(WideCustom, DisplayFormatWithoutAFormatName) {
+    for (const auto& [scale, expected, long_width, short_width] :
+         {std::tuple{1.0, u"DATE", 9, 7}, std::tuple{86400.0, u"DATETIME", 16, 16}}) {
+        refhost::BoundHost bound;
+        CatalogueFixture catalogue(nullptr, 0, 0, scale);
+        WideIntervalSpec w = fiscal_record(catalogue.instance);
+        char16_t name[32];
+        std::int16_t length = 0, width = 0, second = 0;
+        EXPECT_EQ(custom_interval_format_wide(&w, name, &length, &width, &second), 0);
+        EXPECT_EQ(std::u16string(name, length), expected);
+        EXPECT_EQ(width, long_width);
+        EXPECT_EQ(second, short_width);
+    }
+    // A table whose format name has no width: both widths -1.
+    refhost::BoundHost bound;
+    CatalogueFixture catalogue(u"YYQ", 3, 0);
+    WideIntervalSpec w = fiscal_record(catalogue.instance);
+    char16_t name[32];
+    std::int16_t length = 0, width = 0, second = 0;
+    EXPECT_EQ(custom_interval_format_wide(&w, name, &length, &width, &second), 0);
+    EXPECT_EQ(std::u16string(name, length), u"YYQ");
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(second, -1);
 }
 
 TEST(WideNames, DefaultFormatsAsThe8BitEdition) {

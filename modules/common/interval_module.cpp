@@ -38,6 +38,21 @@ CutText cut_trimmed(ArgumentText argument) {
     return {argument.text + offset, content_length};
 }
 
+CallStatus read_interval_and_value(FunctionCall* call, IntervalSpec* interval, double* value,
+                                   CallStatus missing_value_status) {
+    const CutText name = cut_first_word(text_argument(call, 0));
+    if (parse_interval_name(name.text, name.length, interval) != NAME_OK) {
+        flag_argument(call, 0);
+        return CALL_ARG_INVALID;
+    }
+    *value = numeric_argument(call, 1);
+    if (!is_given_number(*value)) {
+        flag_argument(call, 1);
+        return missing_value_status;
+    }
+    return CALL_OK;
+}
+
 void write_interval_name(TextResult* result, const IntervalSpec& interval) {
     std::int64_t length = interval.name_length;
     if (length < 0) length = 0;

@@ -89,6 +89,13 @@ inline bool is_given_number(double value) { return !is_not_finite(value); }
 // at least 1.
 inline std::int32_t seasonality_of(double value) { return double_to_int32(value); }
 
+// The interval (argument 1, cut by the first-word rule) and the value (argument 2) of
+// INTINDEX and INTCINDEX. An interval that does not parse flags argument 1 with
+// CALL_ARG_INVALID; a value failing the finiteness test flags argument 2 with
+// `missing_value_status`. CALL_OK when both are usable.
+CallStatus read_interval_and_value(FunctionCall* call, IntervalSpec* interval, double* value,
+                                   CallStatus missing_value_status);
+
 // ---- Results -------------------------------------------------------------------------
 
 // Copies the name of an interval into a character result: min(capacity, name length)

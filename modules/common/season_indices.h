@@ -1,0 +1,40 @@
+// The season index engine of INTCINDEX and INTINDEX: the 0-based position of the interval
+// holding a value within its cycle (the month within its year, the week within its year,
+// a custom period's SEASON), and of the run of consecutive periods that follows it.
+#pragma once
+
+#include <cstdint>
+
+#include "interval/interval_spec.h"
+#include "interval/seasonal.h"
+
+// Results of season_indices and season_indices_cached.
+enum SeasonIndexStatus : int {
+    SEASON_INDICES_WRITTEN = 0,
+    SEASON_INDICES_DEGENERATE = 1,  // no usable cycle: every index is 0
+    SEASON_INDICES_ERROR = -1,
+};
+
+// Modes (argument a) below 0: the cycle is the interval scaled by the seasonality, or the
+// indices are not wrapped at the seasonality (season_indices_cached only). A mode of 0 or
+// more is the index given to a week that repeats its neighbour's (the 53rd of a year).
+inline constexpr std::int32_t SEASON_MODE_SCALED = -2;
+inline constexpr std::int32_t SEASON_MODE_UNWRAPPED = -3;
+
+// The indices of the `count` periods from the one holding x into indices[0..count).
+// *seasonality: the requested number of seasons (negative: the cycle's own count, which is
+// then written back when the cycle has 2 or more seasons).
+int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::int32_t count,
+                   std::int32_t* indices, std::int32_t* seasonality);
+
+// The same on a seasonal record whose cycle may already be settled (its cycle record with
+// its season count is then used as it is).
+int season_indices_cached(SeasonalIntervalSpec* s, double x, std::int32_t a, std::int32_t count,
+                          std::int32_t* indices, std::int32_t* seasonality);
+
+// A row of seasons + extra - 1 seasonal dummy values for the season `index` of x: 1 in the
+// season's column, none for the last season (the reference) unless extra is given, and
+// for the 53rd week of WEEK the shares of that week in this year's last and the next
+// year's first week (*fraction caches the share between calls; NaN asks for it).
+void seasonal_dummy_row(const IntervalSpec* interval, std::int32_t index, double x, std::int32_t seasons,
+                        std::int32_t extra, double* row, double* fraction);
