@@ -328,6 +328,12 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
             return outcome;
         }
     }
+    for (int i = 0; i < n; ++i) {
+        if (args[i].reported_length && *args[i].reported_length > static_cast<std::int64_t>(args[i].text.size())) {
+            outcome.error = "argument " + std::to_string(i + 1) + " reports more bytes than its text holds";
+            return outcome;
+        }
+    }
     if (outcome.character && (capacity < 0 || capacity > kMaxCapacity)) {
         outcome.error = "result capacity out of range";
         return outcome;
@@ -353,7 +359,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
             slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_CHARACTER;
             text_storage[i] = std::make_unique<char[]>(argument.text.size());
             std::memcpy(text_storage[i].get(), argument.text.data(), argument.text.size());
-            texts[i].length = static_cast<std::int64_t>(argument.text.size());
+            texts[i].length = argument.reported_length.value_or(static_cast<std::int64_t>(argument.text.size()));
             texts[i].text = text_storage[i].get();
             slot.value = &texts[i];
         }
