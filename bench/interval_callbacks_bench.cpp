@@ -55,5 +55,28 @@ BENCHMARK(BM_IntNest);
 BENCHMARK(BM_IntNestLongWeek);
 BENCHMARK(BM_IntNestWeekdaySearch);
 
+// Seasonal cycles and inference. Dates: 15 January, 15 April and 15 July 2021; datetimes:
+// 10:00 and 12:00 of 1 January 2021.
+void BM_IntSeas(benchmark::State& state) {
+    run(state, "season_total", {refhost::Argument::character("MONTH"), refhost::Argument::character("QTR")});
+}
+void BM_IntCycle(benchmark::State& state) {
+    run(state, "cycle_label", {refhost::Argument::character("MONTH"), refhost::Argument::numeric(3)});
+}
+void BM_IntGet(benchmark::State& state) {
+    run(state, "three_value_guess",
+        {refhost::Argument::numeric(22295), refhost::Argument::numeric(22385), refhost::Argument::numeric(22476)});
+}
+void BM_IntFit(benchmark::State& state) {
+    run(state, "two_value_fit",
+        {refhost::Argument::numeric(22281.0 * 86400 + 36000), refhost::Argument::numeric(22281.0 * 86400 + 43200),
+         refhost::Argument::character("dt")});
+}
+
+BENCHMARK(BM_IntSeas);
+BENCHMARK(BM_IntCycle);
+BENCHMARK(BM_IntGet);
+BENCHMARK(BM_IntFit);
+
 }  // namespace
 

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the interval-name parser, to the custom-interval period engine
 // (as the rows and requests of a custom interval) and, as calls through the reference
-// host, to every function listed in kFuzzed (custom intervals among the names they know). For a call the input decides the host's
-// settings (encoding object, national-language object, two-digit-year cutoff), the
-// result's capacity, the number of arguments and what each slot holds: a number, MISSING,
-// a special missing value, a text of up to 4096 bytes, a text with a bad reported length,
-// and the slot's type byte. A call must neither crash nor trip a sanitizer nor leave
+// host, to every function listed in kFuzzed (custom intervals among the names they know).
+// For a call the input decides the host's settings (encoding object, national-language
+// object, two-digit-year cutoff), the result's capacity, the number of arguments and what
+// each slot holds: a number, MISSING, a special missing value, a text of up to 4096 bytes,
+// a text with a bad reported length, and the slot's type byte. A call must neither crash nor trip a sanitizer nor leave
 // anything behind in the host (a fault, a trap, a live block, an open data set).
 //
 // Adding a function is one row of kFuzzed: the module, the function's name as it
@@ -61,6 +61,10 @@ const FuzzedFunction kFuzzed[] = {
     {"nesting", "INTNEST",
      {"INTNEST('QTR', 'MONTH')", "INTNEST('WEEKDAY156W2', 'WEEKDAY167W2147483646')",
       "INTNEST('DTWEEKV', 'HOUR56.17')", "INTNEST('FY2.2', 'FY')", "INTNEST('ODD', 'DAY')"}},
+    {"season_total", "INTSEAS", {"INTSEAS('QTR')", "INTSEAS('WEEKDAY', 'WEEK')"}},
+    {"cycle_label", "INTCYCLE", {"INTCYCLE('MONTH')", "INTCYCLE('QTR', 2)"}},
+    {"three_value_guess", "INTGET", {"INTGET(22639, 22670, 22700)", "INTGET(0, 86400, 172800)"}},
+    {"two_value_fit", "INTFIT", {"INTFIT(22639, 22670, 'D')", "INTFIT(2020, 2021, 'O')"}},
     {"weekday_in_month", "NWKDOM", {"NWKDOM(5, 1, 2, 2021)", "NWKDOM(1, 7, 12, 99)", "NWKDOM(4, 5, 11, 20000)"}},
     {"calendar_events", "HOLIDAY", {"HOLIDAY('EASTER', 2021)", "HOLIDAY('CHRISTMAS', 99, 'en')"}},
     {"calendar_events", "HOLIDAYCOUNT", {"HOLIDAYCOUNT(2021-11-11)", "HOLIDAYCOUNT(22639, 'en')"}},
@@ -69,6 +73,15 @@ const FuzzedFunction kFuzzed[] = {
     {"calendar_events", "HOLIDAYNX", {"HOLIDAYNX('CHRISTMAS', 2021-12-26)", "HOLIDAYNX('NEWYEAR', 22639, 2)"}},
     {"calendar_events", "HOLIDAYCK", {"HOLIDAYCK('EASTER', 2000-01-01, 2009-12-31)", "HOLIDAYCK('USINDEPENDENCE', 0, 22639)"}},
     {"calendar_events", "HOLIDAYNY", {"HOLIDAYNY('CHRISTMAS', 22639, 3)", "HOLIDAYNY('EASTER', 2021-12-31, -2)"}},
+    {"season_total", "INTSEAS",
+     {"INTSEAS('MONTH')", "INTSEAS('MONTH', 'QTR')", "INTSEAS('WEEK', 52)", "INTSEAS('FY', 2)"}},
+    {"cycle_label", "INTCYCLE", {"INTCYCLE('MONTH', 3)", "INTCYCLE('  .')", "INTCYCLE('DTHOUR', 24)", "INTCYCLE('FY')"}},
+    {"three_value_guess", "INTGET",
+     {"INTGET(2021-01-15, 2021-04-15, 2021-07-15)", "INTGET(1, 2, 3)",
+      "INTGET(2021-01-01T10:30:00, 2021-01-01T12:30:00, 2021-01-01T14:30:00)"}},
+    {"two_value_fit", "INTFIT",
+     {"INTFIT(2021-01-01T10:00:00, 2021-01-01T12:00:00, 'dt')", "INTFIT(3, 8, 'obs')",
+      "INTFIT(2021-01-31, 2021-02-28, 'd')", "INTFIT(1960-01-01T00:00:00, 2376-09-16T00:00:00, 'dt')"}},
 };
 constexpr std::size_t kRows = sizeof kFuzzed / sizeof kFuzzed[0];
 

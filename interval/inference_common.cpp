@@ -10,15 +10,52 @@
 
 namespace inference {
 
+namespace {
+
+// The names the inference tries, built directly rather than parsed on every try.
+struct Literal {
+    const char* name;
+    std::uint8_t kind;
+    const char* weekend;  // WEEKDAY: the weekend days, 1 Sunday to 7 Saturday
+};
+
+constexpr Literal kLiterals[] = {
+    {"OBS", KIND_OBS, nullptr},          {"SECOND", KIND_SECOND, nullptr},
+    {"MINUTE", KIND_MINUTE, nullptr},    {"HOUR", KIND_HOUR, nullptr},
+    {"DAY", KIND_DAY, nullptr},          {"WEEKDAY", KIND_WEEKDAY, "17"},
+    {"WEEKDAY56W", KIND_WEEKDAY, "56"},  {"WEEKDAY1W", KIND_WEEKDAY, "1"},
+    {"WEEKDAY7W", KIND_WEEKDAY, "7"},    {"WEEK", KIND_WEEK, nullptr},
+    {"TENDAY", KIND_TENDAY, nullptr},    {"SEMIMONTH", KIND_SEMIMONTH, nullptr},
+    {"MONTH", KIND_MONTH, nullptr},      {"QTR", KIND_QTR, nullptr},
+    {"SEMIYEAR", KIND_SEMIYEAR, nullptr}, {"YEAR", KIND_YEAR, nullptr},
+};
+
+}  // namespace
+
 IntervalSpec candidate(const char* name, bool datetime) {
+    IntervalSpec interval{};
     char text[INTERVAL_NAME_MAX + 1];
     int length = 0;
     if (datetime) {
         text[length++] = 'D';
         text[length++] = 'T';
     }
-    while (*name != '\0' && length < INTERVAL_NAME_MAX) text[length++] = *name++;
-    IntervalSpec interval{};
+    for (const char* p = name; *p != '\0' && length < INTERVAL_NAME_MAX; ++p) text[length++] = *p;
+    for (const Literal& literal : kLiterals) {
+        if (std::strcmp(literal.name, name) != 0 || (datetime && literal.kind == KIND_OBS)) continue;
+        interval.kind = literal.kind;
+        interval.multiplier = 1;
+        interval.domain = literal.kind == KIND_OBS ? DOMAIN_OBS
+                          : datetime || literal.kind < KIND_DAY ? DOMAIN_SECONDS
+                                                                : DOMAIN_DATE;
+        if (literal.weekend != nullptr) {
+            for (const char* d = literal.weekend; *d != '\0'; ++d) interval.weekend[*d - '1'] = 1;
+            interval.workdays = static_cast<std::uint8_t>(7 - std::strlen(literal.weekend));
+        }
+        std::memcpy(interval.name, text, static_cast<std::size_t>(length));
+        interval.name_length = static_cast<std::int16_t>(length);
+        return interval;
+    }
     parse_interval_name(text, length, &interval);
     return interval;
 }

@@ -9,6 +9,7 @@
 #include "host/bound_host.h"
 #include "interval/arith_test_util.h"
 #include "interval/inference.h"
+#include "interval/inference_common.h"
 #include "interval/interval_names.h"
 
 namespace {
@@ -59,6 +60,7 @@ TEST(GuessTwoValues, Cases) {
         {"a quarter of datetimes", at(day(2021, 1, 1), 10), at(day(2021, 4, 1), 10), "s", 0, "DTQTR"},
         {"fifteen minutes", at(day(2021, 1, 1), 10, 5), at(day(2021, 1, 1), 10, 20), "s", 0, "DTMINUTE15.6"},
         {"ninety seconds", at(day(2021, 1, 1), 10), at(day(2021, 1, 1), 10, 1, 30), "s", 0, "DTSECOND90"},
+        {"retail year of 53 weeks", day(2019, 12, 30), day(2021, 1, 4), "d", 0, "WEEK53.30"},
         {"equal values", 5, 5, "d", 3, ""},
         {"descending", 6, 5, "d", 3, ""},
         {"floors one apart", 0.9, 1.1, "o", 1, ""},
@@ -163,6 +165,11 @@ TEST(GuessThreeValues, Cases) {
         {"ninety seconds", at(d0, 10), at(d0, 10, 1, 30), at(d0, 10, 3), 0, "SECOND90", 's'},
         {"gaps of 4 and 6 hours", at(d0, 0), at(d0, 4), at(d0, 10), 1, "", 'u'},
         {"datetime months", at(d0, 6), at(day(2021, 2, 1), 6), at(day(2021, 3, 1), 6), 0, "DTMONTH", 's'},
+        // The widest fit is not always the generating interval: three working days Monday
+        // to Wednesday are DAY, and the first weeks of the retail years of ISO 2020 (53
+        // weeks) and 2021 (52) find no fit.
+        {"working days", day(2021, 1, 4), day(2021, 1, 5), day(2021, 1, 6), 0, "DAY", 'd'},
+        {"retail years", day(2019, 12, 30), day(2021, 1, 4), day(2022, 1, 3), 1, "", 'u'},
         {"missing", 1, MISSING, 3, 2, "", 0},
         {"equal", 1, 1, 3, 3, "", 0},
         // Values at or below -86400 are datetimes; a first datetime before 1582 is refused.
@@ -245,6 +252,28 @@ TEST(CheckSeries, AgainstAnInterval) {
     EXPECT_EQ(check_values_against_interval(saturday, 2, &weekday), 2);
     EXPECT_EQ(check_values_against_interval(up_to_86400, 3, &weekday), 0);
     EXPECT_EQ(check_values_against_interval(past_86400, 3, &weekday), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The candidates the inference builds directly are the records the parser makes of their
+// names.
+TEST(InferenceCandidates, AreTheParsedRecords) {
+    refhost::BoundHost bound;
+    const char* names[] = {"OBS", "SECOND", "MINUTE", "HOUR", "DAY", "WEEKDAY", "WEEKDAY56W", "WEEKDAY1W",
+                           "WEEKDAY7W", "WEEK", "TENDAY", "SEMIMONTH", "MONTH", "QTR", "SEMIYEAR", "YEAR"};
+    for (const char* name : names) {
+        for (bool datetime : {false, true}) {
+            if (datetime && std::strcmp(name, "OBS") == 0) continue;
+            const std::string text = (datetime ? "DT" : "") + std::string(name);
+            IntervalSpec parsed{};
+            ASSERT_EQ(parse_interval_name(text.c_str(), -1, &parsed), NAME_OK) << text;
+            const IntervalSpec built = inference::candidate(name, datetime);
+            EXPECT_EQ(std::memcmp(&parsed, &built, sizeof parsed), 0) << text;
+        }
+    }
 }
 
 }  // namespace

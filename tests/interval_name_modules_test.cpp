@@ -29,8 +29,9 @@ Argument text(std::string value) { return Argument::character(std::move(value));
 
 using e2e::exported_symbols;
 
-const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "weekday_in_month",
-                                     "nesting", "calendar_events"};
+const char* const kBuiltModules[] = {"shift_name",   "format_advice", "name_check",        "weekday_in_month",
+                                     "nesting",      "calendar_events", "season_total",    "cycle_label",
+                                     "three_value_guess", "two_value_fit"};
 
 // The build reserves the twelve deliverable names; the list calhost and the tests use is
 // the same, in the same order, and every function names one of them.
@@ -71,6 +72,10 @@ TEST(IntervalNameModules, RegisterTheirOwnRowUnderTheirOwnRecord) {
         {"name_check", "INTTEST", RESULT_NUMERIC, 1, 1, 0x2},
         {"weekday_in_month", "NWKDOM", RESULT_NUMERIC, 4, 4, 0x249},
         {"nesting", "INTNEST", RESULT_NUMERIC, 2, 2, 0x12},
+        {"season_total", "INTSEAS", RESULT_NUMERIC, 1, 2, 0x1A},
+        {"cycle_label", "INTCYCLE", RESULT_CHARACTER, 1, 2, 0xA},
+        {"three_value_guess", "INTGET", RESULT_CHARACTER, 3, 3, 0x49},
+        {"two_value_fit", "INTFIT", RESULT_CHARACTER, 3, 3, 0x89},
     };
     std::set<std::string> short_names;
     std::set<std::uint32_t> values;

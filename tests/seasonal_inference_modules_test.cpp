@@ -1,6 +1,7 @@
 // INTSEAS, INTCYCLE, INTGET and INTFIT loaded from their shared libraries through the
 // reference host and called as the runtime calls them. Every call goes through the
-// allocation-failure sweep of the harness.
+// allocation-failure sweep of the harness. (Their registration rows and exports are
+// checked with the other interval modules' in interval_name_modules_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +10,9 @@
 #include <vector>
 
 #include "frame/missing.h"
+#include "host/datasets.h"
 #include "host/loader.h"
 #include "interval/arith_test_util.h"
-#include "modules/common/deliverables.h"
 #include "tests/module_harness.h"
 
 namespace {
@@ -44,36 +45,6 @@ refhost::CallFailure cycle_failure() {
     failure.status = CALL_OK;
     failure.length = -1;
     return failure;
-}
-
-TEST(SeasonalInferenceModules, RegisterTheirRows) {
-    const struct {
-        const char* deliverable;
-        const char* function;
-        std::uint32_t result_type;
-        std::uint16_t min_args, max_args;
-        std::uint32_t arg_types;
-    } rows[] = {
-        {"season_total", "INTSEAS", RESULT_NUMERIC, 1, 2, 0x1A},
-        {"cycle_label", "INTCYCLE", RESULT_CHARACTER, 1, 2, 0xA},
-        {"three_value_guess", "INTGET", RESULT_CHARACTER, 3, 3, 0x49},
-        {"two_value_fit", "INTFIT", RESULT_CHARACTER, 3, 3, 0x89},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.deliverable);
-        ModuleHarness harness(row.deliverable);
-        refhost::LoadedModule* module = harness.module();
-        ASSERT_NE(module, nullptr);
-        ASSERT_EQ(module->function_list->count, 1u);
-        const FunctionDescriptor& d = *module->function_list->table;
-        EXPECT_EQ(std::string(d.name, strnlen(d.name, 16)), row.function);
-        EXPECT_EQ(d.result_type, row.result_type);
-        EXPECT_EQ(d.min_args, row.min_args);
-        EXPECT_EQ(d.max_args, row.max_args);
-        EXPECT_EQ(d.arg_types, row.arg_types);
-        EXPECT_EQ(module->record->handler(3), nullptr);
-        EXPECT_STREQ(deliverables::find_function(row.function)->deliverable, row.deliverable);
-    }
 }
 
 struct SeasonsCase {
@@ -181,6 +152,21 @@ struct GuessCase {
     Flags flags;
 };
 
+template <std::size_t N>
+void check_guesses(ModuleHarness& harness, const GuessCase (&cases)[N]) {
+    for (const GuessCase& c : cases) {
+        const CallOutcome outcome = harness.call(c.args);
+        EXPECT_EQ(outcome.status, c.status) << c.what;
+        if (c.expected != nullptr) {
+            EXPECT_EQ(outcome.text, c.expected) << c.what;
+            EXPECT_EQ(outcome.length, static_cast<std::int64_t>(std::strlen(c.expected))) << c.what;
+        } else {
+            EXPECT_EQ(outcome.length, -1) << c.what;
+        }
+        EXPECT_EQ(outcome.flags, c.flags) << c.what;
+    }
+}
+
 TEST(IntervalGet, ThreeValues) {
     const GuessCase cases[] = {
         {"quarters", {date(2021, 1, 1), date(2021, 4, 1), date(2021, 7, 1)}, CALL_OK, "QTR", {0, 0, 0}},
@@ -196,17 +182,7 @@ TEST(IntervalGet, ThreeValues) {
         {"third infinite", {number(1), number(2), number(INFINITY)}, CALL_ARG_MISSING, nullptr, {0, 0, F}},
     };
     ModuleHarness harness("three_value_guess");
-    for (const GuessCase& c : cases) {
-        const CallOutcome outcome = harness.call(c.args);
-        EXPECT_EQ(outcome.status, c.status) << c.what;
-        if (c.expected != nullptr) {
-            EXPECT_EQ(outcome.text, c.expected) << c.what;
-            EXPECT_EQ(outcome.length, static_cast<std::int64_t>(std::strlen(c.expected))) << c.what;
-        } else {
-            EXPECT_EQ(outcome.length, -1) << c.what;
-        }
-        EXPECT_EQ(outcome.flags, c.flags) << c.what;
-    }
+    check_guesses(harness, cases);
     EXPECT_EQ(harness.allocations(), 0);
 }
 
@@ -229,17 +205,7 @@ TEST(IntervalFit, TwoValues) {
         {"to missing", {number(1), number(missing_letter('A')), text("xx")}, CALL_ARG_MISSING, nullptr, {0, F, 0}},
     };
     ModuleHarness harness("two_value_fit");
-    for (const GuessCase& c : cases) {
-        const CallOutcome outcome = harness.call(c.args);
-        EXPECT_EQ(outcome.status, c.status) << c.what;
-        if (c.expected != nullptr) {
-            EXPECT_EQ(outcome.text, c.expected) << c.what;
-            EXPECT_EQ(outcome.length, static_cast<std::int64_t>(std::strlen(c.expected))) << c.what;
-        } else {
-            EXPECT_EQ(outcome.length, -1) << c.what;
-        }
-        EXPECT_EQ(outcome.flags, c.flags) << c.what;
-    }
+    check_guesses(harness, cases);
     EXPECT_TRUE(harness.host().entries(refhost::EntryKind::CallMessage).empty());
     EXPECT_EQ(harness.allocations(), 0);
 }
@@ -269,6 +235,30 @@ TEST(IntervalFit, NoteForValuesNotAscending) {
         EXPECT_EQ(notes[0].catalogue, MSGCAT_FUNCTION_NOTES);
         EXPECT_EQ(notes[0].number, 14);
         EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"INTFIT", c.first, c.second}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A custom interval of quarters with SEASON 1 to 4: four seasons, its cycle named by its
+// INTERVALDS entry with the season count as multiplier.
+TEST(IntervalSeasons, CustomIntervalsCountTheirSeasons) {
+    const char* const kQuarters = "BEGIN,SEASON\n22281,1\n22371,2\n22462,3\n22554,4\n22646,1\n";
+    {
+        ModuleHarness harness("season_total", refhost::CallFailure{});
+        harness.host().data_sets().put_work_member("FQ", kQuarters);
+        harness.host().options()["INTERVALDS"] = "FQ=FQ";
+        EXPECT_TRUE(same_bits(harness.call({text("FQ")}).number, 4.0));
+        EXPECT_TRUE(same_bits(harness.call({text("FQ"), number(2)}).number, 2.0));
+    }
+    {
+        ModuleHarness harness("cycle_label", refhost::CallFailure{});
+        harness.host().data_sets().put_work_member("FQ", kQuarters);
+        harness.host().options()["INTERVALDS"] = "FQ=FQ";
+        EXPECT_EQ(harness.call({text("FQ")}).text, "FQ4");
+        EXPECT_EQ(harness.call({text("fq"), number(2)}).text, "FQ2");
     }
 }
 

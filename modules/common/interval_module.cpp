@@ -84,6 +84,21 @@ void give_back_seasonal_cycle_block(SeasonalIntervalSpec* block) {
     give_back_cycle_block(block);
 }
 
+SeasonalWithCycleBlock::SeasonalWithCycleBlock(const IntervalSpec& interval) : record(seasonal_of(interval)) {
+    record.cycle = take_seasonal_cycle_block();
+}
+
+SeasonalWithCycleBlock::~SeasonalWithCycleBlock() {
+    release_seasonal_table(&record);
+    give_back_seasonal_cycle_block(record.cycle);
+}
+
+bool parse_interval_argument(FunctionCall* call, int index, CutText name, IntervalSpec* interval) {
+    if (parse_interval_name(name.text, name.length, interval) == NAME_OK) return true;
+    flag_argument(call, index);
+    return false;
+}
+
 bool read_seasonality_argument(FunctionCall* call, int index, SeasonalIntervalSpec* cycle_block,
                                std::int32_t* seasons) {
     if ((call->args[index].type & 0xFB) == SLOT_NUMERIC) {

@@ -116,6 +116,26 @@ void give_back_cycle_block(void* block);
 SeasonalIntervalSpec* take_seasonal_cycle_block();
 void give_back_seasonal_cycle_block(SeasonalIntervalSpec* block);
 
+// An interval with a cycle block as its cycle record, for the callbacks that resolve a
+// cycle. The block is taken on construction (on failure the out-of-memory error is raised
+// and `taken()` is false) and given back, with any custom-interval table cached in either
+// record, when the object goes out of scope.
+class SeasonalWithCycleBlock {
+public:
+    explicit SeasonalWithCycleBlock(const IntervalSpec& interval);
+    ~SeasonalWithCycleBlock();
+    SeasonalWithCycleBlock(const SeasonalWithCycleBlock&) = delete;
+    SeasonalWithCycleBlock& operator=(const SeasonalWithCycleBlock&) = delete;
+
+    bool taken() const { return record.cycle != nullptr; }
+    SeasonalIntervalSpec* cycle() { return record.cycle; }
+
+    SeasonalIntervalSpec record;
+};
+
+// Parses a cut interval argument; an unusable name flags the argument (false).
+bool parse_interval_argument(FunctionCall* call, int index, CutText name, IntervalSpec* interval);
+
 // ---- Seasonality arguments -----------------------------------------------------------
 
 // Reads a seasonality argument (INTSEAS, INTINDEX): a number ((type & 0xFB) == 1) is a

@@ -2,7 +2,6 @@
 // MONTH; with a season count, the interval that many seasons long (QTR for MONTH and 3).
 // The result is untouched when the interval has no such cycle.
 #include "frame/module_entry.h"
-#include "interval/interval_names.h"
 #include "interval/seasonal.h"
 #include "modules/common/interval_module.h"
 
@@ -19,15 +18,10 @@ CallStatus intcycle(FunctionCall* call, void* result_place) {
         return CALL_ARG_INVALID;
     }
     IntervalSpec interval{};
-    if (parse_interval_name(name.text, name.length, &interval) != NAME_OK) {
-        flag_argument(call, 0);
-        return CALL_ARG_INVALID;
-    }
-    SeasonalIntervalSpec record = seasonal_of(interval);
-    SeasonalIntervalSpec* cycle = take_seasonal_cycle_block();
+    if (!parse_interval_argument(call, 0, name, &interval)) return CALL_ARG_INVALID;
+    SeasonalWithCycleBlock seasonal(interval);
     // Out of memory: the error is raised; the result stays untouched.
-    if (cycle == nullptr) return CALL_OK;
-    record.cycle = cycle;
+    if (!seasonal.taken()) return CALL_OK;
 
     std::int32_t seasons = 0;
     if (call->arg_count >= 2) {
@@ -35,15 +29,12 @@ CallStatus intcycle(FunctionCall* call, void* result_place) {
         if (is_given_number(value)) seasons = seasonality_of(value);
         if (seasons < 1) {
             flag_argument(call, 1);
-            give_back_seasonal_cycle_block(cycle);
             return CALL_ARG_INVALID;
         }
     }
-    if (resolve_seasonality(&record, 0.0, nullptr, &seasons) == CYCLE_FOUND) {
-        write_interval_name(result, cycle->spec);
+    if (resolve_seasonality(&seasonal.record, 0.0, nullptr, &seasons) == CYCLE_FOUND) {
+        write_interval_name(result, seasonal.cycle()->spec);
     }
-    release_seasonal_table(&record);
-    give_back_seasonal_cycle_block(cycle);
     return CALL_OK;
 }
 
