@@ -9,26 +9,12 @@
 #include "frame/host_block.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
+#include "events/sets/date_keys.h"
 #include "interval/holidays.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 
 namespace {
-
-// One row per interval kind whose seasons are date keys: code = first + season.
-struct SeasonRow {
-    std::int32_t first;
-    std::int32_t count;
-    std::uint8_t kind;
-};
-constexpr SeasonRow kSeasonRows[] = {
-    {1200, 12, KIND_MONTH},   {400, 4, KIND_QTR},       {700, 7, KIND_DAY},
-    {5300, 53, KIND_WEEK},    {5200, 53, KIND_WEEKV},   {1300, 12, KIND_R445MON},
-    {1350, 12, KIND_R454MON}, {1400, 12, KIND_R544MON}, {370, 4, KIND_R445QTR},
-    {380, 4, KIND_R454QTR},   {390, 4, KIND_R544QTR},   {2400, 24, KIND_HOUR},
-    {6000, 60, KIND_MINUTE},  {3600, 60, KIND_SECOND},  {1000, 36, KIND_TENDAY},
-    {1500, 24, KIND_SEMIMONTH}, {200, 2, KIND_SEMIYEAR},
-};
 
 IntervalSpec parse(const char* name) {
     IntervalSpec spec{};
@@ -127,8 +113,8 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         return nullptr;
     }
     // The family.
-    const SeasonRow* row = nullptr;
-    for (const SeasonRow& r : kSeasonRows)
+    const SeasonNameRange* row = nullptr;
+    for (const SeasonNameRange& r : SEASON_NAME_RANGES)
         if (code > r.first && code <= r.first + r.count) row = &r;
     const bool holiday = code >= 20 && code <= 44;
     const bool nth = code >= 9000 && code <= 9419;
@@ -206,7 +192,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         out.ws = advance_interval_aligned(&cy, out.ws, -1, "Begin", nullptr);
         out.we = advance_interval_aligned(&cy, out.we, 1, "End", nullptr);
     } else if (row != nullptr) {
-        auto shift_of = [&](std::uint8_t kind, const char* fallback) {
+        auto shift_of = [&](std::int32_t kind, const char* fallback) {
             if (attributes && attributes->resolved_pulse.kind == kind) return attributes->resolved_pulse.shift_index;
             if (axis.kind == kind) return axis.shift_index;
             return parse(fallback).shift_index;
@@ -285,7 +271,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         }
     } else {  // retail months and quarters
         std::int32_t month = k;
-        const std::uint8_t kind = row->kind;
+        const std::int32_t kind = row->kind;
         const bool quarter = kind == KIND_R445QTR || kind == KIND_R454QTR || kind == KIND_R544QTR;
         IntervalSpec spec = attributes && attributes->resolved_pulse.kind == kind ? attributes->resolved_pulse
                             : axis.kind == kind ? axis
