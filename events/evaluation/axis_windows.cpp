@@ -1,0 +1,256 @@
+// Placing occurrences on a time axis and finding the cells of their windows.
+#include <cmath>
+
+#include "events/evaluation/axis_windows_internal.h"
+#include "frame/missing.h"
+#include "interval/interval_arith.h"
+
+namespace {
+
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+bool axis_is_obs(const EvaluationRange* range) { return range->axis.spec.kind == KIND_OBS; }
+
+// Coded index of a raw index on an axis of n cells.
+std::int64_t code_of(std::int64_t raw, std::int64_t n) {
+    if (raw < 0) return AXIS_BEFORE;
+    if (raw >= n) return AXIS_AFTER;
+    return raw;
+}
+
+// trunc(x) as a 64-bit integer, or false when it has none.
+bool truncate_to_index(double x, std::int64_t* out) {
+    if (!(x > -kTwoTo63 && x < kTwoTo63)) return false;
+    *out = static_cast<std::int64_t>(std::trunc(x));
+    return true;
+}
+
+// The value kind of a window interval's begin and end values.
+std::int32_t kind_of_domain(char domain) {
+    if (domain == DOMAIN_SECONDS) return TIMING_DATETIME;
+    if (domain == DOMAIN_OBS) return TIMING_OBS;
+    return TIMING_DATE;
+}
+
+}  // namespace
+
+bool axis_origin(const EvaluationRange* range, double* origin) {
+    if (!is_not_finite(range->start)) {
+        *origin = range->start;
+        return true;
+    }
+    if (range->explicit_times != nullptr && !is_not_finite(range->explicit_times[0])) {
+        *origin = range->explicit_times[0];
+        return true;
+    }
+    return false;
+}
+
+bool pulse_in_effect(const EventDefinition* event, const EvaluationRange* range) {
+    if (event->given.pulse_given == 0) return false;
+    const int kind = event->resolved_pulse.kind;
+    return !(axis_is_obs(range) && kind >= KIND_SECOND && kind <= KIND_YEAR);
+}
+
+void window_interval(const EventDefinition* event, const EvaluationRange* range,
+                     IntervalSpec* out) {
+    const IntervalSpec& pulse = event->resolved_pulse;
+    const int kind = pulse.kind;
+    const bool time_pulse_on_obs = axis_is_obs(range) && kind >= KIND_SECOND && kind <= KIND_YEAR;
+    if (kind == KIND_NONE || time_pulse_on_obs) {
+        // No pulse (or one that does not count here): durations and shift count in axis
+        // periods.
+        *out = range->axis.spec;
+    } else if (kind == KIND_OBS && !axis_is_obs(range)) {
+        // k observations of the axis: the axis interval taken k times (MONTH x 3 counts
+        // like QTR).
+        *out = range->axis.spec;
+        if (pulse.multiplier >= 2) {
+            const std::int64_t m = std::int64_t{out->multiplier < 1 ? 1 : out->multiplier} *
+                                   pulse.multiplier;
+            out->multiplier = m > 2147483647 ? 2147483647 : static_cast<std::int32_t>(m);
+        }
+    } else {
+        *out = pulse;
+    }
+    if (range->axis.spec.domain == DOMAIN_SECONDS) out->domain = DOMAIN_SECONDS;
+}
+
+std::int64_t timing_to_index(const double* value, std::int32_t kind,
+                             const EvaluationRange* range, std::int64_t* raw_index) {
+    *raw_index = 0;
+    const std::int64_t n = range->points;
+    if (kind == TIMING_OBS) {
+        std::int64_t raw = 0;
+        if (!truncate_to_index(*value - 1.0, &raw)) return AXIS_MAPPING_FAILED;
+        *raw_index = raw;
+        return code_of(raw, n);
+    }
+    if (kind != TIMING_DATE && kind != TIMING_DATETIME && kind != 0) return AXIS_MAPPING_FAILED;
+    double v = *value;
+    const char domain = range->axis.spec.domain;
+    if (kind == TIMING_DATE && domain == DOMAIN_SECONDS) v *= 86400.0;
+    if (kind == TIMING_DATETIME && domain == DOMAIN_DATE) v = std::floor(v / 86400.0);
+    double origin = 0;
+    if (!axis_origin(range, &origin)) return AXIS_NO_ORIGIN;
+    std::int64_t index = 0;
+    const std::int32_t result =
+        map_values_to_periods(&range->axis.spec, "B", &v, 1, origin, 0, &index, nullptr,
+                              nullptr, nullptr);
+    if (result < 0) return AXIS_MAPPING_FAILED;
+    *raw_index = index;
+    return code_of(index, n);
+}
+
+std::int32_t window_of_occurrence(const EventDefinition* event, const double* value,
+                                  std::int32_t kind, const EvaluationRange* range,
+                                  AxisWindow* out) {
+    const std::int64_t n = range->points;
+    IntervalSpec w{};
+    window_interval(event, range, &w);
+    double d = 0;
+    if (axis_is_obs(range)) {
+        d = *value;
+    } else if (kind == TIMING_OBS) {
+        double origin = 0;
+        if (!axis_origin(range, &origin)) return EVAL_CANNOT_PLACE;
+        IntervalSpec axis = range->axis.spec;
+        d = advance_interval_aligned(&axis, origin, *value - 1.0, "Begin", nullptr);
+        if (w.domain != axis.domain && !is_not_finite(d)) d *= 86400.0;
+    } else if (kind == TIMING_DATETIME) {
+        w.domain = DOMAIN_SECONDS;
+        d = *value;
+    } else {  // a date, and kind 0 placed like a date
+        d = *value;
+        if (w.domain == DOMAIN_SECONDS) d *= 86400.0;
+    }
+    if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
+    if (event->resolved_shift != 0) d = advance_interval_aligned(&w, d, event->resolved_shift, "Same", nullptr);
+    if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
+    const std::int32_t before = event->resolved_dur_before;
+    const std::int32_t after = event->resolved_dur_after;
+    const double begin = advance_interval_aligned(&w, d, before >= 2 ? 1.0 - before : 0.0,
+                                                  "Begin", nullptr);
+    const double end =
+        advance_interval_aligned(&w, d, after >= 2 ? after - 1.0 : 0.0, "End", nullptr);
+    if (is_not_finite(begin) || is_not_finite(end)) return EVAL_CANNOT_PLACE;
+    out->value_kind = kind_of_domain(w.domain);
+    std::int64_t rb = 0, re = 0;
+    const std::int64_t cb = timing_to_index(&begin, out->value_kind, range, &rb);
+    const std::int64_t ce = timing_to_index(&end, out->value_kind, range, &re);
+    // An axis without an origin addresses no cell.
+    if (cb == AXIS_MAPPING_FAILED || cb == AXIS_NO_ORIGIN) return EVAL_CANNOT_PLACE;
+    if (ce == AXIS_MAPPING_FAILED || ce == AXIS_NO_ORIGIN) return EVAL_CANNOT_PLACE;
+    if (cb == AXIS_AFTER)
+        out->first = before == 0 ? 0 : rb;
+    else
+        out->first = (rb < 0 || before == 0) ? 0 : cb;
+    if (ce == AXIS_BEFORE)
+        out->last = after == 0 ? n - 1 : re;
+    else
+        out->last = (re >= n || after == 0) ? n - 1 : ce;
+    out->raw_begin = rb;
+    out->raw_end = re;
+    out->begin_value = begin;
+    out->end_value = end;
+    return EVAL_OK;
+}
+
+std::int32_t occurrence_window_indexes(const EventDefinition* event, const double* value,
+                                       std::int32_t kind, const EvaluationRange* range,
+                                       std::int64_t* first, std::int64_t* last,
+                                       std::int64_t* raw_begin, std::int64_t* raw_end,
+                                       double* begin_value, double* end_value) {
+    AxisWindow window{};
+    const std::int32_t status = window_of_occurrence(event, value, kind, range, &window);
+    if (status != EVAL_OK) return status;
+    *first = window.first;
+    *last = window.last;
+    *raw_begin = window.raw_begin;
+    *raw_end = window.raw_end;
+    if (begin_value) *begin_value = window.begin_value;
+    if (end_value) *end_value = window.end_value;
+    return EVAL_OK;
+}
+
+namespace {
+
+// The occurrence moved by one event's shift: in its pulse when that counts, else in axis
+// periods.
+void shifted_position(const EventDefinition* event, const double* value, std::int32_t kind,
+                      const EvaluationRange* range, std::int64_t* raw, std::int64_t* code,
+                      double* shifted) {
+    const std::int32_t shift = event->resolved_shift;
+    if (pulse_in_effect(event, range)) {
+        IntervalSpec pulse = event->given.pulse;
+        *shifted = advance_interval_aligned(&pulse, *value, shift, "Same", nullptr);
+        if (is_not_finite(*shifted)) {
+            *raw = 0;
+            *code = AXIS_MAPPING_FAILED;
+            return;
+        }
+        *code = timing_to_index(shifted, kind, range, raw);
+        return;
+    }
+    *code = timing_to_index(value, kind, range, raw);
+    if (*code == AXIS_MAPPING_FAILED || *code == AXIS_NO_ORIGIN) {
+        *shifted = *value;
+        return;
+    }
+    *raw = clamp_axis_index(*raw, shift, range->points, code);
+    double origin = 0;
+    axis_origin(range, &origin);
+    IntervalSpec axis = range->axis.spec;
+    *shifted = zintnx2(&axis, origin, static_cast<double>(*raw));
+}
+
+}  // namespace
+
+std::int64_t pulse_window_indexes(const EventDefinition* definition,
+                                  const EventDefinition* member, const double* value,
+                                  std::int32_t kind, const EvaluationRange* range,
+                                  std::int64_t* index_status, double* shifted_value) {
+    std::int64_t raw = 0;
+    if (definition->resolved_shift != 0) {
+        shifted_position(definition, value, kind, range, &raw, index_status, shifted_value);
+    } else if (member != nullptr && member->resolved_shift != 0) {
+        shifted_position(member, value, kind, range, &raw, index_status, shifted_value);
+    } else {
+        *index_status = timing_to_index(value, kind, range, &raw);
+        *shifted_value = *value;
+    }
+    return raw;
+}
+
+std::int32_t shift_window_indexes(const EventDefinition* event, const double* value,
+                                  std::int32_t kind, const EvaluationRange* range,
+                                  std::int64_t* first, std::int64_t* last,
+                                  std::int64_t* raw_first, std::int64_t* raw_last) {
+    std::int64_t r = 0;
+    const std::int64_t code = timing_to_index(value, kind, range, &r);
+    if (code == AXIS_MAPPING_FAILED || code == AXIS_NO_ORIGIN) return EVAL_CANNOT_PLACE;
+    const std::int64_t n = range->points;
+    std::int64_t ignored = 0;
+    const std::int64_t i = clamp_axis_index(r, event->resolved_shift, n, &ignored);
+    *raw_first = *raw_last = i;
+    const bool open_before = event->resolved_dur_before == 0;
+    const bool open_after = event->resolved_dur_after == 0;
+    if (i < 0)
+        *first = 0;
+    else
+        *first = open_before ? 0 : i;
+    if (i >= n)
+        *last = n - 1;
+    else
+        *last = open_after ? n - 1 : i;
+    return EVAL_OK;
+}
+
+std::int64_t clamp_axis_index(std::int64_t index, double offset, std::int64_t n,
+                              std::int64_t* status) {
+    std::int64_t moved = 0;
+    if (!truncate_to_index(static_cast<double>(index) + offset, &moved))
+        moved = offset < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
+    *status = code_of(moved, n);
+    return moved;
+}

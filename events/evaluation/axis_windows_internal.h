@@ -1,0 +1,24 @@
+// What the shapes share with the window routines.
+#pragma once
+
+#include "events/evaluation/event_axis.h"
+
+// A window of an occurrence: the cells first..last (possibly beyond the axis, which the
+// writers clip), its raw ends and the values at its begin and end with their kind.
+struct AxisWindow {
+    std::int64_t first;
+    std::int64_t last;
+    std::int64_t raw_begin;
+    std::int64_t raw_end;
+    double begin_value;
+    double end_value;
+    std::int32_t value_kind;
+};
+
+// The axis origin: the start, else a usable first explicit time; false when none.
+bool axis_origin(const EvaluationRange* range, double* origin);
+
+// occurrence_window_indexes into one record; 0 or 15.
+std::int32_t window_of_occurrence(const EventDefinition* event, const double* value,
+                                  std::int32_t kind, const EvaluationRange* range,
+                                  AxisWindow* out);

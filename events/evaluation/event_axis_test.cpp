@@ -1,0 +1,625 @@
+// Combination rules, period mapping, occurrence windows and the shapes, cell by cell.
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "events/evaluation/event_axis.h"
+#include "frame/missing.h"
+#include "host/bound_host.h"
+#include "interval/interval_arith.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+constexpr double kJan1_2020 = 21915;
+
+IntervalSpec interval_named(const char* name) {
+    IntervalSpec spec{};
+    EXPECT_EQ(parse_interval_name(name, static_cast<int>(std::strlen(name)), &spec), 0) << name;
+    return spec;
+}
+
+EvaluationRange axis(const char* name, double start, std::int64_t points) {
+    EvaluationRange range{};
+    range.axis.spec = interval_named(name);
+    range.start = start;
+    range.points = points;
+    return range;
+}
+
+EventDefinition event(std::int32_t type, double value, std::int32_t before, std::int32_t after,
+                      std::int32_t slope_before = SLOPE_GROWTH,
+                      std::int32_t slope_after = SLOPE_GROWTH) {
+    EventDefinition e{};
+    e.resolved_type = type;
+    e.resolved_value = value;
+    e.resolved_dur_before = before;
+    e.resolved_dur_after = after;
+    e.resolved_rule = RULE_ADD;
+    e.resolved_tcparm = 0.5;
+    e.resolved_slope_before = slope_before;
+    e.resolved_slope_after = slope_after;
+    return e;
+}
+
+// A daily axis of n points from 1 January 2020 and an occurrence on cell `cell`.
+struct DayAxis {
+    EvaluationRange range;
+    std::vector<double> cells;
+    explicit DayAxis(std::int64_t n) : range(axis("DAY", kJan1_2020, n)), cells(n, MISSING) {}
+    double date_of(std::int64_t cell) const { return kJan1_2020 + static_cast<double>(cell); }
+};
+
+// Cells as text: "." for an untouched (missing) cell.
+std::string show(const std::vector<double>& cells) {
+    std::string out;
+    for (double c : cells) {
+        if (!out.empty()) out += ' ';
+        if (is_missing(c)) {
+            out += '.';
+        } else {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.4g", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// ---- Combination rules ----
+
+TEST(CombineByRule, TableOfPresentValues) {
+    refhost::BoundHost bound;
+    struct Case {
+        double a, b;
+        std::int32_t rule;
+        double want;
+    };
+    const Case cases[] = {
+        {1e308, 1e308, RULE_ADD, LARGEST_DOUBLE},   {-1e308, -1e308, RULE_ADD, -LARGEST_DOUBLE},
+        {1e308, -1e308, RULE_ADD, 0},               {2, 3, RULE_ADD, 5},
+        {1e200, -1e200, RULE_MULT, -LARGEST_DOUBLE}, {0.5, 1e308, RULE_MULT, 5e307},
+        {2, 5, RULE_MAX, 5},                        {2, 5, RULE_MIN, 2},
+        {0, -3, RULE_MINNZ, -3},                    {2, 5, RULE_MINNZ, 2},
+        {-3, 0, RULE_MINNZ, -3},                    {-2, 2, RULE_MINMAG, 2},
+        {1, -5, RULE_MINMAG, 1},                    {3, -1, RULE_AND, 1},
+        {3, 0, RULE_AND, 0},                        {0, 0, RULE_OR, 0},
+        {0, -2, RULE_OR, 1},
+    };
+    for (const Case& c : cases) {
+        std::int32_t status = -1;
+        EXPECT_EQ(combine_by_rule(c.a, c.b, c.rule, &status), c.want)
+            << c.a << " rule " << c.rule << " " << c.b;
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(CombineByRule, MissingOperandGivesTheOtherAndUnknownRuleIs14) {
+    refhost::BoundHost bound;
+    for (std::int32_t rule = RULE_ADD; rule <= RULE_OR; ++rule) {
+        std::int32_t status = -1;
+        EXPECT_EQ(combine_by_rule(MISSING, 4, rule, &status), 4) << rule;
+        EXPECT_EQ(combine_by_rule(4, missing_letter('A'), rule, &status), 4) << rule;
+        EXPECT_EQ(combine_by_rule(INFINITY, -2, rule, &status), -2) << rule;
+        EXPECT_EQ(status, 0);
+    }
+    std::int32_t status = 0;
+    EXPECT_TRUE(same_bits(combine_by_rule(1, 2, 9, &status), MISSING));
+    EXPECT_EQ(status, 14);
+}
+
+TEST(CombineArraysByRule, MissingOperandsByRule) {
+    refhost::BoundHost bound;
+    const double a[] = {MISSING, 2, MISSING, 0};
+    const double b[] = {3, MISSING, MISSING, 0};
+    double out[4];
+    ASSERT_EQ(combine_arrays_by_rule(a, b, out, 4, RULE_ADD), 0);
+    EXPECT_EQ(out[0], 3);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_TRUE(is_missing(out[2]));
+    ASSERT_EQ(combine_arrays_by_rule(a, b, out, 4, RULE_MULT), 0);
+    EXPECT_TRUE(same_bits(out[0], MISSING));
+    EXPECT_TRUE(same_bits(out[1], MISSING));
+    EXPECT_EQ(out[3], 0);
+    ASSERT_EQ(combine_arrays_by_rule(a, b, out, 4, RULE_OR), 0);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 1);
+    EXPECT_EQ(out[2], 0);  // both missing
+    EXPECT_EQ(out[3], 0);
+    double in_place[] = {1, 2};
+    const double other[] = {3, 4};
+    ASSERT_EQ(combine_arrays_by_rule(in_place, other, in_place, 2, RULE_MULT), 0);
+    EXPECT_EQ(in_place[1], 8);
+    double untouched[] = {7, 7};
+    EXPECT_EQ(combine_arrays_by_rule(a, b, untouched, 2, 9), 14);
+    EXPECT_EQ(untouched[0], 7);
+}
+
+TEST(RuleKeyword, KeywordsAndLengths) {
+    refhost::BoundHost bound;
+    const char* words[] = {"ADD", "MAX", "MIN", "MINNZ", "MINMAG", "MULT", "AND", "OR"};
+    char buffer[32];
+    for (std::int32_t rule = 1; rule <= 8; ++rule) {
+        const std::int32_t length = rule_keyword(rule, buffer);
+        EXPECT_EQ(std::string(buffer, 32), (std::string(words[rule - 1]) + std::string(32, ' ')).substr(0, 32));
+        EXPECT_EQ(length, static_cast<std::int32_t>(std::strlen(words[rule - 1])));
+    }
+    EXPECT_EQ(rule_keyword(0, buffer), 1);
+    EXPECT_EQ(std::string(buffer, 2), ". ");
+}
+
+// ---- Mapping values to periods ----
+
+TEST(MapValuesToPeriods, CasesOnDays) {
+    refhost::BoundHost bound;
+    const IntervalSpec day = interval_named("DAY");
+    std::int64_t idx[3] = {};
+    std::int64_t largest = -1;
+    double low = 0, high = 0;
+    const double one[] = {21924};
+    EXPECT_EQ(map_values_to_periods(&day, "B", one, 1, kJan1_2020, 0, idx, &largest, &low, &high), 1);
+    EXPECT_EQ(idx[0], 9);
+    EXPECT_EQ(largest, 9);
+    EXPECT_EQ(low, 21924);
+    EXPECT_EQ(map_values_to_periods(&day, "B", one, 1, MISSING, 0, idx, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(idx[0], 0);
+    const double ties[] = {10, 10, 12};
+    EXPECT_EQ(map_values_to_periods(&day, "B", ties, 3, 10, 0, idx, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(idx[0], 0);
+    EXPECT_EQ(idx[1], 0);
+    EXPECT_EQ(idx[2], 2);
+    EXPECT_EQ(map_values_to_periods(&day, "B", ties, 3, 10, 7, idx, nullptr, nullptr, nullptr), 7);
+    const double down[] = {12, 10};
+    EXPECT_EQ(map_values_to_periods(&day, "B", down, 2, 10, 0, idx, nullptr, nullptr, nullptr), 3);
+    const double last_day[] = {6589335};
+    EXPECT_EQ(map_values_to_periods(&day, "B", last_day, 1, 0, 0, idx, nullptr, nullptr, nullptr), 1);
+    const double beyond[] = {6589336};
+    EXPECT_EQ(map_values_to_periods(&day, "B", beyond, 1, 0, 0, idx, nullptr, nullptr, nullptr), -2);
+    const double with_missing[] = {10, MISSING, 12};
+    EXPECT_EQ(map_values_to_periods(&day, "B", with_missing, 3, 0, 0, idx, nullptr, nullptr, nullptr), -1);
+    const IntervalSpec dt = interval_named("DTDAY");
+    const double first_second[] = {-11928470400.0};
+    EXPECT_EQ(map_values_to_periods(&dt, "B", first_second, 1, MISSING, 0, idx, nullptr, nullptr, nullptr), 1);
+    const double before_first[] = {-11928470401.0};
+    EXPECT_EQ(map_values_to_periods(&dt, "B", before_first, 1, MISSING, 0, idx, nullptr, nullptr, nullptr), -2);
+}
+
+TEST(MapValuesToPeriods, AgreesWithTheCountForEveryBuiltInKind) {
+    refhost::BoundHost bound;
+    const char* names[] = {"DAY", "WEEKDAY", "WEEK", "WEEKV", "TENDAY", "SEMIMONTH", "MONTH",
+                           "R445MON", "QTR", "R454QTR", "SEMIYEAR", "YEAR", "R544YR", "YEARV",
+                           "DTHOUR", "DTMINUTE", "DTSECOND", "DTDAY", "MONTH2.2", "WEEK.3"};
+    std::mt19937_64 rng(16);
+    std::uniform_real_distribution<double> days(-138061, 6589335);
+    for (const char* name : names) {
+        const IntervalSpec spec = interval_named(name);
+        const double scale = spec.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
+        for (int i = 0; i < 200; ++i) {
+            const double origin = std::floor(days(rng)) * scale;
+            const double v = std::floor(days(rng)) * scale;
+            std::int64_t idx = 0;
+            ASSERT_EQ(map_values_to_periods(&spec, "B", &v, 1, origin, 0, &idx, nullptr, nullptr, nullptr), 1)
+                << name << " " << v;
+            IntervalSpec copy = spec;
+            const double a = advance_interval_aligned(&copy, v, 0, "B", nullptr);
+            EXPECT_EQ(static_cast<double>(idx), zintck2(&copy, origin, a)) << name << " " << v;
+        }
+    }
+}
+
+// ---- Windows ----
+
+TEST(ClampAxisIndex, StatusAndValue) {
+    refhost::BoundHost bound;
+    std::int64_t status = 0;
+    EXPECT_EQ(clamp_axis_index(5, 2.7, 10, &status), 7);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(clamp_axis_index(1, -3, 10, &status), -2);
+    EXPECT_EQ(status, -2);
+    EXPECT_EQ(clamp_axis_index(8, 2, 10, &status), 10);
+    EXPECT_EQ(status, -3);
+}
+
+TEST(TimingToIndex, KindsAndUnits) {
+    refhost::BoundHost bound;
+    const EvaluationRange days = axis("DAY", kJan1_2020, 10);
+    std::int64_t raw = -9;
+    double v = 21924;
+    EXPECT_EQ(timing_to_index(&v, TIMING_DATE, &days, &raw), 9);
+    v = 21925;
+    EXPECT_EQ(timing_to_index(&v, TIMING_DATE, &days, &raw), AXIS_AFTER);
+    EXPECT_EQ(raw, 10);
+    v = 21915 * 86400.0 + 3 * 86400.0 + 4000;  // a datetime on a daily axis
+    EXPECT_EQ(timing_to_index(&v, TIMING_DATETIME, &days, &raw), 3);
+    const EvaluationRange hours = axis("DTHOUR", kJan1_2020 * 86400.0, 48);
+    v = 21916;  // a date on a datetime axis: its midnight
+    EXPECT_EQ(timing_to_index(&v, TIMING_DATE, &hours, &raw), 24);
+    const EvaluationRange obs = axis("OBS", 1, 5);
+    v = 1;
+    EXPECT_EQ(timing_to_index(&v, TIMING_OBS, &obs, &raw), 0);
+    v = 6;
+    EXPECT_EQ(timing_to_index(&v, TIMING_OBS, &obs, &raw), AXIS_AFTER);
+    v = 0;
+    EXPECT_EQ(timing_to_index(&v, TIMING_OBS, &obs, &raw), AXIS_BEFORE);
+    EvaluationRange no_origin = axis("DAY", MISSING, 10);
+    v = 21924;
+    EXPECT_EQ(timing_to_index(&v, TIMING_DATE, &no_origin, &raw), AXIS_NO_ORIGIN);
+    const double times[] = {21920};
+    no_origin.explicit_times = times;
+    EXPECT_EQ(timing_to_index(&v, TIMING_DATE, &no_origin, &raw), 4);
+}
+
+struct WindowCase {
+    std::int64_t cell;  // occurrence cell on a daily axis of 10
+    std::int32_t before, after, shift;
+    std::int64_t first, last;
+};
+
+TEST(OccurrenceWindowIndexes, WindowsOnADailyAxis) {
+    refhost::BoundHost bound;
+    const WindowCase cases[] = {
+        {5, 1, 1, 0, 5, 5},    {5, 0, 1, 0, 0, 5},   {5, 0, 0, 0, 0, 9},   {-4, 0, 0, 0, 0, 9},
+        {12, 5, 1, 0, 8, 9},   {14, 2, 2, 0, 13, 9}, {-6, 2, 2, 0, 0, -5}, {5, 1, 1, 2, 7, 7},
+        {5, 3, 2, -1, 2, 5},
+    };
+    DayAxis day(10);
+    for (const WindowCase& c : cases) {
+        EventDefinition e = event(EVENT_TYPE_POINT, 1, c.before, c.after);
+        e.resolved_shift = c.shift;
+        std::int64_t first = 0, last = 0, rb = 0, re = 0;
+        const double v = day.date_of(c.cell);
+        ASSERT_EQ(occurrence_window_indexes(&e, &v, TIMING_DATE, &day.range, &first, &last, &rb,
+                                            &re, nullptr, nullptr),
+                  0);
+        EXPECT_EQ(first, c.first) << c.cell << " " << c.before << "/" << c.after;
+        EXPECT_EQ(last, c.last) << c.cell << " " << c.before << "/" << c.after;
+    }
+}
+
+TEST(OccurrenceWindowIndexes, PulsesAndMissingOrigin) {
+    refhost::BoundHost bound;
+    // An OBS pulse of 3 on a monthly axis counts in quarters.
+    EvaluationRange months = axis("MONTH", kJan1_2020, 12);
+    EventDefinition e = event(EVENT_TYPE_POINT, 1, 1, 1);
+    e.given.pulse_given = 1;
+    e.resolved_pulse = interval_named("OBS3");
+    e.given.pulse = e.resolved_pulse;
+    e.resolved_shift = 1;
+    std::int64_t first = 0, last = 0, rb = 0, re = 0;
+    double v = 21915 + 40;  // February 2020
+    ASSERT_EQ(occurrence_window_indexes(&e, &v, TIMING_DATE, &months, &first, &last, &rb, &re,
+                                        nullptr, nullptr),
+              0);
+    EXPECT_EQ(first, 3);  // the next quarter: April to June
+    EXPECT_EQ(last, 5);
+    // A WEEK pulse on days: the seven days of the week holding the occurrence.
+    DayAxis day(20);
+    EventDefinition w = event(EVENT_TYPE_POINT, 1, 1, 1);
+    w.given.pulse_given = 1;
+    w.resolved_pulse = interval_named("WEEK");
+    v = day.date_of(8);  // Thursday 9 January 2020; its week is 5..11 January
+    ASSERT_EQ(occurrence_window_indexes(&w, &v, TIMING_DATE, &day.range, &first, &last, &rb, &re,
+                                        nullptr, nullptr),
+              0);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(last, 10);
+    // No origin: nothing is placed.
+    EvaluationRange none = axis("DAY", MISSING, 10);
+    EXPECT_EQ(occurrence_window_indexes(&w, &v, TIMING_DATE, &none, &first, &last, &rb, &re,
+                                        nullptr, nullptr),
+              15);
+}
+
+TEST(PulseWindowIndexes, ShiftWithoutAPulseMovesByAxisPeriods) {
+    refhost::BoundHost bound;
+    DayAxis day(10);
+    EventDefinition e = event(EVENT_TYPE_RAMP, 1, 1, 1);
+    e.resolved_shift = 2;
+    std::int64_t code = 0;
+    double shifted = 0;
+    const double v = day.date_of(4);
+    EXPECT_EQ(pulse_window_indexes(&e, nullptr, &v, TIMING_DATE, &day.range, &code, &shifted), 6);
+    EXPECT_EQ(code, 6);
+    EXPECT_EQ(shifted, day.date_of(6));
+    std::int64_t first = 0, last = 0, r1 = 0, r2 = 0;
+    e.resolved_shift = 7;
+    ASSERT_EQ(shift_window_indexes(&e, &v, TIMING_DATE, &day.range, &first, &last, &r1, &r2), 0);
+    EXPECT_EQ(r1, 11);
+    EXPECT_EQ(first, 11);
+    EXPECT_EQ(last, 9);
+}
+
+// ---- Shapes ----
+
+struct ShapeCase {
+    std::int32_t type;
+    std::int32_t slope_before, slope_after;
+    std::int32_t before, after;
+    std::int64_t cell;
+    const char* want;
+};
+
+constexpr std::int32_t G = SLOPE_GROWTH;
+constexpr std::int32_t D = SLOPE_DECAY;
+
+std::string run_shape(const ShapeCase& c, double value, std::int64_t n, std::int32_t shift = 0) {
+    DayAxis day(n);
+    EventDefinition e = event(c.type, value, c.before, c.after, c.slope_before, c.slope_after);
+    e.resolved_shift = shift;
+    const double v = day.date_of(c.cell);
+    std::int32_t status = -1;
+    switch (c.type) {
+    case EVENT_TYPE_POINT:
+    case EVENT_TYPE_LS:
+        status = place_point_shape(&v, TIMING_DATE, &e, nullptr, &day.range, day.cells.data());
+        break;
+    case EVENT_TYPE_RAMP:
+    case EVENT_TYPE_TR:
+        status = place_ramp_shape(&v, TIMING_DATE, &e, nullptr, &day.range, day.cells.data());
+        break;
+    case EVENT_TYPE_TC:
+        status = place_tc_shape(&v, TIMING_DATE, &e, nullptr, &day.range, day.cells.data());
+        break;
+    case EVENT_TYPE_LINEAR:
+    case EVENT_TYPE_QUAD:
+    case EVENT_TYPE_CUBIC:
+        status = place_trend_shape(&v, TIMING_DATE, &e, nullptr, c.type - EVENT_TYPE_LINEAR + 1,
+                                   &day.range, day.cells.data());
+        break;
+    default:
+        status = place_inverse_log_shape(&v, TIMING_DATE, &e, nullptr, &day.range,
+                                         day.cells.data());
+    }
+    EXPECT_EQ(status, 0);
+    return show(day.cells);
+}
+
+TEST(PointShape, WindowsOfPointsAndLevelShifts) {
+    refhost::BoundHost bound;
+    const ShapeCase cases[] = {
+        {EVENT_TYPE_POINT, G, G, 1, 1, 5, ". . . . . 3 . . . ."},
+        {EVENT_TYPE_LS, G, G, 1, 0, 5, ". . . . . 3 3 3 3 3"},
+        {EVENT_TYPE_LS, G, G, 1, 0, -2, "3 3 3 3 3 3 3 3 3 3"},
+        {EVENT_TYPE_LS, G, G, 1, 0, 12, ". . . . . . . . . ."},
+        {EVENT_TYPE_POINT, G, G, 0, 0, 40, "3 3 3 3 3 3 3 3 3 3"},
+        {EVENT_TYPE_POINT, G, G, 3, 2, 1, "3 3 3 . . . . . . ."},
+    };
+    for (const ShapeCase& c : cases) EXPECT_EQ(run_shape(c, 3, 10), c.want) << c.before << "/" << c.after;
+    const ShapeCase shifted{EVENT_TYPE_POINT, G, G, 1, 1, 5, ". . . 3 . . . . . ."};
+    EXPECT_EQ(run_shape(shifted, 3, 10, -2), shifted.want);
+    const ShapeCase gone{EVENT_TYPE_POINT, G, G, 1, 1, 1, ". . . . . . . . . ."};
+    EXPECT_EQ(run_shape(gone, 3, 10, -2), gone.want);
+}
+
+TEST(PointShape, MemberWindowAndObservationAxis) {
+    refhost::BoundHost bound;
+    DayAxis day(20);
+    EventDefinition member = event(EVENT_TYPE_POINT, 1, 1, 1);
+    member.given.pulse_given = 1;
+    member.resolved_pulse = interval_named("WEEK");
+    member.given.pulse = member.resolved_pulse;
+    EventDefinition def = event(EVENT_TYPE_POINT, 1, 2, 1);
+    const double v = day.date_of(8);  // week: cells 4..10
+    ASSERT_EQ(place_point_shape(&v, TIMING_DATE, &def, &member, &day.range, day.cells.data()), 0);
+    EXPECT_EQ(show(day.cells), ". . . 1 1 1 1 1 1 1 1 . . . . . . . . .");
+
+    // A member window ending just before the axis reaches into it by the duration after.
+    DayAxis late(10);
+    EventDefinition monthly = member;
+    monthly.resolved_pulse = interval_named("MONTH");
+    monthly.given.pulse = monthly.resolved_pulse;
+    EventDefinition reach = event(EVENT_TYPE_POINT, 1, 1, 3);
+    const double before_axis = kJan1_2020 - 17;  // 15 December 2019; its month ends the day before
+    ASSERT_EQ(place_point_shape(&before_axis, TIMING_DATE, &reach, &monthly, &late.range, late.cells.data()), 0);
+    EXPECT_EQ(show(late.cells), "1 1 . . . . . . . .");
+    reach.resolved_dur_after = 1;
+    ASSERT_EQ(place_point_shape(&before_axis, TIMING_DATE, &reach, &monthly, &late.range, late.cells.data()), 0);
+    EXPECT_EQ(show(late.cells), "1 1 . . . . . . . .");
+
+    EvaluationRange obs = axis("OBS", 1, 5);
+    std::vector<double> cells(5, MISSING);
+    const double date = 21915;
+    EXPECT_EQ(place_point_shape(&date, TIMING_DATE, &def, nullptr, &obs, cells.data()), 0);
+    EXPECT_EQ(show(cells), ". . . . .");
+    const double third = 3;
+    EventDefinition point = event(EVENT_TYPE_POINT, 1, 1, 1);
+    EXPECT_EQ(place_point_shape(&third, TIMING_OBS, &point, nullptr, &obs, cells.data()), 0);
+    EXPECT_EQ(show(cells), ". . 1 . .");
+    point.resolved_rule = 9;
+    EXPECT_EQ(place_point_shape(&third, TIMING_OBS, &point, nullptr, &obs, cells.data()), 14);
+}
+
+TEST(RampShape, TableOfCells) {
+    refhost::BoundHost bound;
+    const ShapeCase cases[] = {
+        {EVENT_TYPE_RAMP, G, G, 4, 1, 5, ". . 0 4 8 12 12 12 12 12 12 12"},
+        {EVENT_TYPE_TR, G, G, 4, 1, 5, ". . 0 4 8 12 . . . . . ."},
+        {EVENT_TYPE_RAMP, G, G, 4, 4, 5, ". . 0 2 4 6 8 10 12 12 12 12"},
+        {EVENT_TYPE_RAMP, G, G, 0, 4, 5, "-20 -16 -12 -8 -4 0 4 8 12 12 12 12"},
+        {EVENT_TYPE_RAMP, D, D, 4, 1, 5, "12 12 12 8 4 0 . . . . . ."},
+        {EVENT_TYPE_RAMP, G, D, 3, 5, 5, ". . . 0 6 12 9 6 3 0 . ."},
+        {EVENT_TYPE_RAMP, D, G, 4, 4, 5, "12 12 12 8 4 0 4 8 12 12 12 12"},
+        {EVENT_TYPE_RAMP, G, G, 0, 0, 5, "-60 -48 -36 -24 -12 0 12 24 36 48 60 72"},
+        {EVENT_TYPE_RAMP, D, G, 0, 0, 5, "60 48 36 24 12 0 12 24 36 48 60 72"},
+        {EVENT_TYPE_RAMP, G, G, 1, 1, 5, ". . . . . 0 . . . . . ."},
+        {EVENT_TYPE_RAMP, G, D, 0, 4, 5, "-8 -4 0 4 8 12 8 4 0 0 . ."},
+        {EVENT_TYPE_RAMP, G, G, 4, 1, -6, "12 12 12 12 12 12 12 12 12 12 12 12"},
+    };
+    for (const ShapeCase& c : cases)
+        EXPECT_EQ(run_shape(c, 12, 12), c.want)
+            << c.type << " " << c.slope_before << c.slope_after << " " << c.before << "/" << c.after;
+    const ShapeCase shifted{EVENT_TYPE_RAMP, G, G, 4, 4, 3, ". . 0 2 4 6 8 10 12 12 12 12"};
+    EXPECT_EQ(run_shape(shifted, 12, 12, 2), shifted.want);
+}
+
+TEST(TcShape, TableOfCells) {
+    refhost::BoundHost bound;
+    const ShapeCase cases[] = {
+        {EVENT_TYPE_TC, G, D, 1, 0, 5, ". . . . . 8 4 2 1 0.5 0.25 0.125"},
+        {EVENT_TYPE_TC, G, D, 3, 4, 5, ". . . 2 4 8 4 2 1 . . ."},
+        {EVENT_TYPE_TC, D, D, 3, 4, 5, ". . . 8 4 2 1 0.5 0.25 . . ."},
+        {EVENT_TYPE_TC, G, G, 3, 4, 5, ". . . 0.25 0.5 1 2 4 8 . . ."},
+        {EVENT_TYPE_TC, D, G, 2, 4, 5, ". . . . 2 1 2 4 8 . . ."},
+        {EVENT_TYPE_TC, D, G, 4, 2, 5, ". . 8 4 2 1 2 . . . . ."},
+        {EVENT_TYPE_TC, D, D, 0, 1, 5, "256 128 64 32 16 8 . . . . . ."},
+        {EVENT_TYPE_TC, G, D, 3, 4, -3, "1 . . . . . . . . . . ."},
+    };
+    for (const ShapeCase& c : cases)
+        EXPECT_EQ(run_shape(c, 8, 12), c.want)
+            << c.slope_before << c.slope_after << " " << c.before << "/" << c.after << " @" << c.cell;
+}
+
+TEST(TcShape, BaseZeroAndTwo) {
+    refhost::BoundHost bound;
+    DayAxis day(6);
+    EventDefinition e = event(EVENT_TYPE_TC, 8, 3, 3, G, D);
+    e.resolved_tcparm = 0;
+    const double v = day.date_of(2);
+    ASSERT_EQ(place_tc_shape(&v, TIMING_DATE, &e, nullptr, &day.range, day.cells.data()), 0);
+    EXPECT_EQ(show(day.cells), "0 0 0 0 0 .");
+    DayAxis two(6);
+    e.resolved_tcparm = 2;
+    ASSERT_EQ(place_tc_shape(&v, TIMING_DATE, &e, nullptr, &two.range, two.cells.data()), 0);
+    EXPECT_EQ(show(two.cells), "32 16 8 16 32 .");
+}
+
+TEST(FillGrowthRun, BoundsAndSaturation) {
+    refhost::BoundHost bound;
+    std::vector<double> cells(4, MISSING);
+    std::int64_t first = -2, counter = 0;
+    EXPECT_EQ(fill_growth_run(cells.data(), 4, &first, 1, &counter, 1, 2, 1, RULE_ADD), 0);
+    EXPECT_EQ(show(cells), "4 8 . .");
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(counter, 4);
+    first = 5;
+    EXPECT_EQ(fill_growth_run(cells.data(), 4, &first, 9, &counter, 1, 2, 1, RULE_ADD), 10);
+    first = -3;
+    EXPECT_EQ(fill_growth_run(cells.data(), 4, &first, -1, &counter, 1, 2, 1, RULE_ADD), 10);
+    std::vector<double> big(1, MISSING);
+    first = 0;
+    counter = 2000;
+    EXPECT_EQ(fill_growth_run(big.data(), 1, &first, 0, &counter, -3, 2, 1, RULE_ADD), 0);
+    EXPECT_EQ(big[0], -LARGEST_DOUBLE);
+}
+
+TEST(TrendShapes, TableOfCells) {
+    refhost::BoundHost bound;
+    const ShapeCase cases[] = {
+        {EVENT_TYPE_QUAD, G, G, 0, 0, 5, "50 32 18 8 2 0 2 8 18 32"},
+        {EVENT_TYPE_CUBIC, G, G, 0, 0, 5, "-250 -128 -54 -16 -2 0 2 16 54 128"},
+        {EVENT_TYPE_LINEAR, G, G, 3, 3, 5, ". . . -4 -2 0 2 4 . ."},
+        {EVENT_TYPE_INVERSE, G, G, 1, 0, 5, ". . . . . 2 1 0.6667 0.5 0.4"},
+    };
+    for (const ShapeCase& c : cases) EXPECT_EQ(run_shape(c, 2, 10), c.want) << c.type;
+    const ShapeCase shifted{EVENT_TYPE_LINEAR, G, G, 3, 3, 5, ". . . . . -4 -2 0 2 4"};
+    EXPECT_EQ(run_shape(shifted, 2, 10, 2), shifted.want);
+}
+
+TEST(TrendShapes, ObservationTimingCoversTheAxis) {
+    refhost::BoundHost bound;
+    EvaluationRange obs = axis("OBS", 1, 10);
+    std::vector<double> cells(10, MISSING);
+    EventDefinition linear = event(EVENT_TYPE_LINEAR, 2, 0, 0);
+    const double zero = 0;
+    ASSERT_EQ(place_trend_shape(&zero, TIMING_OBS, &linear, nullptr, 1, &obs, cells.data()), 0);
+    EXPECT_EQ(show(cells), "2 4 6 8 10 12 14 16 18 20");
+    std::vector<double> inv(10, MISSING), log_cells(4, MISSING);
+    EventDefinition inverse = event(EVENT_TYPE_INVERSE, 2, 0, 0);
+    const double one = 1;
+    ASSERT_EQ(place_inverse_log_shape(&one, TIMING_OBS, &inverse, nullptr, &obs, inv.data()), 0);
+    EXPECT_EQ(show(inv), "2 1 0.6667 0.5 0.4 0.3333 0.2857 0.25 0.2222 0.2");
+    EventDefinition log_event = event(EVENT_TYPE_LOG, 2, 0, 0);
+    obs.points = 4;
+    ASSERT_EQ(place_inverse_log_shape(&one, TIMING_OBS, &log_event, nullptr, &obs, log_cells.data()), 0);
+    EXPECT_EQ(show(log_cells), "0 1.386 2.197 2.773");
+}
+
+TEST(TrendShapes, DistantOccurrencesStayExact) {
+    refhost::BoundHost bound;
+    // A cubic trend three million periods from its occurrence: t^3 needs more than 32 bits.
+    EvaluationRange obs = axis("OBS", 1, 3);
+    std::vector<double> cells(3, MISSING);
+    EventDefinition e = event(EVENT_TYPE_CUBIC, 1, 0, 0);
+    const double early = -2999999;
+    ASSERT_EQ(place_trend_shape(&early, TIMING_OBS, &e, nullptr, 3, &obs, cells.data()), 0);
+    EXPECT_EQ(cells[0], 27e18);
+}
+
+// ---- Property: guards, untouched cells and the combination of each written cell ----
+
+TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
+    refhost::BoundHost bound;
+    std::mt19937_64 rng(1616);
+    const char* axes[] = {"DAY", "MONTH", "OBS", "DTHOUR"};
+    const char* pulses[] = {"", "WEEK", "OBS2", "MONTH", "DAY3"};
+    constexpr int kGuard = 8;
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const char* axis_name = axes[rng() % 4];
+        const std::int64_t n = 1 + static_cast<std::int64_t>(rng() % 64);
+        EvaluationRange range{};
+        range.axis.spec = interval_named(axis_name);
+        range.points = n;
+        const bool obs_axis = range.axis.spec.kind == KIND_OBS;
+        const bool dt = range.axis.spec.domain == DOMAIN_SECONDS;
+        range.start = obs_axis ? 1 : (dt ? kJan1_2020 * 86400.0 : kJan1_2020);
+        auto random_event = [&](EventDefinition& e) {
+            e = event(1 + static_cast<std::int32_t>(rng() % 10), 1 + static_cast<double>(rng() % 5),
+                      static_cast<std::int32_t>(rng() % 6), static_cast<std::int32_t>(rng() % 6),
+                      1 + static_cast<std::int32_t>(rng() % 2), 1 + static_cast<std::int32_t>(rng() % 2));
+            e.resolved_shift = static_cast<std::int32_t>(rng() % 7) - 3;
+            e.resolved_rule = 1 + static_cast<std::int32_t>(rng() % 8);
+            const char* pulse = pulses[rng() % 5];
+            if (pulse[0] != '\0') {
+                e.given.pulse_given = 1;
+                e.resolved_pulse = interval_named(pulse);
+                e.given.pulse = e.resolved_pulse;
+            }
+        };
+        EventDefinition def{}, mem{};
+        random_event(def);
+        random_event(mem);
+        const bool with_member = rng() % 3 == 0;
+        const std::int32_t kind = obs_axis || rng() % 4 == 0 ? TIMING_OBS : TIMING_DATE;
+        const double offset = static_cast<double>(static_cast<std::int64_t>(rng() % 140) - 40);
+        const double value = kind == TIMING_OBS ? 1 + offset : kJan1_2020 + offset * (range.axis.spec.kind == KIND_MONTH ? 30 : 1) / (dt ? 24 : 1);
+        // First on an all-missing vector: the values the shape writes; then on random
+        // contents, where every cell must be the combination of its old value with them.
+        std::vector<double> shape(n, MISSING);
+        std::vector<double> cells(n + 2 * kGuard);
+        for (auto& c : cells) c = (rng() % 3 == 0) ? MISSING : static_cast<double>(rng() % 7) - 3;
+        const std::vector<double> before = cells;
+        double* axis_cells = cells.data() + kGuard;
+        const EventDefinition* member = with_member ? &mem : nullptr;
+        auto place = [&](double* target) {
+            switch (def.resolved_type) {
+            case 1: case 2: return place_point_shape(&value, kind, &def, member, &range, target);
+            case 3: case 4: return place_ramp_shape(&value, kind, &def, member, &range, target);
+            case 5: return place_tc_shape(&value, kind, &def, member, &range, target);
+            case 6: case 7: case 8:
+                return place_trend_shape(&value, kind, &def, member, def.resolved_type - 5, &range, target);
+            default: return place_inverse_log_shape(&value, kind, &def, member, &range, target);
+            }
+        };
+        const std::int32_t first_status = place(shape.data());
+        const std::int32_t status = place(axis_cells);
+        EXPECT_EQ(status, first_status);
+        EXPECT_TRUE(status == 0 || status == 15) << status;
+        for (std::int64_t k = 0; k < n && status == 0; ++k) {
+            std::int32_t ignored = 0;
+            const double want = combine_by_rule(before[kGuard + k], shape[k], def.resolved_rule, &ignored);
+            ASSERT_TRUE(same_bits(axis_cells[k], want) || (std::isnan(want) && std::isnan(axis_cells[k])))
+                << "cell " << k << " iteration " << iteration << " type " << def.resolved_type;
+        }
+        for (int g = 0; g < kGuard; ++g) {
+            ASSERT_TRUE(same_bits(cells[g], before[g])) << "guard before, iteration " << iteration;
+            ASSERT_TRUE(same_bits(cells[kGuard + n + g], before[kGuard + n + g]))
+                << "guard after, iteration " << iteration;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Time values to period indexes of an interval, counted from an origin.
+#include "events/evaluation/event_axis.h"
+#include "frame/missing.h"
+#include "interval/interval_arith.h"
+
+namespace {
+
+// Supported calendar of each domain: 1 January 1582 to 31 December 20000.
+constexpr double kFirstDay = FIRST_VALID_DAY;
+constexpr double kDayLimit = LAST_VALID_DAY + 1.0;
+constexpr double kFirstSecond = kFirstDay * 86400.0;
+constexpr double kSecondLimit = kDayLimit * 86400.0;
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+bool outside_calendar(char domain, double v) {
+    if (domain == DOMAIN_DATE) return !(v >= kFirstDay && v < kDayLimit);
+    if (domain == DOMAIN_SECONDS) return !(v >= kFirstSecond && v < kSecondLimit);
+    return false;
+}
+
+}  // namespace
+
+std::int32_t map_values_to_periods(const IntervalSpec* interval, const char* alignment,
+                                   const double* values, std::int64_t n, double origin,
+                                   std::int32_t no_check, std::int64_t* indexes,
+                                   std::int64_t* largest_index, double* low_bound,
+                                   double* high_bound) {
+    if (low_bound) *low_bound = MISSING;
+    if (high_bound) *high_bound = MISSING;
+    if (largest_index) *largest_index = 0;
+    if (n < 1) return 1;
+    IntervalSpec spec = *interval;
+    double smallest = 0, largest = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double v = values[i];
+        if (is_missing(v) || is_not_finite(v)) return -1;
+        if (outside_calendar(spec.domain, v)) return -2;
+        if (i == 0 || v < smallest) smallest = v;
+        if (i == 0 || v > largest) largest = v;
+    }
+    const double scale = spec.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
+    double low = advance_interval_aligned(&spec, smallest, 0, alignment, nullptr);
+    if (is_missing(low)) {
+        low = advance_interval_aligned(&spec, kFirstDay * scale, 0, "E", nullptr);
+        if (!is_missing(low) && !(low < smallest)) low = smallest;
+        if (is_missing(low)) return -2;
+    }
+    double high = advance_interval_aligned(&spec, largest, 0, alignment, nullptr);
+    if (is_missing(high)) {
+        high = advance_interval_aligned(&spec, kDayLimit * scale, 0, "B", nullptr);
+        if (!is_missing(high) && !(high > largest)) high = largest;
+        if (is_missing(high)) return -2;
+    }
+    if (low_bound) *low_bound = low;
+    if (high_bound) *high_bound = high;
+    if (is_missing(origin) || is_not_finite(origin)) origin = low;
+    std::int64_t top = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double a = advance_interval_aligned(&spec, values[i], 0, alignment, nullptr);
+        if (is_missing(a)) return -2;
+        const double count = zintck2(&spec, origin, a);
+        if (is_missing(count) || is_not_finite(count)) return -2;
+        // Tested before the conversion: beyond +-2^63 there is no 64-bit index.
+        if (!(count >= -kTwoTo63 && count < kTwoTo63)) return -3;
+        indexes[i] = static_cast<std::int64_t>(count);
+        if (indexes[i] > top) top = indexes[i];
+    }
+    if (largest_index) *largest_index = top;
+    if (n <= 1) return 1;
+    if (no_check != 0) return no_check;
+    std::int32_t result = 1;
+    for (std::int64_t i = 1; i < n; ++i) {
+        if (indexes[i] < indexes[i - 1]) return 3;
+        if (indexes[i] == indexes[i - 1]) result = 2;
+    }
+    return result;
+}

@@ -1,0 +1,299 @@
+// Occurrences of predefined date keys inside the window an axis can see.
+#include "events/evaluation/predefined_dates.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/calendar.h"
+#include "frame/host_block.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "events/sets/date_keys.h"
+#include "interval/holidays.h"
+#include "interval/interval_arith.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+IntervalSpec parse(const char* name) {
+    IntervalSpec spec{};
+    parse_interval_name(name, static_cast<int>(std::strlen(name)), &spec);
+    return spec;
+}
+
+double year_of(double date) {
+    double y = 0, m = 0, d = 0;
+    ymd_from_julian(&y, &m, &d, julian_from_date(date));
+    return y;
+}
+
+// The array being filled: appends only into free slots.
+struct Occurrences {
+    double* values = nullptr;
+    std::int64_t capacity = 0;
+    std::int64_t count = 0;
+    double ws = 0, we = 0;
+    void add(double d, bool in_window_only = true) {
+        if (is_not_finite(d)) return;
+        if (in_window_only && (d < ws || d > we)) return;
+        if (count < capacity) values[count++] = d;
+    }
+};
+
+// Period starts of `interval` from ws while not after we.
+void period_starts(IntervalSpec interval, Occurrences* out) {
+    const double first = advance_interval_aligned(&interval, out->ws, 0, "B", nullptr);
+    for (std::int64_t i = 0;; ++i) {
+        const double d = zintnx2(&interval, first, static_cast<double>(i));
+        if (is_not_finite(d) || d > out->we || out->count >= out->capacity) break;
+        out->add(d);
+    }
+}
+
+std::int64_t periods_between(IntervalSpec interval, double ws, double we) {
+    const double c = zintck2(&interval, ws, we);
+    if (is_not_finite(c) || c < 0 || c > 1e15) return -1;
+    return static_cast<std::int64_t>(c) + 2;
+}
+
+}  // namespace
+
+void* alloc_pool_block(MemoryPool* pool, std::int64_t size, int flags) {
+    return pool->allocator.alloc(&pool->allocator, size, flags);
+}
+
+void release_pool_block(MemoryPool* pool, void* block, std::int64_t size, int mode) {
+    pool->allocator.free(&pool->allocator, block, size, mode);
+}
+
+std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, double* week,
+                                      double* year, std::int32_t mode) {
+    double y = year_of(date);
+    if (is_not_finite(y)) return EVAL_CANNOT_PLACE;
+    const std::int64_t day = static_cast<std::int64_t>(std::floor(date));
+    // 1 January 1960 was a Friday (weekday 6).
+    const std::int64_t wd = ((day + 5) % 7 + 7) % 7 + 1;
+    auto week_in = [&](double yy) {
+        const double jan1 = date_from_mdy(1, 1, yy);
+        return std::floor((7 - static_cast<double>((wd - first_weekday + 7) % 7) +
+                           (static_cast<double>(day) - jan1)) / 7);
+    };
+    double w = week_in(y);
+    if (w == 0) {
+        y -= 1;
+        w = week_in(y);
+    }
+    if (w == 53 && mode == 0) {
+        w = 1;
+        y += 1;
+    }
+    *week = w;
+    *year = y;
+    return EVAL_OK;
+}
+
+double* predefined_event_dates(std::int32_t code, const EventDefinition* attributes,
+                               const EvaluationRange* range, std::int64_t* count,
+                               std::int32_t* timing_kind, MemoryPool* pool,
+                               std::int32_t* status) {
+    *status = EVAL_OK;
+    *count = 0;
+    *timing_kind = 0;
+    if (pool == nullptr) {
+        *status = EVAL_NO_POOL;
+        return nullptr;
+    }
+    const IntervalSpec axis = range->axis.spec;
+    const bool obs_axis = axis.kind == KIND_NONE || axis.kind == KIND_OBS;
+    const std::int64_t season_count = range->axis.season_count;
+    const bool obs_code = code > 100 && code <= 200;
+    if (obs_axis && !obs_code) {
+        *status = EVAL_NO_OCCURRENCE;
+        return nullptr;
+    }
+    // The family.
+    const SeasonNameRange* row = nullptr;
+    for (const SeasonNameRange& r : SEASON_NAME_RANGES)
+        if (code > r.first && code <= r.first + r.count) row = &r;
+    const bool holiday = code >= 20 && code <= 44;
+    const bool nth = code >= 9000 && code <= 9419;
+    if (!holiday && !nth && row == nullptr && !(obs_code && obs_axis)) {
+        *status = 13;  // an empty family: the code is none of the table's
+        return nullptr;
+    }
+    if (obs_code && obs_axis && season_count < 1) {
+        *status = 13;  // no cycle to take seasons of
+        return nullptr;
+    }
+    // The window the axis sees.
+    if (is_not_finite(range->start)) {
+        *status = DATES_NO_WINDOW;
+        return nullptr;
+    }
+    IntervalSpec axis_copy = axis;
+    double ws = advance_interval_aligned(&axis_copy, range->start, 0, "Begin", nullptr);
+    double we = advance_interval_aligned(&axis_copy, ws, static_cast<double>(range->points - 1), "End", nullptr);
+    if (is_not_finite(ws) || is_not_finite(we)) {
+        *status = DATES_NO_WINDOW;
+        return nullptr;
+    }
+    const bool seconds_axis = axis.domain == DOMAIN_SECONDS;
+    IntervalSpec unit = attributes != nullptr && attributes->resolved_pulse.kind > KIND_OBS
+                            ? attributes->resolved_pulse
+                            : axis;
+    if (!obs_axis) {
+        if (!seconds_axis) {
+            ws *= 86400.0;
+            we = (we + 1) * 86400.0 - 1;
+        }
+        unit.domain = DOMAIN_SECONDS;
+    }
+    if (attributes != nullptr) {
+        if (attributes->resolved_dur_after != 0)
+            ws = advance_interval_aligned(&unit, ws, -(attributes->resolved_dur_after - 1.0), "Begin", nullptr);
+        if (attributes->resolved_dur_before != 0)
+            we = advance_interval_aligned(&unit, we, attributes->resolved_dur_before - 1.0, "End", nullptr);
+        if (!is_not_finite(ws)) ws = advance_interval_aligned(&unit, ws, -attributes->resolved_shift, "Begin", nullptr);
+        if (!is_not_finite(we)) we = advance_interval_aligned(&unit, we, -attributes->resolved_shift, "End", nullptr);
+    }
+    if (is_not_finite(ws) || is_not_finite(we)) {
+        *status = DATES_NO_WINDOW;
+        return nullptr;
+    }
+    const double ws_seconds = ws, we_seconds = we;
+    if (!obs_axis) {
+        ws = std::floor(ws / 86400.0);
+        we = std::floor(we / 86400.0);
+    }
+    const bool in_seconds = row != nullptr && (row->kind == KIND_HOUR || row->kind == KIND_MINUTE ||
+                                               row->kind == KIND_SECOND);
+    Occurrences out;
+    out.ws = in_seconds ? ws_seconds : ws;
+    out.we = in_seconds ? we_seconds : we;
+    const double y1 = obs_axis ? 0 : year_of(ws);
+    const double y2 = obs_axis ? 0 : year_of(we);
+    const std::int64_t years = static_cast<std::int64_t>(y2 - y1) + 1;
+
+    // The seasonal interval whose period starts are the occurrences (null name: by year).
+    char name[40] = {};
+    const std::int32_t k = row != nullptr ? code - row->first : (obs_code ? code - 100 : 0);
+    std::int32_t kind_out = TIMING_DATE;
+    if (obs_code) {
+        std::snprintf(name, sizeof name, "OBS%lld.%lld", static_cast<long long>(season_count),
+                      static_cast<long long>(k % season_count + 1));
+        kind_out = TIMING_OBS;
+        const IntervalSpec cycle = [&] {
+            char c[24];
+            std::snprintf(c, sizeof c, "OBS%lld", static_cast<long long>(season_count));
+            return parse(c);
+        }();
+        IntervalSpec cy = cycle;
+        out.ws = advance_interval_aligned(&cy, out.ws, -1, "Begin", nullptr);
+        out.we = advance_interval_aligned(&cy, out.we, 1, "End", nullptr);
+    } else if (row != nullptr) {
+        auto shift_of = [&](std::int32_t kind, const char* fallback) {
+            if (attributes && attributes->resolved_pulse.kind == kind) return attributes->resolved_pulse.shift_index;
+            if (axis.kind == kind) return axis.shift_index;
+            return parse(fallback).shift_index;
+        };
+        auto month_name = [&](std::int32_t m) {
+            m = ((m % 12) + 12) % 12;
+            std::snprintf(name, sizeof name, "MONTH12.%d", m == 0 ? 12 : m);
+        };
+        switch (row->kind) {
+        case KIND_MONTH: month_name(k); break;
+        case KIND_QTR: month_name(3 * k - 2 + shift_of(KIND_QTR, "QTR")); break;
+        case KIND_SEMIYEAR: month_name(6 * k - 5 + shift_of(KIND_SEMIYEAR, "SEMIYEAR.1")); break;
+        case KIND_DAY: std::snprintf(name, sizeof name, "WEEK.%d", k); break;
+        case KIND_SEMIMONTH: std::snprintf(name, sizeof name, "SEMIMONTH24.%d", k); break;
+        case KIND_TENDAY: std::snprintf(name, sizeof name, "TENDAY36.%d", k); break;
+        case KIND_HOUR: std::snprintf(name, sizeof name, "DTHOUR24.%d", k); kind_out = TIMING_DATETIME; break;
+        case KIND_MINUTE: std::snprintf(name, sizeof name, "DTMINUTE60.%d", k); kind_out = TIMING_DATETIME; break;
+        case KIND_SECOND: std::snprintf(name, sizeof name, "DTSECOND60.%d", k); kind_out = TIMING_DATETIME; break;
+        default: break;  // weeks and retail periods: one candidate per year
+        }
+    }
+
+    // Capacity in 64 bits, capped.
+    std::int64_t capacity = years + 1;
+    IntervalSpec seasonal{};
+    if (name[0] != '\0') {
+        seasonal = parse(name);
+        if (obs_axis) seasonal.domain = DOMAIN_OBS;
+        capacity = periods_between(seasonal, out.ws, out.we);
+    }
+    if (capacity <= 0) return nullptr;
+    if (capacity > DATES_CAPACITY_LIMIT) {
+        *status = EVAL_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    const std::int64_t size = capacity * static_cast<std::int64_t>(sizeof(double));
+    out.values = static_cast<double*>(alloc_pool_block(pool, size, ALLOC_ZEROED));
+    if (out.values == nullptr) {
+        host_report_out_of_memory(size);
+        host_set_error(EVAL_OUT_OF_MEMORY, 9);
+        *status = EVAL_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    out.capacity = capacity;
+
+    if (name[0] != '\0') {
+        period_starts(seasonal, &out);
+    } else if (holiday || nth) {
+        const std::int32_t r = code - 9000;
+        for (double y = y1; y <= y2; ++y)
+            out.add(holiday ? holiday_date_by_code(code, y)
+                            : nth_weekday_of_month(r % 35 % 5 + 1, r % 35 / 5 + 1, r / 35 + 1, y));
+    } else if (row->kind == KIND_WEEK || row->kind == KIND_WEEKV) {
+        const bool iso = row->kind == KIND_WEEKV;
+        const IntervalSpec spec =
+            attributes && attributes->resolved_pulse.kind == row->kind ? attributes->resolved_pulse
+            : axis.kind == row->kind                                   ? axis
+                                                                       : parse(iso ? "WEEKV.1" : "WEEK.1");
+        const std::int32_t s = spec.shift_index + 1;
+        // Week 1 of the next year is a candidate too: the window may reach into it.
+        for (double y = y1 - 1; y <= y2; ++y) {
+            double d = iso ? date_of_iso_week(y, 1, s) : nth_weekday_of_month(1, s, 1, y);
+            if (is_not_finite(d)) continue;
+            d += 7.0 * (k - 1);
+            double week = 0, wyear = 0, weekday = 0;
+            std::int32_t check = 0;
+            if (iso)
+                check = week_number_of_date(d, "V", 1, &wyear, &week, &weekday);
+            else
+                check = week_number_for_interval(d, s, &week, &wyear, 1);
+            if (check != 0) *status = check;
+            if (week == k)
+                out.add(d);
+            else
+                host_log_printf("error tstweek=%f week=%d", week, k);
+        }
+    } else {  // retail months and quarters
+        std::int32_t month = k;
+        const std::int32_t kind = row->kind;
+        const bool quarter = kind == KIND_R445QTR || kind == KIND_R454QTR || kind == KIND_R544QTR;
+        IntervalSpec spec = attributes && attributes->resolved_pulse.kind == kind ? attributes->resolved_pulse
+                            : axis.kind == kind ? axis
+                            : parse(kind == KIND_R445MON ? "R445MON" : kind == KIND_R454MON ? "R454MON"
+                                    : kind == KIND_R544MON ? "R544MON" : kind == KIND_R445QTR ? "R445QTR"
+                                    : kind == KIND_R454QTR ? "R454QTR" : "R544QTR");
+        spec.domain = DOMAIN_DATE;
+        if (quarter) {
+            month = (3 * k - 2 + spec.shift_index) % 12;
+            if (month == 0) month = 12;
+        }
+        const std::int32_t* starts = (kind == KIND_R445MON || kind == KIND_R445QTR) ? kRetailWeekStarts.r445
+                                     : (kind == KIND_R454MON || kind == KIND_R454QTR) ? kRetailWeekStarts.r454
+                                                                                       : kRetailWeekStarts.r544;
+        const double week = starts[month - 1] + 1;
+        for (double y = y1; y <= y2 + 1; ++y) out.add(zintnx2(&spec, date_of_iso_week(y, week, 1), 0));
+    }
+    if (*status != EVAL_OK) {
+        release_pool_block(pool, out.values, -1, FREE_MODE_DEFAULT);
+        return nullptr;
+    }
+    *count = out.count;
+    *timing_kind = kind_out;
+    return out.values;
+}
