@@ -183,9 +183,7 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
     if (buffer == nullptr || interval == nullptr || capacity == nullptr) return NAME_NULL;
     const int room = *capacity;
     if (interval->kind == KIND_CUSTOM) {
-        int n = interval->name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
+        const int n = interval->name_size();
         if (n >= room) return NAME_BAD_LENGTH;
         std::memcpy(buffer, interval->name, static_cast<std::size_t>(n));
         std::memset(buffer + n, ' ', static_cast<std::size_t>(room - n));
@@ -254,9 +252,7 @@ int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out) {
     if (interval->kind == KIND_CUSTOM) {
         // The custom interval itself, without its multiplier and shift when the shorter
         // name is one the catalogue knows.
-        int n = interval->name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
+        const int n = interval->name_size();
         const bool plain = interval->multiplier == 1 && interval->shift_index == 0;
         const int shorter = without_trailing_count(interval->name, n, plain);
         if (shorter > 0 && shorter < n && parse_interval_name(interval->name, shorter, out) == NAME_OK) {
