@@ -1,14 +1,39 @@
-// Feeds arbitrary bytes to the interval-name parser, as arguments to every interval
-// callback built so far (custom intervals among the names they know) and to the seven
-// holiday callbacks, and as the rows and requests of a custom interval to its period
-// engine. The first byte picks the target and the result capacity; a callback must
-// neither crash nor leave anything behind in the host.
+// Feeds arbitrary bytes to the interval-name parser, to the custom-interval period engine
+// (as the rows and requests of a custom interval) and, as calls through the reference
+// host, to every function listed in kFuzzed (custom intervals among the names they know). For a call the input decides the host's
+// settings (encoding object, national-language object, two-digit-year cutoff), the
+// result's capacity, the number of arguments and what each slot holds: a number, MISSING,
+// a special missing value, a text of up to 4096 bytes, a text with a bad reported length,
+// and the slot's type byte. A call must neither crash nor trip a sanitizer nor leave
+// anything behind in the host (a fault, a trap, a live block, an open data set).
+//
+// Adding a function is one row of kFuzzed: the module, the function's name as it
+// registers it, and a few calls in calhost's syntax that seed the corpus.
+//
+// Input layout (what decode_call reads):
+//   byte 0       target: 0 the parser (the rest of the input is the name), k the k-th row,
+//                one past the last row the custom-interval period engine
+//   byte 1       settings: bit 0 encoding object, bit 1 comparisons in the host, bit 2 a
+//                cutoff follows (4 bytes, little-endian), bit 3 no national-language object
+//   byte         capacity: 0-63 as is, 64-127 200, 128-255 (b - 128) * 32
+//   byte         argument count: minimum + b % (maximum - minimum + 1)
+//   per argument one byte: bits 0-1 the value's form, bit 2 a text (arguments of either
+//                kind), bit 3 a slot type byte follows; then the value:
+//                number form 0: 8 bytes of a double; 1 MISSING; 2 one byte for .A to
+//                .Z, ._; 3 one byte picking a number of kNumbers;
+//                text form 0-2: 2 bytes of length (mod 4097) and the bytes (blanks where
+//                the input ends); 3 the same and one byte for the reported length
+//                (below 128: a negative length, else shorter than the text)
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +44,37 @@
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
 #include "interval/interval_names.h"
+#include "tools/calhost_syntax.h"
 
 namespace {
 
-// The modules under test: the interval modules register one function each, the holiday
-// module seven.
-const char* const kModules[] = {"shift_name", "format_advice", "name_check", "nesting", "calendar_events"};
+struct FuzzedFunction {
+    const char* deliverable;   // the module file is <deliverable>.so
+    const char* function;      // as the module registers it
+    const char* seeds[6];      // calls in calhost's syntax; the list ends at the first null
+};
 
-// Numbers a short argument stands for: missing values, edges of the calendar, huge values.
+const FuzzedFunction kFuzzed[] = {
+    {"shift_name", "INTSHIFT", {"INTSHIFT('MONTH3.2')", "INTSHIFT('  R445QTR  ')", "INTSHIFT('DTWEEK.3')"}},
+    {"format_advice", "INTFMT", {"INTFMT('QTR', 'L')", "INTFMT('WEEK', 's')", "INTFMT('SEMIYEAR2.6', 'long')"}},
+    {"name_check", "INTTEST", {"INTTEST('WEEKDAY17W')", "INTTEST('DTQTR.2')", "INTTEST('NONE2')"}},
+    {"nesting", "INTNEST",
+     {"INTNEST('QTR', 'MONTH')", "INTNEST('WEEKDAY156W2', 'WEEKDAY167W2147483646')",
+      "INTNEST('DTWEEKV', 'HOUR56.17')", "INTNEST('FY2.2', 'FY')", "INTNEST('ODD', 'DAY')"}},
+    {"weekday_in_month", "NWKDOM", {"NWKDOM(5, 1, 2, 2021)", "NWKDOM(1, 7, 12, 99)", "NWKDOM(4, 5, 11, 20000)"}},
+    {"calendar_events", "HOLIDAY", {"HOLIDAY('EASTER', 2021)", "HOLIDAY('CHRISTMAS', 99, 'en')"}},
+    {"calendar_events", "HOLIDAYCOUNT", {"HOLIDAYCOUNT(2021-11-11)", "HOLIDAYCOUNT(22639, 'en')"}},
+    {"calendar_events", "HOLIDAYNAME", {"HOLIDAYNAME(2021-11-11, 2)", "HOLIDAYNAME(22639, 1, 'fr')"}},
+    {"calendar_events", "HOLIDAYTEST", {"HOLIDAYTEST('CHRISTMAS', 22639)", "HOLIDAYTEST('EASTER', 2021-04-04, 'en')"}},
+    {"calendar_events", "HOLIDAYNX", {"HOLIDAYNX('CHRISTMAS', 2021-12-26)", "HOLIDAYNX('NEWYEAR', 22639, 2)"}},
+    {"calendar_events", "HOLIDAYCK", {"HOLIDAYCK('EASTER', 2000-01-01, 2009-12-31)", "HOLIDAYCK('USINDEPENDENCE', 0, 22639)"}},
+    {"calendar_events", "HOLIDAYNY", {"HOLIDAYNY('CHRISTMAS', 22639, 3)", "HOLIDAYNY('EASTER', 2021-12-31, -2)"}},
+};
+constexpr std::size_t kRows = sizeof kFuzzed / sizeof kFuzzed[0];
+
+constexpr std::size_t kMaxText = 4096;
+
+// Numbers a one-byte argument stands for: missing values, edges of the calendar, huge values.
 const double kNumbers[] = {
     MISSING, missing_letter('A'), MISSING_UNDERSCORE, std::nan(""), HUGE_VAL, -HUGE_VAL, 0, 1, -1,
     0.5, 21, 99, 1581, 1582, 2021, 20000, 20001, 22638, 22639, -138061, -138062, 6589335, 6589336,
@@ -34,8 +82,14 @@ const double kNumbers[] = {
 };
 
 struct Fixture {
-    refhost::Runtime runtime;
-    std::vector<const refhost::FunctionEntry*> functions;
+    refhost::Runtime runtime{[] {
+        refhost::HostSettings settings;
+        settings.with_nls = true;
+        settings.echo_journal = false;
+        return settings;
+    }()};
+    NlsObject* nls = nullptr;
+    std::vector<const refhost::FunctionEntry*> functions;  // by row
 };
 
 Fixture* fixture = nullptr;
@@ -45,12 +99,161 @@ Fixture* fixture = nullptr;
     std::abort();
 }
 
-void check_host(refhost::Host& host, const char* context) {
-    for (const auto& entry : host.faults()) fail(std::string(context) + ": host fault: " + entry.text);
-    if (host.live_call_blocks() != 0) fail(std::string(context) + ": a call left a block behind");
+void check_host(refhost::Host& host, const std::string& context) {
+    for (const auto& entry : host.faults()) fail(context + ": host fault: " + entry.text);
+    for (const std::string& leak : host.leaks()) fail(context + ": left behind: " + leak);
     host.journal().clear();
     host.release_option_copies();
 }
+
+
+// ---- Reading the input ---------------------------------------------------------------
+
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::uint64_t bytes(int n) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < n; ++i) value |= std::uint64_t{byte()} << (8 * i);
+        return value;
+    }
+    // `length` bytes, blanks where the input ends.
+    std::string text(std::size_t length) {
+        const std::size_t taken = std::min(length, size_ - at_);
+        std::string out(reinterpret_cast<const char*>(data_ + at_), taken);
+        at_ += taken;
+        out.resize(length, ' ');
+        return out;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+enum SettingBits : std::uint8_t {
+    SETTING_ENCODING = 1,
+    SETTING_COMPARE_IN_HOST = 2,
+    SETTING_CUTOFF = 4,
+    SETTING_NO_NLS = 8,
+};
+enum ArgumentBits : std::uint8_t { ARGUMENT_FORM = 3, ARGUMENT_TEXT = 4, ARGUMENT_TYPE_BYTE = 8 };
+
+struct DecodedCall {
+    std::uint8_t settings = 0;
+    std::int32_t cutoff = 0;
+    std::int64_t capacity = 200;
+    std::vector<refhost::Argument> args;
+};
+
+std::int64_t capacity_of(std::uint8_t b) { return b < 64 ? b : b < 128 ? 200 : (b - 128) * 32; }
+
+DecodedCall decode_call(Reader& in, const FunctionDescriptor& row) {
+    DecodedCall call;
+    call.settings = in.byte();
+    if (call.settings & SETTING_CUTOFF) call.cutoff = static_cast<std::int32_t>(in.bytes(4));
+    call.capacity = capacity_of(in.byte());
+    const int count = row.min_args + in.byte() % (row.max_args - row.min_args + 1);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t form = in.byte();
+        const std::uint32_t type = argument_type(row.arg_types, i);
+        const bool text = type == ARG_CHARACTER || (type == ARG_EITHER && (form & ARGUMENT_TEXT));
+        refhost::Argument argument;
+        if (text) {
+            argument = refhost::Argument::character(in.text(in.bytes(2) % (kMaxText + 1)));
+            if ((form & ARGUMENT_FORM) == 3) {
+                const std::uint8_t r = in.byte();
+                argument.reported_length = r < 128 ? (r == 0 ? INT64_MIN : -std::int64_t{r})
+                                                   : static_cast<std::int64_t>(r % (argument.text.size() + 1));
+            }
+        } else {
+            double value = MISSING;
+            switch (form & ARGUMENT_FORM) {
+                case 1: break;
+                case 2: {
+                    const std::uint8_t code = in.byte() % 27;
+                    value = missing_for_code(code == 26 ? '_' : static_cast<std::uint16_t>('A' + code));
+                    break;
+                }
+                case 3: value = kNumbers[in.byte() % (sizeof kNumbers / sizeof kNumbers[0])]; break;
+                default: value = std::bit_cast<double>(in.bytes(8)); break;
+            }
+            argument = refhost::Argument::numeric(value);
+        }
+        if (form & ARGUMENT_TYPE_BYTE) {
+            std::uint8_t slot_type = in.byte();
+            // An argument of either kind is read as a number exactly when (type & 0xFB) is 1:
+            // the type byte the host gives must say what the slot holds.
+            if (type == ARG_EITHER) {
+                const bool says_number = (slot_type & 0xFB) == 1;
+                if (says_number == text) slot_type = text ? SLOT_CHARACTER : SLOT_NUMERIC;
+            }
+            argument.slot_type = slot_type == 0 ? (text ? SLOT_CHARACTER : SLOT_NUMERIC) : slot_type;
+        }
+        call.args.push_back(std::move(argument));
+    }
+    return call;
+}
+
+// The input that decode_call reads back as these arguments (for the seeds).
+std::string encode_call(std::size_t row, const FunctionDescriptor& descriptor,
+                        const std::vector<calhost::Literal>& literals) {
+    std::string out;
+    out += static_cast<char>(row + 1);
+    out += '\0';                       // settings: none
+    out += static_cast<char>(64);      // capacity 200
+    out += static_cast<char>(literals.size() - descriptor.min_args);
+    for (const calhost::Literal& literal : literals) {
+        if (literal.kind == calhost::Literal::Kind::Text) {
+            out += static_cast<char>(ARGUMENT_TEXT);
+            const std::size_t length = std::min(literal.text.size(), kMaxText);
+            out += static_cast<char>(length & 0xFF);
+            out += static_cast<char>(length >> 8);
+            out += literal.text.substr(0, length);
+        } else if (same_bits(literal.number, MISSING)) {
+            out += '\1';
+        } else if (is_missing(literal.number)) {
+            const char letter = missing_code_letter(literal.number);
+            out += '\2';
+            out += static_cast<char>(letter == '_' ? 26 : letter - 'A');
+        } else {
+            out += '\0';
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(literal.number);
+            for (int i = 0; i < 8; ++i) out += static_cast<char>(bits >> (8 * i));
+        }
+    }
+    return out;
+}
+
+// Writes the seeds of every row, and every text of them as a parser seed, into `dir`.
+void write_seeds(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    int n = 0;
+    auto write = [&](const std::string& bytes) {
+        std::ofstream(dir + "/seed" + std::to_string(n++), std::ios::binary) << bytes;
+    };
+    for (std::size_t row = 0; row < kRows; ++row) {
+        for (const char* seed : kFuzzed[row].seeds) {
+            if (seed == nullptr) break;
+            std::string reason;
+            const auto call = calhost::parse_call(seed, &reason);
+            if (!call) fail(std::string("seed ") + seed + ": " + reason);
+            write(encode_call(row, fixture->functions[row]->descriptor, call->arguments));
+            for (const calhost::Literal& literal : call->arguments) {
+                if (literal.kind == calhost::Literal::Kind::Text) write(std::string(1, '\0') + literal.text);
+            }
+        }
+    }
+    // The period engine: row count, column choice, cells, then requests.
+    for (const char* rows : {"\x07\x13\x28\x30\x32\x3c\xf5\x50\x40\x08\xfa\x01", "\x02\x03\x28\x2a\x30\x50"}) {
+        write(std::string(1, static_cast<char>(kRows + 1)) + rows);
+    }
+    std::printf("interval_fuzz: %d seeds in %s\n", n, dir.c_str());
+}
+
+// ---- Targets -------------------------------------------------------------------------
 
 // Custom intervals every host of the fuzz target knows: one regular, one whose rows are
 // out of order, overlap and miss values.
@@ -127,6 +330,7 @@ void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
     add_custom_intervals(host);
 }
 
+
 void fuzz_parser(const std::uint8_t* data, std::size_t size) {
     refhost::BoundHost* bound = &in_process_host();
     IntervalSpec interval;
@@ -146,98 +350,57 @@ void fuzz_parser(const std::uint8_t* data, std::size_t size) {
     check_host(bound->host, "parser");
 }
 
+void fuzz_call(std::size_t row, Reader& in) {
+    const refhost::FunctionEntry& function = *fixture->functions[row];
+    const DecodedCall call = decode_call(in, function.descriptor);
+    refhost::Host& host = fixture->runtime.host();
+    host.set_host_encoding((call.settings & SETTING_ENCODING) != 0, (call.settings & SETTING_COMPARE_IN_HOST) != 0);
+    if (call.settings & SETTING_CUTOFF) host.year_cutoff() = call.cutoff;
+    host.environment().ops.nls = (call.settings & SETTING_NO_NLS) ? nullptr : fixture->nls;
+
+    const refhost::CallOutcome outcome = fixture->runtime.call(function, call.args, call.capacity);
+    if (!outcome.error.empty()) fail(function.name + ": call refused: " + outcome.error);
+    check_host(host, function.name);
+
+    host.set_host_encoding(false, false);
+    host.year_cutoff().reset();
+    host.environment().ops.nls = fixture->nls;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fixture = new Fixture();
+    fixture->nls = fixture->runtime.host().environment().ops.nls;
     add_custom_intervals(fixture->runtime.host());
-    for (const char* module : kModules) {
+    for (const FuzzedFunction& row : kFuzzed) {
         std::string error;
-        refhost::LoadedModule* loaded =
-            fixture->runtime.load(std::string(CAL_MODULE_DIR) + "/" + module + ".so", &error);
-        if (loaded == nullptr || loaded->functions.empty()) fail(std::string("cannot load ") + module + ": " + error);
-        for (const refhost::FunctionEntry& function : loaded->functions) fixture->functions.push_back(&function);
+        const std::string path = std::string(CAL_MODULE_DIR) + "/" + row.deliverable + ".so";
+        if (fixture->runtime.load(path, &error) == nullptr) fail("cannot load " + error);
+        const refhost::FunctionEntry* function = fixture->runtime.find(row.function);
+        if (function == nullptr) fail(std::string(row.deliverable) + " does not register " + row.function);
+        fixture->functions.push_back(function);
+    }
+    // CAL_FUZZ_WRITE_SEEDS=DIR: write the seed corpus and stop.
+    if (const char* dir = std::getenv("CAL_FUZZ_WRITE_SEEDS"); dir != nullptr && *dir != '\0') {
+        write_seeds(dir);
+        std::exit(0);
     }
     return 0;
 }
 
-namespace {
-
-// Arguments of any types from bytes: the first byte picks how many of the function's
-// arguments are given; the rest is cut at 0xFF bytes into one piece per argument. A text
-// takes its piece; a number takes the bit pattern of a piece of 8 bytes or more, else the
-// listed number its first byte picks.
-std::vector<refhost::Argument> typed_arguments(const FunctionDescriptor& descriptor, const std::string& bytes) {
-    const int span = descriptor.max_args - descriptor.min_args + 1;
-    const int count = descriptor.min_args + (bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % span);
-    std::vector<std::string> pieces;
-    std::size_t start = bytes.empty() ? 0 : 1;
-    for (int i = 0; i < count; ++i) {
-        std::size_t end = bytes.find('\xFF', start);
-        if (end == std::string::npos) end = bytes.size();
-        pieces.push_back(start < bytes.size() ? bytes.substr(start, end - start) : std::string());
-        start = end < bytes.size() ? end + 1 : bytes.size();
-    }
-    std::vector<refhost::Argument> args;
-    for (int i = 0; i < count; ++i) {
-        const std::string& piece = pieces[static_cast<std::size_t>(i)];
-        if (argument_type(descriptor.arg_types, i) == ARG_CHARACTER) {
-            args.push_back(refhost::Argument::character(piece));
-            continue;
-        }
-        double number = 0;
-        if (piece.size() >= 8) {
-            std::memcpy(&number, piece.data(), 8);
-        } else {
-            const std::size_t pick = piece.empty() ? 0 : static_cast<unsigned char>(piece[0]);
-            number = kNumbers[pick % (sizeof kNumbers / sizeof kNumbers[0])];
-        }
-        args.push_back(refhost::Argument::numeric(number));
-    }
-    return args;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::uint8_t selector = data[0];
-    ++data;
-    --size;
-    const std::size_t target = selector % (2 + fixture->functions.size());
+    const std::size_t target = data[0] % (2 + kRows);
     if (target == 0) {
-        fuzz_parser(data, size);
+        fuzz_parser(data + 1, size - 1);
         return 0;
     }
-    if (target == fixture->functions.size() + 1) {
-        fuzz_custom_periods(data, size);
+    if (target == kRows + 1) {
+        fuzz_custom_periods(data + 1, size - 1);
         return 0;
     }
-    const refhost::FunctionEntry& function = *fixture->functions[target - 1];
-    // Capacities from 0 to 31 reach the cuts of every result; the rest get a roomy buffer.
-    const std::int64_t capacity = (selector >> 2) < 32 ? (selector >> 2) : 200;
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::vector<refhost::Argument> args;
-    const bool texts_only = argument_type(function.descriptor.arg_types, 0) == ARG_CHARACTER &&
-                            (function.descriptor.max_args == 1 ||
-                             argument_type(function.descriptor.arg_types, 1) == ARG_CHARACTER);
-    if (!texts_only || function.descriptor.max_args > 2) {
-        args = typed_arguments(function.descriptor, bytes);
-    } else if (function.descriptor.max_args == 1) {
-        args.push_back(refhost::Argument::character(bytes));
-    } else {
-        // Two texts: split at the first 0xFF byte, or in the middle.
-        std::size_t cut = bytes.find('\xFF');
-        std::string second;
-        if (cut == std::string::npos) cut = bytes.size() / 2;
-        else second = bytes.substr(cut + 1);
-        if (second.empty()) second = bytes.substr(cut);
-        args.push_back(refhost::Argument::character(bytes.substr(0, cut)));
-        args.push_back(refhost::Argument::character(second));
-    }
-    const refhost::CallOutcome outcome = fixture->runtime.call(function, args, capacity);
-    if (!outcome.error.empty()) fail("call refused: " + outcome.error);
-    if (outcome.length > capacity) fail("result longer than its capacity");
-    check_host(fixture->runtime.host(), function.name.c_str());
+    Reader in(data + 1, size - 1);
+    fuzz_call(target - 1, in);
     return 0;
 }

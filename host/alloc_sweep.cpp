@@ -95,7 +95,7 @@ void SweepAttempt::finish(SweepWatch& watch) {
         const JournalEntry& entry = journal[i];
         if (entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap) {
             add("host fault: " + entry.text);
-        } else if (entry.kind == EntryKind::Error && entry.number == rules_.error) {
+        } else if (entry.kind == EntryKind::Error && (entry.number == rules_.error || rules_.silent)) {
             ++errors;
             if (failing_ > 0 && rules_.severity && entry.catalogue != *rules_.severity) {
                 add("error " + std::to_string(entry.number) + " raised with severity " +
@@ -105,7 +105,11 @@ void SweepAttempt::finish(SweepWatch& watch) {
             ++out_of_memory;
         }
     }
-    if (failing_ > 0 && errors != 1) {
+    if (failing_ > 0 && rules_.silent && errors + out_of_memory > 0) {
+        add("a silent part journaled " + std::to_string(errors) + " errors and " +
+            std::to_string(out_of_memory) + " failed sizes");
+    }
+    if (failing_ > 0 && !rules_.silent && errors != 1) {
         add("error " + std::to_string(rules_.error) + " journaled " + std::to_string(errors) +
             " times, not once");
     }

@@ -60,6 +60,9 @@ namespace refhost {
 struct SweepRules {
     int error = ERR_OUT_OF_MEMORY;   // raised exactly once by every failing run
     std::optional<int> severity;     // the severity it is raised with; unset: any
+    // The part answers a failed allocation by its status alone: a failing run raises no
+    // error and reports no size.
+    bool silent = false;
 };
 
 struct SweepProblem {

@@ -70,27 +70,42 @@ constexpr std::array<TrapFunction, sizeof...(S)> make_traps(std::index_sequence<
     return {{&Trap<G, static_cast<int>(S), std::int64_t()>::call...}};
 }
 
-// Gives group G its slots, each holding its trap; a group no service is listed in stays null.
+// Gives group G its slots, each holding its trap.
 template <int G>
 void fill_group(std::vector<void**>& groups, std::vector<std::unique_ptr<void*[]>>& storage) {
     constexpr int size = service_group_size(G);
-    if constexpr (size > 0) {
-        static constexpr auto traps = make_traps<G>(std::make_index_sequence<size>{});
-        auto slots = std::make_unique<void*[]>(size);
-        for (int s = 0; s < size; ++s) slots[s] = reinterpret_cast<void*>(traps[s]);
-        groups[G] = slots.get();
-        storage.push_back(std::move(slots));
-    }
+    static constexpr auto traps = make_traps<G>(std::make_index_sequence<size>{});
+    auto slots = std::make_unique<void*[]>(size);
+    for (int s = 0; s < size; ++s) slots[s] = reinterpret_cast<void*>(traps[s]);
+    groups[G] = slots.get();
+    storage.push_back(std::move(slots));
 }
 
 using FillGroup = void (*)(std::vector<void**>&, std::vector<std::unique_ptr<void*[]>>&);
 
-template <std::size_t... G>
-constexpr std::array<FillGroup, sizeof...(G)> make_group_fillers(std::index_sequence<G...>) {
-    return {{&fill_group<static_cast<int>(G)>...}};
+// The groups some service is listed in, in ascending order; the others stay null.
+constexpr int used_group_count() {
+    int count = 0;
+    for (int g = 0; g < HOST_SERVICE_GROUPS; ++g) count += service_group_size(g) > 0 ? 1 : 0;
+    return count;
 }
 
-constexpr auto kGroupFillers = make_group_fillers(std::make_index_sequence<HOST_SERVICE_GROUPS>{});
+constexpr std::array<int, used_group_count()> used_groups() {
+    std::array<int, used_group_count()> groups{};
+    std::size_t n = 0;
+    for (int g = 0; g < HOST_SERVICE_GROUPS; ++g) {
+        if (service_group_size(g) > 0) groups[n++] = g;
+    }
+    return groups;
+}
+
+template <std::size_t... I>
+constexpr std::array<FillGroup, sizeof...(I)> make_group_fillers(std::index_sequence<I...>) {
+    constexpr auto groups = used_groups();
+    return {{&fill_group<groups[I]>...}};
+}
+
+constexpr auto kGroupFillers = make_group_fillers(std::make_index_sequence<used_group_count()>{});
 
 void* allocator_alloc(HostAllocator* self, std::int64_t size, int flags) {
     auto* allocator = reinterpret_cast<Allocator*>(self);
@@ -289,6 +304,18 @@ std::vector<Host::LiveResource> Host::live_resources() const {
         std::snprintf(what, sizeof what, "%s, %zu bytes at %p", held.name.c_str(), held.size, block);
         out.push_back({"option text", what, false});
     }
+    for (const std::string& name : data_sets_->open_names()) out.push_back({"data sets", name + " open", false});
+    if (!option_copies_.empty()) {
+        out.push_back({"options", std::to_string(option_copies_.size()) + " option texts handed out", false});
+    }
+    // The task's slots and memory objects may serve the whole task (the custom-interval
+    // catalogue keeps both).
+    for (const auto& [id, slot] : task_services_->slots) {
+        out.push_back({"slots", "slot " + std::to_string(id) + " '" + slot.name + "'", true});
+    }
+    if (const std::int64_t objects = task_services_->live_memory_objects(); objects != 0) {
+        out.push_back({"memory objects", std::to_string(objects) + " live", true});
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -342,6 +369,7 @@ Host::Host(HostSettings settings)
     install_date_services(services_);
     install_option_services(services_);
     install_format_services(services_);
+    install_allocation_services(services_);
     install_pool_services(services_);
     install_environment(*this);
     install_dataset_services(services_);

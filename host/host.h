@@ -367,6 +367,7 @@ void install_message_services(ServiceTable& table);   // messages.cpp
 void install_date_services(ServiceTable& table);      // dates.cpp
 void install_option_services(ServiceTable& table);    // options.cpp
 void install_format_services(ServiceTable& table);    // formats.cpp
+void install_allocation_services(ServiceTable& table); // allocation_services.cpp
 void install_pool_services(ServiceTable& table);      // pools.cpp
 void install_environment(Host& host);                 // environment.cpp
 void install_dataset_services(ServiceTable& table);   // datasets.cpp

@@ -353,6 +353,12 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
             return;
         }
     }
+    for (int i = 0; i < n; ++i) {
+        if (args[i].reported_length && *args[i].reported_length > static_cast<std::int64_t>(args[i].text.size())) {
+            outcome.error = "argument " + std::to_string(i + 1) + " reports more bytes than its text holds";
+            return;
+        }
+    }
     if (outcome.character && (capacity < 0 || capacity > kMaxCapacity)) {
         outcome.error = "result capacity out of range";
         return;
@@ -399,7 +405,7 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
                 scratch.text_sizes[i] = size;
             }
             std::memcpy(storage.get(), argument.text.data(), size);
-            texts[i].length = static_cast<std::int64_t>(size);
+            texts[i].length = argument.reported_length.value_or(static_cast<std::int64_t>(size));
             texts[i].text = storage.get();
             slot.value = &texts[i];
         }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ struct Argument {
     double number = 0.0;
     std::string text;          // blank-padded as given; passed with its own length
     std::uint8_t slot_type = 0;  // 0: 1 or 2 by type; otherwise this type byte (e.g. 5)
+    // The length the host reports for a text, when it is not the text's own: negative, or
+    // shorter than the text (a call reporting more than the text holds is refused).
+    std::optional<std::int64_t> reported_length;
 
     static Argument numeric(double value);
     static Argument character(std::string value);

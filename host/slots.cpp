@@ -163,6 +163,7 @@ void memory_object_release(HostMemoryObject* self) {
     object->live = false;
     object->record.validity = 0;
     ++services().memory_objects_released;
+    services().memory_objects.erase(object);
     delete object;
 }
 
@@ -180,6 +181,7 @@ void* create_memory_object(void*, void*) {
     object->record.validity = MEMORY_OBJECT_VALID;
     object->record.status = &memory_object_status;
     ++services().memory_objects_made;
+    services().memory_objects.insert(object);
     return &object->record;
 }
 
@@ -227,7 +229,10 @@ TaskServices::TaskServices() : to_utf16(std::make_unique<Transcoder>()), from_ut
     from_utf16->field_60 = 65001;
 }
 
-TaskServices::~TaskServices() = default;
+TaskServices::~TaskServices() {
+    // Memory objects the task did not release go with the host.
+    for (HostMemoryObjectState* object : memory_objects) delete object;
+}
 
 void* TaskServices::object(int id) const {
     const int page = id >> 16, index = id & 0xFFFF;

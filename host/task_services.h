@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct TaskServices {
     std::int64_t callbacks_released = 0;           // host_release_callback calls
     std::int64_t destroy_calls = 0;                // destroy callbacks run
 
+    std::set<HostMemoryObjectState*> memory_objects;  // live
     std::int64_t memory_objects_made = 0;
     std::int64_t memory_objects_released = 0;
     std::int64_t live_memory_objects() const { return memory_objects_made - memory_objects_released; }

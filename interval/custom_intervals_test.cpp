@@ -199,7 +199,11 @@ TEST(CustomCatalog, EveryFailureOfTheSetUpGivesItsStatusAndLeavesNothing) {
     BoundHost bound;
     int id = 0;
     TaskContext* context = bound.host.task_context();
-    ASSERT_EQ(host_create_slot(context, &id, nullptr, nullptr), 0);
+    void* callback = nullptr;
+    ASSERT_EQ(host_make_destroy_callback(reinterpret_cast<void*>(&release_custom_interval_catalog), &callback,
+                                         context, nullptr),
+              0);
+    ASSERT_EQ(host_create_slot(context, &id, nullptr, callback), 0);
     ASSERT_EQ(host_name_slot(context, 1, CATALOG_SLOT_KEY, CATALOG_SLOT_KEY_LENGTH, id), 0);
     bound.host.fail_service("host_set_slot_object", -9);
     CustomIntervalCatalog* catalogue = nullptr;
@@ -208,6 +212,9 @@ TEST(CustomCatalog, EveryFailureOfTheSetUpGivesItsStatusAndLeavesNothing) {
     bound.host.clear_service_failures();
     ASSERT_EQ(open_custom_interval_catalog(&catalogue), 0);
     EXPECT_EQ(bound.host.task_services().object(id), catalogue);
+    bound.host.run_teardown();
+    EXPECT_TRUE(bound.host.catalogue_allocator().live.empty());
+    EXPECT_EQ(bound.host.task_services().live_memory_objects(), 0);
 }
 
 TEST(CustomCatalog, LoadFailures) {

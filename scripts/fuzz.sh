@@ -1,32 +1,32 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded time.
-# Fails on any finding (a crash, a sanitizer report, or a fault the host caught).
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded time
+# (FUZZ_SECONDS, 50 by default); CAL_JOBS sets the build's parallel jobs. Fails on any
+# finding (a crash, a sanitizer report, or a fault the host caught) and prints the final
+# coverage figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-50}"
+jobs=${CAL_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
-  -DCAL_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target interval_fuzz
+  -DCAL_BENCH=OFF -DCAL_WERROR=ON "${launcher[@]}" >/dev/null
+cmake --build build-fuzz -j"$jobs" --target interval_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus"
-# Seeds: a byte that picks the target, then an argument text.
-i=0
-for seed in '\x00MONTH3.2' '\x01MONTH3.2' '\x02QTR\xffL' '\x03WEEKDAY17W' '\x00DTWEEK.3' \
-            '\x02WEEK\xffs' '\x01  R445QTR  ' '\x00SEMIYEAR2.6' '\x04QTR\xffMONTH' \
-            '\x04WEEKDAY156W2\xffWEEKDAY167W2147483646' '\x04DTWEEKV\xffHOUR56.17' \
-            '\x00FY2.2' '\x03odd' '\x02FY\xffl' '\x05\x07\x13\x28\x30\x32\x3c\xf5\x50\x40\x08\xfa\x01' \
-            '\x05\x00EASTER\xff\x0e' '\x06\x01\x12\xffen' '\x07\x02\x12\xff\x07' \
-            '\x09\x01CHRISTMAS\xff\x11\xff\x08' '\x0a\x00NEWYEAR\xff\x17\xff\x18'; do
-  printf "$seed" >"$work/corpus/seed$i"
-  i=$((i + 1))
-done
+# The seed corpus comes from the target's own table of functions and example calls.
+CAL_FUZZ_WRITE_SEEDS="$work/corpus" build-fuzz/fuzz/interval_fuzz
 echo "fuzzing interval_fuzz for ${seconds}s"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build-fuzz/fuzz/interval_fuzz -max_total_time="$seconds" -max_len=64 -timeout=10 \
+  build-fuzz/fuzz/interval_fuzz -max_total_time="$seconds" -max_len=4400 -len_control=200 -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" 2>"$work/log" || {
     tail -60 "$work/log" >&2
     echo "interval_fuzz found a problem" >&2
     exit 1
   }
-tail -12 "$work/log"
+# The last status line holds the coverage: edges (cov), features (ft) and the corpus.
+done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log" | tail -1)
+echo "interval_fuzz coverage: ${done_line:-no final status line}"
+grep -E '^stat::' "$work/log" || true

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "modules/common/deliverables.h"
+
 namespace {
 
 struct Outcome {
@@ -119,7 +121,6 @@ TEST(Calhost, CallsThatCannotBeMadeAreUsageErrors) {
         const char* expected_start;
     } cases[] = {
         {"NOSUCH(1)", "ERROR usage unknown function NOSUCH"},
-        {"INTCYCLE(\"MONTH\")", "ERROR usage INTCYCLE is not yet built"},
         {"INTSHIFT()", "ERROR usage INTSHIFT takes 1 argument, 0 given"},
         {"INTFMT('MONTH')", "ERROR usage INTFMT takes 2 arguments, 1 given"},
         {"INTSHIFT(3)", "ERROR usage argument 1 of INTSHIFT must be a text"},
@@ -136,6 +137,22 @@ TEST(Calhost, CallsThatCannotBeMadeAreUsageErrors) {
         EXPECT_EQ(run.out.rfind(c.expected_start, 0), 0u) << c.call << " gave " << run.out;
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.call;
     }
+}
+
+// A function whose module is not built yet (while the deliverables are being built) is a
+// usage error that names the module.
+TEST(Calhost, FunctionsOfModulesNotBuiltAreUsageErrors) {
+    for (const auto& entry : deliverables::kFunctions) {
+        const std::string module = std::string(CAL_MODULE_DIR) + "/" + entry.deliverable + ".so";
+        if (std::filesystem::exists(module)) continue;
+        const std::string call = std::string(entry.function) + "()";
+        const Outcome run = calhost({call});
+        EXPECT_EQ(run.exit_status, 1) << call;
+        EXPECT_EQ(run.out, "ERROR usage " + std::string(entry.function) + " is not yet built (module " +
+                               entry.deliverable + ")\n");
+        return;
+    }
+    GTEST_SKIP() << "every module is built";
 }
 
 TEST(Calhost, BatchFromFileAndStandardInputSkipsCommentsAndBlankLines) {

@@ -1,6 +1,5 @@
 // INTSHIFT, INTFMT and INTTEST loaded from their shared libraries through the reference
 // host and called as the runtime calls them.
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "frame/missing.h"
 #include "host/loader.h"
 #include "modules/common/deliverables.h"
+#include "tests/elf_symbols.h"
 #include "tests/module_harness.h"
 
 namespace {
@@ -27,30 +27,7 @@ using e2e::ModuleHarness;
 
 Argument text(std::string value) { return Argument::character(std::move(value)); }
 
-// Names of the defined, exported symbols in the dynamic symbol table of an ELF file.
-std::set<std::string> exported_symbols(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::set<std::string> names;
-    if (file.size() < sizeof(Elf64_Ehdr)) return names;
-    Elf64_Ehdr header;
-    std::memcpy(&header, file.data(), sizeof header);
-    std::vector<Elf64_Shdr> sections(header.e_shnum);
-    for (std::size_t i = 0; i < sections.size(); ++i)
-        std::memcpy(&sections[i], file.data() + header.e_shoff + i * header.e_shentsize, sizeof(Elf64_Shdr));
-    for (const Elf64_Shdr& section : sections) {
-        if (section.sh_type != SHT_DYNSYM) continue;
-        const Elf64_Shdr& strings = sections.at(section.sh_link);
-        for (std::size_t offset = 0; offset + sizeof(Elf64_Sym) <= section.sh_size; offset += sizeof(Elf64_Sym)) {
-            Elf64_Sym symbol;
-            std::memcpy(&symbol, file.data() + section.sh_offset + offset, sizeof symbol);
-            const int binding = ELF64_ST_BIND(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
-            names.insert(file.data() + strings.sh_offset + symbol.st_name);
-        }
-    }
-    return names;
-}
+using e2e::exported_symbols;
 
 const char* const kBuiltModules[] = {"shift_name", "format_advice", "name_check", "weekday_in_month",
                                      "nesting", "calendar_events"};

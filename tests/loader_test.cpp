@@ -238,6 +238,18 @@ TEST(Calls, BadArgumentListsAreRefusedBeforeTheCallback) {
     EXPECT_EQ(runtime.call("TSTNONE", {num(1)}).error, "unknown function TSTNONE");
     EXPECT_EQ(runtime.call("tstnum", {num(4)}).number, 8);
     EXPECT_EQ(used_groups(runtime.host()), std::vector<int>{});
+    // A text may be reported shorter than it is (or negative), never longer.
+    Argument longer = text("abc");
+    longer.reported_length = 4;
+    EXPECT_EQ(runtime.call(*runtime.find("TSTCHR"), {longer}).error,
+              "argument 1 reports more bytes than its text holds");
+    for (const std::int64_t length : {std::int64_t{2}, std::int64_t{-1}, INT64_MIN}) {
+        Argument shorter = text("abc");
+        shorter.reported_length = length;
+        const auto outcome = runtime.call(*runtime.find("TSTCHR"), {shorter});
+        EXPECT_TRUE(outcome.error.empty()) << length;
+        EXPECT_EQ(outcome.text, length == 2 ? "AB" : "") << length;
+    }
 }
 
 TEST(Stubs, PlainServiceMarksOnlyItsGroupAndKeepsArguments) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "interval/holidays.h"
 #include "interval/interval_spec.h"
 
 struct EventSet;
@@ -126,8 +127,8 @@ int read_time_with_informat(const char* text, int length, std::int32_t timing_ki
 
 // ---- UTF-16 edition -----------------------------------------------------------------------
 
-// The code (20 to 44) of a holiday by its localized name; declared with the holiday rules.
-std::int32_t holiday_code_of_localized_name(const char16_t* name, std::int64_t length);
+// holiday_code_of_localized_name (a holiday by its localized name) is declared with the
+// holiday rules, which share its journal lookup.
 
 // A season name of the host's journal "HOLIDAYJnl", a base word followed by '_' and a
 // season number, or an interval name followed by '_' and a number: its code, with the

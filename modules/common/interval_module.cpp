@@ -3,6 +3,7 @@
 #include "frame/allocation.h"
 #include "frame/host_services.h"
 #include "frame/text.h"
+#include "interval/interval_names.h"
 
 void* interval_module_registration(std::int32_t kind, IntervalModuleRow row, FunctionCallback callback) {
     const FunctionCallback callbacks[1] = {callback};
@@ -71,4 +72,32 @@ void give_back_cycle_block(void* block) {
     if (block == nullptr) return;
     HostAllocator* allocator = current_task_context()->allocator;
     allocator->free(allocator, block, 0, FREE_MODE_DEFAULT);
+}
+
+SeasonalIntervalSpec* take_seasonal_cycle_block() {
+    return static_cast<SeasonalIntervalSpec*>(take_cycle_block(sizeof(SeasonalIntervalSpec)));
+}
+
+void give_back_seasonal_cycle_block(SeasonalIntervalSpec* block) {
+    if (block == nullptr) return;
+    release_seasonal_table(block);
+    give_back_cycle_block(block);
+}
+
+bool read_seasonality_argument(FunctionCall* call, int index, SeasonalIntervalSpec* cycle_block,
+                               std::int32_t* seasons) {
+    if ((call->args[index].type & 0xFB) == SLOT_NUMERIC) {
+        *seasons = seasonality_of(numeric_argument(call, index));
+        if (*seasons >= 1) return true;
+        flag_argument(call, index);
+        return false;
+    }
+    const CutText name = cut_first_word_after_blanks(text_argument(call, index));
+    IntervalSpec requested{};
+    if (parse_interval_name(name.text, name.length, &requested) != NAME_OK) {
+        flag_argument(call, index);
+        return false;
+    }
+    if (name.length > 0) cycle_block->spec = requested;
+    return true;
 }

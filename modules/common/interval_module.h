@@ -10,6 +10,7 @@
 #include "frame/records.h"
 #include "frame/registration.h"
 #include "interval/interval_spec.h"
+#include "interval/seasonal.h"
 
 // Row of each interval module in kIntervalDescriptors.
 enum IntervalModuleRow : int {
@@ -109,3 +110,17 @@ void give_back_index_array(std::int32_t* block);
 // for a cycle record. On failure the out-of-memory error is raised and null returned.
 void* take_cycle_block(std::int64_t size);
 void give_back_cycle_block(void* block);
+
+// A cycle block holding one seasonal record, and its return: any custom-interval table
+// cached in the record is given back first.
+SeasonalIntervalSpec* take_seasonal_cycle_block();
+void give_back_seasonal_cycle_block(SeasonalIntervalSpec* block);
+
+// ---- Seasonality arguments -----------------------------------------------------------
+
+// Reads a seasonality argument (INTSEAS, INTINDEX): a number ((type & 0xFB) == 1) is a
+// season count, truncated, and below 1 rejected; a text is cut by the first-word-after-
+// blanks rule and parsed, and when not empty it goes into the head of the cycle block as
+// the requested cycle. False, with the argument flagged, when it is rejected.
+bool read_seasonality_argument(FunctionCall* call, int index, SeasonalIntervalSpec* cycle_block,
+                               std::int32_t* seasons);

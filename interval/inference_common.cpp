@@ -1,0 +1,94 @@
+#include "interval/inference_common.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "frame/missing.h"
+#include "frame/text.h"
+#include "interval/interval_names.h"
+#include "interval/seasonal.h"
+
+namespace inference {
+
+IntervalSpec candidate(const char* name, bool datetime) {
+    char text[INTERVAL_NAME_MAX + 1];
+    int length = 0;
+    if (datetime) {
+        text[length++] = 'D';
+        text[length++] = 'T';
+    }
+    while (*name != '\0' && length < INTERVAL_NAME_MAX) text[length++] = *name++;
+    IntervalSpec interval{};
+    parse_interval_name(text, length, &interval);
+    return interval;
+}
+
+bool append_number(IntervalSpec* interval, char separator, double value) {
+    if (!(value >= 1 && value <= 2147483647.0)) return false;
+    char digits[12];
+    const int count = int_to_text(static_cast<std::int32_t>(value), digits);
+    const int at = interval->name_length < 0 ? 0 : interval->name_length;
+    const int needed = count + (separator != 0 ? 1 : 0);
+    if (at + needed > INTERVAL_NAME_MAX) return false;
+    int n = at;
+    if (separator != 0) interval->name[n++] = separator;
+    std::memcpy(interval->name + n, digits, static_cast<std::size_t>(count));
+    n += count;
+    interval->name[n] = '\0';
+    interval->name_length = static_cast<std::int16_t>(n);
+    return true;
+}
+
+bool set_multiplier(IntervalSpec* interval, double count) {
+    if (!(count > 1)) return true;
+    // Multipliers that no 32-bit integer holds, and names that would not fit, are no fit.
+    const double whole = std::trunc(count);
+    if (!append_number(interval, 0, whole)) return false;
+    interval->multiplier = static_cast<std::int32_t>(whole);
+    return true;
+}
+
+bool set_shift(IntervalSpec* interval, double offset) {
+    if (!(offset >= 0 && offset < 2147483647.0)) return false;
+    const double whole = std::trunc(offset);
+    if (whole != 0 && !append_number(interval, '.', whole + 1)) return false;
+    interval->shift_index = static_cast<std::int32_t>(whole);
+    return true;
+}
+
+void set_no_fit(IntervalSpec* interval) {
+    std::memset(interval, 0, sizeof *interval);
+    interval->domain = DOMAIN_NONE;
+    interval->kind = KIND_NONE;
+    interval->multiplier = 1;
+}
+
+void fill_attributes(const IntervalSpec* interval, double value, IntervalAttributes* attributes) {
+    if (attributes == nullptr) return;
+    std::memset(attributes, 0, sizeof *attributes);
+    default_season_cycle(interval, value, &attributes->cycle, &attributes->season_length);
+    // The engine may name up to 32 characters for a custom interval; the record keeps 9.
+    char name[33] = {};
+    std::int16_t length = 0;
+    std::int16_t long_width = 0;
+    std::int16_t short_width = 0;
+    default_interval_format(interval, name, &length, &long_width, &short_width);
+    int n = length < 0 ? 0 : length > 32 ? 32 : length;
+    n = static_cast<int>(length_without_trailing_blanks(name, static_cast<std::uint64_t>(n)));
+    if (n > static_cast<int>(sizeof attributes->format_name)) n = sizeof attributes->format_name;
+    std::memcpy(attributes->format_name, name, static_cast<std::size_t>(n));
+    attributes->format_name_length = static_cast<std::int16_t>(n);
+    attributes->format_width = long_width;
+}
+
+bool is_whole(double q) {
+    const double shifted = q + 1e-9;
+    return shifted - std::floor(shifted) <= 1e-6;
+}
+
+bool is_whole_strict(double q) {
+    const double shifted = q + 1e-9;
+    return shifted - std::floor(shifted) < 1e-6;
+}
+
+}  // namespace inference

@@ -1,0 +1,297 @@
+// Inference from three and more values. A candidate is proved by counting: both gaps are
+// whole numbers of the candidate, the larger a whole multiple of the smaller, and the
+// values sit at the same offset inside their intervals. Candidates go from the coarsest to
+// the finest, so the first accepted is the widest that fits.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "frame/missing.h"
+#include "interval/inference.h"
+#include "interval/inference_common.h"
+#include "interval/interval_arith.h"
+
+using inference::candidate;
+using inference::is_whole;
+
+namespace {
+
+// The weekday intervals tried after the day intervals, in order.
+constexpr const char* kWeekdayVariants[] = {"WEEKDAY", "WEEKDAY56W", "WEEKDAY1W", "WEEKDAY7W"};
+
+struct Three {
+    double x, y, z;
+};
+
+// Whether the offsets of the three values inside their intervals of p, counted in q, are
+// valid (not missing, below the limit, whole) and equal; *valid tells the first part.
+bool equal_offsets(const IntervalSpec& q, const double (&starts)[3], const Three& v, double limit,
+                   bool* valid) {
+    const double values[3] = {v.x, v.y, v.z};
+    double offsets[3];
+    *valid = true;
+    for (int i = 0; i < 3; ++i) {
+        offsets[i] = zintck2(&q, starts[i], values[i]);
+        if (is_not_finite(offsets[i]) || !(offsets[i] < limit) || !is_whole(offsets[i])) *valid = false;
+    }
+    return *valid && std::floor(offsets[0]) == std::floor(offsets[1]) &&
+           std::floor(offsets[1]) == std::floor(offsets[2]);
+}
+
+// Alignment of the three values to p with offsets counted in q below the limit: each is
+// its interval's start, or the starts ascend and the offsets are valid and equal.
+// *offsets_valid tells whether the starts ascended with valid offsets (equal or not).
+bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, double limit,
+             bool* offsets_valid = nullptr) {
+    const double starts[3] = {zintnx2(&p, v.x, 0), zintnx2(&p, v.y, 0), zintnx2(&p, v.z, 0)};
+    if (offsets_valid != nullptr) *offsets_valid = false;
+    if (starts[0] == v.x && starts[1] == v.y && starts[2] == v.z) return true;
+    if (!(starts[0] < starts[1] && starts[1] < starts[2])) return false;
+    bool valid = false;
+    const bool equal = equal_offsets(q, starts, v, limit, &valid);
+    if (offsets_valid != nullptr) *offsets_valid = valid;
+    return equal;
+}
+
+// The month ends: each value the last day of its month, or the days to the next month's
+// start ascending, valid and equal.
+bool aligned_to_month_ends(const IntervalSpec& month, const IntervalSpec& day, const Three& v) {
+    const double values[3] = {v.x, v.y, v.z};
+    double ends[3];
+    bool last_days = true;
+    for (int i = 0; i < 3; ++i) {
+        ends[i] = zintnx2(&month, values[i], 1);
+        if (is_not_finite(ends[i]) || ends[i] != zintnx2(&day, values[i], 1)) last_days = false;
+    }
+    if (last_days) return true;
+    if (!(ends[0] < ends[1] && ends[1] < ends[2])) return false;
+    double counts[3];
+    for (int i = 0; i < 3; ++i) {
+        counts[i] = zintck2(&day, values[i], ends[i]);
+        if (is_not_finite(counts[i]) || !(counts[i] < 31) || !is_whole(counts[i])) return false;
+    }
+    return std::floor(counts[0]) == std::floor(counts[1]) && std::floor(counts[1]) == std::floor(counts[2]);
+}
+
+// Parses `name` (DT form when datetime) into *result and fits it against `base_name` (the
+// candidate itself when null) in `units`.
+bool try_fit(IntervalSpec* result, const char* name, const char* base_name, int units, bool datetime,
+             const Three& v) {
+    *result = candidate(name, datetime);
+    const IntervalSpec base = candidate(base_name != nullptr ? base_name : name, datetime);
+    return fit_interval_to_three_values(result, &base, units, v.x, v.y, v.z) == 1;
+}
+
+// The day-start test of the day stage: every value a whole day (dates), or aligned to DTDAY
+// with offsets in hours below 24 (datetimes).
+bool aligned_to_days(bool datetime, const Three& v) {
+    if (datetime) return aligned(candidate("DAY", true), candidate("HOUR"), v, 24);
+    const IntervalSpec day = candidate("DAY");
+    return zintnx2(&day, v.x, 0) == v.x && zintnx2(&day, v.y, 0) == v.y && zintnx2(&day, v.z, 0) == v.z;
+}
+
+// A day interval fitted to values 0 < x < 1000 is taken for observation numbers: OBS with
+// the smaller gap as multiplier (1 when the larger gap is not a multiple of it), named by
+// the multiplier's digits alone; the shift found for the days stays.
+void as_observations(IntervalSpec* result, const Three& v) {
+    const double g1 = std::floor(v.y) - std::floor(v.x);
+    const double g2 = std::floor(v.z) - std::floor(v.y);
+    const double m = std::min(g1, g2);
+    if (!(m > 0 && m < 1000000)) {
+        std::memset(result, 0, sizeof *result);
+        return;
+    }
+    const std::int32_t shift_index = result->shift_index;
+    std::memset(result, 0, sizeof *result);
+    result->domain = DOMAIN_OBS;
+    result->kind = KIND_OBS;
+    result->multiplier = std::fmod(std::max(g1, g2), m) == 0 ? static_cast<std::int32_t>(m) : 1;
+    result->shift_index = shift_index;
+    inference::append_number(result, 0, result->multiplier);
+}
+
+}  // namespace
+
+int fit_interval_to_three_values(IntervalSpec* interval, const IntervalSpec* base, int units, double x,
+                                 double y, double z) {
+    if (units < 1) return 0;
+    const double k1 = zintck2(base, x, y) / units;
+    const double k2 = zintck2(base, y, z) / units;
+    if (!is_whole(k1) || !is_whole(k2) || !(std::min(k1, k2) > 0)) return 0;
+    if (!is_whole(std::max(k1, k2) / std::min(k1, k2))) return 0;
+
+    const double m = std::min(zintck2(interval, x, y), zintck2(interval, y, z));
+    if (is_not_finite(m) || !inference::set_multiplier(interval, m)) return 0;
+    if (zintnx2(interval, x, 0) == x) return 1;
+
+    const double tx = zintck2(base, zintnx2(interval, x, 0), x);
+    const double ty = zintck2(base, zintnx2(interval, y, 0), y);
+    const double tz = zintck2(base, zintnx2(interval, z, 0), z);
+    if (is_not_finite(tx) || tx != ty || ty != tz) return 0;
+    return inference::set_shift(interval, tx) ? 1 : 0;
+}
+
+int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpec* interval) {
+    const bool dt = mode == 1;
+    const Three v{x, y, z};
+    const IntervalSpec month = candidate("MONTH", dt);
+    const IntervalSpec day = candidate("DAY", dt);
+
+    // Month stage: month starts, or month ends when the starts' offsets differ.
+    bool offsets_valid = false;
+    bool month_aligned = aligned(month, day, v, 31, &offsets_valid);
+    if (!month_aligned && offsets_valid) month_aligned = aligned_to_month_ends(month, day, v);
+    if (month_aligned) {
+        if (try_fit(interval, "YEAR", "MONTH", 12, dt, v)) return 0;
+        if (try_fit(interval, "SEMIYEAR", "MONTH", 6, dt, v)) return 0;
+        if (try_fit(interval, "QTR", "MONTH", 3, dt, v)) return 0;
+        if (try_fit(interval, "MONTH", "MONTH", 1, dt, v)) return 0;
+    }
+    if (aligned(candidate("SEMIMONTH", dt), day, v, 15) && try_fit(interval, "SEMIMONTH", nullptr, 1, dt, v)) {
+        return 0;
+    }
+    if (aligned(candidate("TENDAY", dt), day, v, 10) && try_fit(interval, "TENDAY", nullptr, 1, dt, v)) {
+        return 0;
+    }
+
+    if (!aligned_to_days(dt, v)) return 1;
+    if (try_fit(interval, "WEEK", "DAY", 7, dt, v)) return 0;
+    if (try_fit(interval, "DAY", "DAY", 1, dt, v)) {
+        if (x > 0 && x < 1000) as_observations(interval, v);
+        return 0;
+    }
+    for (const char* name : kWeekdayVariants) {
+        if (try_fit(interval, name, nullptr, 1, dt, v)) return 0;
+    }
+    return 1;
+}
+
+int guess_interval(double x, double y, double z, IntervalSpec* interval, IntervalAttributes* attributes) {
+    if (interval == nullptr) return INFER_NO_FIT;
+    std::memset(interval, 0, sizeof *interval);
+    if (attributes != nullptr) std::memset(attributes, 0, sizeof *attributes);
+    if (is_not_finite(x) || is_not_finite(y) || is_not_finite(z)) return INFER_MISSING;
+    const double g1 = std::floor(y) - std::floor(x);
+    const double g2 = std::floor(z) - std::floor(y);
+    if (g1 < 1 || g2 < 1) return INFER_TOO_CLOSE;
+
+    const double smaller = std::min(g1, g2);
+    const bool datetimes = z >= 86400 || x <= -86400 ||
+                           (smaller >= 3600 && inference::is_whole_strict(smaller / 3600));
+    const double unit = datetimes ? 86400 : 1;
+    if (x / unit < FIRST_VALID_DAY || z / unit > LAST_VALID_DAY) return INFER_TOO_CLOSE;
+
+    bool fit = false;
+    if (!datetimes) {
+        fit = guess_interval_date_part(0, x, y, z, interval) == 0;
+    } else {
+        if (inference::is_whole_strict(g1 / 86400)) fit = guess_interval_date_part(1, x, y, z, interval) == 0;
+        // Hours with offsets in minutes, minutes with offsets in seconds, then seconds.
+        struct TimeCandidate {
+            const char* name;
+            const char* offsets;
+        };
+        static constexpr TimeCandidate kTimes[] = {{"HOUR", "MINUTE"}, {"MINUTE", "SECOND"}, {"SECOND", nullptr}};
+        const Three v{x, y, z};
+        for (const TimeCandidate& time : kTimes) {
+            if (fit) break;
+            const IntervalSpec p = candidate(time.name);
+            const bool is_aligned = time.offsets != nullptr
+                                        ? aligned(p, candidate(time.offsets), v, 60)
+                                        : zintnx2(&p, x, 0) == x && zintnx2(&p, y, 0) == y && zintnx2(&p, z, 0) == z;
+            if (!is_aligned) continue;
+            *interval = p;
+            fit = fit_interval_to_three_values(interval, &p, 1, x, y, z) == 1;
+        }
+    }
+    if (!fit) {
+        inference::set_no_fit(interval);
+        return INFER_NO_FIT;
+    }
+    inference::fill_attributes(interval, x, attributes);
+    return INFER_FIT;
+}
+
+namespace {
+
+// Whether a value is a working day of a WEEKDAY interval (dates above 86400 are not dates).
+bool on_working_day(const IntervalSpec& interval, double w) {
+    if (interval.domain == DOMAIN_DATE && w > 86400) return false;
+    const IntervalSpec day = candidate("DAY", interval.domain == DOMAIN_SECONDS);
+    const double start = zintnx2(&interval, w, 0);
+    return !is_not_finite(start) && start == zintnx2(&day, w, 0);
+}
+
+// The pair test of a series against an interval: 0 when every pair is at least one
+// interval apart (and every value of a weekday interval a working day), with *gaps telling
+// whether some pair is more than one apart; else 2, or `missing_status` for a pair whose
+// count is missing.
+int verify_pairs(const double* values, int count, const IntervalSpec& interval, bool* gaps,
+                 int missing_status) {
+    *gaps = false;
+    const bool weekdays = interval.kind == KIND_WEEKDAY;
+    for (int i = 0; i < count; ++i) {
+        if (weekdays && !on_working_day(interval, values[i])) return INFER_SERIES_NONE;
+        if (i == 0) continue;
+        const double c = zintck2(&interval, values[i - 1], values[i]);
+        if (is_not_finite(c)) return missing_status;
+        if (c < 1) return INFER_SERIES_NONE;
+        if (c > 1) *gaps = true;
+    }
+    return INFER_FIT;
+}
+
+}  // namespace
+
+int guess_interval_of_values(const double* values, int count, IntervalSpec* interval,
+                             IntervalAttributes* attributes) {
+    if (interval == nullptr) return INFER_SERIES_NONE;
+    std::memset(interval, 0, sizeof *interval);
+    if (attributes != nullptr) std::memset(attributes, 0, sizeof *attributes);
+    if (values == nullptr || count < 3) return INFER_SERIES_TOO_FEW;
+
+    int closest = -1;
+    for (int i = 0; i < count; ++i) {
+        if (is_not_finite(values[i])) return INFER_SERIES_MISSING;
+        if (i >= 1 && values[i] < values[i - 1]) return INFER_SERIES_DESCENDING;
+        if (i >= 1 && values[i] == values[i - 1]) return INFER_SERIES_EQUAL;
+        if (i >= 2 && (closest < 0 || values[i] - values[i - 2] < values[closest] - values[closest - 2])) {
+            closest = i;
+        }
+    }
+    const double first = values[closest - 2];
+    if (guess_interval(first, values[closest - 1], values[closest], interval, attributes) != INFER_FIT) {
+        return INFER_SERIES_NONE;
+    }
+    bool gaps = false;
+    const int status = verify_pairs(values, count, *interval, &gaps, INFER_SERIES_NONE);
+    if (status != INFER_FIT) return status;
+    if (!gaps) return INFER_FIT;
+
+    const bool plain_days = (interval->kind == KIND_OBS || interval->kind == KIND_DAY) && interval->multiplier == 1;
+    if (!plain_days) return INFER_SERIES_GAPS;
+    const bool dt = interval->domain == DOMAIN_SECONDS;
+    for (const char* name : kWeekdayVariants) {
+        const IntervalSpec variant = candidate(name, dt);
+        bool variant_gaps = false;
+        if (verify_pairs(values, count, variant, &variant_gaps, INFER_SERIES_NONE) != INFER_FIT) continue;
+        *interval = variant;
+        inference::fill_attributes(interval, first, attributes);
+        return variant_gaps ? INFER_SERIES_GAPS : INFER_FIT;
+    }
+    return INFER_SERIES_GAPS;
+}
+
+int check_values_against_interval(const double* values, int count, const IntervalSpec* interval) {
+    if (count <= 1) return INFER_FIT;
+    if (values == nullptr || interval == nullptr) return INFER_SERIES_NONE;
+    for (int i = 0; i < count; ++i) {
+        if (is_not_finite(values[i])) return INFER_SERIES_MISSING;
+        if (i >= 1 && values[i] < values[i - 1]) return INFER_SERIES_DESCENDING;
+        if (i >= 1 && values[i] == values[i - 1]) return INFER_SERIES_EQUAL;
+    }
+    bool gaps = false;
+    const int status = verify_pairs(values, count, *interval, &gaps, INFER_SERIES_MISSING);
+    if (status != INFER_FIT) return status;
+    return gaps ? INFER_SERIES_GAPS : INFER_FIT;
+}

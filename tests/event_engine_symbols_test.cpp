@@ -1,0 +1,41 @@
+// The holiday module carries the whole event engine: the routines a host procedure calls
+// are in its symbol table, while it still exports only its two entry points.
+#include <gtest/gtest.h>
+
+#include <elf.h>
+
+#include <set>
+#include <string>
+
+#include "tests/elf_symbols.h"
+
+namespace {
+
+const std::string kModulePath = std::string(CAL_MODULE_DIR) + "/calendar_events.so";
+
+// Whether a symbol of the table is the routine `name` (plain, or as a mangled C++ name,
+// where the identifier stands after its length).
+bool carries(const std::set<std::string>& symbols, const std::string& name) {
+    const std::string mangled = std::to_string(name.size()) + name;
+    for (const std::string& symbol : symbols) {
+        if (symbol == name || (symbol.rfind("_Z", 0) == 0 && symbol.find(mangled) != std::string::npos)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(EventEngineInModule, SeriesStatisticsAreCarriedNotExported) {
+    const std::set<std::string> symbols = e2e::defined_symbols(kModulePath, SHT_SYMTAB);
+    ASSERT_FALSE(symbols.empty()) << kModulePath << " has no symbol table";
+    for (const char* routine :
+         {"select_order_statistics", "select_order_statistics_wide", "accumulate_by_period",
+          "accumulate_row", "fill_missing_by_statistic", "median_of_series",
+          "summarize_groups_sorted", "summarize_groups_indexed", "combine_group_summaries",
+          "index_occupancy_map", "check_time_id_spacing", "check_time_id_spacing_alt"}) {
+        EXPECT_TRUE(carries(symbols, routine)) << routine;
+    }
+    EXPECT_EQ(e2e::exported_symbols(kModulePath), (std::set<std::string>{"mcn_main", "hxvercn1"}));
+}
+
+}  // namespace
