@@ -55,7 +55,10 @@ void svc_log_printf(const char* format, ...) {
 int svc_snprintf(char* buffer, std::int64_t size, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = format_host_text(format, args);
+    // One buffer per thread, kept between calls.
+    thread_local std::string text;
+    text.clear();
+    append_host_text(&text, format, args);
     va_end(args);
     if (size <= 0 || buffer == nullptr) return 0;
     const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(size));

@@ -233,6 +233,24 @@ TEST(CoreServices, SnprintfStarWidthAndPrecision) {
     }
 }
 
+// Pieces longer than the room a directive is first given, and a directive longer than
+// the host keeps on the stack, come out as the C library writes them.
+TEST(CoreServices, SnprintfLongPiecesAndDirectivesMatchTheCLibrary) {
+    refhost::BoundHost bound;
+    const std::string long_text(300, 'x');
+    const std::string many_flags = "%" + std::string(60, '-') + "5d|";
+    char expected[512];
+    char buffer[512];
+    int n = host_snprintf(buffer, sizeof buffer, "<%s>", long_text.c_str());
+    int want = std::snprintf(expected, sizeof expected, "<%s>", long_text.c_str());
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), std::string(expected, static_cast<std::size_t>(want)));
+    n = host_snprintf(buffer, sizeof buffer, "%*d|%.*f", 120, 7, 90, 1.0 / 3.0);
+    want = std::snprintf(expected, sizeof expected, "%120d|%.90f", 7, 1.0 / 3.0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), std::string(expected, static_cast<std::size_t>(want)));
+    n = host_snprintf(buffer, sizeof buffer, many_flags.c_str(), 42);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "42   |");
+}
+
 TEST(CoreServices, PrintfLinesReadPercentNAsALineBreak) {
     refhost::BoundHost bound;
     int untouched = 77;

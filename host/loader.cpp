@@ -125,6 +125,17 @@ std::string check_descriptor(const FunctionDescriptor& row, std::string* name) {
 
 // Disarms the host's fault countdown when a call or a load ends, whichever way it ends:
 // a countdown the operation did not use must not fail an allocation of the next one.
+// Sets *v to `count` copies of `value` in a block of exactly that size, keeping the block
+// when its size already fits: a read beyond the end stays a read beyond an allocation.
+template <typename T>
+void assign_exact(std::vector<T>* v, std::size_t count, const T& value) {
+    if (v->size() == count && v->capacity() == count) {
+        std::fill(v->begin(), v->end(), value);
+    } else {
+        std::vector<T>(count, value).swap(*v);
+    }
+}
+
 class DisarmAtEnd {
 public:
     explicit DisarmAtEnd(Host& host) : host_(host) {}
@@ -306,8 +317,22 @@ CallOutcome Runtime::call(std::string_view name, const std::vector<Argument>& ar
 
 CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argument>& args,
                           std::int64_t capacity) {
-    const DisarmAtEnd disarm(host_);
     CallOutcome outcome;
+    call_into(function, args, &outcome, capacity);
+    return outcome;
+}
+
+void Runtime::call_into(const FunctionEntry& function, const std::vector<Argument>& args,
+                        CallOutcome* out, std::int64_t capacity) {
+    const DisarmAtEnd disarm(host_);
+    CallOutcome& outcome = *out;
+    outcome.error.clear();
+    outcome.status = CALL_OK;
+    outcome.number = 0.0;
+    outcome.number_written = false;
+    outcome.text.clear();
+    outcome.length = 0;
+    outcome.flags.clear();
     const FunctionDescriptor& row = function.descriptor;
     outcome.character = row.result_type == RESULT_CHARACTER;
     const int n = static_cast<int>(args.size());
@@ -317,7 +342,7 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
                              ? std::to_string(row.min_args)
                              : std::to_string(row.min_args) + " to " + std::to_string(row.max_args)) +
                         " arguments, not " + std::to_string(n);
-        return outcome;
+        return;
     }
     for (int i = 0; i < n; ++i) {
         const std::uint32_t type = argument_type(row.arg_types, i);
@@ -325,29 +350,45 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
         if ((type == ARG_NUMERIC && !numeric) || (type == ARG_CHARACTER && numeric)) {
             outcome.error = "argument " + std::to_string(i + 1) + " of " + function.name +
                             " must be " + (type == ARG_NUMERIC ? "a number" : "a text");
-            return outcome;
+            return;
         }
     }
     for (int i = 0; i < n; ++i) {
         if (args[i].reported_length && *args[i].reported_length > static_cast<std::int64_t>(args[i].text.size())) {
             outcome.error = "argument " + std::to_string(i + 1) + " reports more bytes than its text holds";
-            return outcome;
+            return;
         }
     }
     if (outcome.character && (capacity < 0 || capacity > kMaxCapacity)) {
         outcome.error = "result capacity out of range";
-        return outcome;
+        return;
     }
 
-    // The call block with its argument slots, the values and the texts, each text in a
-    // block of exactly its length so that a read beyond it is caught by the sanitizers.
-    const std::size_t call_bytes = offsetof(FunctionCall, args) + sizeof(ArgumentSlot) * static_cast<std::size_t>(n);
-    std::vector<std::uint64_t> call_storage((call_bytes + 7) / 8, 0);
+    // A call made from inside a callback gets scratch of its own; otherwise the
+    // runtime's is reused.
+    CallScratch local;
+    CallScratch& scratch = scratch_.busy ? local : scratch_;
+    struct BusyWhileCalling {
+        CallScratch& scratch;
+        explicit BusyWhileCalling(CallScratch& s) : scratch(s) { scratch.busy = true; }
+        ~BusyWhileCalling() { scratch.busy = false; }
+    } busy(scratch);
+
+    // The call block with its argument slots, the values and the texts.
+    const std::size_t count = static_cast<std::size_t>(n);
+    const std::size_t call_bytes = offsetof(FunctionCall, args) + sizeof(ArgumentSlot) * count;
+    std::vector<std::uint64_t>& call_storage = scratch.call_storage;
+    assign_exact<std::uint64_t>(&call_storage, (call_bytes + 7) / 8, 0);
     auto* call = reinterpret_cast<FunctionCall*>(call_storage.data());
     call->arg_count = n;
-    std::vector<double> numbers(static_cast<std::size_t>(n), 0.0);
-    std::vector<TextArgument> texts(static_cast<std::size_t>(n), TextArgument{});
-    std::vector<std::unique_ptr<char[]>> text_storage(static_cast<std::size_t>(n));
+    std::vector<double>& numbers = scratch.numbers;
+    std::vector<TextArgument>& texts = scratch.texts;
+    assign_exact(&numbers, count, 0.0);
+    assign_exact(&texts, count, TextArgument{});
+    if (scratch.text_storage.size() < count) {
+        scratch.text_storage.resize(count);
+        scratch.text_sizes.resize(count, 0);
+    }
     for (int i = 0; i < n; ++i) {
         const Argument& argument = args[i];
         ArgumentSlot& slot = call->args[i];
@@ -357,27 +398,34 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
             slot.value = &numbers[i];
         } else {
             slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_CHARACTER;
-            text_storage[i] = std::make_unique<char[]>(argument.text.size());
-            std::memcpy(text_storage[i].get(), argument.text.data(), argument.text.size());
-            texts[i].length = argument.reported_length.value_or(static_cast<std::int64_t>(argument.text.size()));
-            texts[i].text = text_storage[i].get();
+            const std::size_t size = argument.text.size();
+            std::unique_ptr<char[]>& storage = scratch.text_storage[i];
+            if (!storage || scratch.text_sizes[i] != size) {
+                storage = std::make_unique<char[]>(size);
+                scratch.text_sizes[i] = size;
+            }
+            std::memcpy(storage.get(), argument.text.data(), size);
+            texts[i].length = argument.reported_length.value_or(static_cast<std::int64_t>(size));
+            texts[i].text = storage.get();
             slot.value = &texts[i];
         }
     }
-    const std::vector<std::uint64_t> call_before = call_storage;
-    const std::vector<double> numbers_before = numbers;
-    const std::vector<TextArgument> texts_before = texts;
+    scratch.call_before = call_storage;
+    scratch.numbers_before = numbers;
+    scratch.texts_before = texts;
 
     double number = std::bit_cast<double>(UNTOUCHED_RESULT_BITS);
-    std::unique_ptr<unsigned char[]> buffer;
     TextResult text_result{capacity, -1, nullptr};
     void* result = &number;
+    const std::size_t size = static_cast<std::size_t>(capacity);
     if (outcome.character) {
-        const std::size_t size = static_cast<std::size_t>(capacity);
-        buffer = std::make_unique<unsigned char[]>(size + kResultGuard);
-        std::memset(buffer.get(), kResultPoison, size);
-        std::memset(buffer.get() + size, kGuardByte, kResultGuard);
-        text_result.buffer = reinterpret_cast<char*>(buffer.get());
+        if (!scratch.buffer || scratch.buffer_size != size) {
+            scratch.buffer = std::make_unique<unsigned char[]>(size + kResultGuard);
+            scratch.buffer_size = size;
+        }
+        std::memset(scratch.buffer.get(), kResultPoison, size);
+        std::memset(scratch.buffer.get() + size, kGuardByte, kResultGuard);
+        text_result.buffer = reinterpret_cast<char*>(scratch.buffer.get());
         result = &text_result;
     }
 
@@ -393,31 +441,31 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
     auto fault = [&](std::string what) {
         host_.record({EntryKind::Fault, 0, 0, {}, function.name + ": " + what});
     };
-    outcome.flags.resize(static_cast<std::size_t>(n));
+    outcome.flags.resize(count);
     for (int i = 0; i < n; ++i) {
         outcome.flags[i] = call->args[i].flags;
         call->args[i].flags &= static_cast<std::uint8_t>(~FLAG_REJECTED);
     }
-    if (call_storage != call_before) fault("the callback wrote into the call block");
+    if (call_storage != scratch.call_before) fault("the callback wrote into the call block");
     if (host_.live_pools() > pools_before) fault("the callback left a memory pool live");
     for (int i = 0; i < n; ++i) {
-        if (std::memcmp(&numbers[i], &numbers_before[i], sizeof(double)) != 0 ||
-            std::memcmp(&texts[i], &texts_before[i], sizeof(TextArgument)) != 0 ||
+        if (std::memcmp(&numbers[i], &scratch.numbers_before[i], sizeof(double)) != 0 ||
+            std::memcmp(&texts[i], &scratch.texts_before[i], sizeof(TextArgument)) != 0 ||
             (args[i].type == Argument::Type::Character &&
-             std::memcmp(text_storage[i].get(), args[i].text.data(), args[i].text.size()) != 0)) {
+             std::memcmp(scratch.text_storage[i].get(), args[i].text.data(), args[i].text.size()) != 0)) {
             fault("the callback wrote into argument " + std::to_string(i + 1));
         }
     }
 
     if (outcome.character) {
-        const std::size_t size = static_cast<std::size_t>(capacity);
+        const unsigned char* buffer = scratch.buffer.get();
         for (std::size_t i = 0; i < kResultGuard; ++i) {
             if (buffer[size + i] != kGuardByte) {
                 fault("the callback wrote past the result's capacity");
                 break;
             }
         }
-        if (text_result.capacity != capacity || text_result.buffer != reinterpret_cast<char*>(buffer.get())) {
+        if (text_result.capacity != capacity || text_result.buffer != reinterpret_cast<const char*>(buffer)) {
             fault("the callback changed the result's capacity or buffer");
         }
         outcome.length = text_result.length;
@@ -425,12 +473,11 @@ CallOutcome Runtime::call(const FunctionEntry& function, const std::vector<Argum
             fault("the callback stored a result length outside 0 to the capacity");
         }
         const std::int64_t shown = std::clamp<std::int64_t>(text_result.length, 0, capacity);
-        outcome.text.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<std::size_t>(shown));
+        outcome.text.assign(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(shown));
     } else {
         outcome.number = number;
         outcome.number_written = !same_bits(number, std::bit_cast<double>(UNTOUCHED_RESULT_BITS));
     }
-    return outcome;
 }
 
 }  // namespace refhost

@@ -99,6 +99,13 @@ public:
     CallOutcome call(const FunctionEntry& function, const std::vector<Argument>& args,
                      std::int64_t capacity = 200);
 
+    // The same, leaving what the call left in *outcome. The runtime keeps the call block,
+    // the argument copies and the result buffer between calls, and *outcome keeps its own
+    // buffers, so a caller that reuses one outcome makes repeated calls without
+    // allocating.
+    void call_into(const FunctionEntry& function, const std::vector<Argument>& args,
+                   CallOutcome* outcome, std::int64_t capacity = 200);
+
     // The same by function name (any case); an unknown name gives `error`.
     CallOutcome call(std::string_view name, const std::vector<Argument>& args,
                      std::int64_t capacity = 200);
@@ -110,8 +117,26 @@ public:
     const std::vector<std::unique_ptr<LoadedModule>>& modules() const { return modules_; }
 
 private:
+    // What a call needs besides its outcome, kept from one call to the next. Each text
+    // argument has a block of exactly its length so that a read beyond it is caught by
+    // the sanitizers; the block is replaced only when the length changes.
+    struct CallScratch {
+        std::vector<std::uint64_t> call_storage;
+        std::vector<std::uint64_t> call_before;
+        std::vector<double> numbers;
+        std::vector<double> numbers_before;
+        std::vector<TextArgument> texts;
+        std::vector<TextArgument> texts_before;
+        std::vector<std::unique_ptr<char[]>> text_storage;
+        std::vector<std::size_t> text_sizes;
+        std::unique_ptr<unsigned char[]> buffer;
+        std::size_t buffer_size = 0;
+        bool busy = false;  // a call is running on this scratch
+    };
+
     Host host_;
     std::vector<std::unique_ptr<LoadedModule>> modules_;
+    CallScratch scratch_;
 };
 
 }  // namespace refhost

@@ -8,74 +8,127 @@ namespace refhost {
 
 namespace {
 
+// A directive rebuilt for vsnprintf: '%', flags, width and precision (a '*' replaced by its
+// value as digits), the length modifier and the conversion. It lives on the stack; only a
+// directive longer than that (a long run of flags) moves to the heap.
+class Directive {
+public:
+    Directive() { text_[0] = '%'; }
+    void add(char c) {
+        if (spill_.empty() && size_ < kCapacity - 1) {
+            text_[size_++] = c;
+            return;
+        }
+        if (spill_.empty()) spill_.assign(text_, size_);
+        spill_ += c;
+    }
+    void add_number(long long value) {
+        char digits[24];
+        int n = 0;
+        unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                                 : static_cast<unsigned long long>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) add('-');
+        while (n > 0) add(digits[--n]);
+    }
+    const char* c_str() {
+        if (!spill_.empty()) return spill_.c_str();
+        text_[size_] = '\0';
+        return text_;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 48;
+    char text_[kCapacity];
+    std::size_t size_ = 1;
+    std::string spill_;
+};
+
+// Appends one directive's output. The piece is formatted straight into the end of `out`;
+// only a piece longer than the room first given is formatted a second time.
 // The last named parameter of a variadic function must not be a reference (va_start on
 // it is undefined), so the directive is passed as a plain pointer.
-void append_formatted_c(std::string& out, const char* directive, ...) {
+void append_formatted(std::string* out, const char* directive, ...) {
+    constexpr std::size_t kRoom = 64;
     va_list args;
     va_start(args, directive);
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, directive, copy);
-    va_end(copy);
-    if (n > 0) {
-        std::string piece(static_cast<std::size_t>(n) + 1, '\0');
-        std::vsnprintf(piece.data(), piece.size(), directive, args);
-        piece.resize(static_cast<std::size_t>(n));
-        out += piece;
+    const std::size_t at = out->size();
+    out->resize(at + kRoom);
+    const int n = std::vsnprintf(out->data() + at, kRoom + 1, directive, args);
+    if (n < 0) {
+        out->resize(at);
+    } else if (static_cast<std::size_t>(n) <= kRoom) {
+        out->resize(at + static_cast<std::size_t>(n));
+    } else {
+        out->resize(at + static_cast<std::size_t>(n));
+        std::vsnprintf(out->data() + at, static_cast<std::size_t>(n) + 1, directive, copy);
     }
+    va_end(copy);
     va_end(args);
-}
-
-template <typename T>
-void append_formatted(std::string& out, const std::string& directive, T value) {
-    append_formatted_c(out, directive.c_str(), value);
 }
 
 }  // namespace
 
 std::string format_host_text(const char* format, va_list args) {
     std::string out;
-    if (format == nullptr) return out;
+    va_list ap;
+    va_copy(ap, args);
+    append_host_text(&out, format, ap);
+    va_end(ap);
+    return out;
+}
+
+void append_host_text(std::string* out, const char* format, va_list args) {
+    if (format == nullptr) return;
     va_list ap;
     va_copy(ap, args);
     const char* p = format;
     while (*p != '\0') {
         if (*p != '%') {
-            out += *p++;
+            const char* run = p;
+            while (*p != '\0' && *p != '%') ++p;
+            out->append(run, p);
             continue;
         }
         const char* start = p++;
         if (*p == '%') {
-            out += '%';
+            *out += '%';
             ++p;
             continue;
         }
         if (*p == 'n') {
-            out += '\n';
+            *out += '\n';
             ++p;
             continue;
         }
-        std::string directive = "%";
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) directive += *p++;
-        int star_width = 0, star_precision = 0;
-        bool has_star_width = false, has_star_precision = false;
+        // '*' values are written into the directive as digits. A negative width is a '-'
+        // flag and its magnitude (written as digits it reads the same way); a negative
+        // precision counts as no precision at all, so ".*" is dropped.
+        Directive directive;
+        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) directive.add(*p++);
         if (*p == '*') {
-            has_star_width = true;
-            star_width = va_arg(ap, int);
-            directive += '*';
+            directive.add_number(va_arg(ap, int));
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') directive += *p++;
+            while (*p >= '0' && *p <= '9') directive.add(*p++);
         }
         if (*p == '.') {
-            directive += *p++;
+            ++p;
             if (*p == '*') {
-                has_star_precision = true;
-                star_precision = va_arg(ap, int);
-                directive += '*';
+                const int precision = va_arg(ap, int);
+                if (precision >= 0) {
+                    directive.add('.');
+                    directive.add_number(precision);
+                }
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') directive += *p++;
+                directive.add('.');
+                while (*p >= '0' && *p <= '9') directive.add(*p++);
             }
         }
         enum { NONE, HH, H, L, LL, Z, J, T, LD } length = NONE;
@@ -89,28 +142,10 @@ std::string format_host_text(const char* format, va_list args) {
         else if (*p == 'L') { length = LD; ++p; }
         const char conversion = *p;
         if (conversion == '\0') {
-            out.append(start);
+            out->append(start);
             break;
         }
         ++p;
-        // Apply '*' values by writing them into the directive as digits. A negative width
-        // is a '-' flag and its magnitude (written as digits it reads the same way); a
-        // negative precision counts as no precision at all, so ".*" is dropped.
-        auto with_stars = [&](std::string s) {
-            if (has_star_width) {
-                const auto pos = s.find('*');
-                s.replace(pos, 1, std::to_string(star_width));
-            }
-            if (has_star_precision) {
-                const auto pos = s.find(".*");
-                if (star_precision < 0) {
-                    s.erase(pos, 2);
-                } else {
-                    s.replace(pos + 1, 1, std::to_string(star_precision));
-                }
-            }
-            return s;
-        };
         switch (conversion) {
             case 'd':
             case 'i': {
@@ -120,7 +155,10 @@ std::string format_host_text(const char* format, va_list args) {
                 else v = va_arg(ap, int);
                 if (length == HH) v = static_cast<signed char>(v);
                 if (length == H) v = static_cast<short>(v);
-                append_formatted(out, with_stars(directive) + "lld", v);
+                directive.add('l');
+                directive.add('l');
+                directive.add('d');
+                append_formatted(out, directive.c_str(), v);
                 break;
             }
             case 'u':
@@ -133,17 +171,22 @@ std::string format_host_text(const char* format, va_list args) {
                 else v = va_arg(ap, unsigned int);
                 if (length == HH) v = static_cast<unsigned char>(v);
                 if (length == H) v = static_cast<unsigned short>(v);
-                append_formatted(out, with_stars(directive) + "ll" + conversion, v);
+                directive.add('l');
+                directive.add('l');
+                directive.add(conversion);
+                append_formatted(out, directive.c_str(), v);
                 break;
             }
             case 'c': {
                 const int v = va_arg(ap, int);
-                append_formatted(out, with_stars(directive) + "c", v);
+                directive.add('c');
+                append_formatted(out, directive.c_str(), v);
                 break;
             }
             case 's': {
                 const char* v = va_arg(ap, const char*);
-                append_formatted(out, with_stars(directive) + "s", v != nullptr ? v : "(null)");
+                directive.add('s');
+                append_formatted(out, directive.c_str(), v != nullptr ? v : "(null)");
                 break;
             }
             case 'f':
@@ -156,25 +199,28 @@ std::string format_host_text(const char* format, va_list args) {
             case 'A': {
                 if (length == LD) {
                     const long double v = va_arg(ap, long double);
-                    append_formatted(out, with_stars(directive) + "L" + conversion, v);
+                    directive.add('L');
+                    directive.add(conversion);
+                    append_formatted(out, directive.c_str(), v);
                 } else {
                     const double v = va_arg(ap, double);
-                    append_formatted(out, with_stars(directive) + conversion, v);
+                    directive.add(conversion);
+                    append_formatted(out, directive.c_str(), v);
                 }
                 break;
             }
             case 'p': {
                 const void* v = va_arg(ap, const void*);
-                append_formatted(out, with_stars(directive) + "p", v);
+                directive.add('p');
+                append_formatted(out, directive.c_str(), v);
                 break;
             }
             default:
-                out.append(start, p);
+                out->append(start, p);
                 break;
         }
     }
     va_end(ap);
-    return out;
 }
 
 }  // namespace refhost

@@ -12,4 +12,8 @@ namespace refhost {
 // an argument. A conversion the host does not know is copied as it stands.
 std::string format_host_text(const char* format, va_list args);
 
+// The same, appended to *out in one pass: a caller that keeps *out formats without
+// allocating once it has grown to its longest text.
+void append_host_text(std::string* out, const char* format, va_list args);
+
 }  // namespace refhost

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -348,28 +349,15 @@ double advance_interval_aligned(const IntervalSpec* interval, double start, doub
     if (candidate < limit) return candidate;
 
     if (t->kind < KIND_DAY) return limit - 1;
-    // Step back from the limit by one working day (WEEKDAY of the same weekend) or one day.
-    char name[24];
-    int length = 0;
-    const auto append = [&](const char* text) {
-        while (*text != 0) name[length++] = *text++;
-    };
-    if (interval->domain == DOMAIN_SECONDS) append("DT");
-    if (t->kind == KIND_WEEKDAY) {
-        append("WEEKDAY");
-        const bool default_weekend = t->weekend[0] != 0 && t->weekend[6] != 0 &&
-                                     working_days_per_week(t) == 5;
-        if (!default_weekend) {
-            for (int i = 0; i < 7; ++i) {
-                if (t->weekend[i] != 0) name[length++] = static_cast<char>('1' + i);
-            }
-            name[length++] = 'W';
-        }
-    } else {
-        append("DAY");
-    }
+    // Step back from the limit by one working day (WEEKDAY of the same weekend) or one day,
+    // in the domain of the interval.
+    IntervalSpec unit{};
+    unit.kind = t->kind == KIND_WEEKDAY ? KIND_WEEKDAY : KIND_DAY;
+    unit.domain = interval->domain == DOMAIN_SECONDS ? DOMAIN_SECONDS : DOMAIN_DATE;
+    unit.multiplier = 1;
+    std::memcpy(unit.weekend, t->weekend, sizeof unit.weekend);
     IntervalSpec step{};
-    if (parse_interval_name(name, length, &step) != NAME_OK) return MISSING;
+    if (shift_interval_of(&unit, &step) != NAME_OK) return MISSING;
     double result = zintnx2(&step, limit, -1);
     if (interval->domain == DOMAIN_SECONDS && !is_not_finite(result)) result += host_timepart(start);
     return result;

@@ -190,7 +190,7 @@ int find_intervalds_entry(CustomIntervalEntry* entry, IntervalSpec* interval, st
     CustomIntervalEntry entries[ENTRIES_SEEN];
     int count = ENTRIES_SEEN;
     list_intervalds_entries(entries, &count);
-    const int length = min_int(max_int(interval->name_length, 0), INTERVAL_NAME_MAX);
+    const int length = interval->name_size();
     host_upcase(interval->name, length);
     auto answer = [&](const CustomIntervalEntry& found, std::int32_t m, std::int32_t s) {
         *entry = found;
@@ -465,7 +465,7 @@ int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
     if (status != 0) return status;
     CustomIntervalCatalogInstance* instance = catalogue->instance;
     char16_t name[22];
-    const int units = to_utf16(interval->name, min_int(max_int(interval->name_length, 0), INTERVAL_NAME_MAX), name,
+    const int units = to_utf16(interval->name, interval->name_size(), name,
                                sizeof name);
     char16_t key_units[32], libref_units[10], member_units[32];
     CustomIntervalKey key{key_units, -1, libref_units, 0, member_units, 0};

@@ -29,6 +29,11 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
 // The interval in whose units the shift of *interval counts; 0, or 2 (out cleared).
 int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out);
 
+// The same answer found by writing the shift interval's name and parsing it: the way
+// shift_interval_of takes for custom intervals and odd records, and what its tests compare
+// it with.
+int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out);
+
 // Recommended display format of values of *interval: the name (not terminated; at most 8
 // characters for built-in kinds, at most 32 for a custom interval, so the buffer holds 32)
 // and its long and short widths. A custom interval whose format is unknown gets length 0.

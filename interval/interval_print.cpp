@@ -183,9 +183,7 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
     if (buffer == nullptr || interval == nullptr || capacity == nullptr) return NAME_NULL;
     const int room = *capacity;
     if (interval->kind == KIND_CUSTOM) {
-        int n = interval->name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
+        const int n = interval->name_size();
         if (n >= room) return NAME_BAD_LENGTH;
         std::memcpy(buffer, interval->name, static_cast<std::size_t>(n));
         std::memset(buffer + n, ' ', static_cast<std::size_t>(room - n));
@@ -212,14 +210,49 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
     return NAME_OK;
 }
 
-int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out) {
+namespace {
+
+// The kind in whose units each kind's shift counts; -1 for kinds that have no shift
+// interval.
+int shift_kind_of(int kind) {
+    switch (kind) {
+        case KIND_NONE:
+        case KIND_OBS:
+        case KIND_SECOND:
+        case KIND_MINUTE:
+        case KIND_HOUR:
+        case KIND_WEEKDAY:
+        case KIND_TENDAY:
+        case KIND_SEMIMONTH: return kind;
+        case KIND_DAY:
+        case KIND_WEEK:
+        case KIND_WEEKV: return KIND_DAY;
+        case KIND_MONTH:
+        case KIND_QTR:
+        case KIND_SEMIYEAR:
+        case KIND_YEAR: return KIND_MONTH;
+        case KIND_R445MON:
+        case KIND_R445QTR:
+        case KIND_R445YR: return KIND_R445MON;
+        case KIND_R454MON:
+        case KIND_R454QTR:
+        case KIND_R454YR: return KIND_R454MON;
+        case KIND_R544MON:
+        case KIND_R544QTR:
+        case KIND_R544YR: return KIND_R544MON;
+        case KIND_YEARV: return KIND_WEEKV;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out) {
     if (interval == nullptr || out == nullptr) return NAME_NULL;
     if (interval->kind == KIND_CUSTOM) {
         // The custom interval itself, without its multiplier and shift when the shorter
         // name is one the catalogue knows.
-        int n = interval->name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
+        const int n = interval->name_size();
         const bool plain = interval->multiplier == 1 && interval->shift_index == 0;
         const int shorter = without_trailing_count(interval->name, n, plain);
         if (shorter > 0 && shorter < n && parse_interval_name(interval->name, shorter, out) == NAME_OK) {
@@ -228,35 +261,8 @@ int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out) {
         return parse_interval_name(interval->name, n, out);
     }
 
-    const char* base = nullptr;
-    switch (interval->kind) {
-        case KIND_NONE:
-        case KIND_OBS:
-        case KIND_SECOND:
-        case KIND_MINUTE:
-        case KIND_HOUR:
-        case KIND_WEEKDAY:
-        case KIND_TENDAY:
-        case KIND_SEMIMONTH: base = base_name(interval->kind); break;
-        case KIND_DAY:
-        case KIND_WEEK:
-        case KIND_WEEKV: base = "DAY"; break;
-        case KIND_MONTH:
-        case KIND_QTR:
-        case KIND_SEMIYEAR:
-        case KIND_YEAR: base = "MONTH"; break;
-        case KIND_R445MON:
-        case KIND_R445QTR:
-        case KIND_R445YR: base = "R445MON"; break;
-        case KIND_R454MON:
-        case KIND_R454QTR:
-        case KIND_R454YR: base = "R454MON"; break;
-        case KIND_R544MON:
-        case KIND_R544QTR:
-        case KIND_R544YR: base = "R544MON"; break;
-        case KIND_YEARV: base = "WEEKV"; break;
-        default: break;
-    }
+    const int shift_kind = shift_kind_of(interval->kind);
+    const char* base = shift_kind >= 0 ? base_name(shift_kind) : nullptr;
     if (base == nullptr) {
         std::memset(out, 0, sizeof *out);
         return NAME_BAD_SHIFT;
@@ -266,6 +272,40 @@ int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out) {
     name.add(base);
     if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, *interval);
     return parse_interval_name(name.text, name.length, out);
+}
+
+int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out) {
+    if (interval == nullptr || out == nullptr) return NAME_NULL;
+    const int shift_kind = shift_kind_of(interval->kind);
+    const bool dt = interval->domain == DOMAIN_SECONDS;
+    int weekend_days = 0;
+    for (std::uint8_t flag : interval->weekend) weekend_days += flag != 0 ? 1 : 0;
+    // The record is built here from the kind's base name and the weekend list; a custom
+    // interval, a DT form of NONE or OBS and a WEEKDAY whose weekend list no name can
+    // hold take the way through the name, whose answers these are.
+    if (interval->kind == KIND_CUSTOM || shift_kind < KIND_SECOND ||
+        (interval->kind == KIND_WEEKDAY && (weekend_days < 1 || weekend_days > 6))) {
+        return shift_interval_by_name(interval, out);
+    }
+    NameText name;
+    if (dt) name.add("DT");
+    name.add(base_name(shift_kind));
+    const bool own_weekend = interval->kind == KIND_WEEKDAY && !default_weekend(*interval);
+    if (own_weekend) add_weekend_list(name, *interval);
+
+    std::memset(out, 0, sizeof *out);
+    out->kind = static_cast<std::uint8_t>(shift_kind);
+    out->multiplier = 1;
+    out->domain = dt || shift_kind < KIND_DAY ? DOMAIN_SECONDS : DOMAIN_DATE;
+    if (shift_kind == KIND_WEEKDAY) {
+        for (int d = 0; d < 7; ++d) {
+            out->weekend[d] = own_weekend ? (interval->weekend[d] != 0 ? 1 : 0) : (d == 0 || d == 6 ? 1 : 0);
+        }
+        out->workdays = static_cast<std::uint8_t>(own_weekend ? 7 - weekend_days : 5);
+    }
+    std::memcpy(out->name, name.text, static_cast<std::size_t>(name.length));
+    out->name_length = static_cast<std::int16_t>(name.length);
+    return NAME_OK;
 }
 
 void default_interval_format(const IntervalSpec* interval, char* name, std::int16_t* name_length,

@@ -188,6 +188,47 @@ TEST(ShiftIntervalOf, EveryKind) {
     EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);
 }
 
+// The shift interval built directly is the one its name parses to, field for field, for
+// every kind (and codes that are none) in every domain, with every weekend list, several
+// multipliers and shifts.
+TEST(ShiftIntervalOf, BuiltDirectlyAsItsNameParses) {
+    refhost::BoundHost bound;
+    const int kinds[] = {KIND_NONE,    KIND_OBS,     KIND_SECOND,  KIND_MINUTE,   KIND_HOUR,    KIND_DAY,
+                         KIND_WEEKDAY, KIND_WEEK,    KIND_WEEKV,   KIND_TENDAY,   KIND_SEMIMONTH,
+                         KIND_MONTH,   KIND_R445MON, KIND_R454MON, KIND_R544MON,  KIND_QTR,
+                         KIND_R445QTR, KIND_R454QTR, KIND_R544QTR, KIND_SEMIYEAR, KIND_YEAR,
+                         KIND_R445YR,  KIND_R454YR,  KIND_R544YR,  KIND_YEARV,    2, 26, 66, 255};
+    int compared = 0;
+    for (const int kind : kinds) {
+        for (const char domain : {DOMAIN_DATE, DOMAIN_SECONDS, DOMAIN_OBS, DOMAIN_NONE, '\0'}) {
+            for (int weekend = 0; weekend < 128; ++weekend) {
+                if (kind != KIND_WEEKDAY && weekend != 0x41) continue;
+                for (const int multiplier : {1, 3, 2147483647}) {
+                    for (const int shift_index : {0, 4, 2147483646}) {
+                        IntervalSpec interval{};
+                        interval.kind = static_cast<std::uint8_t>(kind);
+                        interval.domain = domain;
+                        interval.multiplier = multiplier;
+                        interval.shift_index = shift_index;
+                        for (int d = 0; d < 7; ++d) interval.weekend[d] = (weekend >> d) & 1;
+                        IntervalSpec direct;
+                        IntervalSpec by_name;
+                        std::memset(&direct, 0x5A, sizeof direct);
+                        std::memset(&by_name, 0xA5, sizeof by_name);
+                        const int direct_status = shift_interval_of(&interval, &direct);
+                        const int name_status = shift_interval_by_name(&interval, &by_name);
+                        ASSERT_EQ(direct_status, name_status) << kind << " " << domain << " " << weekend;
+                        ASSERT_EQ(std::memcmp(&direct, &by_name, sizeof direct), 0)
+                            << kind << " " << domain << " " << weekend;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
 TEST(DefaultIntervalFormat, EveryKindInBothDomains) {
     refhost::BoundHost bound;
     struct Case {

@@ -64,4 +64,10 @@ struct IntervalSpec {
     std::uint8_t weekend[7];     // WEEKDAY only, Sunday first; 1 = weekend day
     char name[22];               // as the caller gave it, at most 21 characters
     std::int16_t name_length;
+
+    // The length of `name` that can be read: name_length held to 0 to INTERVAL_NAME_MAX,
+    // whatever a caller stored there.
+    int name_size() const {
+        return name_length < 0 ? 0 : name_length > INTERVAL_NAME_MAX ? INTERVAL_NAME_MAX : name_length;
+    }
 };

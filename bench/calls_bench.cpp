@@ -1,0 +1,145 @@
+// Every function next to the floor of date arithmetic, in one run:
+//   BM_Floor               std::chrono days to a civil date, the cheapest date work there is;
+//   BM_Host/<call>         the call through the reference host (argument set-up, the call,
+//                          the host's result checks), one outcome reused as a runtime would;
+//   BM_Callback/<call>     the callback alone on a call block prepared once.
+// bench/ratios.sh runs them and prints each time as a ratio to the floor of the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/loader.h"
+#include "modules/common/deliverables.h"
+
+namespace {
+
+using refhost::Argument;
+
+Argument text(const char* value) { return Argument::character(value); }
+Argument num(double value) { return Argument::numeric(value); }
+
+struct BenchCall {
+    const char* label;
+    const char* function;
+    std::vector<Argument> args;
+};
+
+// One representative call per function built; a function whose module is not built is
+// reported as skipped.
+const std::vector<BenchCall>& calls() {
+    static const std::vector<BenchCall> table = {
+        {"INTCINDEX(MONTH,22000)", "INTCINDEX", {text("MONTH"), num(22000)}},
+        {"INTINDEX(MONTH,22000)", "INTINDEX", {text("MONTH"), num(22000)}},
+        {"INTSEAS(MONTH)", "INTSEAS", {text("MONTH")}},
+        {"INTCYCLE(MONTH)", "INTCYCLE", {text("MONTH")}},
+        {"INTGET(22000,22031,22059)", "INTGET", {num(22000), num(22031), num(22059)}},
+        {"INTFIT(22000,22100,D)", "INTFIT", {num(22000), num(22100), text("D")}},
+        {"INTNEST(QTR,MONTH)", "INTNEST", {text("QTR"), text("MONTH")}},
+        {"INTSHIFT(MONTH3.2)", "INTSHIFT", {text("MONTH3.2")}},
+        {"INTFMT(QTR,l)", "INTFMT", {text("QTR"), text("l")}},
+        {"NWKDOM(5,2,2,2024)", "NWKDOM", {num(5), num(2), num(2), num(2024)}},
+        {"INTTEST(WEEKDAY17W)", "INTTEST", {text("WEEKDAY17W")}},
+        {"HOLIDAY(EASTER,2021)", "HOLIDAY", {text("EASTER"), num(2021)}},
+        {"HOLIDAYCOUNT(22595)", "HOLIDAYCOUNT", {num(22595)}},
+        {"HOLIDAYNAME(22595)", "HOLIDAYNAME", {num(22595)}},
+        {"HOLIDAYTEST(CHRISTMAS,22639)", "HOLIDAYTEST", {text("CHRISTMAS"), num(22639)}},
+        {"HOLIDAYNX(EASTER,22595)", "HOLIDAYNX", {text("EASTER"), num(22595)}},
+        {"HOLIDAYCK(THANKSGIVING,18628,22280)", "HOLIDAYCK",
+         {text("THANKSGIVING"), num(18628), num(22280)}},
+        {"HOLIDAYNY(EASTER,22595,3)", "HOLIDAYNY", {text("EASTER"), num(22595), num(3)}},
+    };
+    return table;
+}
+
+void BM_Floor(benchmark::State& state) {
+    using namespace std::chrono;
+    int day = 0;
+    for (auto _ : state) {
+        const year_month_day date{sys_days{days{day}}};
+        benchmark::DoNotOptimize(date);
+        day = (day + 7919) % 6'600'000 - 3'000'000;
+    }
+}
+BENCHMARK(BM_Floor);
+
+// The module file of a function, or null when no deliverable registers it.
+const char* deliverable_of(const char* function) {
+    for (const deliverables::FunctionEntry& entry : deliverables::kFunctions) {
+        if (std::strcmp(entry.function, function) == 0) return entry.deliverable;
+    }
+    return nullptr;
+}
+
+const refhost::FunctionEntry* load(refhost::Runtime& runtime, const BenchCall& call,
+                                   benchmark::State& state) {
+    const char* deliverable = deliverable_of(call.function);
+    std::string error = "no deliverable registers " + std::string(call.function);
+    if (deliverable != nullptr &&
+        runtime.load(std::string(CAL_MODULE_DIR) + "/" + deliverable + ".so", &error) != nullptr) {
+        if (const refhost::FunctionEntry* entry = runtime.find(call.function)) return entry;
+    }
+    state.SkipWithError(error.c_str());
+    return nullptr;
+}
+
+void through_host(benchmark::State& state, const BenchCall* call) {
+    refhost::Runtime runtime;
+    const refhost::FunctionEntry* function = load(runtime, *call, state);
+    if (function == nullptr) return;
+    refhost::CallOutcome outcome;
+    for (auto _ : state) {
+        runtime.call_into(*function, call->args, &outcome);
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+
+void callback_alone(benchmark::State& state, const BenchCall* call) {
+    refhost::Runtime runtime;
+    const refhost::FunctionEntry* function = load(runtime, *call, state);
+    if (function == nullptr) return;
+    const std::size_t n = call->args.size();
+    std::vector<std::uint64_t> block((offsetof(FunctionCall, args) + sizeof(ArgumentSlot) * n + 7) / 8, 0);
+    auto* prepared = reinterpret_cast<FunctionCall*>(block.data());
+    prepared->arg_count = static_cast<std::int32_t>(n);
+    std::vector<double> numbers(n);
+    std::vector<TextArgument> texts(n, TextArgument{});
+    for (std::size_t i = 0; i < n; ++i) {
+        const Argument& argument = call->args[i];
+        if (argument.type == Argument::Type::Numeric) {
+            numbers[i] = argument.number;
+            prepared->args[i].type = SLOT_NUMERIC;
+            prepared->args[i].value = &numbers[i];
+        } else {
+            texts[i].length = static_cast<std::int64_t>(argument.text.size());
+            texts[i].text = argument.text.data();
+            prepared->args[i].type = SLOT_CHARACTER;
+            prepared->args[i].value = &texts[i];
+        }
+    }
+    char buffer[200];
+    TextResult text_result{sizeof buffer, -1, buffer};
+    double number = 0.0;
+    void* result = function->descriptor.result_type == RESULT_CHARACTER ? static_cast<void*>(&text_result)
+                                                                      : static_cast<void*>(&number);
+    refhost::CurrentHost current(&runtime.host());
+    for (auto _ : state) {
+        text_result.capacity = sizeof buffer;
+        benchmark::DoNotOptimize(function->callback(prepared, result));
+        benchmark::DoNotOptimize(number);
+        benchmark::DoNotOptimize(buffer);
+    }
+    runtime.host().release_option_copies();
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const BenchCall& call : calls()) {
+        benchmark::RegisterBenchmark(("BM_Host/" + std::string(call.label)).c_str(), through_host, &call);
+        benchmark::RegisterBenchmark(("BM_Callback/" + std::string(call.label)).c_str(), callback_alone, &call);
+    }
+    return true;
+}();
+
+}  // namespace

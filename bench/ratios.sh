@@ -1,0 +1,25 @@
+#!/bin/sh
+# Runs the floor, every function through the host and every callback alone in one run,
+# and prints each median (CPU time) as a ratio to the floor's median of that run.
+# Usage: bench/ratios.sh [build dir] [extra benchmark options]
+build=${1:-build}
+[ $# -gt 0 ] && shift
+"$build/bench/cal_bench" --benchmark_filter='^BM_(Floor|Host/|Callback/)' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv "$@" 2>/dev/null |
+awk -F, '
+    /_median"?,/ {
+        # Names may hold commas, so the fields are counted from the end; cpu_time is the
+        # sixth from last.
+        name = $1
+        for (i = 2; i <= NF - 9; ++i) name = name "," $i
+        gsub(/"/, "", name); sub(/_median$/, "", name)
+        names[++n] = name; ns[name] = $(NF - 6)
+        if (name == "BM_Floor") floor = $(NF - 6)
+    }
+    END {
+        if (floor == 0) { print "no floor measured" > "/dev/stderr"; exit 1 }
+        printf "%-50s %10s %8s\n", "benchmark", "ns", "x floor"
+        for (i = 1; i <= n; ++i)
+            printf "%-50s %10.1f %8.1f\n", names[i], ns[names[i]], ns[names[i]] / floor
+    }'
