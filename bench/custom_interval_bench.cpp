@@ -50,12 +50,12 @@ double value_of(std::int64_t i) { return 11323 + static_cast<double>((i * 7919) 
 void BM_CustomAdvanceCached(benchmark::State& state) {
     refhost::BoundHost bound;
     set_up(bound.host);
-    IntervalSpec spec{};
-    if (parse_interval_name("FISCAL", -1, &spec) != NAME_OK) {
+    IntervalSpec interval_record{};
+    if (parse_interval_name("FISCAL", -1, &interval_record) != NAME_OK) {
         state.SkipWithError("FISCAL does not parse");
         return;
     }
-    SeasonalIntervalSpec record = seasonal_of(spec);
+    SeasonalIntervalSpec record = seasonal_of(interval_record);
     std::int64_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(advance_custom_begin(&record, value_of(i++), 1));
     release_seasonal_table(&record);
@@ -64,13 +64,13 @@ void BM_CustomAdvanceCached(benchmark::State& state) {
 void BM_CustomZintnx2(benchmark::State& state) {
     refhost::BoundHost bound;
     set_up(bound.host);
-    IntervalSpec spec{};
-    if (parse_interval_name("FISCAL", -1, &spec) != NAME_OK) {
+    IntervalSpec interval_record{};
+    if (parse_interval_name("FISCAL", -1, &interval_record) != NAME_OK) {
         state.SkipWithError("FISCAL does not parse");
         return;
     }
     std::int64_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(zintnx2(&spec, value_of(i++), 1));
+    for (auto _ : state) benchmark::DoNotOptimize(zintnx2(&interval_record, value_of(i++), 1));
 }
 
 BENCHMARK(BM_IntTestCustom);

@@ -19,7 +19,7 @@ constexpr double kStart = 21915;  // 1 January 2020
 
 EvaluationRange day_axis() {
     EvaluationRange range{};
-    parse_interval_name("DAY", 3, &range.axis.spec);
+    parse_interval_name("DAY", 3, &range.axis.interval_record);
     range.start = kStart;
     range.points = kPoints;
     return range;

@@ -318,11 +318,11 @@ void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
     SeasonalIntervalSpec record{};
     std::string name = "BYTES";
     if (multiplier > 1 || shift_index > 0) name += std::to_string(multiplier) + "." + std::to_string(shift_index + 1);
-    record.spec.kind = KIND_CUSTOM;
-    record.spec.multiplier = multiplier;
-    record.spec.shift_index = shift_index;
-    record.spec.name_length = static_cast<std::int16_t>(name.size());
-    std::memcpy(record.spec.name, name.data(), name.size());
+    record.interval_record.kind = KIND_CUSTOM;
+    record.interval_record.multiplier = multiplier;
+    record.interval_record.shift_index = shift_index;
+    record.interval_record.name_length = static_cast<std::int16_t>(name.size());
+    std::memcpy(record.interval_record.name, name.data(), name.size());
     const char markers[] = {'F', 'L', 'M', 'I', 'Q'};
     for (std::size_t i = used; i + 1 < size; i += 2) {
         const double x = data[i] >= 250 ? missing_letter(markers[data[i] % 5]) : static_cast<double>(data[i]) - 60;

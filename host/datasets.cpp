@@ -368,10 +368,10 @@ struct DataSetServices {
     static int dataset_open(void** handle, void* name_record, ...) {
         if (handle == nullptr || name_record == nullptr) return DATASET_BAD_ARGUMENT;
         *handle = nullptr;
-        const auto* spec = static_cast<const DataSetOpenSpec*>(name_record);
-        const std::string libref = upper(trimmed(spec->libref, sizeof spec->libref));
-        if (spec->member_length < 1 || spec->member_length > DATASET_MEMBER_MAX) return DATASET_BAD_NAME;
-        const std::string member = upper(std::string(spec->member, static_cast<std::size_t>(spec->member_length)));
+        const auto* interval_record = static_cast<const DataSetOpenSpec*>(name_record);
+        const std::string libref = upper(trimmed(interval_record->libref, sizeof interval_record->libref));
+        if (interval_record->member_length < 1 || interval_record->member_length > DATASET_MEMBER_MAX) return DATASET_BAD_NAME;
+        const std::string member = upper(std::string(interval_record->member, static_cast<std::size_t>(interval_record->member_length)));
         if ((!libref.empty() && !valid_libref_name(libref)) || !valid_member_name(member)) return DATASET_BAD_NAME;
         DataSetStore& s = store();
         const bool work = libref.empty() || libref == "WORK";

@@ -32,20 +32,20 @@ struct Folder {
 };
 
 DataSetOpenSpec spec_of(const std::string& libref, const std::string& member) {
-    DataSetOpenSpec spec{};
-    std::memset(spec.libref, ' ', sizeof spec.libref);
-    std::memcpy(spec.libref, libref.data(), std::min<std::size_t>(libref.size(), 8));
-    spec.member_length = static_cast<std::int16_t>(member.size());
-    std::memcpy(spec.member, member.data(), std::min<std::size_t>(member.size(), 32));
-    spec.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
-    spec.minus_one = -1;
-    spec.one = 1;
-    return spec;
+    DataSetOpenSpec interval_record{};
+    std::memset(interval_record.libref, ' ', sizeof interval_record.libref);
+    std::memcpy(interval_record.libref, libref.data(), std::min<std::size_t>(libref.size(), 8));
+    interval_record.member_length = static_cast<std::int16_t>(member.size());
+    std::memcpy(interval_record.member, member.data(), std::min<std::size_t>(member.size(), 32));
+    interval_record.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
+    interval_record.minus_one = -1;
+    interval_record.one = 1;
+    return interval_record;
 }
 
 int open(const std::string& libref, const std::string& member, void** data_set) {
-    DataSetOpenSpec spec = spec_of(libref, member);
-    return host_dataset_open(data_set, &spec);
+    DataSetOpenSpec interval_record = spec_of(libref, member);
+    return host_dataset_open(data_set, &interval_record);
 }
 
 int read(void* data_set, DataSetReader* reader, int request, std::int64_t number = 0) {
@@ -179,9 +179,9 @@ TEST(DataSets, NamesAreNeverPaths) {
         EXPECT_EQ(data_set, nullptr);
     }
     // A member length beyond the 32-character field is refused, never cut.
-    DataSetOpenSpec spec = spec_of("REF", "PERIODS");
-    spec.member_length = 33;
-    EXPECT_EQ(host_dataset_open(&data_set, &spec), refhost::DATASET_BAD_NAME);
+    DataSetOpenSpec interval_record = spec_of("REF", "PERIODS");
+    interval_record.member_length = 33;
+    EXPECT_EQ(host_dataset_open(&data_set, &interval_record), refhost::DATASET_BAD_NAME);
     EXPECT_TRUE(refhost::valid_member_name(std::string(32, 'M')));
     EXPECT_FALSE(refhost::valid_member_name(std::string(33, 'M')));
     EXPECT_FALSE(refhost::valid_libref_name("LONGLIBRF"));

@@ -13,13 +13,13 @@ inline int weekday_index(std::int64_t day) { return static_cast<int>(floor_mod(d
 
 // The helpers on interval records take either edition's record (IntervalSpec or
 // WideIntervalSpec): both carry the same domain, kind, multiplier, shift and weekend fields.
-template <class Spec>
-bool is_working_day(const Spec* interval, std::int64_t day) {
+template <class IntervalRecord>
+bool is_working_day(const IntervalRecord* interval, std::int64_t day) {
     return interval->weekend[weekday_index(day)] == 0;
 }
 
-template <class Spec>
-int working_days_per_week(const Spec* interval) {
+template <class IntervalRecord>
+int working_days_per_week(const IntervalRecord* interval) {
     int count = 0;
     for (int i = 0; i < 7; ++i) count += interval->weekend[i] == 0 ? 1 : 0;
     return count;
@@ -28,8 +28,8 @@ int working_days_per_week(const Spec* interval) {
 // Working-day number of the nearest working day on or before a day: day 0 (a Friday) has
 // number 0; the days after it in each week run Saturday, Sunday, Monday ... The interval must
 // have at least one working day.
-template <class Spec>
-std::int64_t working_day_number(const Spec* interval, int workdays, std::int64_t day) {
+template <class IntervalRecord>
+std::int64_t working_day_number(const IntervalRecord* interval, int workdays, std::int64_t day) {
     while (!is_working_day(interval, day)) --day;
     const std::int64_t rest = floor_mod(day, 7);
     std::int64_t u = workdays * floor_div(day, 7);
@@ -39,8 +39,8 @@ std::int64_t working_day_number(const Spec* interval, int workdays, std::int64_t
 
 // Moves from a working day by `count` working days: whole weeks first, then day by day
 // within the last week.
-template <class Spec>
-std::int64_t move_working_days(const Spec* interval, int workdays, std::int64_t day,
+template <class IntervalRecord>
+std::int64_t move_working_days(const IntervalRecord* interval, int workdays, std::int64_t day,
                                std::int64_t count) {
     const std::int64_t weeks = floor_div(count, workdays);
     std::int64_t rest = count - weeks * workdays;
@@ -53,8 +53,8 @@ std::int64_t move_working_days(const Spec* interval, int workdays, std::int64_t 
 }
 
 // Multiplier as the arithmetic uses it: 1 when below 1.
-template <class Spec>
-std::int64_t effective_multiplier(const Spec* interval) {
+template <class IntervalRecord>
+std::int64_t effective_multiplier(const IntervalRecord* interval) {
     return interval->multiplier < 1 ? 1 : interval->multiplier;
 }
 

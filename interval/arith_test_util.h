@@ -55,10 +55,10 @@ inline std::string relation_text(double value) {
 }
 
 // The interval name of a record, as the engine prints it ("?" when it cannot).
-inline std::string name_of(const IntervalSpec& spec) {
+inline std::string name_of(const IntervalSpec& interval_record) {
     char text[64];
     int capacity = sizeof text;
-    if (format_interval_name(text, &capacity, &spec) != NAME_OK) return "?";
+    if (format_interval_name(text, &capacity, &interval_record) != NAME_OK) return "?";
     return std::string(text, static_cast<std::size_t>(capacity));
 }
 

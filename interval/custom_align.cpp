@@ -38,9 +38,9 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
     if (low_bound != nullptr) *low_bound = MISSING;
     if (high_bound != nullptr) *high_bound = MISSING;
     if (request == nullptr || request->count < 1) return ALIGN_EMPTY;
-    SeasonalIntervalSpec* spec = &request->spec;
+    SeasonalIntervalSpec* interval_record = &request->interval_record;
     double* values = request->values;
-    if (values == nullptr || spec->spec.kind != KIND_CUSTOM) return ALIGN_NOT_FOUND;
+    if (values == nullptr || interval_record->interval_record.kind != KIND_CUSTOM) return ALIGN_NOT_FOUND;
     const std::int64_t count = request->count;
     const char align = align_letter != nullptr ? *align_letter : 0;
 
@@ -70,7 +70,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
             ++missing;
             ++errors;
             previous = MISSING;
-        } else if (find_custom_period(spec, x, &index, &begin, &end, &season) != 0 || is_not_finite(index)) {
+        } else if (find_custom_period(interval_record, x, &index, &begin, &end, &season) != 0 || is_not_finite(index)) {
             ++not_found;
             ++errors;
             previous = MISSING;
@@ -120,7 +120,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
             ++missing;
         } else {
             double begin, end, season;
-            if (find_custom_period(spec, origin, &origin_period, &begin, &end, &season) != 0 ||
+            if (find_custom_period(interval_record, origin, &origin_period, &begin, &end, &season) != 0 ||
                 is_not_finite(origin_period)) {
                 ++not_found;
                 origin_period = MISSING;
@@ -138,7 +138,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
                     if (numbers[i] != -1) number = static_cast<double>(numbers[i]);
                 } else if (usable(values[i])) {
                     double index, begin, end, season;
-                    if (find_custom_period(spec, values[i], &index, &begin, &end, &season) == 0) number = index;
+                    if (find_custom_period(interval_record, values[i], &index, &begin, &end, &season) == 0) number = index;
                 }
                 relative[i] = -1;
                 if (is_not_finite(number)) continue;
@@ -156,15 +156,15 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
         // Summary.
         double begin, end, season, index;
         if (!is_not_finite(largest) && last_gap != nullptr) {
-            advance_custom_bounds(spec, missing_letter('I'), -1, &begin, &end, &season);
-            if (!is_not_finite(begin) && find_custom_period(spec, begin, &index, &begin, &end, &season) == 0 &&
+            advance_custom_bounds(interval_record, missing_letter('I'), -1, &begin, &end, &season);
+            if (!is_not_finite(begin) && find_custom_period(interval_record, begin, &index, &begin, &end, &season) == 0 &&
                 !is_not_finite(index) && fits<Int>(index - largest)) {
                 *last_gap = static_cast<Int>(index - largest);
             }
         }
         if (!is_not_finite(smallest) && first_gap != nullptr) {
-            if (lookup_custom_period(spec, static_cast<double>(spec->spec.shift_index) + 1, &begin, &end, &season) == 0 &&
-                find_custom_period(spec, begin, &index, &begin, &end, &season) == 0 && !is_not_finite(index) &&
+            if (lookup_custom_period(interval_record, static_cast<double>(interval_record->interval_record.shift_index) + 1, &begin, &end, &season) == 0 &&
+                find_custom_period(interval_record, begin, &index, &begin, &end, &season) == 0 && !is_not_finite(index) &&
                 fits<Int>(index - smallest)) {
                 *first_gap = static_cast<Int>(index - smallest);
             }
@@ -173,7 +173,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
             double* out = which == 0 ? low_bound : high_bound;
             const double number = which == 0 ? smallest : largest;
             if (out == nullptr || is_not_finite(number)) continue;
-            const int status = lookup_custom_period(spec, number, &begin, &end, &season);
+            const int status = lookup_custom_period(interval_record, number, &begin, &end, &season);
             if (status != 0) {
                 summary_status = status;
                 continue;

@@ -20,7 +20,7 @@ inline constexpr int ALIGNMENT_SCRATCH_FLAGS = static_cast<int>(0x80000000u);
 
 struct CustomAlignmentRequest {
     double origin;                        // relative numbers count from its period
-    SeasonalIntervalSpec spec;            // kind 65
+    SeasonalIntervalSpec interval_record;            // kind 65
     double* values;                       // rewritten in place when an alignment is given
     std::int64_t count;
     CustomAlignmentAllocator* allocator;  // may be null

@@ -36,10 +36,10 @@ struct Scratch {
 CustomAlignmentRequest request_over_ten(double origin) {
     CustomAlignmentRequest request{};
     request.origin = origin;
-    request.spec.spec.kind = KIND_CUSTOM;
-    request.spec.spec.multiplier = 1;
-    std::memcpy(request.spec.spec.name, "TEN", 3);
-    request.spec.spec.name_length = 3;
+    request.interval_record.interval_record.kind = KIND_CUSTOM;
+    request.interval_record.interval_record.multiplier = 1;
+    std::memcpy(request.interval_record.interval_record.name, "TEN", 3);
+    request.interval_record.interval_record.name_length = 3;
     return request;
 }
 
@@ -67,7 +67,7 @@ Aligned align(refhost::BoundHost&, std::vector<double> values, const char* lette
     out.status = align_to_custom_interval(&request, letter, max_errors, out.periods.data(), out.relative.data(),
                                           &out.order, &out.code_flags, out.codes.data(), &out.first_gap,
                                           &out.last_gap, &out.low, &out.high);
-    release_seasonal_table(&request.spec);
+    release_seasonal_table(&request.interval_record);
     return out;
 }
 
@@ -136,7 +136,7 @@ TEST(CustomAlign, MissingValuesStopsAndEmptySeries) {
     EXPECT_EQ(align_to_custom_interval_i32(&request, nullptr, 0, periods, relative, &order, &flags, nullptr, &first,
                                            &last, nullptr, nullptr),
               0);
-    release_seasonal_table(&request.spec);
+    release_seasonal_table(&request.interval_record);
     EXPECT_EQ(periods[0], 3);
     EXPECT_EQ(relative[1], -2);
     EXPECT_EQ(order, ALIGN_ORDER_DESCENDING);

@@ -354,17 +354,17 @@ int open_custom_data_set(const char* libref, int libref_length, const char* memb
     if (libref_length > DATASET_LIBREF_MAX || member_length < 1 || member_length > DATASET_MEMBER_MAX) {
         return CUSTOM_STATUS_FAILED;
     }
-    DataSetOpenSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    std::memset(spec.libref, ' ', sizeof spec.libref);
-    if (libref_length > 0) std::memcpy(spec.libref, libref, static_cast<std::size_t>(libref_length));
-    std::memcpy(spec.member, member, static_cast<std::size_t>(member_length));
-    spec.member_length = static_cast<std::int16_t>(member_length);
-    spec.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
-    spec.minus_one = -1;
-    spec.one = 1;
+    DataSetOpenSpec interval_record;
+    std::memset(&interval_record, 0, sizeof interval_record);
+    std::memset(interval_record.libref, ' ', sizeof interval_record.libref);
+    if (libref_length > 0) std::memcpy(interval_record.libref, libref, static_cast<std::size_t>(libref_length));
+    std::memcpy(interval_record.member, member, static_cast<std::size_t>(member_length));
+    interval_record.member_length = static_cast<std::int16_t>(member_length);
+    interval_record.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
+    interval_record.minus_one = -1;
+    interval_record.one = 1;
     void* opened = nullptr;
-    const int status = host_dataset_open(&opened, &spec);
+    const int status = host_dataset_open(&opened, &interval_record);
     if (status < 0) return status;
     *data_set = static_cast<DataSetView*>(opened);
     return 0;

@@ -62,13 +62,13 @@ TEST(IntervalDsOption, SplitsPairsAtAnyRunOfDelimiters) {
 }
 
 IntervalSpec spec_named(const char* name, int multiplier = 1, int shift_index = 0) {
-    IntervalSpec spec{};
-    spec.kind = KIND_CUSTOM;
-    spec.multiplier = multiplier;
-    spec.shift_index = shift_index;
-    spec.name_length = static_cast<std::int16_t>(std::strlen(name));
-    std::memcpy(spec.name, name, std::strlen(name));
-    return spec;
+    IntervalSpec interval_record{};
+    interval_record.kind = KIND_CUSTOM;
+    interval_record.multiplier = multiplier;
+    interval_record.shift_index = shift_index;
+    interval_record.name_length = static_cast<std::int16_t>(std::strlen(name));
+    std::memcpy(interval_record.name, name, std::strlen(name));
+    return interval_record;
 }
 
 TEST(IntervalDsOption, EntryLookup) {
@@ -89,10 +89,10 @@ TEST(IntervalDsOption, EntryLookup) {
         {"OTHER", 1, 0, nullptr, -1, -1},
     };
     for (const auto& c : cases) {
-        IntervalSpec spec = spec_named(c.name, c.multiplier, c.shift_index);
+        IntervalSpec interval_record = spec_named(c.name, c.multiplier, c.shift_index);
         CustomIntervalEntry entry;
         std::int32_t m = 0, s = 0;
-        const int result = find_intervalds_entry(&entry, &spec, &m, &s);
+        const int result = find_intervalds_entry(&entry, &interval_record, &m, &s);
         EXPECT_EQ(result, c.member != nullptr ? 0 : 1) << c.name;
         EXPECT_EQ(field(entry.member, entry.member_length), c.member != nullptr ? c.member : "") << c.name;
         EXPECT_EQ(m, c.found_multiplier) << c.name;
@@ -133,16 +133,16 @@ TEST(CustomCatalog, MadeOncePerTaskAndFreedAtTaskEnd) {
     EXPECT_EQ(is_custom_interval_name("ten", 3), KIND_CUSTOM);
     EXPECT_EQ(is_custom_interval_name("TENS", 4), 0);
 
-    IntervalSpec spec = spec_named("Ten");
+    IntervalSpec interval_record = spec_named("Ten");
     CustomIntervalTable* table = nullptr;
-    ASSERT_EQ(load_custom_interval(&spec, &table), 0);
+    ASSERT_EQ(load_custom_interval(&interval_record, &table), 0);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->period_count, 4);
     EXPECT_EQ(table->end, nullptr);
     EXPECT_EQ(table->season, nullptr);
     EXPECT_EQ(table->begin[3], 31);
     CustomIntervalTable* again = nullptr;
-    ASSERT_EQ(load_custom_interval(&spec, &again), 0);
+    ASSERT_EQ(load_custom_interval(&interval_record, &again), 0);
     EXPECT_EQ(again, table);
     EXPECT_EQ(bound.host.data_sets().opened(), 1);  // the second load found the cache
     EXPECT_EQ(bound.host.data_sets().open_count(), 0);
@@ -244,9 +244,9 @@ TEST(CustomCatalog, LoadFailures) {
     ASSERT_EQ(bound.host.entries(EntryKind::Status).size(), 1u);
     for (const auto& c : cases) {
         bound.host.journal().clear();
-        IntervalSpec spec = spec_named(c.name);
+        IntervalSpec interval_record = spec_named(c.name);
         CustomIntervalTable* table = nullptr;
-        EXPECT_EQ(load_custom_interval(&spec, &table), c.status) << c.name;
+        EXPECT_EQ(load_custom_interval(&interval_record, &table), c.status) << c.name;
         EXPECT_EQ(table, nullptr);
         const auto statuses = bound.host.entries(EntryKind::Status);
         ASSERT_EQ(statuses.size(), c.reported ? 1u : 0u) << c.name << " " << (statuses.empty() ? 0 : statuses[0].number);

@@ -87,29 +87,29 @@ struct Rows {
     }
 };
 
-// Makes the rows of a spec available: its cached table (loaded on first use), or its
+// Makes the rows of an interval_record available: its cached table (loaded on first use), or its
 // data set when no table can be had and the operation may read it.
 class RowAccess {
 public:
-    RowAccess(SeasonalIntervalSpec* spec, bool allow_data_set, bool force_data_set = false) {
+    RowAccess(SeasonalIntervalSpec* interval_record, bool allow_data_set, bool force_data_set = false) {
         if (!force_data_set) {
-            if (spec->custom_table == nullptr) {
-                const int status = load_custom_interval(&spec->spec, &spec->custom_table);
+            if (interval_record->custom_table == nullptr) {
+                const int status = load_custom_interval(&interval_record->interval_record, &interval_record->custom_table);
                 if (status < 0) host_put_status(0, status);
             }
-            if (spec->custom_table != nullptr) {
+            if (interval_record->custom_table != nullptr) {
                 rows_.form = CustomPeriodForm::Table;
-                rows_.table = spec->custom_table;
-                rows_.n = spec->custom_table->period_count;
-                rows_.has_end = spec->custom_table->end != nullptr;
-                rows_.has_season = spec->custom_table->season != nullptr;
-                rows_.m = spec->spec.multiplier < 1 ? 1 : spec->spec.multiplier;
-                rows_.s = spec->spec.shift_index;
+                rows_.table = interval_record->custom_table;
+                rows_.n = interval_record->custom_table->period_count;
+                rows_.has_end = interval_record->custom_table->end != nullptr;
+                rows_.has_season = interval_record->custom_table->season != nullptr;
+                rows_.m = interval_record->interval_record.multiplier < 1 ? 1 : interval_record->interval_record.multiplier;
+                rows_.s = interval_record->interval_record.shift_index;
                 ok_ = true;
                 return;
             }
         }
-        if (allow_data_set) open_data_set(spec);
+        if (allow_data_set) open_data_set(interval_record);
     }
     ~RowAccess() {
         if (rows_.data_set != nullptr) close_custom_data_set(rows_.data_set, &rows_.state);
@@ -122,10 +122,10 @@ public:
     const VariableDescriptor& begin_info() const { return begin_info_; }
 
 private:
-    void open_data_set(SeasonalIntervalSpec* spec) {
+    void open_data_set(SeasonalIntervalSpec* interval_record) {
         CustomIntervalEntry entry;
         std::int32_t m = -1, s = -1;
-        if (find_intervalds_entry(&entry, &spec->spec, &m, &s) != 0) return;
+        if (find_intervalds_entry(&entry, &interval_record->interval_record, &m, &s) != 0) return;
         DataSetView* data_set = nullptr;
         if (open_custom_data_set(entry.libref, entry.libref_length, entry.member, entry.member_length, &data_set) < 0) {
             return;
@@ -443,14 +443,14 @@ double largest_season(Rows& rows) {
 
 // ---- Operations ----------------------------------------------------------------------
 
-int find_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm form, double x, double* index,
+int find_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double x, double* index,
                                double* begin, double* end, double* season) {
     double i, b, e, s;
     double* outs[] = {index, begin, end, season};
     for (double* out : outs) {
         if (out != nullptr) *out = MISSING;
     }
-    RowAccess access(spec, true, form == CustomPeriodForm::DataSet);
+    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
     if (!access.ok()) return -1;
     const int status = find(access.rows(), x, &i, &b, &e, &s);
     if (index != nullptr) *index = i;
@@ -460,15 +460,15 @@ int find_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm form
     return status;
 }
 
-int find_custom_period(SeasonalIntervalSpec* spec, double x, double* index, double* begin, double* end,
+int find_custom_period(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin, double* end,
                        double* season) {
-    return find_custom_period_in_form(spec, CustomPeriodForm::Table, x, index, begin, end, season);
+    return find_custom_period_in_form(interval_record, CustomPeriodForm::Table, x, index, begin, end, season);
 }
 
-int lookup_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm form, double k, double* begin,
+int lookup_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double k, double* begin,
                                  double* end, double* season) {
     double b, e, s;
-    RowAccess access(spec, true, form == CustomPeriodForm::DataSet);
+    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
     const int status = access.ok() ? lookup(access.rows(), k, &b, &e, &s) : -1;
     if (!access.ok()) b = e = s = MISSING;
     if (begin != nullptr) *begin = b;
@@ -477,17 +477,17 @@ int lookup_custom_period_in_form(SeasonalIntervalSpec* spec, CustomPeriodForm fo
     return status;
 }
 
-int lookup_custom_period(SeasonalIntervalSpec* spec, double k, double* begin, double* end, double* season) {
-    return lookup_custom_period_in_form(spec, CustomPeriodForm::Table, k, begin, end, season);
+int lookup_custom_period(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end, double* season) {
+    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::Table, k, begin, end, season);
 }
 
-int lookup_custom_period_in_data_set(SeasonalIntervalSpec* spec, double k, double* begin, double* end,
+int lookup_custom_period_in_data_set(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end,
                                      double* season) {
-    return lookup_custom_period_in_form(spec, CustomPeriodForm::DataSet, k, begin, end, season);
+    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::DataSet, k, begin, end, season);
 }
 
-double count_custom_periods(SeasonalIntervalSpec* spec, double a, double b) {
-    RowAccess access(spec, true);
+double count_custom_periods(SeasonalIntervalSpec* interval_record, double a, double b) {
+    RowAccess access(interval_record, true);
     if (!access.ok()) return MISSING;
     double ia, ib, bb, e, s;
     if (find(access.rows(), a, &ia, &bb, &e, &s) != 0 || !known(ia)) return MISSING;
@@ -495,10 +495,10 @@ double count_custom_periods(SeasonalIntervalSpec* spec, double a, double b) {
     return static_cast<double>(double_to_int64(ib) - double_to_int64(ia));
 }
 
-int custom_period_extent(SeasonalIntervalSpec* spec, int which, double* first_value, std::int64_t* first_row,
+int custom_period_extent(SeasonalIntervalSpec* interval_record, int which, double* first_value, std::int64_t* first_row,
                          char* first_mode, double* last_value, std::int64_t* last_row, char* last_mode) {
     Extent out;
-    RowAccess access(spec, true);
+    RowAccess access(interval_record, true);
     const int status = access.ok() ? extent(access.rows(), which, &out) : -1;
     if (first_value != nullptr) *first_value = out.first;
     if (first_row != nullptr) *first_row = out.first_row;
@@ -509,14 +509,14 @@ int custom_period_extent(SeasonalIntervalSpec* spec, int which, double* first_va
     return status;
 }
 
-int custom_extent_values(SeasonalIntervalSpec* spec, int which, double* first_value, double* last_value) {
-    return custom_period_extent(spec, which, first_value, nullptr, nullptr, last_value, nullptr, nullptr);
+int custom_extent_values(SeasonalIntervalSpec* interval_record, int which, double* first_value, double* last_value) {
+    return custom_period_extent(interval_record, which, first_value, nullptr, nullptr, last_value, nullptr, nullptr);
 }
 
-int find_custom_period_in_view(SeasonalIntervalSpec* spec, double r, double* begin, double* end, double* season) {
+int find_custom_period_in_view(SeasonalIntervalSpec* interval_record, double r, double* begin, double* end, double* season) {
     double b = MISSING, e = MISSING, s = MISSING;
     int status = -1;
-    RowAccess access(spec, true, true);
+    RowAccess access(interval_record, true, true);
     if (access.ok()) {
         Rows& rows = access.rows();
         std::int64_t row = -1;
@@ -535,7 +535,7 @@ int find_custom_period_in_view(SeasonalIntervalSpec* spec, double r, double* beg
     return status;
 }
 
-double classify_against_custom_periods(SeasonalIntervalSpec* spec, double x, double* index, double* begin,
+double classify_against_custom_periods(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin,
                                        double* end) {
     double i = MISSING, b = MISSING, e = MISSING;
     auto give = [&](double answer) {
@@ -544,7 +544,7 @@ double classify_against_custom_periods(SeasonalIntervalSpec* spec, double x, dou
         if (end != nullptr) *end = e;
         return answer;
     };
-    RowAccess access(spec, false);
+    RowAccess access(interval_record, false);
     if (!access.ok() || access.rows().n < 1) return give(MISSING);
     Rows& rows = access.rows();
     Extent ex;
@@ -615,36 +615,36 @@ double classify_against_custom_periods(SeasonalIntervalSpec* spec, double x, dou
     return give(MISSING);
 }
 
-void advance_custom_bounds(SeasonalIntervalSpec* spec, double a, double n, double* begin, double* end,
+void advance_custom_bounds(SeasonalIntervalSpec* interval_record, double a, double n, double* begin, double* end,
                            double* season) {
     double b = MISSING, e = MISSING, s = MISSING;
-    RowAccess access(spec, true);
+    RowAccess access(interval_record, true);
     if (access.ok()) advance(access.rows(), a, n, &b, &e, &s);
     if (begin != nullptr) *begin = b;
     if (end != nullptr) *end = e;
     if (season != nullptr) *season = s;
 }
 
-double advance_custom_begin(SeasonalIntervalSpec* spec, double a, double n) {
+double advance_custom_begin(SeasonalIntervalSpec* interval_record, double a, double n) {
     double b, e, s;
-    advance_custom_bounds(spec, a, n, &b, &e, &s);
+    advance_custom_bounds(interval_record, a, n, &b, &e, &s);
     return b;
 }
 
-double advance_custom_end(SeasonalIntervalSpec* spec, double a, double n) {
+double advance_custom_end(SeasonalIntervalSpec* interval_record, double a, double n) {
     double b, e, s;
-    advance_custom_bounds(spec, a, n, &b, &e, &s);
+    advance_custom_bounds(interval_record, a, n, &b, &e, &s);
     return e;
 }
 
-double advance_custom_season(SeasonalIntervalSpec* spec, double a, double n) {
+double advance_custom_season(SeasonalIntervalSpec* interval_record, double a, double n) {
     double b, e, s;
-    advance_custom_bounds(spec, a, n, &b, &e, &s);
+    advance_custom_bounds(interval_record, a, n, &b, &e, &s);
     return s;
 }
 
-double custom_season_count(SeasonalIntervalSpec* spec, double) {
-    RowAccess access(spec, true);
+double custom_season_count(SeasonalIntervalSpec* interval_record, double) {
+    RowAccess access(interval_record, true);
     if (!access.ok()) return MISSING;
     Rows& rows = access.rows();
     if (rows.form == CustomPeriodForm::Table && (rows.m > 1 || rows.s >= rows.m)) return MISSING;
@@ -652,10 +652,10 @@ double custom_season_count(SeasonalIntervalSpec* spec, double) {
     return largest_season(rows);
 }
 
-int custom_interval_format(SeasonalIntervalSpec* spec, char* name, std::int16_t* name_length, std::int16_t* width,
+int custom_interval_format(SeasonalIntervalSpec* interval_record, char* name, std::int16_t* name_length, std::int16_t* width,
                            std::int16_t* second_width) {
     *name_length = *width = *second_width = 0;
-    RowAccess access(spec, true, true);
+    RowAccess access(interval_record, true, true);
     if (!access.ok()) return -1;
     const VariableDescriptor& info = access.begin_info();
     if (info.format_name_length > 0 && info.format_name != nullptr) {
@@ -674,7 +674,7 @@ int custom_interval_format(SeasonalIntervalSpec* spec, char* name, std::int16_t*
         return 0;
     }
     double first = MISSING, last = MISSING;
-    if (custom_extent_values(spec, 0, &first, &last) != 0 || !known(first) || !known(last)) return -1;
+    if (custom_extent_values(interval_record, 0, &first, &last) != 0 || !known(first) || !known(last)) return -1;
     if (std::fabs(first) >= 86400 || std::fabs(last) >= 86400) {
         std::memcpy(name, "DATETIME", 8);
         *name_length = 8;

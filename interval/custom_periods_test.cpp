@@ -56,11 +56,11 @@ struct Custom {
         if (multiplier > 1 || shift_index > 0) {
             text += std::to_string(multiplier) + "." + std::to_string(shift_index + 1);
         }
-        record.spec.kind = KIND_CUSTOM;
-        record.spec.multiplier = multiplier;
-        record.spec.shift_index = shift_index;
-        record.spec.name_length = static_cast<std::int16_t>(text.size());
-        std::memcpy(record.spec.name, text.data(), text.size());
+        record.interval_record.kind = KIND_CUSTOM;
+        record.interval_record.multiplier = multiplier;
+        record.interval_record.shift_index = shift_index;
+        record.interval_record.name_length = static_cast<std::int16_t>(text.size());
+        std::memcpy(record.interval_record.name, text.data(), text.size());
     }
     ~Custom() { release_seasonal_table(&record); }
     SeasonalIntervalSpec* operator&() { return &record; }
@@ -82,16 +82,16 @@ struct Bounds {
                                          << got.end << " " << got.season;
 }
 
-Bounds find_in(SeasonalIntervalSpec* spec, CustomPeriodForm form, double x) {
+Bounds find_in(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double x) {
     Bounds b{};
-    b.status = find_custom_period_in_form(spec, form, x, &b.index, &b.begin, &b.end, &b.season);
+    b.status = find_custom_period_in_form(interval_record, form, x, &b.index, &b.begin, &b.end, &b.season);
     return b;
 }
 
-Bounds lookup_in(SeasonalIntervalSpec* spec, CustomPeriodForm form, double k) {
+Bounds lookup_in(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double k) {
     Bounds b{};
     b.index = k;
-    b.status = lookup_custom_period_in_form(spec, form, k, &b.begin, &b.end, &b.season);
+    b.status = lookup_custom_period_in_form(interval_record, form, k, &b.begin, &b.end, &b.season);
     return b;
 }
 
@@ -133,8 +133,8 @@ TEST(CustomPeriods, FindAndLookupInBothForms) {
     };
     for (const auto& c : cases) {
         for (CustomPeriodForm form : {CustomPeriodForm::Table, CustomPeriodForm::DataSet}) {
-            Custom spec(c.name, c.m, c.s);
-            const Bounds got = c.find ? find_in(&spec, form, c.x) : lookup_in(&spec, form, c.x);
+            Custom interval_record(c.name, c.m, c.s);
+            const Bounds got = c.find ? find_in(&interval_record, form, c.x) : lookup_in(&interval_record, form, c.x);
             EXPECT_TRUE(matches(got, c.want))
                 << c.name << c.m << "." << c.s + 1 << (c.find ? " find " : " lookup ") << c.x
                 << (form == CustomPeriodForm::Table ? " table" : " data set");
@@ -165,14 +165,14 @@ TEST(CustomPeriods, FormsAgreeOnEveryValueOfAFixture) {
 
 TEST(CustomPeriods, MissingBeginAndEndDifferAsDocumented) {
     Fixtures fixtures;
-    Custom spec("HOLES");
+    Custom interval_record("HOLES");
     // Row 1 has no BEGIN: before the first known begin (row 2) the table answers row 1 with
     // its season, the data set period 0 without one.
-    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::Table, 3), {0, 1, M_, 10, 1}));
-    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::DataSet, 3), {0, 0, M_, 10, X}));
-    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::Table, 40), {0, 5, 36, I_, X}));
-    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::DataSet, 40), {0, 5, 36, I_, X}));
-    EXPECT_TRUE(matches(find_in(&spec, CustomPeriodForm::Table, 22), {0, 3, 21, 25, 3}));
+    EXPECT_TRUE(matches(find_in(&interval_record, CustomPeriodForm::Table, 3), {0, 1, M_, 10, 1}));
+    EXPECT_TRUE(matches(find_in(&interval_record, CustomPeriodForm::DataSet, 3), {0, 0, M_, 10, X}));
+    EXPECT_TRUE(matches(find_in(&interval_record, CustomPeriodForm::Table, 40), {0, 5, 36, I_, X}));
+    EXPECT_TRUE(matches(find_in(&interval_record, CustomPeriodForm::DataSet, 40), {0, 5, 36, I_, X}));
+    EXPECT_TRUE(matches(find_in(&interval_record, CustomPeriodForm::Table, 22), {0, 3, 21, 25, 3}));
 }
 
 TEST(CustomPeriods, CountsExtentsAndClassification) {
@@ -222,8 +222,8 @@ TEST(CustomAdvance, PeriodsCountFromTheValuesPeriod) {
     Custom open3("OPEN3");
     EXPECT_EQ(advance_custom_season(&open3, 5, 2), 3);
     // Through a bare interval record, as the engine's advance reaches them.
-    EXPECT_EQ(advance_custom_begin(&four.record.spec, 15, 1), 21);
-    EXPECT_EQ(count_custom_periods(&four.record.spec, 1, 35), 3);
+    EXPECT_EQ(advance_custom_begin(&four.record.interval_record, 15, 1), 21);
+    EXPECT_EQ(count_custom_periods(&four.record.interval_record, 1, 35), 3);
 }
 
 TEST(CustomAdvance, SeasonCountAndDisplayFormat) {
@@ -244,10 +244,10 @@ TEST(CustomAdvance, SeasonCountAndDisplayFormat) {
         {"PLAINFMT", "WEEKDATX", 17, 15},  // the host's widths of the format
     };
     for (const auto& c : cases) {
-        Custom spec(c.name);
+        Custom interval_record(c.name);
         char name[32];
         std::int16_t length = -1, width = -1, second = -1;
-        ASSERT_EQ(custom_interval_format(&spec, name, &length, &width, &second), 0) << c.name;
+        ASSERT_EQ(custom_interval_format(&interval_record, name, &length, &width, &second), 0) << c.name;
         EXPECT_EQ(std::string(name, length), c.format);
         EXPECT_EQ(width, c.width) << c.name;
         EXPECT_EQ(second, c.second_width) << c.name;

@@ -101,8 +101,8 @@ int keyword_kind(const Unit* u, int count) {
     return match_interval_keyword(letters, count);
 }
 
-template <class Spec, class Reader>
-int parse(const typename Reader::Unit* text, int n, Spec* interval, Reader& reader) {
+template <class IntervalRecord, class Reader>
+int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Reader& reader) {
     using Unit = typename Reader::Unit;
     Unit u[INTERVAL_NAME_MAX + 1];
     reader.upper_copy(text, n, u);

@@ -123,7 +123,7 @@ const std::vector<KindChoice>& kinds() {
 }
 
 struct Pick {
-    IntervalSpec spec;
+    IntervalSpec interval_record;
     double nominal_days;
 };
 
@@ -140,13 +140,13 @@ public:
         const int m = choice.multipliers[between(0, static_cast<std::int64_t>(choice.multipliers.size()) - 1)];
         const std::int64_t shifts = static_cast<std::int64_t>(m) * choice.shift_units;
         const int s = between(0, 1) == 0 ? 0 : static_cast<int>(between(0, shifts - 1));
-        IntervalSpec spec = interval(choice.kind, m, s);
+        IntervalSpec interval_record = interval(choice.kind, m, s);
         double nominal = choice.nominal_days * m;
         if (choice.kind == KIND_WEEKDAY) {
-            spec = between(0, 2) == 0 ? interval(KIND_WEEKDAY, m, s) : random_weekend(m, s);
-            nominal = 7.0 * m / spec.workdays;
+            interval_record = between(0, 2) == 0 ? interval(KIND_WEEKDAY, m, s) : random_weekend(m, s);
+            nominal = 7.0 * m / interval_record.workdays;
         }
-        return {spec, nominal};
+        return {interval_record, nominal};
     }
 
 private:
@@ -214,8 +214,8 @@ std::vector<Mismatch> cross_check(std::uint64_t seed, int pairs, bool weekday_on
     for (int n = 0; n < pairs; ++n) {
         Pick a = gen.pick(weekday_only);
         Pick b = gen.pick(weekday_only && gen.between(0, 3) != 0);
-        const bool timed = a.spec.kind < KIND_DAY || b.spec.kind < KIND_DAY;
-        if (timed) a.spec.domain = b.spec.domain = 's';
+        const bool timed = a.interval_record.kind < KIND_DAY || b.interval_record.kind < KIND_DAY;
+        if (timed) a.interval_record.domain = b.interval_record.domain = 's';
         const bool a_coarse = a.nominal_days >= b.nominal_days;
         const Pick& coarse = a_coarse ? a : b;
         const Pick& fine = a_coarse ? b : a;
@@ -227,21 +227,21 @@ std::vector<Mismatch> cross_check(std::uint64_t seed, int pairs, bool weekday_on
             low *= 86400;
             high *= 86400;
         }
-        const Observation o = observe(coarse.spec, fine.spec, low, high);
+        const Observation o = observe(coarse.interval_record, fine.interval_record, low, high);
         if (o.seen == Seen::NoBoundaries) {
-            mismatches.push_back({name_of(a.spec) + " / " + name_of(b.spec), "boundaries", "unreadable"});
+            mismatches.push_back({name_of(a.interval_record) + " / " + name_of(b.interval_record), "boundaries", "unreadable"});
             continue;
         }
         const std::string expected = expected_answer(o, a_coarse);
-        const double forward = zintc(&a.spec, &b.spec);
-        const double backward = zintc(&b.spec, &a.spec);
-        if (!agrees(expected, forward) && !known_abstention(a.spec, b.spec, expected, forward))
-            mismatches.push_back({name_of(a.spec) + " against " + name_of(b.spec), expected, relation_text(forward)});
+        const double forward = zintc(&a.interval_record, &b.interval_record);
+        const double backward = zintc(&b.interval_record, &a.interval_record);
+        if (!agrees(expected, forward) && !known_abstention(a.interval_record, b.interval_record, expected, forward))
+            mismatches.push_back({name_of(a.interval_record) + " against " + name_of(b.interval_record), expected, relation_text(forward)});
         const std::string expected_back = expected == "?" || expected == "0" ? expected
                                           : expected[0] == '-'              ? expected.substr(1)
                                                                             : "-" + expected;
-        if (!agrees(expected_back, backward) && !known_abstention(a.spec, b.spec, expected_back, backward))
-            mismatches.push_back({name_of(b.spec) + " against " + name_of(a.spec), expected_back, relation_text(backward)});
+        if (!agrees(expected_back, backward) && !known_abstention(a.interval_record, b.interval_record, expected_back, backward))
+            mismatches.push_back({name_of(b.interval_record) + " against " + name_of(a.interval_record), expected_back, relation_text(backward)});
     }
     return mismatches;
 }

@@ -22,9 +22,9 @@ using namespace arith_test;
 using refhost::EntryKind;
 
 IntervalSpec parsed(const char* name) {
-    IntervalSpec spec{};
-    EXPECT_EQ(parse_interval_name(name, -1, &spec), NAME_OK) << name;
-    return spec;
+    IntervalSpec interval_record{};
+    EXPECT_EQ(parse_interval_name(name, -1, &interval_record), NAME_OK) << name;
+    return interval_record;
 }
 
 
@@ -324,8 +324,8 @@ TEST(Relations, WeekdaySearchesAnswerAsTheLongWay) {
     int compared = 0;
     std::map<std::string, int> answers;
     for (int n = 0; n < 40000 && compared < 3000; ++n) {
-        IntervalSpec spec[2];
-        for (IntervalSpec& x : spec) {
+        IntervalSpec interval_record[2];
+        for (IntervalSpec& x : interval_record) {
             std::string digits;
             for (char c = '1'; c <= '7'; ++c) {
                 if (between(0, 2) == 0) digits += c;
@@ -334,8 +334,8 @@ TEST(Relations, WeekdaySearchesAnswerAsTheLongWay) {
             const int m = between(1, 14);
             x = weekday_spec(digits.c_str(), m, between(0, m - 1));
         }
-        const IntervalSpec& a = spec[0];
-        const IntervalSpec& b = spec[1];
+        const IntervalSpec& a = interval_record[0];
+        const IntervalSpec& b = interval_record[1];
         const std::int64_t wda = a.workdays, wdb = b.workdays, ma = a.multiplier, mb = b.multiplier;
         int common = 0;
         bool same = true;
@@ -383,8 +383,8 @@ TEST(Relations, AnyRecordGetsAnAnswer) {
     const std::int32_t extremes[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, 2, 7, 52,
                                      2147483646, std::numeric_limits<std::int32_t>::max()};
     for (int n = 0; n < 20000; ++n) {
-        IntervalSpec spec[2];
-        for (IntervalSpec& x : spec) {
+        IntervalSpec interval_record[2];
+        for (IntervalSpec& x : interval_record) {
             x = interval(static_cast<int>(pick(0, 70)), 1, 0, "dsou"[pick(0, 3)]);
             x.multiplier = pick(0, 1) == 0 ? extremes[pick(0, 8)] : static_cast<std::int32_t>(pick(-3, 40));
             x.shift_index = pick(0, 1) == 0 ? extremes[pick(0, 8)] : static_cast<std::int32_t>(pick(-3, 300));
@@ -392,9 +392,9 @@ TEST(Relations, AnyRecordGetsAnAnswer) {
             x.workdays = static_cast<std::uint8_t>(pick(0, 7));
             x.name_length = static_cast<std::int16_t>(pick(-1, 30));
         }
-        const double r = zintc(&spec[0], &spec[1]);
+        const double r = zintc(&interval_record[0], &interval_record[1]);
         EXPECT_TRUE(is_missing(r) || (r == std::floor(r) && std::fabs(r) < 1e18))
-            << name_of(spec[0]) << " against " << name_of(spec[1]) << ": " << r;
+            << name_of(interval_record[0]) << " against " << name_of(interval_record[1]) << ": " << r;
     }
 }
 

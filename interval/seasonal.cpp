@@ -285,12 +285,12 @@ CycleView cycle_view(SeasonalIntervalSpec* record) {
     IntervalSpec fallback{};
     const int status = default_cycle_of_interval(record, 0.0, &fallback, &count);
     view.seasons = record->season_count > 0 ? record->season_count : status == CYCLE_FOUND ? count : 0;
-    view.cycle = record->cycle != nullptr && record->cycle->spec.kind != KIND_NONE ? record->cycle->spec
+    view.cycle = record->cycle != nullptr && record->cycle->interval_record.kind != KIND_NONE ? record->cycle->interval_record
                                                                                   : fallback;
     return view;
 }
 
-std::int64_t multiplier_of(const SeasonalIntervalSpec* record) { return effective_multiplier(&record->spec); }
+std::int64_t multiplier_of(const SeasonalIntervalSpec* record) { return effective_multiplier(&record->interval_record); }
 
 // ---- Default cycles ---------------------------------------------------------------------
 
@@ -418,10 +418,10 @@ int default_cycle_core(const IntervalSpec* interval, SeasonalIntervalSpec* recor
 // one step of it, when the two are the same interval.
 void normalize_scaled(SeasonalIntervalSpec* out, SeasonalIntervalSpec* interval, bool widen,
                       bool weeks_to_years, bool by_inference) {
-    IntervalSpec& spec = out->spec;
-    if (weeks_to_years && spec.multiplier != 1) {
-        const std::int64_t m = spec.multiplier;
-        int kind = spec.kind;
+    IntervalSpec& interval_record = out->interval_record;
+    if (weeks_to_years && interval_record.multiplier != 1) {
+        const std::int64_t m = interval_record.multiplier;
+        int kind = interval_record.kind;
         std::int64_t k = 0;
         if (kind == KIND_WEEK) {
             k = m % 52 == 0 ? m / 52 : m % 53 == 0 ? m / 53 : 0;
@@ -430,24 +430,24 @@ void normalize_scaled(SeasonalIntervalSpec* out, SeasonalIntervalSpec* interval,
             k = m % 53 == 0 ? m / 53 : m % 52 == 0 ? m / 52 : 0;
             kind = KIND_YEARV;
         }
-        if (k > 0) rewrite_interval(&spec, kind, k);
+        if (k > 0) rewrite_interval(&interval_record, kind, k);
     }
-    if (!by_inference || spec.kind == KIND_WEEKV) return;
+    if (!by_inference || interval_record.kind == KIND_WEEKV) return;
 
-    const std::int64_t m = effective_multiplier(&spec);
-    switch (spec.kind) {
+    const std::int64_t m = effective_multiplier(&interval_record);
+    switch (interval_record.kind) {
     case KIND_R445MON: case KIND_R454MON: case KIND_R544MON: {
-        const int year = spec.kind - KIND_R445MON + KIND_R445YR;
-        const int quarter = spec.kind - KIND_R445MON + KIND_R445QTR;
+        const int year = interval_record.kind - KIND_R445MON + KIND_R445YR;
+        const int quarter = interval_record.kind - KIND_R445MON + KIND_R445QTR;
         if (m % 12 == 0) {
-            rewrite_interval(&spec, year, m / 12);
+            rewrite_interval(&interval_record, year, m / 12);
         } else if (m % 3 == 0) {
-            rewrite_interval(&spec, quarter, m / 3);
+            rewrite_interval(&interval_record, quarter, m / 3);
         }
         return;
     }
     case KIND_R445QTR: case KIND_R454QTR: case KIND_R544QTR:
-        if (m % 4 == 0) rewrite_interval(&spec, spec.kind - KIND_R445QTR + KIND_R445YR, m / 4);
+        if (m % 4 == 0) rewrite_interval(&interval_record, interval_record.kind - KIND_R445QTR + KIND_R445YR, m / 4);
         return;
     case KIND_YEAR: case KIND_R445YR: case KIND_R454YR: case KIND_R544YR: case KIND_YEARV:
         return;
@@ -459,14 +459,14 @@ void normalize_scaled(SeasonalIntervalSpec* out, SeasonalIntervalSpec* interval,
     const double x1 = advance_in_cycle(out, x0, 1, interval);
     IntervalSpec guess{};
     IntervalAttributes attributes{};
-    if (guess_interval_of_two_values(x0, x1, &spec.domain, &guess, &attributes) != INFER_FIT) return;
-    const double relation = zintc(&spec, &guess);
-    const int base_kind = interval->spec.kind;
+    if (guess_interval_of_two_values(x0, x1, &interval_record.domain, &guess, &attributes) != INFER_FIT) return;
+    const double relation = zintc(&interval_record, &guess);
+    const int base_kind = interval->interval_record.kind;
     bool take = false;
     if (same_bits(relation, 0.0)) {
         take = true;
         if (widen && (base_kind == KIND_DAY || base_kind == KIND_WEEKDAY) &&
-            interval->spec.shift_index == 0 && guess.kind == KIND_WEEK && guess.shift_index != 0) {
+            interval->interval_record.shift_index == 0 && guess.kind == KIND_WEEK && guess.shift_index != 0) {
             IntervalSpec plain = guess;
             plain.shift_index = 0;
             if (rewrite_interval(&plain, KIND_WEEK, effective_multiplier(&guess)) != NAME_OK) return;
@@ -478,7 +478,7 @@ void normalize_scaled(SeasonalIntervalSpec* out, SeasonalIntervalSpec* interval,
         take = true;
     }
     if (!take) return;
-    spec = guess;
+    interval_record = guess;
     out->format_width = attributes.format_width;
     out->format_name_length = attributes.format_name_length;
     std::memcpy(out->format_name, attributes.format_name, sizeof out->format_name);
@@ -491,20 +491,20 @@ void normalize_scaled(SeasonalIntervalSpec* out, SeasonalIntervalSpec* interval,
 int cycle_of_count(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, std::int32_t n) {
     if (n == 1) {
         reset_cycle_record(k);
-        k->spec = s->spec;
+        k->interval_record = s->interval_record;
     } else {
         copy_seasonal_interval(k, s);
         k->season_count = 0;
         IntervalSpec scaled{};
-        if (parse_with_multiplier(s->spec, std::int64_t{n} * multiplier_of(s), &scaled) != NAME_OK) {
+        if (parse_with_multiplier(s->interval_record, std::int64_t{n} * multiplier_of(s), &scaled) != NAME_OK) {
             return CYCLE_NONE;
         }
-        k->spec = scaled;
+        k->interval_record = scaled;
         normalize_scaled(k, s, true, true, true);
-        if (k->cycle != nullptr) default_cycle_of_interval(k, 0, &k->cycle->spec, &k->season_count);
+        if (k->cycle != nullptr) default_cycle_of_interval(k, 0, &k->cycle->interval_record, &k->season_count);
     }
     s->season_count = n;
-    upcase_name(&k->spec);
+    upcase_name(&k->interval_record);
     return CYCLE_FOUND;
 }
 
@@ -513,12 +513,12 @@ int cycle_of_count(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, std::int32_
 double week_year_count(const SeasonalIntervalSpec* s, double a, double b) {
     const bool fold = s->season_count != 53;
     WeekOfYear wa{}, wb{};
-    if (!folded_week_of_year(to_day(s->spec, a), fold, &wa) ||
-        !folded_week_of_year(to_day(s->spec, b), fold, &wb)) {
+    if (!folded_week_of_year(to_day(s->interval_record, a), fold, &wa) ||
+        !folded_week_of_year(to_day(s->interval_record, b), fold, &wb)) {
         return MISSING;
     }
     std::int64_t count = 52 * (wb.year - wa.year) - wa.week + wb.week;
-    const std::int64_t m = s->spec.multiplier;
+    const std::int64_t m = s->interval_record.multiplier;
     if (m > 1) count /= m;
     return static_cast<double>(count);
 }
@@ -532,18 +532,18 @@ bool weeks_in_years(int s_kind, int k_kind) {
 int cycle_of_name(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, const IntervalSpec& name,
                   std::int32_t n, double value) {
     reset_cycle_record(k);
-    if (parse_interval_name(name.name, name.name_length, &k->spec) != NAME_OK) return CYCLE_BAD_ARGS;
-    if (k->spec.kind == KIND_OBS) {
+    if (parse_interval_name(name.name, name.name_length, &k->interval_record) != NAME_OK) return CYCLE_BAD_ARGS;
+    if (k->interval_record.kind == KIND_OBS) {
         if (n == 0) {
-            n = k->spec.multiplier;
-        } else if (n != k->spec.multiplier) {
+            n = k->interval_record.multiplier;
+        } else if (n != k->interval_record.multiplier) {
             return CYCLE_BAD_ARGS;
         }
         return cycle_of_count(s, k, n);
     }
 
-    const int s_kind = s->spec.kind;
-    const int k_kind = k->spec.kind;
+    const int s_kind = s->interval_record.kind;
+    const int k_kind = k->interval_record.kind;
     const bool weekly = weeks_in_years(s_kind, k_kind);
     const bool with_base = weekly || (s_kind == KIND_WEEKDAY && (k_kind == KIND_WEEK ||
                                                                  k_kind == KIND_SEMIMONTH ||
@@ -553,19 +553,19 @@ int cycle_of_name(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, const Interv
         a = advance_in_cycle(k, value, 0, s);
         b = advance_in_cycle(k, a, 1, s);
     } else {
-        a = zintnx2(&k->spec, value, 0);
+        a = zintnx2(&k->interval_record, value, 0);
         if (is_not_finite(a)) a = 0;
-        b = zintnx2(&k->spec, a, 1);
+        b = zintnx2(&k->interval_record, a, 1);
     }
-    const double a2 = weekly ? advance_in_cycle(s, a, 0, nullptr) : zintnx2(&s->spec, a, 0);
-    const double b2 = weekly ? advance_in_cycle(s, b, 0, nullptr) : zintnx2(&s->spec, b, 0);
+    const double a2 = weekly ? advance_in_cycle(s, a, 0, nullptr) : zintnx2(&s->interval_record, a, 0);
+    const double b2 = weekly ? advance_in_cycle(s, b, 0, nullptr) : zintnx2(&s->interval_record, b, 0);
     if (is_not_finite(a) || is_not_finite(b) || is_not_finite(a2) || is_not_finite(b2) || a != a2 ||
         b != b2) {
         return CYCLE_NONE;
     }
 
     const double counted = s_kind == KIND_WEEK && k_kind == KIND_YEAR ? week_year_count(s, a, b)
-                                                                      : zintck2(&s->spec, a, b);
+                                                                      : zintck2(&s->interval_record, a, b);
     const std::int32_t count = double_to_int32(counted);
     if (count < 1) {
         s->season_count = 0;
@@ -573,7 +573,7 @@ int cycle_of_name(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, const Interv
     }
     s->season_count = count;
     if (n > 0 && n != count) return CYCLE_BAD_ARGS;
-    upcase_name(&k->spec);
+    upcase_name(&k->interval_record);
     return CYCLE_FOUND;
 }
 
@@ -582,7 +582,7 @@ int cycle_of_name(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, const Interv
 // Begin of the cycle year n years after the one holding value, years of weekly data with
 // k seasons (K a YEAR, the base a WEEK).
 double advance_week_years(const SeasonalIntervalSpec* k_record, double value, double n, std::int32_t seasons) {
-    const IntervalSpec& k = k_record->spec;
+    const IntervalSpec& k = k_record->interval_record;
     WeekOfYear w{};
     if (is_not_finite(n) || !week_of_year(to_day(k, value), &w)) return MISSING;
     std::int64_t y = w.year;
@@ -609,7 +609,7 @@ double advance_week_years(const SeasonalIntervalSpec* k_record, double value, do
 
 // A WEEK (cycle YEAR, k <= 52 seasons) advanced by n seasons within folded week years.
 double advance_weeks_in_years(SeasonalIntervalSpec* k_record, double value, double n, std::int32_t seasons) {
-    const IntervalSpec& k = k_record->spec;
+    const IntervalSpec& k = k_record->interval_record;
     WeekOfYear w{};
     if (is_not_finite(n) || !folded_week_of_year(to_day(k, value), true, &w)) return MISSING;
     const double t = static_cast<double>(w.week - 1) + std::floor(n + 1e-12);
@@ -626,7 +626,7 @@ double advance_weeks_in_years(SeasonalIntervalSpec* k_record, double value, doub
 // A WEEKV (cycle YEARV, k <= 52 seasons) advanced by n seasons within ISO years.
 double advance_weekv_in_years(SeasonalIntervalSpec* k_record, const IntervalSpec& cycle, double value,
                               double n, std::int32_t seasons) {
-    const IntervalSpec& k = k_record->spec;
+    const IntervalSpec& k = k_record->interval_record;
     double a = zintnx2(&cycle, value, 0);
     if (is_not_finite(a) || is_not_finite(n)) return MISSING;
     double p = zintck2(&k, a, value);
@@ -684,7 +684,7 @@ void copy_seasonal_interval(SeasonalIntervalSpec* to, const SeasonalIntervalSpec
 
 SeasonalIntervalSpec seasonal_of(const IntervalSpec& interval) {
     SeasonalIntervalSpec record{};
-    record.spec = interval;
+    record.interval_record = interval;
     return record;
 }
 
@@ -695,7 +695,7 @@ int default_season_cycle(const IntervalSpec* interval, double value, IntervalSpe
 
 int default_cycle_of_interval(SeasonalIntervalSpec* record, double value, IntervalSpec* cycle,
                               std::int32_t* season_count) {
-    return default_cycle_core(record != nullptr ? &record->spec : nullptr, record, value, cycle,
+    return default_cycle_core(record != nullptr ? &record->interval_record : nullptr, record, value, cycle,
                               season_count, true);
 }
 
@@ -721,19 +721,19 @@ int resolve_seasonality(SeasonalIntervalSpec* record, double value, const Interv
         named = true;
     } else {
         if (record->season_count > 0) n = record->season_count;
-        if (k->spec.name_length > 0) {
-            name = k->spec;
+        if (k->interval_record.name_length > 0) {
+            name = k->interval_record;
             named = true;
         }
     }
 
     int status;
-    if (record->spec.kind == KIND_NONE) {
+    if (record->interval_record.kind == KIND_NONE) {
         reset_cycle_record(k);
-        status = parse_interval_name("NONE", 4, &k->spec) == NAME_OK ? CYCLE_FOUND : CYCLE_BAD_ARGS;
+        status = parse_interval_name("NONE", 4, &k->interval_record) == NAME_OK ? CYCLE_FOUND : CYCLE_BAD_ARGS;
     } else if (!named && n == 0) {
         reset_cycle_record(k);
-        status = default_cycle_of_interval(record, value, &k->spec, &record->season_count);
+        status = default_cycle_of_interval(record, value, &k->interval_record, &record->season_count);
     } else if (!named) {
         status = cycle_of_count(record, k, n);
     } else {
@@ -745,9 +745,9 @@ int resolve_seasonality(SeasonalIntervalSpec* record, double value, const Interv
 
 double advance_in_cycle(SeasonalIntervalSpec* k_record, double value, double n, SeasonalIntervalSpec* base) {
     if (k_record == nullptr) return MISSING;
-    const IntervalSpec& k = k_record->spec;
+    const IntervalSpec& k = k_record->interval_record;
     if (base != nullptr) {
-        const IntervalSpec& s = base->spec;
+        const IntervalSpec& s = base->interval_record;
         if (k.kind == KIND_YEAR && s.kind == KIND_WEEK) {
             return advance_week_years(k_record, value, n, cycle_view(base).seasons);
         }
@@ -782,7 +782,7 @@ double advance_in_cycle(SeasonalIntervalSpec* k_record, double value, double n, 
 
 double count_in_cycle(SeasonalIntervalSpec* record, double a, double b, SeasonalIntervalSpec* base) {
     if (record == nullptr) return MISSING;
-    const IntervalSpec& s = record->spec;
+    const IntervalSpec& s = record->interval_record;
     const std::int64_t m = effective_multiplier(&s);
     if (s.kind == KIND_WEEK || s.kind == KIND_WEEKV) {
         const CycleView view = cycle_view(record);
@@ -815,7 +815,7 @@ double count_in_cycle(SeasonalIntervalSpec* record, double a, double b, Seasonal
             return static_cast<double>(count);
         }
     }
-    if (s.kind == KIND_YEAR && base != nullptr && base->spec.kind == KIND_WEEK) {
+    if (s.kind == KIND_YEAR && base != nullptr && base->interval_record.kind == KIND_WEEK) {
         const std::int32_t seasons = cycle_view(base).seasons;
         const double e = advance_in_cycle(record, a, 0, base);
         const double f = advance_in_cycle(record, b, 0, base);
@@ -836,34 +836,34 @@ int scale_interval(SeasonalIntervalSpec* interval, std::int32_t factor, Seasonal
     if (out != interval) copy_seasonal_interval(out, interval);
     out->season_count = 0;
     // A multiplier that no integer holds is refused rather than wrapped.
-    const std::int64_t m = std::int64_t{factor} * interval->spec.multiplier;
+    const std::int64_t m = std::int64_t{factor} * interval->interval_record.multiplier;
     IntervalSpec scaled{};
-    if (m > kMaxMultiplier || parse_with_multiplier(interval->spec, m, &scaled) != NAME_OK) {
+    if (m > kMaxMultiplier || parse_with_multiplier(interval->interval_record, m, &scaled) != NAME_OK) {
         return CYCLE_BAD_ARGS;
     }
-    out->spec = scaled;
+    out->interval_record = scaled;
     const int steps = mode & ~(SCALE_CYCLE_DEFAULT | SCALE_CYCLE_COPY | SCALE_WIDEN);
     normalize_scaled(out, interval, (mode & SCALE_WIDEN) != 0, steps != 4 && steps != 12, steps < 8);
 
     if (out->cycle == nullptr) return 0;
     SeasonalIntervalSpec* cycle = out->cycle;
     if ((mode & 3) == SCALE_CYCLE_DEFAULT) {
-        default_cycle_of_interval(out, 0, &cycle->spec, &out->season_count);
+        default_cycle_of_interval(out, 0, &cycle->interval_record, &out->season_count);
         return 0;
     }
-    if (interval->cycle != nullptr && interval->cycle->spec.kind != KIND_NONE) {
+    if (interval->cycle != nullptr && interval->cycle->interval_record.kind != KIND_NONE) {
         if (cycle != interval->cycle) copy_seasonal_interval(cycle, interval->cycle);
         out->season_count = interval->season_count;
     } else {
         std::int32_t count = interval->season_count;
         reset_cycle_record(cycle);
-        default_cycle_of_interval(interval, 0, &cycle->spec, &count);
+        default_cycle_of_interval(interval, 0, &cycle->interval_record, &count);
         out->season_count = count;
     }
     if ((mode & 3) == SCALE_CYCLE_COPY) {
-        const std::int64_t cm = effective_multiplier(&cycle->spec) * factor;
+        const std::int64_t cm = effective_multiplier(&cycle->interval_record) * factor;
         if (cm > kMaxMultiplier || cm < 1) return CYCLE_BAD_ARGS;
-        cycle->spec.multiplier = static_cast<std::int32_t>(cm);
+        cycle->interval_record.multiplier = static_cast<std::int32_t>(cm);
     } else if (factor != 0) {
         out->season_count /= factor;
     }

@@ -12,7 +12,7 @@ struct CustomIntervalTable;
 // An interval with its cycle and, for a custom interval, its cached periods. Caller-owned,
 // usually on the stack and zero-filled before use; the engine never allocates one.
 struct SeasonalIntervalSpec {
-    IntervalSpec spec;
+    IntervalSpec interval_record;
     // Periods of a custom interval cached by the custom-interval routines; null when none
     // is cached. The holder gives a non-null table back with release_custom_interval.
     CustomIntervalTable* custom_table;

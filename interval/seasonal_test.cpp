@@ -127,14 +127,14 @@ TEST(ResolveSeasonality, CountsNamesAndBoth) {
         SeasonalIntervalSpec cycle{};
         SeasonalIntervalSpec record = seasonal_of(parsed(c.interval));
         record.cycle = &cycle;
-        if (c.season != nullptr) cycle.spec = parsed(c.season);
+        if (c.season != nullptr) cycle.interval_record = parsed(c.season);
         const std::int32_t requested = c.requested;
         const std::string what = std::string(c.interval) + " " + std::to_string(c.requested) + " " +
                                  (c.season != nullptr ? c.season : "-");
         // The requested cycle is handed over in the cycle record itself, as INTSEAS does.
-        EXPECT_EQ(resolve_seasonality(&record, 0, &cycle.spec, &requested), c.status) << what;
+        EXPECT_EQ(resolve_seasonality(&record, 0, &cycle.interval_record, &requested), c.status) << what;
         if (c.status == 0) {
-            EXPECT_EQ(name_of(cycle.spec), c.cycle) << what;
+            EXPECT_EQ(name_of(cycle.interval_record), c.cycle) << what;
         }
         if (c.status != 2) {
             EXPECT_EQ(record.season_count, c.seasons) << what;
@@ -154,7 +154,7 @@ TEST(ResolveSeasonality, WithoutCycleRecordOrRecord) {
 TEST(WeeksInYears, FiftyThreeWeekYears) {
     refhost::BoundHost bound;
     SeasonalIntervalSpec year{};
-    year.spec = parsed("YEAR");
+    year.interval_record = parsed("YEAR");
     SeasonalIntervalSpec week = seasonal_of(parsed("WEEK"));
     week.cycle = &year;
 
@@ -181,10 +181,10 @@ TEST(WeeksInYears, FiftyThreeWeekYears) {
     // The cycle of weeks named YEAR counts 52 seasons in both kinds of year.
     for (double value : {day(2020, 6, 1), day(2021, 6, 1), day(2020, 12, 30)}) {
         SeasonalIntervalSpec cycle{};
-        cycle.spec = parsed("YEAR");
+        cycle.interval_record = parsed("YEAR");
         SeasonalIntervalSpec weeks = seasonal_of(parsed("WEEK"));
         weeks.cycle = &cycle;
-        EXPECT_EQ(resolve_seasonality(&weeks, value, &cycle.spec, nullptr), 0) << value;
+        EXPECT_EQ(resolve_seasonality(&weeks, value, &cycle.interval_record, nullptr), 0) << value;
         EXPECT_EQ(weeks.season_count, 52) << value;
     }
 }
@@ -192,7 +192,7 @@ TEST(WeeksInYears, FiftyThreeWeekYears) {
 TEST(WeeksInYears, WeekvWithFiftyTwoSeasons) {
     refhost::BoundHost bound;
     SeasonalIntervalSpec yearv{};
-    yearv.spec = parsed("YEARV");
+    yearv.interval_record = parsed("YEARV");
     SeasonalIntervalSpec weekv = seasonal_of(parsed("WEEKV"));
     weekv.cycle = &yearv;
     weekv.season_count = 52;
@@ -205,12 +205,12 @@ TEST(WeeksInYears, WeekvWithFiftyTwoSeasons) {
 TEST(WeeksInYears, WeekdayBase) {
     refhost::BoundHost bound;
     SeasonalIntervalSpec week{};
-    week.spec = parsed("WEEK");
+    week.interval_record = parsed("WEEK");
     SeasonalIntervalSpec weekdays = seasonal_of(parsed("WEEKDAY"));
     // Weeks that begin on Monday, the first working day.
     EXPECT_EQ(advance_in_cycle(&week, day(2021, 1, 10), 0, &weekdays), day(2021, 1, 4));
     SeasonalIntervalSpec year{};
-    year.spec = parsed("YEAR");
+    year.interval_record = parsed("YEAR");
     // 1 January 2022 is a Saturday: the year of working days begins on Monday 3 January.
     EXPECT_EQ(advance_in_cycle(&year, day(2021, 6, 1), 1, &weekdays), day(2022, 1, 3));
 }
@@ -234,7 +234,7 @@ TEST(ScaleInterval, LargestWholeNamedInterval) {
         SeasonalIntervalSpec out{};
         out.cycle = &cycle;
         EXPECT_EQ(scale_interval(&source, c.factor, &out, SCALE_CYCLE_DEFAULT), 0) << c.interval;
-        EXPECT_EQ(name_of(out.spec), c.scaled) << c.interval << " x " << c.factor;
+        EXPECT_EQ(name_of(out.interval_record), c.scaled) << c.interval << " x " << c.factor;
         EXPECT_EQ(out.cycle, &cycle);
         EXPECT_EQ(out.season_count, c.seasons) << c.interval << " x " << c.factor;
     }
@@ -259,7 +259,7 @@ TEST(SeasonalRecord, CopyKeepsTheDestinationsCycle) {
     copy_seasonal_interval(&to, &from);
     EXPECT_EQ(to.cycle, &own_cycle);
     EXPECT_EQ(to.season_count, 4);
-    EXPECT_EQ(name_of(to.spec), "QTR");
+    EXPECT_EQ(name_of(to.interval_record), "QTR");
     EXPECT_EQ(to.custom_table, nullptr);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
-bool axis_is_obs(const EvaluationRange* range) { return range->axis.spec.kind == KIND_OBS; }
+bool axis_is_obs(const EvaluationRange* range) { return range->axis.interval_record.kind == KIND_OBS; }
 
 // Coded index of a raw index on an axis of n cells.
 std::int64_t code_of(std::int64_t raw, std::int64_t n) {
@@ -60,11 +60,11 @@ void window_interval(const EventDefinition* event, const EvaluationRange* range,
     if (kind == KIND_NONE || time_pulse_on_obs) {
         // No pulse (or one that does not count here): durations and shift count in axis
         // periods.
-        *out = range->axis.spec;
+        *out = range->axis.interval_record;
     } else if (kind == KIND_OBS && !axis_is_obs(range)) {
         // k observations of the axis: the axis interval taken k times (MONTH x 3 counts
         // like QTR).
-        *out = range->axis.spec;
+        *out = range->axis.interval_record;
         if (pulse.multiplier >= 2) {
             const std::int64_t m = std::int64_t{out->multiplier < 1 ? 1 : out->multiplier} *
                                    pulse.multiplier;
@@ -73,7 +73,7 @@ void window_interval(const EventDefinition* event, const EvaluationRange* range,
     } else {
         *out = pulse;
     }
-    if (range->axis.spec.domain == DOMAIN_SECONDS) out->domain = DOMAIN_SECONDS;
+    if (range->axis.interval_record.domain == DOMAIN_SECONDS) out->domain = DOMAIN_SECONDS;
 }
 
 std::int64_t timing_to_index(const double* value, std::int32_t kind,
@@ -88,14 +88,14 @@ std::int64_t timing_to_index(const double* value, std::int32_t kind,
     }
     if (kind != TIMING_DATE && kind != TIMING_DATETIME && kind != 0) return AXIS_MAPPING_FAILED;
     double v = *value;
-    const char domain = range->axis.spec.domain;
+    const char domain = range->axis.interval_record.domain;
     if (kind == TIMING_DATE && domain == DOMAIN_SECONDS) v *= 86400.0;
     if (kind == TIMING_DATETIME && domain == DOMAIN_DATE) v = std::floor(v / 86400.0);
     double origin = 0;
     if (!axis_origin(range, &origin)) return AXIS_NO_ORIGIN;
     std::int64_t index = 0;
     const std::int32_t result =
-        map_values_to_periods(&range->axis.spec, "B", &v, 1, origin, 0, &index, nullptr,
+        map_values_to_periods(&range->axis.interval_record, "B", &v, 1, origin, 0, &index, nullptr,
                               nullptr, nullptr);
     if (result < 0) return AXIS_MAPPING_FAILED;
     *raw_index = index;
@@ -114,7 +114,7 @@ std::int32_t window_of_occurrence(const EventDefinition* event, const double* va
     } else if (kind == TIMING_OBS) {
         double origin = 0;
         if (!axis_origin(range, &origin)) return EVAL_CANNOT_PLACE;
-        IntervalSpec axis = range->axis.spec;
+        IntervalSpec axis = range->axis.interval_record;
         d = advance_interval_aligned(&axis, origin, *value - 1.0, "Begin", nullptr);
         if (w.domain != axis.domain && !is_not_finite(d)) d *= 86400.0;
     } else if (kind == TIMING_DATETIME) {
@@ -200,7 +200,7 @@ void shifted_position(const EventDefinition* event, const double* value, std::in
     *raw = clamp_axis_index(*raw, shift, range->points, code);
     double origin = 0;
     axis_origin(range, &origin);
-    IntervalSpec axis = range->axis.spec;
+    IntervalSpec axis = range->axis.interval_record;
     *shifted = zintnx2(&axis, origin, static_cast<double>(*raw));
 }
 

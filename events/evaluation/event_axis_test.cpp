@@ -18,14 +18,14 @@ namespace {
 constexpr double kJan1_2020 = 21915;
 
 IntervalSpec interval_named(const char* name) {
-    IntervalSpec spec{};
-    EXPECT_EQ(parse_interval_name(name, static_cast<int>(std::strlen(name)), &spec), 0) << name;
-    return spec;
+    IntervalSpec interval_record{};
+    EXPECT_EQ(parse_interval_name(name, static_cast<int>(std::strlen(name)), &interval_record), 0) << name;
+    return interval_record;
 }
 
 EvaluationRange axis(const char* name, double start, std::int64_t points) {
     EvaluationRange range{};
-    range.axis.spec = interval_named(name);
+    range.axis.interval_record = interval_named(name);
     range.start = start;
     range.points = points;
     return range;
@@ -196,15 +196,15 @@ TEST(MapValuesToPeriods, AgreesWithTheCountForEveryBuiltInKind) {
     std::mt19937_64 rng(16);
     std::uniform_real_distribution<double> days(-138061, 6589335);
     for (const char* name : names) {
-        const IntervalSpec spec = interval_named(name);
-        const double scale = spec.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
+        const IntervalSpec interval_record = interval_named(name);
+        const double scale = interval_record.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
         for (int i = 0; i < 200; ++i) {
             const double origin = std::floor(days(rng)) * scale;
             const double v = std::floor(days(rng)) * scale;
             std::int64_t idx = 0;
-            ASSERT_EQ(map_values_to_periods(&spec, "B", &v, 1, origin, 0, &idx, nullptr, nullptr, nullptr), 1)
+            ASSERT_EQ(map_values_to_periods(&interval_record, "B", &v, 1, origin, 0, &idx, nullptr, nullptr, nullptr), 1)
                 << name << " " << v;
-            IntervalSpec copy = spec;
+            IntervalSpec copy = interval_record;
             const double a = advance_interval_aligned(&copy, v, 0, "B", nullptr);
             EXPECT_EQ(static_cast<double>(idx), zintck2(&copy, origin, a)) << name << " " << v;
         }
@@ -561,10 +561,10 @@ TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
         const char* axis_name = axes[rng() % 4];
         const std::int64_t n = 1 + static_cast<std::int64_t>(rng() % 64);
         EvaluationRange range{};
-        range.axis.spec = interval_named(axis_name);
+        range.axis.interval_record = interval_named(axis_name);
         range.points = n;
-        const bool obs_axis = range.axis.spec.kind == KIND_OBS;
-        const bool dt = range.axis.spec.domain == DOMAIN_SECONDS;
+        const bool obs_axis = range.axis.interval_record.kind == KIND_OBS;
+        const bool dt = range.axis.interval_record.domain == DOMAIN_SECONDS;
         range.start = obs_axis ? 1 : (dt ? kJan1_2020 * 86400.0 : kJan1_2020);
         auto random_event = [&](EventDefinition& e) {
             e = event(1 + static_cast<std::int32_t>(rng() % 10), 1 + static_cast<double>(rng() % 5),
@@ -585,7 +585,7 @@ TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
         const bool with_member = rng() % 3 == 0;
         const std::int32_t kind = obs_axis || rng() % 4 == 0 ? TIMING_OBS : TIMING_DATE;
         const double offset = static_cast<double>(static_cast<std::int64_t>(rng() % 140) - 40);
-        const double value = kind == TIMING_OBS ? 1 + offset : kJan1_2020 + offset * (range.axis.spec.kind == KIND_MONTH ? 30 : 1) / (dt ? 24 : 1);
+        const double value = kind == TIMING_OBS ? 1 + offset : kJan1_2020 + offset * (range.axis.interval_record.kind == KIND_MONTH ? 30 : 1) / (dt ? 24 : 1);
         // First on an all-missing vector: the values the shape writes; then on random
         // contents, where every cell must be the combination of its old value with them.
         std::vector<double> shape(n, MISSING);

@@ -29,25 +29,25 @@ std::int32_t map_values_to_periods(const IntervalSpec* interval, const char* ali
     if (high_bound) *high_bound = MISSING;
     if (largest_index) *largest_index = 0;
     if (n < 1) return 1;
-    IntervalSpec spec = *interval;
+    IntervalSpec interval_record = *interval;
     double smallest = 0, largest = 0;
     for (std::int64_t i = 0; i < n; ++i) {
         const double v = values[i];
         if (is_missing(v) || is_not_finite(v)) return -1;
-        if (outside_calendar(spec.domain, v)) return -2;
+        if (outside_calendar(interval_record.domain, v)) return -2;
         if (i == 0 || v < smallest) smallest = v;
         if (i == 0 || v > largest) largest = v;
     }
-    const double scale = spec.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
-    double low = advance_interval_aligned(&spec, smallest, 0, alignment, nullptr);
+    const double scale = interval_record.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
+    double low = advance_interval_aligned(&interval_record, smallest, 0, alignment, nullptr);
     if (is_missing(low)) {
-        low = advance_interval_aligned(&spec, kFirstDay * scale, 0, "E", nullptr);
+        low = advance_interval_aligned(&interval_record, kFirstDay * scale, 0, "E", nullptr);
         if (!is_missing(low) && !(low < smallest)) low = smallest;
         if (is_missing(low)) return -2;
     }
-    double high = advance_interval_aligned(&spec, largest, 0, alignment, nullptr);
+    double high = advance_interval_aligned(&interval_record, largest, 0, alignment, nullptr);
     if (is_missing(high)) {
-        high = advance_interval_aligned(&spec, kDayLimit * scale, 0, "B", nullptr);
+        high = advance_interval_aligned(&interval_record, kDayLimit * scale, 0, "B", nullptr);
         if (!is_missing(high) && !(high > largest)) high = largest;
         if (is_missing(high)) return -2;
     }
@@ -56,9 +56,9 @@ std::int32_t map_values_to_periods(const IntervalSpec* interval, const char* ali
     if (is_missing(origin) || is_not_finite(origin)) origin = low;
     std::int64_t top = 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        const double a = advance_interval_aligned(&spec, values[i], 0, alignment, nullptr);
+        const double a = advance_interval_aligned(&interval_record, values[i], 0, alignment, nullptr);
         if (is_missing(a)) return -2;
-        const double count = zintck2(&spec, origin, a);
+        const double count = zintck2(&interval_record, origin, a);
         if (is_missing(count) || is_not_finite(count)) return -2;
         // Tested before the conversion: beyond +-2^63 there is no 64-bit index.
         if (!(count >= -kTwoTo63 && count < kTwoTo63)) return -3;

@@ -17,9 +17,9 @@
 namespace {
 
 IntervalSpec parse(const char* name) {
-    IntervalSpec spec{};
-    parse_interval_name(name, static_cast<int>(std::strlen(name)), &spec);
-    return spec;
+    IntervalSpec interval_record{};
+    parse_interval_name(name, static_cast<int>(std::strlen(name)), &interval_record);
+    return interval_record;
 }
 
 double year_of(double date) {
@@ -104,7 +104,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         *status = EVAL_NO_POOL;
         return nullptr;
     }
-    const IntervalSpec axis = range->axis.spec;
+    const IntervalSpec axis = range->axis.interval_record;
     const bool obs_axis = axis.kind == KIND_NONE || axis.kind == KIND_OBS;
     const std::int64_t season_count = range->axis.season_count;
     const bool obs_code = code > 100 && code <= 200;
@@ -247,11 +247,11 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
                             : nth_weekday_of_month(r % 35 % 5 + 1, r % 35 / 5 + 1, r / 35 + 1, y));
     } else if (row->kind == KIND_WEEK || row->kind == KIND_WEEKV) {
         const bool iso = row->kind == KIND_WEEKV;
-        const IntervalSpec spec =
+        const IntervalSpec interval_record =
             attributes && attributes->resolved_pulse.kind == row->kind ? attributes->resolved_pulse
             : axis.kind == row->kind                                   ? axis
                                                                        : parse(iso ? "WEEKV.1" : "WEEK.1");
-        const std::int32_t s = spec.shift_index + 1;
+        const std::int32_t s = interval_record.shift_index + 1;
         // Week 1 of the next year is a candidate too: the window may reach into it.
         for (double y = y1 - 1; y <= y2; ++y) {
             double d = iso ? date_of_iso_week(y, 1, s) : nth_weekday_of_month(1, s, 1, y);
@@ -273,21 +273,21 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         std::int32_t month = k;
         const std::int32_t kind = row->kind;
         const bool quarter = kind == KIND_R445QTR || kind == KIND_R454QTR || kind == KIND_R544QTR;
-        IntervalSpec spec = attributes && attributes->resolved_pulse.kind == kind ? attributes->resolved_pulse
+        IntervalSpec interval_record = attributes && attributes->resolved_pulse.kind == kind ? attributes->resolved_pulse
                             : axis.kind == kind ? axis
                             : parse(kind == KIND_R445MON ? "R445MON" : kind == KIND_R454MON ? "R454MON"
                                     : kind == KIND_R544MON ? "R544MON" : kind == KIND_R445QTR ? "R445QTR"
                                     : kind == KIND_R454QTR ? "R454QTR" : "R544QTR");
-        spec.domain = DOMAIN_DATE;
+        interval_record.domain = DOMAIN_DATE;
         if (quarter) {
-            month = (3 * k - 2 + spec.shift_index) % 12;
+            month = (3 * k - 2 + interval_record.shift_index) % 12;
             if (month == 0) month = 12;
         }
         const std::int32_t* starts = (kind == KIND_R445MON || kind == KIND_R445QTR) ? kRetailWeekStarts.r445
                                      : (kind == KIND_R454MON || kind == KIND_R454QTR) ? kRetailWeekStarts.r454
                                                                                        : kRetailWeekStarts.r544;
         const double week = starts[month - 1] + 1;
-        for (double y = y1; y <= y2 + 1; ++y) out.add(zintnx2(&spec, date_of_iso_week(y, week, 1), 0));
+        for (double y = y1; y <= y2 + 1; ++y) out.add(zintnx2(&interval_record, date_of_iso_week(y, week, 1), 0));
     }
     if (*status != EVAL_OK) {
         release_pool_block(pool, out.values, -1, FREE_MODE_DEFAULT);

@@ -19,7 +19,7 @@ constexpr double kJan1_2019 = 21550;
 
 EvaluationRange day_axis(double start, std::int64_t points) {
     EvaluationRange range{};
-    parse_interval_name("DAY", 3, &range.axis.spec);
+    parse_interval_name("DAY", 3, &range.axis.interval_record);
     range.start = start;
     range.points = points;
     return range;
@@ -121,7 +121,7 @@ TEST(PredefinedEventDates, FailuresAndObservationAxes) {
     EventDefinition e = point_event();
     EXPECT_EQ(dates_of(4, &e, day_axis(kJan1_2019, 10)).status, 13);
     EvaluationRange obs{};
-    parse_interval_name("OBS", 3, &obs.axis.spec);
+    parse_interval_name("OBS", 3, &obs.axis.interval_record);
     obs.start = 1;
     obs.points = 24;
     EXPECT_EQ(dates_of(HOLIDAY_CHRISTMAS, &e, obs).status, 22);

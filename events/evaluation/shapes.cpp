@@ -9,7 +9,7 @@
 
 namespace {
 
-bool axis_is_obs(const EvaluationRange* range) { return range->axis.spec.kind == KIND_OBS; }
+bool axis_is_obs(const EvaluationRange* range) { return range->axis.interval_record.kind == KIND_OBS; }
 
 bool cannot_place(std::int64_t code) {
     return code == AXIS_MAPPING_FAILED || code == AXIS_NO_ORIGIN;

@@ -128,6 +128,6 @@ bool read_seasonality_argument(FunctionCall* call, int index, SeasonalIntervalSp
         flag_argument(call, index);
         return false;
     }
-    if (name.length > 0) cycle_block->spec = requested;
+    if (name.length > 0) cycle_block->interval_record = requested;
     return true;
 }

@@ -33,9 +33,9 @@ IntervalSpec named_interval(const IntervalSpec* like, const char* word) {
     char name[16] = "DT";
     const bool datetime = like->domain == DOMAIN_SECONDS;
     std::strcpy(name + (datetime ? 2 : 0), word);
-    IntervalSpec spec{};
-    parse_interval_name(name, -1, &spec);
-    return spec;
+    IntervalSpec interval_record{};
+    parse_interval_name(name, -1, &interval_record);
+    return interval_record;
 }
 
 // Three days into a year: the day that decides which week begins it.
@@ -142,7 +142,7 @@ struct CycleFound {
 // The rules after the cycle is settled with d seasons.
 int apply_rules(const CycleFound& found, double x, std::int32_t a, std::int32_t r, std::int64_t d,
                 std::int32_t count, std::int32_t* indices) {
-    const IntervalSpec* interval = &found.record->spec;
+    const IntervalSpec* interval = &found.record->interval_record;
     const int kind = interval->kind;
     const std::int32_t repeat_index = a > d ? 0 : a;
     if (a >= 0 && is_week_kind(kind)) {
@@ -232,9 +232,9 @@ int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::
         e = n;
         local.season_count = n;
     } else {
-        status = default_season_cycle(interval, x, &cycle.spec, &e);
+        status = default_season_cycle(interval, x, &cycle.interval_record, &e);
     }
-    const int result = indices_of_cycle({&local, &cycle.spec, status}, e, x, a, count, indices, seasonality);
+    const int result = indices_of_cycle({&local, &cycle.interval_record, status}, e, x, a, count, indices, seasonality);
     release_seasonal_table(&cycle);
     release_seasonal_table(&local);
     return result;
@@ -246,10 +246,10 @@ int season_indices_cached(SeasonalIntervalSpec* s, double x, std::int32_t a, std
     const bool own_cycle = s->cycle != nullptr;
     SeasonalIntervalSpec* cycle = own_cycle ? s->cycle : &local_cycle;
     const std::int32_t r = *seasonality;
-    const int kind = s->spec.kind;
+    const int kind = s->interval_record.kind;
     std::int32_t e = 0;
     int status;
-    if (s->spec.domain == DOMAIN_OBS) {
+    if (s->interval_record.domain == DOMAIN_OBS) {
         status = 1;
     } else if (a == SEASON_MODE_SCALED && is_week_kind(kind)) {
         const std::int32_t n = r < 1 ? 52 : r;
@@ -270,7 +270,7 @@ int season_indices_cached(SeasonalIntervalSpec* s, double x, std::int32_t a, std
         e = s->season_count;
         s->cycle = nullptr;
     }
-    const int result = indices_of_cycle({s, &cycle->spec, status}, e, x, a, count, indices, seasonality);
+    const int result = indices_of_cycle({s, &cycle->interval_record, status}, e, x, a, count, indices, seasonality);
     release_seasonal_table(&local_cycle);
     return result;
 }

@@ -19,9 +19,9 @@ double day(int y, unsigned m, unsigned d) {
 }
 
 IntervalSpec parsed(const char* name) {
-    IntervalSpec spec{};
-    EXPECT_EQ(parse_interval_name(name, -1, &spec), NAME_OK) << name;
-    return spec;
+    IntervalSpec interval_record{};
+    EXPECT_EQ(parse_interval_name(name, -1, &interval_record), NAME_OK) << name;
+    return interval_record;
 }
 
 TEST(SeasonIndices, MonthRunWrapsAtTheYear) {

@@ -33,7 +33,7 @@ CallStatus intcycle(FunctionCall* call, void* result_place) {
         }
     }
     if (resolve_seasonality(&seasonal.record, 0.0, nullptr, &seasons) == CYCLE_FOUND) {
-        write_interval_name(result, seasonal.cycle()->spec);
+        write_interval_name(result, seasonal.cycle()->interval_record);
     }
     return CALL_OK;
 }

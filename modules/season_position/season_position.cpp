@@ -20,7 +20,7 @@ bool read_seasonality(FunctionCall* call, std::int32_t* seasons, SeasonalInterva
         const CutText name = cut_first_word_after_blanks(text_argument(call, 2));
         IntervalSpec requested{};
         if (parse_interval_name(name.text, name.length, &requested) == NAME_OK) {
-            if (name.length > 0) cycle_block->spec = requested;
+            if (name.length > 0) cycle_block->interval_record = requested;
             return true;
         }
     }
@@ -57,15 +57,15 @@ CallStatus intindex(FunctionCall* call, void* result_place) {
     // The cycle block is both the requested cycle and the record's cycle: the request is
     // read from it before the cycle is written there.
     std::int32_t s = 1;
-    if (resolve_seasonality(&record, 0.0, &cycle_block->spec, &seasons) == 0) s = record.season_count;
+    if (resolve_seasonality(&record, 0.0, &cycle_block->interval_record, &seasons) == 0) s = record.season_count;
     int r;
     switch (interval.kind) {
     case KIND_WEEKV:
-        r = season_indices(&interval, x, cycle_block->spec.kind == KIND_YEARV ? s - 1 : SEASON_MODE_SCALED, 1,
+        r = season_indices(&interval, x, cycle_block->interval_record.kind == KIND_YEARV ? s - 1 : SEASON_MODE_SCALED, 1,
                            indices, &s);
         break;
     case KIND_WEEK:
-        r = season_indices(&interval, x, cycle_block->spec.kind == KIND_YEAR ? 0 : SEASON_MODE_SCALED, 1,
+        r = season_indices(&interval, x, cycle_block->interval_record.kind == KIND_YEAR ? 0 : SEASON_MODE_SCALED, 1,
                            indices, &s);
         break;
     case KIND_CUSTOM:

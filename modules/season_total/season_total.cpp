@@ -24,7 +24,7 @@ CallStatus intseas(FunctionCall* call, void* result_place) {
         return CALL_ARG_INVALID;
     }
     // The cycle block is at once the requested cycle and the record's cycle.
-    if (resolve_seasonality(&seasonal.record, 0.0, &seasonal.cycle()->spec, &seasons) == CYCLE_FOUND) {
+    if (resolve_seasonality(&seasonal.record, 0.0, &seasonal.cycle()->interval_record, &seasons) == CYCLE_FOUND) {
         *result = seasonal.record.season_count;
     }
     return CALL_OK;
