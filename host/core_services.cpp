@@ -12,14 +12,7 @@ namespace refhost {
 
 namespace {
 
-Host& host() {
-    Host* current = Host::current();
-    if (current == nullptr) {
-        std::fprintf(stderr, "a host service was called with no current host\n");
-        std::abort();
-    }
-    return *current;
-}
+Host& host() { return Host::serving(); }
 
 void svc_set_error(int code, int severity) {
     host().record({EntryKind::Error, severity, code, {}, {}});

@@ -421,6 +421,14 @@ void Host::clear_usage_flags() { std::fill(usage_flags_.begin(), usage_flags_.en
 
 Host* Host::current() { return g_current; }
 
+Host& Host::serving() {
+    if (g_current == nullptr) {
+        std::fprintf(stderr, "a host service was called with no current host\n");
+        std::abort();
+    }
+    return *g_current;
+}
+
 void Host::record(JournalEntry entry) {
     if (settings_.echo_journal &&
         (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||

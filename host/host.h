@@ -167,6 +167,9 @@ public:
 
     // The host whose module is being called on this thread (set by CurrentHost).
     static Host* current();
+    // The same for a host service, which is only ever called from a module's call: with no
+    // current host the process stops with a message.
+    static Host& serving();
 
     // Journal of everything the modules reported.
     std::vector<JournalEntry>& journal() { return journal_; }

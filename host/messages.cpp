@@ -110,14 +110,7 @@ const Catalogue& catalogue() {
     return instance;
 }
 
-Host& host() {
-    Host* current = Host::current();
-    if (current == nullptr) {
-        std::fprintf(stderr, "a host service was called with no current host\n");
-        std::abort();
-    }
-    return *current;
-}
+Host& host() { return Host::serving(); }
 
 constexpr std::int64_t kMaxInsertLength = 32767;
 

@@ -15,14 +15,7 @@ namespace refhost {
 
 namespace {
 
-Host& host() {
-    Host* current = Host::current();
-    if (current == nullptr) {
-        std::fprintf(stderr, "a host service was called with no current host\n");
-        std::abort();
-    }
-    return *current;
-}
+Host& host() { return Host::serving(); }
 
 // Size of the host's own pool record, reported when creating a pool fails.
 constexpr std::int64_t POOL_RECORD_SIZE = 1024;
