@@ -387,7 +387,8 @@ void fuzz_call(std::size_t row, Reader& in) {
 // The UTF-16 edition parses the same bytes (one unit each) as the 8-bit edition does, and
 // advances and counts alike by the interval; units above 0x7F only reach the wide parser.
 void fuzz_wide_parser(const std::uint8_t* data, std::size_t size) {
-    static refhost::BoundHost* bound = new refhost::BoundHost();
+    // The frame binds one host at a time: the wide edition runs in the parser's host.
+    refhost::BoundHost* bound = &in_process_host();
     std::u16string wide(size, u'\0');
     for (std::size_t i = 0; i < size; ++i) wide[i] = data[i];
     WideIntervalSpec w{};
@@ -396,7 +397,10 @@ void fuzz_wide_parser(const std::uint8_t* data, std::size_t size) {
     const int status = parse_interval_name(reinterpret_cast<const char*>(data), static_cast<int>(size), &narrow);
     bool ascii = true;
     for (std::size_t i = 0; i < size; ++i) ascii = ascii && data[i] < 0x80;
-    if (ascii && wide_status != status) fail("the two editions parse a name differently");
+    // The host's custom intervals reach the 8-bit parser through its catalogue; the UTF-16
+    // edition knows none here, so only built-in names are compared.
+    if (ascii && narrow.kind != KIND_CUSTOM && status != -1 && wide_status != status)
+        fail("the two editions parse a name differently");
     if (ascii && status == NAME_OK && narrow.kind != KIND_CUSTOM) {
         // Values from the name's bytes: a day, a count and a second day.
         std::uint64_t h = 1469598103934665603ull;

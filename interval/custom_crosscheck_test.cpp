@@ -28,8 +28,13 @@ std::string months_csv(bool with_end) {
             const double begin = day(year, month, 1);
             const double next = month == 12 ? day(year + 1, 1, 1) : day(year, month + 1, 1);
             csv += std::to_string(static_cast<long>(begin));
-            if (with_end) csv += "," + std::to_string(static_cast<long>(next - 1));
-            csv += "," + std::to_string(month) + "\n";
+            if (with_end) {
+                csv += ',';
+                csv += std::to_string(static_cast<long>(next - 1));
+            }
+            csv += ',';
+            csv += std::to_string(month);
+            csv += '\n';
         }
     }
     return csv;

@@ -54,7 +54,10 @@ std::string random_name(Random& random, const Family& family, bool datetime) {
     const int shift = static_cast<int>(random.between(0, static_cast<std::int64_t>(m) * family.shift_units));
     std::string name = (datetime && !family.time ? "DT" : "") + std::string(family.name);
     if (m > 1 || shift > 1) name += std::to_string(m);
-    if (shift > 1) name += "." + std::to_string(shift);
+    if (shift > 1) {
+        name += '.';
+        name += std::to_string(shift);
+    }
     return name;
 }
 

@@ -132,7 +132,12 @@ TEST_F(DateKeyTest, NthWeekdayNamesRoundTrip) {
     for (int month = 1; month <= 12; ++month) {
         for (int weekday = 1; weekday <= 7; ++weekday) {
             for (int n = 1; n <= 5; ++n) {
-                const std::string name = "W" + std::to_string(n) + "W" + std::to_string(weekday) + months[month - 1] + "YR";
+                std::string name = "W";
+                name += std::to_string(n);
+                name += 'W';
+                name += std::to_string(weekday);
+                name += months[month - 1];
+                name += "YR";
                 std::int32_t got_n = 0, got_weekday = 0, got_month = 0;
                 const std::int32_t code =
                     decode_nth_weekday_name(name.data(), static_cast<int>(name.size()), &got_n, &got_weekday, &got_month);
