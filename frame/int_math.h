@@ -9,4 +9,9 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }
 
 // The remainder of floor_div: in 0 to b - 1 for a positive b.
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - b * floor_div(a, b); }
+// Taken from the remainder itself, so that no product can overflow.
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+    if (b == -1) return 0;
+    const std::int64_t r = a % b;
+    return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
+}

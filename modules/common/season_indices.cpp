@@ -76,7 +76,9 @@ int week_of_year_indices(const IntervalSpec* interval, double x, std::int32_t re
         const double u = zintnx2(interval, x, 1);
         const double next_m = start == m ? first_week_of_year(interval, &year, p, 2) : m;
         const double next_start = u >= next_m ? next_m : start;
-        const std::int64_t v = floor_mod(whole(zintck2(interval, next_start, u)), d);
+        const double next_counted = zintck2(interval, next_start, u);
+        if (is_not_finite(next_counted)) continue;
+        const std::int64_t v = floor_mod(whole(next_counted), d);
         if (v == t) indices[0] = repeat_index;
     }
     return SEASON_INDICES_WRITTEN;
