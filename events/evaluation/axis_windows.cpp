@@ -4,6 +4,7 @@
 #include "events/evaluation/axis_windows_internal.h"
 #include "frame/missing.h"
 #include "interval/interval_arith.h"
+#include "interval/seasonal.h"
 
 namespace {
 
@@ -62,13 +63,21 @@ void window_interval(const EventDefinition* event, const EvaluationRange* range,
         // periods.
         *out = range->axis.interval_record;
     } else if (kind == KIND_OBS && !axis_is_obs(range)) {
-        // k observations of the axis: the axis interval taken k times (MONTH x 3 counts
-        // like QTR).
+        // k observations of the axis: the axis interval taken k times, named as the
+        // largest whole named interval (MONTH x 3 is QTR).
         *out = range->axis.interval_record;
         if (pulse.multiplier >= 2) {
-            const std::int64_t m = std::int64_t{out->multiplier < 1 ? 1 : out->multiplier} *
-                                   pulse.multiplier;
-            out->multiplier = m > 2147483647 ? 2147483647 : static_cast<std::int32_t>(m);
+            SeasonalIntervalSpec axis = seasonal_of(range->axis.interval_record);
+            SeasonalIntervalSpec scaled{};
+            if (scale_interval(&axis, pulse.multiplier, &scaled, SCALE_CYCLE_DEFAULT) == 0) {
+                *out = scaled.interval_record;
+            } else {
+                // No named interval holds that many periods: the multiplier, saturated,
+                // stands in, so such a window reaches past any axis.
+                const std::int64_t m = std::int64_t{out->multiplier < 1 ? 1 : out->multiplier} *
+                                       pulse.multiplier;
+                out->multiplier = m > 2147483647 ? 2147483647 : static_cast<std::int32_t>(m);
+            }
         }
     } else {
         *out = pulse;

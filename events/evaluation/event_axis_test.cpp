@@ -10,6 +10,7 @@
 #include "events/evaluation/event_axis.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
+#include "host/datasets.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 
@@ -209,6 +210,50 @@ TEST(MapValuesToPeriods, AgreesWithTheCountForEveryBuiltInKind) {
             EXPECT_EQ(static_cast<double>(idx), zintck2(&copy, origin, a)) << name << " " << v;
         }
     }
+}
+
+// A custom interval maps values through its table of periods: TEN has periods beginning
+// on days 1, 11 and 21 (and 31 without an end: open), PARTS leaves a gap from 6 to 10.
+TEST(MapValuesToPeriods, CustomIntervalPeriods) {
+    refhost::BoundHost bound;
+    bound.host.data_sets().put_work_member("TEN", "BEGIN\n1\n11\n21\n31\n");
+    bound.host.data_sets().put_work_member("PARTS", "BEGIN,END\n1,5\n11,15\n");
+    bound.host.options()["INTERVALDS"] = "TEN=TEN PARTS=PARTS";
+    const IntervalSpec ten = interval_named("TEN");
+    ASSERT_EQ(ten.kind, KIND_CUSTOM);
+    std::int64_t idx[4] = {};
+    std::int64_t largest = -1;
+    double low = 0, high = 0;
+    const double values[] = {14, 25, 29};
+    // Counted from the origin's period (day 3: the first); 25 and 29 share a period.
+    EXPECT_EQ(map_values_to_periods(&ten, "B", values, 3, 3, 0, idx, &largest, &low, &high), 2);
+    EXPECT_EQ(idx[0], 1);
+    EXPECT_EQ(idx[1], 2);
+    EXPECT_EQ(idx[2], 2);
+    EXPECT_EQ(largest, 2);
+    EXPECT_EQ(low, 11);
+    EXPECT_EQ(high, 21);
+    EXPECT_EQ(values[0], 14);  // the caller's values are not rewritten
+    EXPECT_EQ(map_values_to_periods(&ten, "B", values, 2, 3, 0, idx, nullptr, nullptr, nullptr), 1);
+    const double down[] = {25, 14};
+    EXPECT_EQ(map_values_to_periods(&ten, "B", down, 2, MISSING, 0, idx, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(idx[0], 0);  // the first value's period without an origin
+    EXPECT_EQ(idx[1], -1);
+    EXPECT_EQ(map_values_to_periods(&ten, "B", down, 2, MISSING, 5, idx, nullptr, nullptr, nullptr), 5);
+    const double with_missing[] = {14, MISSING};
+    EXPECT_EQ(map_values_to_periods(&ten, "B", with_missing, 2, 1, 0, idx, nullptr, nullptr, nullptr), -1);
+    const IntervalSpec parts = interval_named("PARTS");
+    const double in_gap[] = {8};
+    EXPECT_EQ(map_values_to_periods(&parts, "B", in_gap, 1, 1, 0, idx, nullptr, nullptr, nullptr), -5);
+
+    // An axis of the custom interval places occurrences by its periods.
+    EvaluationRange range = axis("TEN", 1, 3);
+    std::vector<double> cells(3, MISSING);
+    EventDefinition point = event(EVENT_TYPE_POINT, 4, 1, 1);
+    const double occurrence = 17;
+    EXPECT_EQ(place_point_shape(&occurrence, TIMING_DATE, &point, nullptr, &range, cells.data()), 0);
+    EXPECT_EQ(show(cells), ". 4 .");
+    EXPECT_TRUE(bound.host.faults().empty());
 }
 
 // ---- Windows ----
@@ -547,6 +592,140 @@ TEST(TrendShapes, DistantOccurrencesStayExact) {
     const double early = -2999999;
     ASSERT_EQ(place_trend_shape(&early, TIMING_OBS, &e, nullptr, 3, &obs, cells.data()), 0);
     EXPECT_EQ(cells[0], 27e18);
+}
+
+// ---- Shapes in the window rules: a member's window or the definition's pulse ----
+
+// One shape placed for an occurrence, with the definition's pulse and the member given.
+std::string run_windowed(const EventDefinition& def, const EventDefinition* member, double occurrence,
+                         std::int64_t n) {
+    DayAxis day(n);
+    std::int32_t status = -1;
+    switch (def.resolved_type) {
+    case EVENT_TYPE_RAMP:
+    case EVENT_TYPE_TR:
+        status = place_ramp_shape(&occurrence, TIMING_DATE, &def, member, &day.range, day.cells.data());
+        break;
+    case EVENT_TYPE_TC:
+        status = place_tc_shape(&occurrence, TIMING_DATE, &def, member, &day.range, day.cells.data());
+        break;
+    case EVENT_TYPE_LINEAR:
+    case EVENT_TYPE_QUAD:
+        status = place_trend_shape(&occurrence, TIMING_DATE, &def, member, def.resolved_type - EVENT_TYPE_LINEAR + 1,
+                                   &day.range, day.cells.data());
+        break;
+    case EVENT_TYPE_INVERSE:
+    case EVENT_TYPE_LOG:
+        status = place_inverse_log_shape(&occurrence, TIMING_DATE, &def, member, &day.range, day.cells.data());
+        break;
+    default:
+        status = place_point_shape(&occurrence, TIMING_DATE, &def, member, &day.range, day.cells.data());
+    }
+    EXPECT_EQ(status, 0);
+    return show(day.cells);
+}
+
+void give_pulse(EventDefinition& e, const char* pulse) {
+    e.given.pulse_given = 1;
+    e.resolved_pulse = interval_named(pulse);
+    e.given.pulse = e.resolved_pulse;
+}
+
+struct WindowedCase {
+    std::int32_t type;
+    std::int32_t slope_before, slope_after;
+    double value;
+    const char* want;
+};
+
+// The occurrence is Thursday 9 January 2020 (cell 8 of 20 days from 1 January); its week
+// runs from Sunday (cell 4) to Saturday (cell 10), so the window is rb = 4, c = 8, re = 10:
+// four periods before the centre and two after it.
+TEST(WindowedShapes, MemberWeekWindow) {
+    refhost::BoundHost bound;
+    const WindowedCase cases[] = {
+        {EVENT_TYPE_RAMP, G, G, 12, ". . . . 0 2 4 6 8 10 12 12 12 12 12 12 12 12 12 12"},
+        {EVENT_TYPE_TR, G, G, 12, ". . . . 0 2 4 6 8 10 12 . . . . . . . . ."},
+        {EVENT_TYPE_RAMP, D, D, 12, "12 12 12 12 12 10 8 6 4 2 0 . . . . . . . . ."},
+        {EVENT_TYPE_RAMP, G, D, 12, ". . . . 0 3 6 9 12 6 0 . . . . . . . . ."},
+        {EVENT_TYPE_RAMP, D, G, 12, "12 12 12 12 12 9 6 3 0 6 12 12 12 12 12 12 12 12 12 12"},
+        {EVENT_TYPE_TC, G, D, 8, ". . . . 0.5 1 2 4 8 4 2 . . . . . . . . ."},
+        {EVENT_TYPE_TC, D, D, 8, ". . . . 8 4 2 1 0.5 0.25 0.125 . . . . . . . . ."},
+        {EVENT_TYPE_TC, G, G, 8, ". . . . 0.125 0.25 0.5 1 2 4 8 . . . . . . . . ."},
+        {EVENT_TYPE_TC, D, G, 8, ". . . . 8 4 2 1 0.5 1 2 . . . . . . . . ."},
+        {EVENT_TYPE_LINEAR, G, G, 2, ". . . . -8 -6 -4 -2 0 2 4 . . . . . . . . ."},
+        {EVENT_TYPE_QUAD, G, G, 2, ". . . . 32 18 8 2 0 2 8 . . . . . . . . ."},
+        {EVENT_TYPE_INVERSE, G, G, 2, ". . . . 2 1 0.6667 0.5 0.4 0.3333 0.2857 . . . . . . . . ."},
+        {EVENT_TYPE_LOG, G, G, 2, ". . . . 0 1.386 2.197 2.773 3.219 3.584 3.892 . . . . . . . . ."},
+        {EVENT_TYPE_POINT, G, G, 3, ". . . . 3 3 3 3 3 3 3 . . . . . . . . ."},
+    };
+    EventDefinition member = event(EVENT_TYPE_POINT, 1, 1, 1);
+    give_pulse(member, "WEEK");
+    for (const WindowedCase& c : cases) {
+        const EventDefinition def = event(c.type, c.value, 1, 1, c.slope_before, c.slope_after);
+        EXPECT_EQ(run_windowed(def, &member, kJan1_2020 + 8, 20), c.want)
+            << c.type << " " << c.slope_before << c.slope_after;
+    }
+}
+
+// The definition's own WEEK pulse: one week after the occurrence's week (stored 1/2), and
+// the same week moved by a shift of one week (centre on cell 15, window 11..17).
+TEST(WindowedShapes, DefinitionPulse) {
+    refhost::BoundHost bound;
+    EventDefinition ramp = event(EVENT_TYPE_RAMP, 13, 1, 2);
+    give_pulse(ramp, "WEEK");
+    EXPECT_EQ(run_windowed(ramp, nullptr, kJan1_2020 + 8, 20),
+              ". . . . 0 1 2 3 4 5 6 7 8 9 10 11 12 13 13 13");
+    const WindowedCase shifted[] = {
+        {EVENT_TYPE_TC, G, D, 8, ". . . . . . . . . . . 0.5 1 2 4 8 4 2 . ."},
+        {EVENT_TYPE_RAMP, G, D, 12, ". . . . . . . . . . . 0 3 6 9 12 6 0 . ."},
+        {EVENT_TYPE_LINEAR, G, G, 2, ". . . . . . . . . . . -8 -6 -4 -2 0 2 4 . ."},
+        {EVENT_TYPE_POINT, G, G, 3, ". . . . . . . . . . . 3 3 3 3 3 3 3 . ."},
+    };
+    for (const WindowedCase& c : shifted) {
+        EventDefinition def = event(c.type, c.value, 1, 1, c.slope_before, c.slope_after);
+        give_pulse(def, "WEEK");
+        def.resolved_shift = 1;
+        EXPECT_EQ(run_windowed(def, nullptr, kJan1_2020 + 8, 20), c.want) << c.type;
+    }
+}
+
+// An OBS pulse of k on a time axis counts in the axis interval taken k times, named as the
+// largest whole interval it makes: a shift of one moves the window by k axis periods.
+TEST(OccurrenceWindowIndexes, ObservationPulseScalesTheAxis) {
+    refhost::BoundHost bound;
+    struct Case {
+        const char* axis;
+        double start;
+        std::int64_t points;
+        const char* pulse;
+        std::int32_t shift;
+        std::int32_t kind;
+        double occurrence;
+        std::int64_t first, last;
+    };
+    const double jan1_s = kJan1_2020 * 86400.0;
+    const Case cases[] = {
+        {"MONTH", kJan1_2020, 12, "OBS3", 1, TIMING_DATE, kJan1_2020 + 40, 3, 5},        // QTR
+        {"MONTH", kJan1_2020, 12, "OBS3", 0, TIMING_DATE, kJan1_2020 + 40, 0, 2},
+        {"DTHOUR", jan1_s, 48, "OBS24", 1, TIMING_DATETIME, jan1_s + 5 * 3600.0, 24, 47},  // DTDAY
+        {"DAY", kJan1_2020, 20, "OBS7", 0, TIMING_DATE, kJan1_2020 + 8, 2, 8},  // seven days from a Friday
+        // 52 weeks make a year: the weeks holding 1 January and 31 December 2020.
+        {"WEEK", kJan1_2020 - 3, 60, "OBS52", 0, TIMING_DATE, kJan1_2020 + 60, 0, 52},
+    };
+    for (const Case& c : cases) {
+        const EvaluationRange range = axis(c.axis, c.start, c.points);
+        EventDefinition e = event(EVENT_TYPE_POINT, 1, 1, 1);
+        give_pulse(e, c.pulse);
+        e.resolved_shift = c.shift;
+        std::int64_t first = 0, last = 0, rb = 0, re = 0;
+        ASSERT_EQ(occurrence_window_indexes(&e, &c.occurrence, c.kind, &range, &first, &last, &rb, &re, nullptr,
+                                            nullptr),
+                  0)
+            << c.axis << " " << c.pulse;
+        EXPECT_EQ(first, c.first) << c.axis << " " << c.pulse << " shift " << c.shift;
+        EXPECT_EQ(last, c.last) << c.axis << " " << c.pulse << " shift " << c.shift;
+    }
 }
 
 // ---- Property: guards, untouched cells and the combination of each written cell ----

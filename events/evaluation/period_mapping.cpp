@@ -1,6 +1,10 @@
 // Time values to period indexes of an interval, counted from an origin.
+#include <cstring>
+#include <new>
+
 #include "events/evaluation/event_axis.h"
 #include "frame/missing.h"
+#include "interval/custom_align.h"
 #include "interval/interval_arith.h"
 
 namespace {
@@ -18,6 +22,46 @@ bool outside_calendar(char domain, double v) {
     return false;
 }
 
+// A custom interval's periods come from its table: each value is looked up there, and the
+// indexes are its period numbers less the origin's.
+std::int32_t map_values_to_custom_periods(const IntervalSpec* interval, const char* alignment,
+                                          const double* values, std::int64_t n, double origin,
+                                          std::int32_t no_check, std::int64_t* indexes,
+                                          std::int64_t* largest_index, double* low_bound,
+                                          double* high_bound) {
+    if (n < 1) return 1;
+    // The alignment rewrites the values it is given: it works on a copy, the caller's
+    // values stay as they are.
+    double one[8];
+    double* copy = n <= 8 ? one : new (std::nothrow) double[static_cast<std::size_t>(n)];
+    if (copy == nullptr) return -5;
+    std::memcpy(copy, values, static_cast<std::size_t>(n) * sizeof(double));
+    CustomAlignmentRequest request{};
+    request.origin = origin;
+    request.interval_record = seasonal_of(*interval);  // no cached table
+    request.values = copy;
+    request.count = n;
+    std::int32_t order = 0, code_flags = 0;
+    const int status = align_to_custom_interval(&request, alignment, 0, nullptr, indexes, &order,
+                                                &code_flags, nullptr, nullptr, nullptr, low_bound,
+                                                high_bound);
+    release_seasonal_table(&request.interval_record);
+    if (copy != one) delete[] copy;
+    if (status == ALIGN_NOT_FOUND) return -5;
+    if (status == -4 || status == ALIGN_OVERFLOW) return status;
+    if (status > 0 && (status & (ALIGN_SOME_MISSING | ALIGN_EMPTY)) != 0) return -1;
+    if (status != 0) return -5;
+    if ((code_flags & (ALIGN_CODE_BEGIN_MISSING | ALIGN_CODE_END_MISSING)) != 0) return -2;
+    std::int64_t top = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+        if (indexes[i] > top) top = indexes[i];
+    if (largest_index) *largest_index = top;
+    if (n < 2) return 1;
+    if (no_check != 0) return no_check;
+    if ((order & ALIGN_ORDER_DESCENDING) != 0) return 3;
+    return (order & ALIGN_ORDER_SAME_PERIOD) != 0 ? 2 : 1;
+}
+
 }  // namespace
 
 std::int32_t map_values_to_periods(const IntervalSpec* interval, const char* alignment,
@@ -28,6 +72,9 @@ std::int32_t map_values_to_periods(const IntervalSpec* interval, const char* ali
     if (low_bound) *low_bound = MISSING;
     if (high_bound) *high_bound = MISSING;
     if (largest_index) *largest_index = 0;
+    if (interval->kind == KIND_CUSTOM)
+        return map_values_to_custom_periods(interval, alignment, values, n, origin, no_check,
+                                            indexes, largest_index, low_bound, high_bound);
     if (n < 1) return 1;
     IntervalSpec interval_record = *interval;
     double smallest = 0, largest = 0;

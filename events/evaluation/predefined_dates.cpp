@@ -51,6 +51,22 @@ void period_starts(IntervalSpec interval, Occurrences* out) {
     }
 }
 
+// The season interval of `kind` named by the host: its word from the event catalogue (the
+// base message of the kind's seasons), the cycle length and the season, e.g. HOUR24.5.
+bool season_interval_name(std::int32_t kind, std::int32_t cycle, std::int32_t k, char* name,
+                          std::size_t size) {
+    if (kind < 0 || kind >= KIND_MESSAGE_BASE_COUNT || KIND_MESSAGE_BASE[kind] < 0) return false;
+    const char* text = nullptr;
+    int length = 0;
+    if (host_message_pointer(MSGCAT_EVENTS, KIND_MESSAGE_BASE[kind], &text, &length) != 0 ||
+        text == nullptr)
+        return false;
+    while (length > 0 && text[length - 1] == ' ') --length;
+    if (length < 1 || length > INTERVAL_NAME_MAX) return false;
+    const int written = std::snprintf(name, size, "%.*s%d.%d", length, text, cycle, k);
+    return written > 0 && static_cast<std::size_t>(written) < size;
+}
+
 std::int64_t periods_between(IntervalSpec interval, double ws, double we) {
     const double c = zintck2(&interval, ws, we);
     if (is_not_finite(c) || c < 0 || c > 1e15) return -1;
@@ -192,6 +208,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         out.ws = advance_interval_aligned(&cy, out.ws, -1, "Begin", nullptr);
         out.we = advance_interval_aligned(&cy, out.we, 1, "End", nullptr);
     } else if (row != nullptr) {
+        bool named = true;
         auto shift_of = [&](std::int32_t kind, const char* fallback) {
             if (attributes && attributes->resolved_pulse.kind == kind) return attributes->resolved_pulse.shift_index;
             if (axis.kind == kind) return axis.shift_index;
@@ -206,21 +223,30 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         case KIND_QTR: month_name(3 * k - 2 + shift_of(KIND_QTR, "QTR")); break;
         case KIND_SEMIYEAR: month_name(6 * k - 5 + shift_of(KIND_SEMIYEAR, "SEMIYEAR.1")); break;
         case KIND_DAY: std::snprintf(name, sizeof name, "WEEK.%d", k); break;
-        case KIND_SEMIMONTH: std::snprintf(name, sizeof name, "SEMIMONTH24.%d", k); break;
-        case KIND_TENDAY: std::snprintf(name, sizeof name, "TENDAY36.%d", k); break;
-        case KIND_HOUR: std::snprintf(name, sizeof name, "DTHOUR24.%d", k); kind_out = TIMING_DATETIME; break;
-        case KIND_MINUTE: std::snprintf(name, sizeof name, "DTMINUTE60.%d", k); kind_out = TIMING_DATETIME; break;
-        case KIND_SECOND: std::snprintf(name, sizeof name, "DTSECOND60.%d", k); kind_out = TIMING_DATETIME; break;
+        case KIND_SEMIMONTH: named = season_interval_name(row->kind, 24, k, name, sizeof name); break;
+        case KIND_TENDAY: named = season_interval_name(row->kind, 36, k, name, sizeof name); break;
+        case KIND_HOUR: named = season_interval_name(row->kind, 24, k, name, sizeof name); break;
+        case KIND_MINUTE:
+        case KIND_SECOND: named = season_interval_name(row->kind, 60, k, name, sizeof name); break;
         default: break;  // weeks and retail periods: one candidate per year
         }
+        if (!named) {
+            *status = 13;  // the host names no interval for these seasons
+            return nullptr;
+        }
+        if (in_seconds) kind_out = TIMING_DATETIME;
     }
 
     // Capacity in 64 bits, capped.
     std::int64_t capacity = years + 1;
     IntervalSpec seasonal{};
     if (name[0] != '\0') {
-        seasonal = parse(name);
+        if (parse_interval_name(name, static_cast<int>(std::strlen(name)), &seasonal) != NAME_OK) {
+            *status = 13;
+            return nullptr;
+        }
         if (obs_axis) seasonal.domain = DOMAIN_OBS;
+        if (in_seconds) seasonal.domain = DOMAIN_SECONDS;
         capacity = periods_between(seasonal, out.ws, out.we);
     }
     if (capacity <= 0) return nullptr;

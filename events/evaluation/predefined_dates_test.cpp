@@ -116,6 +116,136 @@ TEST(PredefinedEventDates, SeasonsOfDaysMonthsAndWeeks) {
     }
 }
 
+// Period starts over 2019 and 2020 from the civil calendar: the first day of each month
+// given by `month_of(k)` and `day_of(k)` in both years.
+template <class Month, class Day>
+std::vector<double> starts_in_two_years(Month month_of, Day day_of, std::int32_t k) {
+    return {civil(2019, month_of(k), day_of(k)), civil(2020, month_of(k), day_of(k))};
+}
+
+TEST(PredefinedEventDates, QuarterHalfYearTenDayAndSemimonthSeasons) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    const EvaluationRange years = day_axis(civil(2019, 1, 1), 731);
+    auto first_day = [](std::int32_t) { return 1u; };
+    struct Row {
+        std::int32_t first, count;
+        unsigned (*month)(std::int32_t);
+        unsigned (*day)(std::int32_t);
+    };
+    const Row rows[] = {
+        {400, 4, [](std::int32_t k) { return static_cast<unsigned>(3 * k - 2); }, nullptr},
+        {200, 2, [](std::int32_t k) { return static_cast<unsigned>(6 * k - 5); }, nullptr},
+        {1000, 36, [](std::int32_t k) { return static_cast<unsigned>((k - 1) / 3 + 1); },
+         [](std::int32_t k) { return static_cast<unsigned>(1 + 10 * ((k - 1) % 3)); }},
+        {1500, 24, [](std::int32_t k) { return static_cast<unsigned>((k - 1) / 2 + 1); },
+         [](std::int32_t k) { return (k - 1) % 2 == 0 ? 1u : 16u; }},
+    };
+    for (const Row& row : rows) {
+        for (std::int32_t k = 1; k <= row.count; ++k) {
+            const Dates got = dates_of(row.first + k, &e, years);
+            ASSERT_EQ(got.status, 0) << row.first + k;
+            EXPECT_EQ(got.kind, TIMING_DATE);
+            const std::vector<double> want =
+                row.day != nullptr ? starts_in_two_years(row.month, row.day, k)
+                                   : starts_in_two_years(row.month, first_day, k);
+            EXPECT_EQ(got.values, want) << row.first + k;
+        }
+    }
+}
+
+// Weekday seasons (701 Sunday to 707 Saturday) and weeks that begin on Sunday, week 1
+// being the one that holds the year's first Sunday.
+TEST(PredefinedEventDates, WeekdayAndSundayWeekSeasons) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    const EvaluationRange fortnight = day_axis(civil(2020, 1, 5), 14);  // from a Sunday
+    for (std::int32_t k = 1; k <= 7; ++k)
+        EXPECT_EQ(dates_of(700 + k, &e, fortnight).values,
+                  (std::vector<double>{civil(2020, 1, 4 + static_cast<unsigned>(k)),
+                                       civil(2020, 1, 11 + static_cast<unsigned>(k))}))
+            << 700 + k;
+    const EvaluationRange years = day_axis(civil(2019, 1, 1), 731);
+    using namespace std::chrono;
+    for (std::int32_t k = 1; k <= 53; ++k) {
+        std::vector<double> want;
+        for (int y : {2019, 2020}) {
+            const sys_days first_sunday{year{y} / January / Sunday[1]};
+            const sys_days d = first_sunday + days{7 * (k - 1)};
+            if (year_month_day{d}.year() == year{y})
+                want.push_back(static_cast<double>((d - sys_days{year{1960} / January / 1}).count()));
+        }
+        EXPECT_EQ(dates_of(5300 + k, &e, years).values, want) << 5300 + k;
+    }
+}
+
+TEST(PredefinedEventDates, HourMinuteAndSecondSeasonsAreDatetimes) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    const double midnight = civil(2020, 3, 1) * 86400.0;
+    struct Row {
+        const char* axis;
+        std::int64_t points;
+        std::int32_t first, count;
+        double period, cycle;  // seconds of one season and of the cycle
+    };
+    const Row rows[] = {
+        {"DAY", 3, 2400, 24, 3600, 86400},       // 1 to 3 March: three days of hours
+        {"DTHOUR", 3, 6000, 60, 60, 3600},       // three hours of minutes
+        {"DTMINUTE", 3, 3600, 60, 1, 60},        // three minutes of seconds
+    };
+    for (const Row& row : rows) {
+        EvaluationRange range{};
+        parse_interval_name(row.axis, static_cast<int>(std::strlen(row.axis)), &range.axis.interval_record);
+        range.start = range.axis.interval_record.domain == DOMAIN_SECONDS ? midnight : civil(2020, 3, 1);
+        range.points = row.points;
+        for (std::int32_t k = 1; k <= row.count; ++k) {
+            const Dates got = dates_of(row.first + k, &e, range);
+            ASSERT_EQ(got.status, 0) << row.axis << " " << row.first + k;
+            EXPECT_EQ(got.kind, TIMING_DATETIME);
+            std::vector<double> want;
+            for (int c = 0; c < 3; ++c) want.push_back(midnight + c * row.cycle + (k - 1) * row.period);
+            EXPECT_EQ(got.values, want) << row.axis << " " << row.first + k;
+        }
+    }
+}
+
+// Retail months begin on the Monday of an ISO week, after whole runs of weeks from the
+// start of the ISO week-numbering year: 4-4-5, 4-5-4 or 5-4-4 weeks in each quarter.
+TEST(PredefinedEventDates, RetailMonthAndQuarterSeasons) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    const EvaluationRange years = day_axis(civil(2019, 1, 1), 731);
+    using namespace std::chrono;
+    auto iso_year_start = [](int y) {
+        const sys_days jan4{year{y} / January / 4};
+        return jan4 - (weekday{jan4} - Monday);
+    };
+    struct Calendar {
+        int runs[3];
+        std::int32_t month_first, quarter_first;
+    };
+    const Calendar calendars[] = {{{4, 4, 5}, 1300, 370}, {{4, 5, 4}, 1350, 380}, {{5, 4, 4}, 1400, 390}};
+    for (const Calendar& cal : calendars) {
+        int weeks_before[12];
+        for (int m = 0, sum = 0; m < 12; sum += cal.runs[m % 3], ++m) weeks_before[m] = sum;
+        auto expected = [&](int month) {  // 1-based retail month
+            std::vector<double> want;
+            for (int y : {2019, 2020, 2021}) {
+                const sys_days d = iso_year_start(y) + days{7 * weeks_before[month - 1]};
+                const double date = static_cast<double>((d - sys_days{year{1960} / January / 1}).count());
+                if (date >= years.start && date < years.start + 731) want.push_back(date);
+            }
+            return want;
+        };
+        for (std::int32_t k = 1; k <= 12; ++k)
+            EXPECT_EQ(dates_of(cal.month_first + k, &e, years).values, expected(k)) << cal.month_first + k;
+        for (std::int32_t k = 1; k <= 4; ++k)
+            EXPECT_EQ(dates_of(cal.quarter_first + k, &e, years).values, expected(3 * k - 2))
+                << cal.quarter_first + k;
+    }
+}
+
 TEST(PredefinedEventDates, FailuresAndObservationAxes) {
     refhost::BoundHost bound;
     EventDefinition e = point_event();
