@@ -30,3 +30,18 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log" | tail -1)
 echo "interval_fuzz coverage: ${done_line:-no final status line}"
 grep -E '^stat::' "$work/log" || true
+
+# The event shapes: random attributes, pulses, members and axes with guard cells. Starts
+# from an empty corpus; a finding aborts.
+cmake --build build-fuzz -j"$jobs" --target event_shapes_fuzz
+mkdir -p "$work/shapes"
+echo "fuzzing event_shapes_fuzz for ${seconds}s"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  build-fuzz/fuzz/event_shapes_fuzz -max_total_time="$seconds" -max_len=256 -timeout=10 \
+  -print_final_stats=1 -artifact_prefix="$work/" "$work/shapes" 2>"$work/shapes.log" || {
+    tail -60 "$work/shapes.log" >&2
+    echo "event_shapes_fuzz found a problem" >&2
+    exit 1
+  }
+done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/shapes.log" | tail -1)
+echo "event_shapes_fuzz coverage: ${done_line:-no final status line}"
