@@ -668,6 +668,22 @@ TEST(WindowedShapes, MemberWeekWindow) {
     }
 }
 
+// A member without a pulse whose durations are not 1/1 still makes a window: its durations
+// count in axis periods (two days before the occurrence on cell 8: cells 6 to 8).
+TEST(WindowedShapes, MemberDurationsCountInAxisPeriods) {
+    refhost::BoundHost bound;
+    const EventDefinition member = event(EVENT_TYPE_POINT, 1, 3, 1);
+    const WindowedCase cases[] = {
+        {EVENT_TYPE_POINT, G, G, 3, ". . . . . . 3 3 3 . . ."},
+        {EVENT_TYPE_RAMP, G, G, 12, ". . . . . . 0 6 12 12 12 12"},
+        {EVENT_TYPE_TC, D, D, 8, ". . . . . . 8 4 2 . . ."},
+    };
+    for (const WindowedCase& c : cases) {
+        const EventDefinition def = event(c.type, c.value, 1, 1, c.slope_before, c.slope_after);
+        EXPECT_EQ(run_windowed(def, &member, kJan1_2020 + 8, 12), c.want) << c.type;
+    }
+}
+
 // The definition's own WEEK pulse: one week after the occurrence's week (stored 1/2), and
 // the same week moved by a shift of one week (centre on cell 15, window 11..17).
 TEST(WindowedShapes, DefinitionPulse) {
