@@ -69,11 +69,15 @@ void window_interval(const EventDefinition* event, const EvaluationRange* range,
         if (pulse.multiplier >= 2) {
             SeasonalIntervalSpec axis = seasonal_of(range->axis.interval_record);
             SeasonalIntervalSpec scaled{};
-            if (scale_interval(&axis, pulse.multiplier, &scaled, SCALE_CYCLE_DEFAULT) == 0) {
+            // The renamed interval starts its periods where the unshifted one does; an axis
+            // with a shift (quarters from February, weeks from Tuesday) keeps its own
+            // boundaries by taking its periods k at a time instead.
+            if (out->shift_index == 0 &&
+                scale_interval(&axis, pulse.multiplier, &scaled, SCALE_CYCLE_DEFAULT) == 0) {
                 *out = scaled.interval_record;
             } else {
-                // No named interval holds that many periods: the multiplier, saturated,
-                // stands in, so such a window reaches past any axis.
+                // The multiplier, saturated: beyond 32 bits the window reaches past any
+                // axis.
                 const std::int64_t m = std::int64_t{out->multiplier < 1 ? 1 : out->multiplier} *
                                        pulse.multiplier;
                 out->multiplier = m > 2147483647 ? 2147483647 : static_cast<std::int32_t>(m);

@@ -728,6 +728,12 @@ TEST(OccurrenceWindowIndexes, ObservationPulseScalesTheAxis) {
         {"DAY", kJan1_2020, 20, "OBS7", 0, TIMING_DATE, kJan1_2020 + 8, 2, 8},  // seven days from a Friday
         // 52 weeks make a year: the weeks holding 1 January and 31 December 2020.
         {"WEEK", kJan1_2020 - 3, 60, "OBS52", 0, TIMING_DATE, kJan1_2020 + 60, 0, 52},
+        // Quarters from February: two of them are the half years from February and August,
+        // so the next one after mid-March is August to January (cells 2 and 3).
+        {"MONTH3.2", kJan1_2020 + 31, 4, "OBS2", 1, TIMING_DATE, kJan1_2020 + 74, 2, 3},
+        // Weeks from Tuesday: pairs of them from a Tuesday, the pair after 2 January 2020
+        // being 7 to 20 January (cells 1 and 2), never three cells.
+        {"WEEK.3", kJan1_2020 - 1, 6, "OBS2", 1, TIMING_DATE, kJan1_2020 + 1, 1, 2},
     };
     for (const Case& c : cases) {
         const EvaluationRange range = axis(c.axis, c.start, c.points);
