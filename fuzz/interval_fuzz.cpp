@@ -2,7 +2,8 @@
 // (as the rows and requests of a custom interval) and, as calls through the reference
 // host, to every function listed in kFuzzed (custom intervals among the names they know),
 // and to both editions of the engine side by side (the UTF-16 edition must parse, advance
-// and count as the 8-bit edition does).
+// and count as the 8-bit edition does, and answer the period operations of a custom
+// interval as the 8-bit edition's table form does).
 // For a call the input decides the host's settings (encoding object, national-language
 // object, two-digit-year cutoff), the result's capacity, the number of arguments and what
 // each slot holds: a number, MISSING, a special missing value, a text of up to 4096 bytes,
@@ -36,7 +37,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/missing.h"
@@ -323,20 +326,69 @@ void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
     record.interval_record.shift_index = shift_index;
     record.interval_record.name_length = static_cast<std::int16_t>(name.size());
     std::memcpy(record.interval_record.name, name.data(), name.size());
+    // The UTF-16 edition's record of the same interval: it reaches the table that the 8-bit
+    // edition loaded into the task's catalogue through the host option, and must answer as
+    // the table form does.
+    WideIntervalSpec wide{};
+    wide.kind = KIND_CUSTOM;
+    wide.multiplier = multiplier;
+    wide.shift_index = shift_index;
+    wide.name_length = static_cast<std::int16_t>(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) wide.name[i] = static_cast<char16_t>(name[i]);
+    auto agree = [](std::initializer_list<std::pair<double, double>> pairs) {
+        for (const auto& [a, b] : pairs) {
+            if (!(same_bits(a, b) || a == b)) return false;
+        }
+        return true;
+    };
     const char markers[] = {'F', 'L', 'M', 'I', 'Q'};
     for (std::size_t i = used; i + 1 < size; i += 2) {
         const double x = data[i] >= 250 ? missing_letter(markers[data[i] % 5]) : static_cast<double>(data[i]) - 60;
         const double n = static_cast<double>(static_cast<std::int8_t>(data[i + 1])) / 8;
         double index, begin, end, season;
+        int find_status = 0, lookup_status = 0;
+        double found[4] = {}, looked_up[3] = {};
         for (CustomPeriodForm form : {CustomPeriodForm::Table, CustomPeriodForm::DataSet}) {
-            find_custom_period_in_form(&record, form, x, &index, &begin, &end, &season);
-            lookup_custom_period_in_form(&record, form, n, &begin, &end, &season);
+            const int s1 = find_custom_period_in_form(&record, form, x, &index, &begin, &end, &season);
+            if (form == CustomPeriodForm::Table) {
+                find_status = s1;
+                found[0] = index, found[1] = begin, found[2] = end, found[3] = season;
+            }
+            const int s2 = lookup_custom_period_in_form(&record, form, n, &begin, &end, &season);
+            if (form == CustomPeriodForm::Table) {
+                lookup_status = s2;
+                looked_up[0] = begin, looked_up[1] = end, looked_up[2] = season;
+            }
         }
         advance_custom_bounds(&record, x, n, &begin, &end, &season);
-        classify_against_custom_periods(&record, x, &index, &begin, &end);
-        count_custom_periods(&record, x, n);
+        const double advanced = begin;
+        double previous[3];
+        advance_custom_bounds(&record, x, -1, &previous[0], &previous[1], &previous[2]);
+        double classified[3];
+        const double class_answer = classify_against_custom_periods(&record, x, &classified[0], &classified[1], &classified[2]);
+        const double counted = count_custom_periods(&record, x, n);
+        if (record.custom_table == nullptr) continue;  // no table: the 8-bit edition read the data set
+
+        double w[4];
+        if (find_custom_period_wide(&wide, x, &w[0], &w[1], &w[2], &w[3]) != find_status ||
+            !agree({{w[0], found[0]}, {w[1], found[1]}, {w[2], found[2]}, {w[3], found[3]}}))
+            fail("custom periods: the UTF-16 edition finds a period differently");
+        if (lookup_custom_period_wide(&wide, n, &w[0], &w[1], &w[2]) != lookup_status ||
+            !agree({{w[0], looked_up[0]}, {w[1], looked_up[1]}, {w[2], looked_up[2]}}))
+            fail("custom periods: the UTF-16 edition looks a period up differently");
+        previous_custom_period_wide(&wide, x, &w[0], &w[1], &w[2]);
+        if (!agree({{advance_custom_begin_wide(&wide, x, n), advanced}, {w[0], previous[0]}, {w[1], previous[1]},
+                    {w[2], previous[2]}}))
+            fail("custom periods: the UTF-16 edition advances differently");
+        const double wide_class = classify_against_custom_periods_wide(&wide, x, &w[0], &w[1], &w[2]);
+        if (!agree({{wide_class, class_answer}, {w[0], classified[0]}, {w[1], classified[1]}, {w[2], classified[2]},
+                    {count_custom_periods_wide(&wide, x, n), counted}}))
+            fail("custom periods: the UTF-16 edition classifies or counts differently");
     }
-    custom_season_count(&record, 0);
+    const double seasons = custom_season_count(&record, 0);
+    if (record.custom_table != nullptr && !(same_bits(seasons, custom_season_count_wide(&wide)) ||
+                                            seasons == custom_season_count_wide(&wide)))
+        fail("custom periods: the UTF-16 edition counts seasons differently");
     release_seasonal_table(&record);
     if (host.data_sets().open_count() != 0) fail("custom periods: a data set was left open");
     check_host(host, "custom periods");

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "frame/missing.h"
+#include "interval/custom_interval_records.h"
 #include "interval/custom_periods.h"
 
 namespace {
@@ -27,10 +28,54 @@ double chosen_bound(char align, double begin, double end) {
     return begin;
 }
 
-template <typename Int>
-int align_series(CustomAlignmentRequest* request, const char* align_letter, std::int64_t max_errors, Int* periods,
-                 Int* relative, std::int32_t* order_flags, std::int32_t* code_flags, std::int32_t* codes,
-                 Int* first_gap, Int* last_gap, double* low_bound, double* high_bound) {
+// How each edition reaches the period engine.
+struct NarrowPeriods {
+    using Record = SeasonalIntervalSpec;
+    using Letter = char;
+    static int kind(const Record* r) { return r->interval_record.kind; }
+    static std::int32_t shift_index(const Record* r) { return r->interval_record.shift_index; }
+    static int find(Record* r, double x, double* index, double* begin, double* end, double* season) {
+        return find_custom_period(r, x, index, begin, end, season);
+    }
+    static int lookup(Record* r, double k, double* begin, double* end, double* season) {
+        return lookup_custom_period(r, k, begin, end, season);
+    }
+    // The period before the open period after the data.
+    static void last_period(Record* r, double* begin, double* end, double* season) {
+        advance_custom_bounds(r, missing_letter('I'), -1, begin, end, season);
+    }
+};
+
+struct WidePeriods {
+    using Record = WideIntervalSpec;
+    using Letter = char16_t;
+    static int kind(const Record* r) { return r->kind; }
+    static std::int32_t shift_index(const Record* r) { return r->shift_index; }
+    static int find(Record* r, double x, double* index, double* begin, double* end, double* season) {
+        return find_custom_period_wide(r, x, index, begin, end, season);
+    }
+    static int lookup(Record* r, double k, double* begin, double* end, double* season) {
+        return lookup_custom_period_wide(r, k, begin, end, season);
+    }
+    static void last_period(Record* r, double* begin, double* end, double* season) {
+        previous_custom_period_wide(r, missing_letter('I'), begin, end, season);
+    }
+};
+
+// The alignment letter B, E or M; 0 for any other (a UTF-16 unit is never narrowed onto one).
+template <typename Letter>
+char alignment_of(const Letter* letter) {
+    if (letter == nullptr) return 0;
+    const Letter l = *letter;
+    if (l == Letter('B') || l == Letter('E') || l == Letter('M')) return static_cast<char>(l);
+    return 0;
+}
+
+template <class P, typename Int>
+int align_series(CustomAlignmentRequestOf<typename P::Record>* request, const typename P::Letter* align_letter,
+                 std::int64_t max_errors, Int* periods, Int* relative, std::int32_t* order_flags,
+                 std::int32_t* code_flags, std::int32_t* codes, Int* first_gap, Int* last_gap, double* low_bound,
+                 double* high_bound) {
     if (order_flags != nullptr) *order_flags = -1;
     if (code_flags != nullptr) *code_flags = -1;
     if (first_gap != nullptr) *first_gap = -1;
@@ -38,11 +83,11 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
     if (low_bound != nullptr) *low_bound = MISSING;
     if (high_bound != nullptr) *high_bound = MISSING;
     if (request == nullptr || request->count < 1) return ALIGN_EMPTY;
-    SeasonalIntervalSpec* interval_record = &request->interval_record;
+    auto* interval_record = &request->interval_record;
     double* values = request->values;
-    if (values == nullptr || interval_record->interval_record.kind != KIND_CUSTOM) return ALIGN_NOT_FOUND;
+    if (values == nullptr || P::kind(interval_record) != KIND_CUSTOM) return ALIGN_NOT_FOUND;
     const std::int64_t count = request->count;
-    const char align = align_letter != nullptr ? *align_letter : 0;
+    const char align = alignment_of(align_letter);
 
     Int* numbers = periods != nullptr ? periods : relative;
     if (numbers != nullptr) {
@@ -70,7 +115,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
             ++missing;
             ++errors;
             previous = MISSING;
-        } else if (find_custom_period(interval_record, x, &index, &begin, &end, &season) != 0 || is_not_finite(index)) {
+        } else if (P::find(interval_record, x, &index, &begin, &end, &season) != 0 || is_not_finite(index)) {
             ++not_found;
             ++errors;
             previous = MISSING;
@@ -120,7 +165,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
             ++missing;
         } else {
             double begin, end, season;
-            if (find_custom_period(interval_record, origin, &origin_period, &begin, &end, &season) != 0 ||
+            if (P::find(interval_record, origin, &origin_period, &begin, &end, &season) != 0 ||
                 is_not_finite(origin_period)) {
                 ++not_found;
                 origin_period = MISSING;
@@ -138,7 +183,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
                     if (numbers[i] != -1) number = static_cast<double>(numbers[i]);
                 } else if (usable(values[i])) {
                     double index, begin, end, season;
-                    if (find_custom_period(interval_record, values[i], &index, &begin, &end, &season) == 0) number = index;
+                    if (P::find(interval_record, values[i], &index, &begin, &end, &season) == 0) number = index;
                 }
                 relative[i] = -1;
                 if (is_not_finite(number)) continue;
@@ -156,15 +201,15 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
         // Summary.
         double begin, end, season, index;
         if (!is_not_finite(largest) && last_gap != nullptr) {
-            advance_custom_bounds(interval_record, missing_letter('I'), -1, &begin, &end, &season);
-            if (!is_not_finite(begin) && find_custom_period(interval_record, begin, &index, &begin, &end, &season) == 0 &&
+            P::last_period(interval_record, &begin, &end, &season);
+            if (!is_not_finite(begin) && P::find(interval_record, begin, &index, &begin, &end, &season) == 0 &&
                 !is_not_finite(index) && fits<Int>(index - largest)) {
                 *last_gap = static_cast<Int>(index - largest);
             }
         }
         if (!is_not_finite(smallest) && first_gap != nullptr) {
-            if (lookup_custom_period(interval_record, static_cast<double>(interval_record->interval_record.shift_index) + 1, &begin, &end, &season) == 0 &&
-                find_custom_period(interval_record, begin, &index, &begin, &end, &season) == 0 && !is_not_finite(index) &&
+            if (P::lookup(interval_record, static_cast<double>(P::shift_index(interval_record)) + 1, &begin, &end, &season) == 0 &&
+                P::find(interval_record, begin, &index, &begin, &end, &season) == 0 && !is_not_finite(index) &&
                 fits<Int>(index - smallest)) {
                 *first_gap = static_cast<Int>(index - smallest);
             }
@@ -173,7 +218,7 @@ int align_series(CustomAlignmentRequest* request, const char* align_letter, std:
             double* out = which == 0 ? low_bound : high_bound;
             const double number = which == 0 ? smallest : largest;
             if (out == nullptr || is_not_finite(number)) continue;
-            const int status = lookup_custom_period(interval_record, number, &begin, &end, &season);
+            const int status = P::lookup(interval_record, number, &begin, &end, &season);
             if (status != 0) {
                 summary_status = status;
                 continue;
@@ -197,7 +242,7 @@ int align_to_custom_interval(CustomAlignmentRequest* request, const char* align,
                              std::int64_t* periods, std::int64_t* relative, std::int32_t* order_flags,
                              std::int32_t* code_flags, std::int32_t* codes, std::int64_t* first_gap,
                              std::int64_t* last_gap, double* low_bound, double* high_bound) {
-    return align_series<std::int64_t>(request, align, max_errors, periods, relative, order_flags, code_flags, codes,
+    return align_series<NarrowPeriods, std::int64_t>(request, align, max_errors, periods, relative, order_flags, code_flags, codes,
                                       first_gap, last_gap, low_bound, high_bound);
 }
 
@@ -205,6 +250,54 @@ int align_to_custom_interval_i32(CustomAlignmentRequest* request, const char* al
                                  std::int32_t* periods, std::int32_t* relative, std::int32_t* order_flags,
                                  std::int32_t* code_flags, std::int32_t* codes, std::int32_t* first_gap,
                                  std::int32_t* last_gap, double* low_bound, double* high_bound) {
-    return align_series<std::int32_t>(request, align, max_errors, periods, relative, order_flags, code_flags, codes,
+    return align_series<NarrowPeriods, std::int32_t>(request, align, max_errors, periods, relative, order_flags, code_flags, codes,
                                       first_gap, last_gap, low_bound, high_bound);
+}
+
+namespace {
+
+// Holds the catalogue's table in the request's record for one alignment, so that the
+// values are not each looked up again, and gives it back afterwards.
+class TableForAlignment {
+public:
+    explicit TableForAlignment(WideCustomAlignmentRequest* request) {
+        if (request == nullptr || request->count < 1 || request->interval_record.kind != KIND_CUSTOM ||
+            request->interval_record.custom_table != nullptr) {
+            return;
+        }
+        record_ = &request->interval_record;
+        if (load_custom_interval_wide(record_, &table_) == 0) record_->custom_table = table_;
+    }
+    ~TableForAlignment() {
+        if (record_ != nullptr) record_->custom_table = nullptr;
+        if (table_ != nullptr && table_->release != nullptr) table_->release(table_);
+    }
+    TableForAlignment(const TableForAlignment&) = delete;
+    TableForAlignment& operator=(const TableForAlignment&) = delete;
+
+private:
+    WideIntervalSpec* record_ = nullptr;
+    CustomIntervalTable* table_ = nullptr;
+};
+
+}  // namespace
+
+int align_to_custom_interval_wide(WideCustomAlignmentRequest* request, const char16_t* align,
+                                  std::int64_t max_errors, std::int64_t* periods, std::int64_t* relative,
+                                  std::int32_t* order_flags, std::int32_t* code_flags, std::int32_t* codes,
+                                  std::int64_t* first_gap, std::int64_t* last_gap, double* low_bound,
+                                  double* high_bound) {
+    TableForAlignment table(request);
+    return align_series<WidePeriods, std::int64_t>(request, align, max_errors, periods, relative, order_flags,
+                                                   code_flags, codes, first_gap, last_gap, low_bound, high_bound);
+}
+
+int align_to_custom_interval_i32_wide(WideCustomAlignmentRequest* request, const char16_t* align,
+                                      std::int64_t max_errors, std::int32_t* periods, std::int32_t* relative,
+                                      std::int32_t* order_flags, std::int32_t* code_flags, std::int32_t* codes,
+                                      std::int32_t* first_gap, std::int32_t* last_gap, double* low_bound,
+                                      double* high_bound) {
+    TableForAlignment table(request);
+    return align_series<WidePeriods, std::int32_t>(request, align, max_errors, periods, relative, order_flags,
+                                                   code_flags, codes, first_gap, last_gap, low_bound, high_bound);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "interval/seasonal.h"
+#include "interval/wide_interval.h"
 
 // Optional provider of a scratch array: allocate at +24, free at +32.
 struct CustomAlignmentAllocator {
@@ -18,13 +19,17 @@ static_assert(offsetof(CustomAlignmentAllocator, alloc) == 24);
 static_assert(offsetof(CustomAlignmentAllocator, free) == 32);
 inline constexpr int ALIGNMENT_SCRATCH_FLAGS = static_cast<int>(0x80000000u);
 
-struct CustomAlignmentRequest {
+// The request of both editions: Record is SeasonalIntervalSpec (8-bit) or WideIntervalSpec.
+template <class Record>
+struct CustomAlignmentRequestOf {
     double origin;                        // relative numbers count from its period
-    SeasonalIntervalSpec interval_record;            // kind 65
+    Record interval_record;               // kind 65
     double* values;                       // rewritten in place when an alignment is given
     std::int64_t count;
     CustomAlignmentAllocator* allocator;  // may be null
 };
+using CustomAlignmentRequest = CustomAlignmentRequestOf<SeasonalIntervalSpec>;
+using WideCustomAlignmentRequest = CustomAlignmentRequestOf<WideIntervalSpec>;
 
 // Per-value codes (ORed into the code flags).
 inline constexpr std::int32_t ALIGN_CODE_BEGIN_BEFORE_DATA = 1;  // begin is .M
@@ -53,3 +58,16 @@ int align_to_custom_interval_i32(CustomAlignmentRequest* request, const char* al
                                  std::int32_t* periods, std::int32_t* relative, std::int32_t* order_flags,
                                  std::int32_t* code_flags, std::int32_t* codes, std::int32_t* first_gap,
                                  std::int32_t* last_gap, double* low_bound, double* high_bound);
+
+// The UTF-16 edition: the same rules on the record's table alone (the letter is a UTF-16
+// unit); a record whose table cannot be found has every value in no period.
+int align_to_custom_interval_wide(WideCustomAlignmentRequest* request, const char16_t* align,
+                                  std::int64_t max_errors, std::int64_t* periods, std::int64_t* relative,
+                                  std::int32_t* order_flags, std::int32_t* code_flags, std::int32_t* codes,
+                                  std::int64_t* first_gap, std::int64_t* last_gap, double* low_bound,
+                                  double* high_bound);
+int align_to_custom_interval_i32_wide(WideCustomAlignmentRequest* request, const char16_t* align,
+                                      std::int64_t max_errors, std::int32_t* periods, std::int32_t* relative,
+                                      std::int32_t* order_flags, std::int32_t* code_flags, std::int32_t* codes,
+                                      std::int32_t* first_gap, std::int32_t* last_gap, double* low_bound,
+                                      double* high_bound);

@@ -11,6 +11,7 @@
 #include "interval/custom_interval_records.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_intervals.h"
+#include "interval/wide_interval.h"
 
 namespace {
 
@@ -89,6 +90,10 @@ struct Rows {
 
 // Makes the rows of an interval_record available: its cached table (loaded on first use), or its
 // data set when no table can be had and the operation may read it.
+//
+// The UTF-16 edition's records have the table form only: the record's own table, else the
+// one the catalogue instance already holds, looked up for this use and given back at the
+// end of it; no data set is ever read and nothing is reported.
 class RowAccess {
 public:
     RowAccess(SeasonalIntervalSpec* interval_record, bool allow_data_set, bool force_data_set = false) {
@@ -98,21 +103,26 @@ public:
                 if (status < 0) host_put_status(0, status);
             }
             if (interval_record->custom_table != nullptr) {
-                rows_.form = CustomPeriodForm::Table;
-                rows_.table = interval_record->custom_table;
-                rows_.n = interval_record->custom_table->period_count;
-                rows_.has_end = interval_record->custom_table->end != nullptr;
-                rows_.has_season = interval_record->custom_table->season != nullptr;
-                rows_.m = interval_record->interval_record.multiplier < 1 ? 1 : interval_record->interval_record.multiplier;
-                rows_.s = interval_record->interval_record.shift_index;
-                ok_ = true;
+                use_table(interval_record->custom_table, interval_record->interval_record.multiplier,
+                          interval_record->interval_record.shift_index);
                 return;
             }
         }
         if (allow_data_set) open_data_set(interval_record);
     }
+    explicit RowAccess(WideIntervalSpec* interval_record) {
+        if (interval_record == nullptr) return;
+        CustomIntervalTable* table = interval_record->custom_table;
+        if (table == nullptr) {
+            const int status = load_custom_interval_wide(interval_record, &table);
+            looked_up_ = table;
+            if (status != 0) table = nullptr;
+        }
+        if (table != nullptr) use_table(table, interval_record->multiplier, interval_record->shift_index);
+    }
     ~RowAccess() {
         if (rows_.data_set != nullptr) close_custom_data_set(rows_.data_set, &rows_.state);
+        if (looked_up_ != nullptr && looked_up_->release != nullptr) looked_up_->release(looked_up_);
     }
     RowAccess(const RowAccess&) = delete;
     RowAccess& operator=(const RowAccess&) = delete;
@@ -122,6 +132,17 @@ public:
     const VariableDescriptor& begin_info() const { return begin_info_; }
 
 private:
+    void use_table(const CustomIntervalTable* table, std::int32_t multiplier, std::int32_t shift_index) {
+        rows_.form = CustomPeriodForm::Table;
+        rows_.table = table;
+        rows_.n = table->period_count;
+        rows_.has_end = table->end != nullptr;
+        rows_.has_season = table->season != nullptr;
+        rows_.m = multiplier < 1 ? 1 : multiplier;
+        rows_.s = shift_index;
+        ok_ = true;
+    }
+
     void open_data_set(SeasonalIntervalSpec* interval_record) {
         CustomIntervalEntry entry;
         std::int32_t m = -1, s = -1;
@@ -150,6 +171,7 @@ private:
 
     Rows rows_;
     VariableDescriptor begin_info_{};
+    CustomIntervalTable* looked_up_ = nullptr;  // a table held for this use only
     bool ok_ = false;
 };
 
@@ -439,55 +461,33 @@ double largest_season(Rows& rows) {
     return rows.failed ? MISSING : largest;
 }
 
-}  // namespace
+// ---- Operations on rows, shared by both editions ------------------------------------
 
-// ---- Operations ----------------------------------------------------------------------
+void put(double* out, double value) {
+    if (out != nullptr) *out = value;
+}
 
-int find_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double x, double* index,
-                               double* begin, double* end, double* season) {
-    double i, b, e, s;
-    double* outs[] = {index, begin, end, season};
-    for (double* out : outs) {
-        if (out != nullptr) *out = MISSING;
-    }
-    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
-    if (!access.ok()) return -1;
-    const int status = find(access.rows(), x, &i, &b, &e, &s);
-    if (index != nullptr) *index = i;
-    if (begin != nullptr) *begin = b;
-    if (end != nullptr) *end = e;
-    if (season != nullptr) *season = s;
+int find_with(RowAccess& access, double x, double* index, double* begin, double* end, double* season) {
+    double i = MISSING, b = MISSING, e = MISSING, s = MISSING;
+    const int status = access.ok() ? find(access.rows(), x, &i, &b, &e, &s) : -1;
+    put(index, i);
+    put(begin, b);
+    put(end, e);
+    put(season, s);
     return status;
 }
 
-int find_custom_period(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin, double* end,
-                       double* season) {
-    return find_custom_period_in_form(interval_record, CustomPeriodForm::Table, x, index, begin, end, season);
-}
-
-int lookup_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double k, double* begin,
-                                 double* end, double* season) {
-    double b, e, s;
-    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
+int lookup_with(RowAccess& access, double k, double* begin, double* end, double* season) {
+    double b = MISSING, e = MISSING, s = MISSING;
     const int status = access.ok() ? lookup(access.rows(), k, &b, &e, &s) : -1;
     if (!access.ok()) b = e = s = MISSING;
-    if (begin != nullptr) *begin = b;
-    if (end != nullptr) *end = e;
-    if (season != nullptr) *season = s;
+    put(begin, b);
+    put(end, e);
+    put(season, s);
     return status;
 }
 
-int lookup_custom_period(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end, double* season) {
-    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::Table, k, begin, end, season);
-}
-
-int lookup_custom_period_in_data_set(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end,
-                                     double* season) {
-    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::DataSet, k, begin, end, season);
-}
-
-double count_custom_periods(SeasonalIntervalSpec* interval_record, double a, double b) {
-    RowAccess access(interval_record, true);
+double count_with(RowAccess& access, double a, double b) {
     if (!access.ok()) return MISSING;
     double ia, ib, bb, e, s;
     if (find(access.rows(), a, &ia, &bb, &e, &s) != 0 || !known(ia)) return MISSING;
@@ -495,56 +495,28 @@ double count_custom_periods(SeasonalIntervalSpec* interval_record, double a, dou
     return static_cast<double>(double_to_int64(ib) - double_to_int64(ia));
 }
 
-int custom_period_extent(SeasonalIntervalSpec* interval_record, int which, double* first_value, std::int64_t* first_row,
-                         char* first_mode, double* last_value, std::int64_t* last_row, char* last_mode) {
+template <typename Mode>
+int extent_with(RowAccess& access, int which, double* first_value, std::int64_t* first_row, Mode* first_mode,
+                double* last_value, std::int64_t* last_row, Mode* last_mode) {
     Extent out;
-    RowAccess access(interval_record, true);
     const int status = access.ok() ? extent(access.rows(), which, &out) : -1;
-    if (first_value != nullptr) *first_value = out.first;
+    put(first_value, out.first);
     if (first_row != nullptr) *first_row = out.first_row;
-    if (first_mode != nullptr) *first_mode = out.first_mode;
-    if (last_value != nullptr) *last_value = out.last;
+    if (first_mode != nullptr) *first_mode = static_cast<Mode>(out.first_mode);
+    put(last_value, out.last);
     if (last_row != nullptr) *last_row = out.last_row;
-    if (last_mode != nullptr) *last_mode = out.last_mode;
+    if (last_mode != nullptr) *last_mode = static_cast<Mode>(out.last_mode);
     return status;
 }
 
-int custom_extent_values(SeasonalIntervalSpec* interval_record, int which, double* first_value, double* last_value) {
-    return custom_period_extent(interval_record, which, first_value, nullptr, nullptr, last_value, nullptr, nullptr);
-}
-
-int find_custom_period_in_view(SeasonalIntervalSpec* interval_record, double r, double* begin, double* end, double* season) {
-    double b = MISSING, e = MISSING, s = MISSING;
-    int status = -1;
-    RowAccess access(interval_record, true, true);
-    if (access.ok()) {
-        Rows& rows = access.rows();
-        std::int64_t row = -1;
-        if (known(r) && std::fabs(r) < static_cast<double>(PERIOD_LIMIT)) row = static_cast<std::int64_t>(r);
-        if (!known(r) && missing_code_letter(r) == 'L') row = rows.n;
-        if (row >= 1 && row <= rows.n) {
-            b = rows.begin(row);
-            e = rows.end(row);
-            s = rows.season(row);
-            status = rows.failed ? -1 : 0;
-        }
-    }
-    if (begin != nullptr) *begin = b;
-    if (end != nullptr) *end = e;
-    if (season != nullptr) *season = s;
-    return status;
-}
-
-double classify_against_custom_periods(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin,
-                                       double* end) {
+double classify_with(RowAccess& access, double x, double* index, double* begin, double* end) {
     double i = MISSING, b = MISSING, e = MISSING;
     auto give = [&](double answer) {
-        if (index != nullptr) *index = i;
-        if (begin != nullptr) *begin = b;
-        if (end != nullptr) *end = e;
+        put(index, i);
+        put(begin, b);
+        put(end, e);
         return answer;
     };
-    RowAccess access(interval_record, false);
     if (!access.ok() || access.rows().n < 1) return give(MISSING);
     Rows& rows = access.rows();
     Extent ex;
@@ -615,14 +587,101 @@ double classify_against_custom_periods(SeasonalIntervalSpec* interval_record, do
     return give(MISSING);
 }
 
+void bounds_with(RowAccess& access, double a, double n, double* begin, double* end, double* season) {
+    double b = MISSING, e = MISSING, s = MISSING;
+    if (access.ok()) advance(access.rows(), a, n, &b, &e, &s);
+    put(begin, b);
+    put(end, e);
+    put(season, s);
+}
+
+// The largest SEASON. The table form takes none for combined or badly shifted periods; the
+// data-set form does not test the multiplier.
+double season_count_with(RowAccess& access) {
+    if (!access.ok()) return MISSING;
+    Rows& rows = access.rows();
+    if (rows.form == CustomPeriodForm::Table && (rows.m > 1 || rows.s >= rows.m)) return MISSING;
+    if (!rows.has_season) return MISSING;
+    return largest_season(rows);
+}
+
+}  // namespace
+
+// ---- Operations of the 8-bit edition -------------------------------------------------
+
+int find_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double x, double* index,
+                               double* begin, double* end, double* season) {
+    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
+    return find_with(access, x, index, begin, end, season);
+}
+
+int find_custom_period(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin, double* end,
+                       double* season) {
+    return find_custom_period_in_form(interval_record, CustomPeriodForm::Table, x, index, begin, end, season);
+}
+
+int lookup_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double k, double* begin,
+                                 double* end, double* season) {
+    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
+    return lookup_with(access, k, begin, end, season);
+}
+
+int lookup_custom_period(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end, double* season) {
+    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::Table, k, begin, end, season);
+}
+
+int lookup_custom_period_in_data_set(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end,
+                                     double* season) {
+    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::DataSet, k, begin, end, season);
+}
+
+double count_custom_periods(SeasonalIntervalSpec* interval_record, double a, double b) {
+    RowAccess access(interval_record, true);
+    return count_with(access, a, b);
+}
+
+int custom_period_extent(SeasonalIntervalSpec* interval_record, int which, double* first_value, std::int64_t* first_row,
+                         char* first_mode, double* last_value, std::int64_t* last_row, char* last_mode) {
+    RowAccess access(interval_record, true);
+    return extent_with(access, which, first_value, first_row, first_mode, last_value, last_row, last_mode);
+}
+
+int custom_extent_values(SeasonalIntervalSpec* interval_record, int which, double* first_value, double* last_value) {
+    return custom_period_extent(interval_record, which, first_value, nullptr, nullptr, last_value, nullptr, nullptr);
+}
+
+int find_custom_period_in_view(SeasonalIntervalSpec* interval_record, double r, double* begin, double* end, double* season) {
+    double b = MISSING, e = MISSING, s = MISSING;
+    int status = -1;
+    RowAccess access(interval_record, true, true);
+    if (access.ok()) {
+        Rows& rows = access.rows();
+        std::int64_t row = -1;
+        if (known(r) && std::fabs(r) < static_cast<double>(PERIOD_LIMIT)) row = static_cast<std::int64_t>(r);
+        if (!known(r) && missing_code_letter(r) == 'L') row = rows.n;
+        if (row >= 1 && row <= rows.n) {
+            b = rows.begin(row);
+            e = rows.end(row);
+            s = rows.season(row);
+            status = rows.failed ? -1 : 0;
+        }
+    }
+    put(begin, b);
+    put(end, e);
+    put(season, s);
+    return status;
+}
+
+double classify_against_custom_periods(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin,
+                                       double* end) {
+    RowAccess access(interval_record, false);
+    return classify_with(access, x, index, begin, end);
+}
+
 void advance_custom_bounds(SeasonalIntervalSpec* interval_record, double a, double n, double* begin, double* end,
                            double* season) {
-    double b = MISSING, e = MISSING, s = MISSING;
     RowAccess access(interval_record, true);
-    if (access.ok()) advance(access.rows(), a, n, &b, &e, &s);
-    if (begin != nullptr) *begin = b;
-    if (end != nullptr) *end = e;
-    if (season != nullptr) *season = s;
+    bounds_with(access, a, n, begin, end, season);
 }
 
 double advance_custom_begin(SeasonalIntervalSpec* interval_record, double a, double n) {
@@ -645,11 +704,73 @@ double advance_custom_season(SeasonalIntervalSpec* interval_record, double a, do
 
 double custom_season_count(SeasonalIntervalSpec* interval_record, double) {
     RowAccess access(interval_record, true);
-    if (!access.ok()) return MISSING;
-    Rows& rows = access.rows();
-    if (rows.form == CustomPeriodForm::Table && (rows.m > 1 || rows.s >= rows.m)) return MISSING;
-    if (!rows.has_season) return MISSING;
-    return largest_season(rows);
+    return season_count_with(access);
+}
+
+// ---- Operations of the UTF-16 edition ------------------------------------------------
+// The same rules on the table alone (RowAccess of a WideIntervalSpec).
+
+int find_custom_period_wide(WideIntervalSpec* interval_record, double x, double* index, double* begin, double* end,
+                            double* season) {
+    RowAccess access(interval_record);
+    return find_with(access, x, index, begin, end, season);
+}
+
+int lookup_custom_period_wide(WideIntervalSpec* interval_record, double k, double* begin, double* end,
+                              double* season) {
+    RowAccess access(interval_record);
+    return lookup_with(access, k, begin, end, season);
+}
+
+int first_custom_period_wide(WideIntervalSpec* interval_record, double, double* begin, double* end,
+                             double* season) {
+    return lookup_custom_period_wide(interval_record, 1, begin, end, season);
+}
+
+int custom_period_zero_wide(WideIntervalSpec* interval_record, double, double* begin, double* end, double* season) {
+    return lookup_custom_period_wide(interval_record, 0, begin, end, season);
+}
+
+double count_custom_periods_wide(WideIntervalSpec* interval_record, double a, double b) {
+    RowAccess access(interval_record);
+    return count_with(access, a, b);
+}
+
+double advance_custom_begin_wide(WideIntervalSpec* interval_record, double a, double n) {
+    double b, e, s;
+    RowAccess access(interval_record);
+    bounds_with(access, a, n, &b, &e, &s);
+    return b;
+}
+
+void previous_custom_period_wide(WideIntervalSpec* interval_record, double x, double* begin, double* end,
+                                 double* season) {
+    RowAccess access(interval_record);
+    bounds_with(access, x, -1, begin, end, season);
+}
+
+double custom_season_count_wide(WideIntervalSpec* interval_record) {
+    RowAccess access(interval_record);
+    return season_count_with(access);
+}
+
+int custom_period_extent_wide(WideIntervalSpec* interval_record, int which, double* first_value,
+                              std::int64_t* first_row, char16_t* first_mode, double* last_value,
+                              std::int64_t* last_row, char16_t* last_mode) {
+    RowAccess access(interval_record);
+    return extent_with(access, which, first_value, first_row, first_mode, last_value, last_row, last_mode);
+}
+
+int custom_period_bounds_by_index_wide(WideIntervalSpec* interval_record, int which, double* first_value,
+                                       double* last_value) {
+    return custom_period_extent_wide(interval_record, which, first_value, nullptr, nullptr, last_value, nullptr,
+                                     nullptr);
+}
+
+double classify_against_custom_periods_wide(WideIntervalSpec* interval_record, double x, double* index,
+                                            double* begin, double* end) {
+    RowAccess access(interval_record);
+    return classify_with(access, x, index, begin, end);
 }
 
 int custom_interval_format(SeasonalIntervalSpec* interval_record, char* name, std::int16_t* name_length, std::int16_t* width,

@@ -11,6 +11,7 @@
 #include "frame/text_u16.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_spec.h"
+#include "interval/wide_interval.h"
 
 namespace {
 
@@ -91,9 +92,10 @@ bool builtin_holiday_can_fall_in(std::int32_t code, double month) {
 namespace {
 
 // Weeks that begin on each weekday: the records of "WEEK.1" (Sunday) to "WEEK.7"
-// (Saturday), built directly.
-consteval IntervalSpec week_starting_on(int weekday) {
-    IntervalSpec week{};
+// (Saturday) of each edition, built directly.
+template <class Record>
+consteval Record week_starting_on(int weekday) {
+    Record week{};
     week.domain = DOMAIN_DATE;
     week.kind = KIND_WEEK;
     week.multiplier = 1;
@@ -104,30 +106,34 @@ consteval IntervalSpec week_starting_on(int weekday) {
     return week;
 }
 
-constexpr IntervalSpec kWeeks[7] = {
-    week_starting_on(1), week_starting_on(2), week_starting_on(3), week_starting_on(4),
-    week_starting_on(5), week_starting_on(6), week_starting_on(7),
+template <class Record>
+constexpr Record kWeeks[7] = {
+    week_starting_on<Record>(1), week_starting_on<Record>(2), week_starting_on<Record>(3),
+    week_starting_on<Record>(4), week_starting_on<Record>(5), week_starting_on<Record>(6),
+    week_starting_on<Record>(7),
 };
 
-// The beginning of the week (of those that begin on `weekday`) n weeks after the one that
-// holds `start`. Weekly steps are plain day arithmetic in the engine, the same in both
-// editions.
-double week_begin(std::int32_t weekday, double start, double n) {
-    return zintnx2(&kWeeks[weekday - 1], start, n);
-}
-
-// The means of the 8-bit edition: the host's date services.
+// The means of the 8-bit edition: the host's date services and the 8-bit advance.
 struct HostCalendar {
     static double date(double month, double day, double year) { return host_mdy(month, day, year); }
     static double month_of(double date) { return host_month(date); }
     static double easter(double year) { return easter_date_host(year); }
+    // The beginning of the week (of those that begin on `weekday`) n weeks after the one
+    // that holds `start`.
+    static double week_begin(std::int32_t weekday, double start, double n) {
+        return zintnx2(&kWeeks<IntervalSpec>[weekday - 1], start, n);
+    }
 };
 
-// The means of the UTF-16 edition: the modules' own calendar.
+// The means of the UTF-16 edition: the modules' own calendar and the UTF-16 advance.
 struct OwnCalendar {
     static double date(double month, double day, double year) { return date_from_mdy(month, day, year); }
     static double month_of(double date) { return month_of_date(date); }
     static double easter(double year) { return easter_date(year); }
+    static double week_begin(std::int32_t weekday, double start, double n) {
+        WideIntervalSpec week = kWeeks<WideIntervalSpec>[weekday - 1];
+        return zintnx2_wide(&week, start, n);
+    }
 };
 
 // Weekday tests use the host's weekday service in both editions.
@@ -144,12 +150,12 @@ double nth_weekday(double n, std::int32_t weekday, double month, double year) {
     if (is_missing(first)) return MISSING;
     // The first of the month is itself the first such weekday, or the first one follows it.
     const double steps = weekday_is(first, weekday) ? count - 1.0 : count;
-    double result = week_begin(weekday, first, steps);
+    double result = Calendar::week_begin(weekday, first, steps);
     if (count == 5.0) {
         // The fifth lies in the next month, or past 31 December 20000 (December 20000 has
         // its last such weekday in the calendar all the same): the last is the fourth.
         if (is_missing(result)) {
-            result = week_begin(weekday, first, steps - 1.0);
+            result = Calendar::week_begin(weekday, first, steps - 1.0);
         } else if (Calendar::month_of(result) != Calendar::month_of(first)) {
             result -= 7.0;
         }
@@ -178,7 +184,7 @@ double holiday_in_year(const HolidayRule& rule, double year) {
         break;
     case HolidayRuleKind::WeekAfterDay:
         date = Calendar::date(rule.month, rule.day, year);
-        if (!is_missing(date)) date = week_begin(rule.weekday, date, 1.0);
+        if (!is_missing(date)) date = Calendar::week_begin(rule.weekday, date, 1.0);
         break;
     }
     return is_not_finite(date) ? MISSING : date;

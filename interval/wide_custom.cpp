@@ -3,9 +3,10 @@
 // record names or the one behind the host option "_HXECINTC_". Nothing is reported to the
 // host; a table that cannot be found is a quiet failure.
 //
-// The period operations on a table (advancing and counting by custom periods) are those of
-// the 8-bit edition's period engine, which this edition does not reach yet: advancing and
-// counting by a custom interval answer MISSING here, as for an interval without a table.
+// The period operations on a table (finding, looking up, counting, advancing, extents,
+// classification and alignment) are the 8-bit edition's period engine on this edition's
+// table-only row source (custom_periods.cpp, custom_align.cpp). Here: finding the table
+// and the display format, which this edition takes from the table rather than the host.
 #include <algorithm>
 #include <cmath>
 
@@ -44,23 +45,6 @@ CustomIntervalTable* table_for_call(WideIntervalSpec* interval, bool* looked_up)
 
 void give_back(CustomIntervalTable* table) {
     if (table != nullptr && table->release != nullptr) table->release(table);
-}
-
-// The first and the last known bound of a table: BEGIN or END values that are not missing,
-// searched from the first row on and from the last row back.
-bool known_extent(const CustomIntervalTable* table, double* first, double* last) {
-    const std::int32_t rows = table->period_count;
-    *first = MISSING;
-    *last = MISSING;
-    for (std::int32_t r = 0; r < rows && is_missing(*first); ++r) {
-        if (table->begin != nullptr && !is_missing(table->begin[r])) *first = table->begin[r];
-        else if (table->end != nullptr && !is_missing(table->end[r])) *first = table->end[r];
-    }
-    for (std::int32_t r = rows - 1; r >= 0 && is_missing(*last); --r) {
-        if (table->end != nullptr && !is_missing(table->end[r])) *last = table->end[r];
-        else if (table->begin != nullptr && !is_missing(table->begin[r])) *last = table->begin[r];
-    }
-    return !is_missing(*first) && !is_missing(*last);
 }
 
 void set_format(const char16_t* text, std::int16_t length, std::int16_t long_width, std::int16_t short_width,
@@ -113,22 +97,6 @@ int load_custom_interval_wide(WideIntervalSpec* interval, CustomIntervalTable** 
     return instance->operations->find_table(instance, key, units, out);
 }
 
-double advance_custom_begin_wide(WideIntervalSpec* interval, double, double) {
-    if (interval == nullptr) return MISSING;
-    bool looked_up = false;
-    CustomIntervalTable* table = table_for_call(interval, &looked_up);
-    if (looked_up) give_back(table);
-    return MISSING;
-}
-
-double count_custom_periods_wide(WideIntervalSpec* interval, double, double) {
-    if (interval == nullptr) return MISSING;
-    bool looked_up = false;
-    CustomIntervalTable* table = table_for_call(interval, &looked_up);
-    if (looked_up) give_back(table);
-    return MISSING;
-}
-
 int custom_interval_format_wide(WideIntervalSpec* interval, char16_t* name, std::int16_t* name_length,
                                 std::int16_t* width, std::int16_t* second_width) {
     std::int16_t ignored[3];
@@ -150,8 +118,9 @@ int custom_interval_format_wide(WideIntervalSpec* interval, char16_t* name, std:
         set_format(table->format_name, units, w, w, name, name_length, width, second_width);
     } else {
         // Values of a day or more from the origin are datetimes.
-        double first = 0, last = 0;
-        if (!known_extent(table, &first, &last)) {
+        double first = MISSING, last = MISSING;
+        if (custom_period_bounds_by_index_wide(interval, 0, &first, &last) != 0 || is_not_finite(first) ||
+            is_not_finite(last)) {
             result = -1;
         } else if (std::fabs(first) >= 86400 || std::fabs(last) >= 86400) {
             set_format(u"DATETIME", 8, 16, 16, name, name_length, width, second_width);

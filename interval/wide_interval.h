@@ -91,12 +91,50 @@ int mdy_from_julian_wide(int* year, int* month, int* day, double julian);
 
 // ---- Custom intervals -------------------------------------------------------------------
 
-// Begin of the custom period n periods after the one holding start (the markers .M and .I
-// as start), or MISSING.
-double advance_custom_begin_wide(WideIntervalSpec* interval, double start, double n);
+// The period operations of the 8-bit edition (custom_periods.h) on the record's table, or
+// on the one its catalogue instance holds (looked up for the call and given back). Without
+// a table they fail quietly: -1 for the status operations, MISSING for the values.
+// Requests and answers use the markers .F, .L, .M, .I (and .B, .A, .H from classification).
+
+// Period number, begin, end and season of the period holding x (or named by .F, .M, .L).
+int find_custom_period_wide(WideIntervalSpec* interval, double x, double* index, double* begin,
+                            double* end, double* season);
+// Begin, end and season of period k (or of the last row's period for .L).
+int lookup_custom_period_wide(WideIntervalSpec* interval, double k, double* begin, double* end,
+                              double* season);
+// Period 1 and period 0; the second argument plays no part.
+int first_custom_period_wide(WideIntervalSpec* interval, double ignored, double* begin, double* end,
+                             double* season);
+int custom_period_zero_wide(WideIntervalSpec* interval, double ignored, double* begin, double* end,
+                            double* season);
 
 // Number of custom periods from a to b, or MISSING.
 double count_custom_periods_wide(WideIntervalSpec* interval, double a, double b);
+
+// Begin of the custom period n periods after the one holding start (the markers .F, .L, .M
+// and .I as start), or MISSING.
+double advance_custom_begin_wide(WideIntervalSpec* interval, double start, double n);
+
+// Begin, end and season of the period before the one that x names (MISSING in all three
+// when there is none).
+void previous_custom_period_wide(WideIntervalSpec* interval, double x, double* begin, double* end,
+                                 double* season);
+
+// Number of seasons (the largest SEASON), or MISSING (also for combined periods).
+double custom_season_count_wide(WideIntervalSpec* interval);
+
+// First (which <= 0) and last (which >= 0) known bounds with their rows and modes u'B' or
+// u'E'; custom_period_bounds_by_index_wide gives the values alone. 0 or -1.
+int custom_period_extent_wide(WideIntervalSpec* interval, int which, double* first_value,
+                              std::int64_t* first_row, char16_t* first_mode, double* last_value,
+                              std::int64_t* last_row, char16_t* last_mode);
+int custom_period_bounds_by_index_wide(WideIntervalSpec* interval, int which, double* first_value,
+                                       double* last_value);
+
+// The row holding x, or .B, .A, .H; MISSING on failure or without a table. Out-parameters
+// may be null.
+double classify_against_custom_periods_wide(WideIntervalSpec* interval, double x, double* index,
+                                            double* begin, double* end);
 
 // The catalogue instance that owns a table (null for a null table).
 CustomIntervalCatalogInstance* custom_table_owner_wide(const CustomIntervalTable* table);
