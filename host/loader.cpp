@@ -418,24 +418,30 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
     std::memset(call, 0, offsetof(FunctionCall, args));
     call->arg_count = n;
     // What the host wrote for each argument, kept on the stack to compare after the call.
+    // Everything is held and stored as whole words: a record assembled from narrower
+    // stores and read back at once stalls the processor.
     struct Written {
-        ArgumentSlot slot;
+        std::uint64_t slot_head;  // slot type, flags 0, six zero bytes
+        const void* value;
         double number;
-        TextArgument text;
+        std::int64_t text_length;
+        const char* text;
     };
     Written written[kMaxArguments];
+    static_assert(offsetof(ArgumentSlot, type) == 0 && sizeof(ArgumentSlot) == 16 &&
+                  offsetof(ArgumentSlot, value) == 8);
     for (std::size_t i = 0; i < count; ++i) {
         const Argument& argument = args[i];
         Written& w = written[i];
-        w.slot = ArgumentSlot{};
+        const bool numeric = argument.type == Argument::Type::Numeric;
+        w.slot_head = argument.slot_type != 0 ? argument.slot_type : numeric ? SLOT_NUMERIC : SLOT_CHARACTER;
         w.number = 0.0;
-        w.text = TextArgument{};
-        if (argument.type == Argument::Type::Numeric) {
-            w.slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_NUMERIC;
+        w.text_length = 0;
+        w.text = nullptr;
+        if (numeric) {
             w.number = argument.number;
-            w.slot.value = &numbers[i];
+            w.value = &numbers[i];
         } else {
-            w.slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_CHARACTER;
             const std::size_t size = argument.text.size();
             std::unique_ptr<char[]>& storage = scratch.text_storage[i];
             if (!storage || scratch.text_sizes[i] != size) {
@@ -443,13 +449,16 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
                 scratch.text_sizes[i] = size;
             }
             std::memcpy(storage.get(), argument.text.data(), size);
-            w.text.length = argument.reported_length.value_or(static_cast<std::int64_t>(size));
-            w.text.text = storage.get();
-            w.slot.value = &texts[i];
+            w.text_length = argument.reported_length.value_or(static_cast<std::int64_t>(size));
+            w.text = storage.get();
+            w.value = &texts[i];
         }
-        call->args[i] = w.slot;
+        const std::uint64_t slot_words[2] = {w.slot_head, reinterpret_cast<std::uintptr_t>(w.value)};
+        std::memcpy(&call->args[i], slot_words, sizeof slot_words);
         numbers[i] = w.number;
-        texts[i] = w.text;
+        std::memset(texts[i].not_read, 0, sizeof texts[i].not_read);
+        texts[i].length = w.text_length;
+        texts[i].text = w.text;
     }
 
     double number = std::bit_cast<double>(UNTOUCHED_RESULT_BITS);
@@ -487,22 +496,24 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
                            same_bytes<sizeof call->host_data>(call->host_data, kZeroWords.data());
     // A slot is read as its two words (type, flags and six zero bytes; the value
     // pointer) and compared with the host's, the rejected bit aside.
-    static_assert(offsetof(ArgumentSlot, type) == 0 && sizeof(ArgumentSlot) == 16);
     constexpr std::uint64_t kRejectedBit = std::uint64_t{FLAG_REJECTED} << (8 * offsetof(ArgumentSlot, flags));
     unsigned arguments_written = 0;  // bit i: the callback wrote into argument i
     for (std::size_t i = 0; i < count; ++i) {
         const Written& w = written[i];
         std::uint64_t words[2];
-        std::uint64_t expected[2];
         std::memcpy(words, &call->args[i], sizeof words);
-        std::memcpy(expected, &w.slot, sizeof expected);
         outcome.flags[i] = static_cast<std::uint8_t>(words[0] >> (8 * offsetof(ArgumentSlot, flags)));
-        call_block_kept = call_block_kept && (((words[0] & ~kRejectedBit) ^ expected[0]) | (words[1] ^ expected[1])) == 0;
+        call_block_kept = call_block_kept && (((words[0] & ~kRejectedBit) ^ w.slot_head) |
+                                              (words[1] ^ reinterpret_cast<std::uintptr_t>(w.value))) == 0;
+        std::uint64_t text_words[3];
+        std::memcpy(text_words, &texts[i], sizeof text_words);
+        static_assert(sizeof(TextArgument) == sizeof text_words);
+        const bool text_kept = (text_words[0] | (text_words[1] ^ static_cast<std::uint64_t>(w.text_length)) |
+                                (text_words[2] ^ reinterpret_cast<std::uintptr_t>(w.text))) == 0;
         const Argument& argument = args[i];
-        if (!same_bytes<sizeof(double)>(&numbers[i], &w.number) ||
-            !same_bytes<sizeof(TextArgument)>(&texts[i], &w.text) ||
+        if (!same_bytes<sizeof(double)>(&numbers[i], &w.number) || !text_kept ||
             (argument.type == Argument::Type::Character &&
-             std::memcmp(w.text.text, argument.text.data(), argument.text.size()) != 0)) {
+             std::memcmp(w.text, argument.text.data(), argument.text.size()) != 0)) {
             arguments_written |= 1u << i;
         }
     }
