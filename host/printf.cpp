@@ -144,10 +144,10 @@ std::string format_host_text(const char* format, va_list args) {
     return out;
 }
 
-void append_host_text(std::string* out, const char* format, va_list args) {
+// The arguments are read straight from the caller's list (which the caller may not use
+// afterwards): a copy of a list va_start has just written stalls the processor.
+void append_host_text(std::string* out, const char* format, va_list ap) {
     if (format == nullptr) return;
-    va_list ap;
-    va_copy(ap, args);
     const char* p = format;
     while (*p != '\0') {
         if (*p != '%') {
@@ -360,7 +360,6 @@ void append_host_text(std::string* out, const char* format, va_list args) {
                 break;
         }
     }
-    va_end(ap);
 }
 
 }  // namespace refhost
