@@ -49,7 +49,9 @@ void BM_FormatIntervalName(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatIntervalName);
 
-// A known name is found by name; an unknown one is compared with every row.
+// A known name is found by name; an unknown one is read back through the table's alphabet
+// in the host encoding and searched (the row-by-row comparison is left for encodings that
+// do not write that alphabet a byte per character).
 void BM_FormatCategory(benchmark::State& state) {
     refhost::BoundHost bound;
     const char* name = state.range(0) != 0 ? "DTMONYY" : "NOSUCHFMT";

@@ -251,6 +251,73 @@ TEST(CoreServices, SnprintfLongPiecesAndDirectivesMatchTheCLibrary) {
     EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "42   |");
 }
 
+// The host writes integers, characters and texts itself: every combination of flags,
+// width, precision and length modifier gives the C library's text.
+TEST(CoreServices, SnprintfWritesWhatTheCLibraryWrites) {
+    refhost::BoundHost bound;
+    const char* const kFlags[] = {"", "-", "+", " ", "#", "0", "-0", "+0", " 0", "#0", "-#", "+ ", "-+0#"};
+    const char* const kWidths[] = {"", "1", "4", "12"};
+    const char* const kPrecisions[] = {"", ".", ".0", ".1", ".3", ".12"};
+    const long long kIntegers[] = {0, 1, -1, 7, 42, -255, 65535, 2147483647, -2147483647 - 1,
+                                   4294967296LL, -9223372036854775807LL - 1};
+    const char* const kTexts[] = {"", "a", "hello", "DTMONYY"};
+    char expected[160];
+    char actual[160];
+    int checked = 0;
+    auto check = [&](const std::string& format, int want, int got) {
+        ASSERT_GE(want, 0) << format;
+        EXPECT_EQ(std::string(actual, static_cast<std::size_t>(got)),
+                  std::string(expected, static_cast<std::size_t>(want)))
+            << format;
+        ++checked;
+    };
+    for (const char* flags : kFlags) {
+        for (const char* width : kWidths) {
+            for (const char* precision : kPrecisions) {
+                const std::string head = std::string("[%") + flags + width + precision;
+                for (const char conversion : {'d', 'i', 'u', 'x', 'X', 'o'}) {
+                    for (const long long v : kIntegers) {
+                        std::string format = head;
+                        format += conversion;
+                        format += ']';
+                        check(format, std::snprintf(expected, sizeof expected, format.c_str(), static_cast<int>(v)),
+                              host_snprintf(actual, sizeof actual, format.c_str(), static_cast<int>(v)));
+                        std::string wide = head + "ll";
+                        wide += conversion;
+                        wide += ']';
+                        check(wide, std::snprintf(expected, sizeof expected, wide.c_str(), v),
+                              host_snprintf(actual, sizeof actual, wide.c_str(), v));
+                        std::string narrow = head + "hh";
+                        narrow += conversion;
+                        narrow += ']';
+                        check(narrow, std::snprintf(expected, sizeof expected, narrow.c_str(), static_cast<int>(v)),
+                              host_snprintf(actual, sizeof actual, narrow.c_str(), static_cast<int>(v)));
+                    }
+                }
+                if (std::strchr(flags, '0') != nullptr) continue;  // '0' with %s or %c is undefined
+                for (const char* text : kTexts) {
+                    const std::string format = head + "s]";
+                    check(format, std::snprintf(expected, sizeof expected, format.c_str(), text),
+                          host_snprintf(actual, sizeof actual, format.c_str(), text));
+                }
+                if (precision[0] == '\0') {
+                    const std::string format = head + "c]";
+                    check(format, std::snprintf(expected, sizeof expected, format.c_str(), 'Q'),
+                          host_snprintf(actual, sizeof actual, format.c_str(), 'Q'));
+                }
+            }
+        }
+    }
+    // '*' widths and precisions, negative ones included, and the directive INTFMT uses.
+    for (const int star : {-12, -3, 0, 2, 9}) {
+        check("[%*d|%-*.*x]", std::snprintf(expected, sizeof expected, "[%*d|%-*.*x]", star, -42, star, star, 255u),
+              host_snprintf(actual, sizeof actual, "[%*d|%-*.*x]", star, -42, star, star, 255u));
+        check("%*s%i.", std::snprintf(expected, sizeof expected, "%*s%i.", star, "MONYY", star),
+              host_snprintf(actual, sizeof actual, "%*s%i.", star, "MONYY", star));
+    }
+    EXPECT_GT(checked, 10000);
+}
+
 TEST(CoreServices, PrintfLinesReadPercentNAsALineBreak) {
     refhost::BoundHost bound;
     int untouched = 77;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -28,6 +29,12 @@ constexpr std::size_t kVersionGuard = 64;
 constexpr std::size_t kResultGuard = 32;
 constexpr std::uint8_t kGuardByte = 0xFD;
 constexpr std::uint8_t kResultPoison = 0xA5;
+// The guard behind a character result, compared as one block after each call.
+constexpr std::array<std::uint8_t, kResultGuard> kGuardBytes = [] {
+    std::array<std::uint8_t, kResultGuard> bytes{};
+    bytes.fill(kGuardByte);
+    return bytes;
+}();
 constexpr std::int64_t kMaxCapacity = std::int64_t{1} << 24;
 constexpr std::uint32_t kMaxFunctions = 4096;
 constexpr int kMaxArguments = 10;  // 3 bits each in a 32-bit type word
@@ -123,19 +130,35 @@ std::string check_descriptor(const FunctionDescriptor& row, std::string* name) {
     return {};
 }
 
-// Disarms the host's fault countdown when a call or a load ends, whichever way it ends:
-// a countdown the operation did not use must not fail an allocation of the next one.
-// Sets *v to `count` copies of `value` in a block of exactly that size, keeping the block
-// when its size already fits: a read beyond the end stays a read beyond an allocation.
-template <typename T>
-void assign_exact(std::vector<T>* v, std::size_t count, const T& value) {
-    if (v->size() == count && v->capacity() == count) {
-        std::fill(v->begin(), v->end(), value);
-    } else {
-        std::vector<T>(count, value).swap(*v);
+// Whether two small records hold the same bytes, compared a word at a time in line (a
+// library call per record would cost more than the comparison).
+template <std::size_t Bytes>
+bool same_bytes(const void* a, const void* b) {
+    static_assert(Bytes % 8 == 0);
+    std::uint64_t difference = 0;
+#pragma GCC unroll 8
+    for (std::size_t at = 0; at < Bytes; at += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, static_cast<const unsigned char*>(a) + at, 8);
+        std::memcpy(&y, static_cast<const unsigned char*>(b) + at, 8);
+        difference |= x ^ y;
     }
+    return difference == 0;
 }
 
+constexpr std::array<std::uint64_t, 4> kZeroWords{};
+
+// Gives *v exactly `count` elements in a block of exactly that size, keeping the block
+// (and whatever it holds) when it already fits: a read beyond the end stays a read beyond
+// an allocation.
+template <typename T>
+void size_exactly(std::vector<T>* v, std::size_t count) {
+    if (v->size() != count || v->capacity() != count) std::vector<T>(count).swap(*v);
+}
+
+// Disarms the host's fault countdown when a call or a load ends, whichever way it ends:
+// a countdown the operation did not use must not fail an allocation of the next one.
 class DisarmAtEnd {
 public:
     explicit DisarmAtEnd(Host& host) : host_(host) {}
@@ -332,16 +355,16 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
     outcome.number_written = false;
     outcome.text.clear();
     outcome.length = 0;
-    outcome.flags.clear();
     const FunctionDescriptor& row = function.descriptor;
     outcome.character = row.result_type == RESULT_CHARACTER;
     const int n = static_cast<int>(args.size());
-    if (n < row.min_args || n > row.max_args) {
+    if (n < row.min_args || n > row.max_args || n > kMaxArguments) {
         outcome.error = function.name + " takes " +
                         (row.min_args == row.max_args
                              ? std::to_string(row.min_args)
                              : std::to_string(row.min_args) + " to " + std::to_string(row.max_args)) +
                         " arguments, not " + std::to_string(n);
+        outcome.flags.clear();
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -350,54 +373,75 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
         if ((type == ARG_NUMERIC && !numeric) || (type == ARG_CHARACTER && numeric)) {
             outcome.error = "argument " + std::to_string(i + 1) + " of " + function.name +
                             " must be " + (type == ARG_NUMERIC ? "a number" : "a text");
+            outcome.flags.clear();
             return;
         }
     }
     for (int i = 0; i < n; ++i) {
         if (args[i].reported_length && *args[i].reported_length > static_cast<std::int64_t>(args[i].text.size())) {
             outcome.error = "argument " + std::to_string(i + 1) + " reports more bytes than its text holds";
+            outcome.flags.clear();
             return;
         }
     }
     if (outcome.character && (capacity < 0 || capacity > kMaxCapacity)) {
         outcome.error = "result capacity out of range";
+        outcome.flags.clear();
         return;
     }
 
     // A call made from inside a callback gets scratch of its own; otherwise the
-    // runtime's is reused.
-    CallScratch local;
-    CallScratch& scratch = scratch_.busy ? local : scratch_;
+    // runtime's is reused (and nothing is built for the nested case).
+    std::unique_ptr<CallScratch> nested;
+    if (scratch_.busy) nested = std::make_unique<CallScratch>();
+    CallScratch& scratch = nested ? *nested : scratch_;
     struct BusyWhileCalling {
         CallScratch& scratch;
         explicit BusyWhileCalling(CallScratch& s) : scratch(s) { scratch.busy = true; }
         ~BusyWhileCalling() { scratch.busy = false; }
     } busy(scratch);
 
-    // The call block with its argument slots, the values and the texts.
+    // The call block with its argument slots, the values and the texts. Every word of
+    // them is written here, so the blocks are only resized, never cleared first.
     const std::size_t count = static_cast<std::size_t>(n);
-    const std::size_t call_bytes = offsetof(FunctionCall, args) + sizeof(ArgumentSlot) * count;
-    std::vector<std::uint64_t>& call_storage = scratch.call_storage;
-    assign_exact<std::uint64_t>(&call_storage, (call_bytes + 7) / 8, 0);
-    auto* call = reinterpret_cast<FunctionCall*>(call_storage.data());
-    call->arg_count = n;
-    std::vector<double>& numbers = scratch.numbers;
-    std::vector<TextArgument>& texts = scratch.texts;
-    assign_exact(&numbers, count, 0.0);
-    assign_exact(&texts, count, TextArgument{});
+    static_assert(offsetof(FunctionCall, args) % 8 == 0 && sizeof(ArgumentSlot) % 8 == 0);
+    size_exactly(&scratch.call_storage, (offsetof(FunctionCall, args) + sizeof(ArgumentSlot) * count) / 8);
+    size_exactly(&scratch.numbers, count);
+    size_exactly(&scratch.texts, count);
     if (scratch.text_storage.size() < count) {
         scratch.text_storage.resize(count);
         scratch.text_sizes.resize(count, 0);
     }
-    for (int i = 0; i < n; ++i) {
+    auto* call = reinterpret_cast<FunctionCall*>(scratch.call_storage.data());
+    double* const numbers = scratch.numbers.data();
+    TextArgument* const texts = scratch.texts.data();
+    std::memset(call, 0, offsetof(FunctionCall, args));
+    call->arg_count = n;
+    // What the host wrote for each argument, kept on the stack to compare after the call.
+    // Everything is held and stored as whole words: a record assembled from narrower
+    // stores and read back at once stalls the processor.
+    struct Written {
+        std::uint64_t slot_head;  // slot type, flags 0, six zero bytes
+        const void* value;
+        double number;
+        std::int64_t text_length;
+        const char* text;
+    };
+    Written written[kMaxArguments];
+    static_assert(offsetof(ArgumentSlot, type) == 0 && sizeof(ArgumentSlot) == 16 &&
+                  offsetof(ArgumentSlot, value) == 8);
+    for (std::size_t i = 0; i < count; ++i) {
         const Argument& argument = args[i];
-        ArgumentSlot& slot = call->args[i];
-        if (argument.type == Argument::Type::Numeric) {
-            slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_NUMERIC;
-            numbers[i] = argument.number;
-            slot.value = &numbers[i];
+        Written& w = written[i];
+        const bool numeric = argument.type == Argument::Type::Numeric;
+        w.slot_head = argument.slot_type != 0 ? argument.slot_type : numeric ? SLOT_NUMERIC : SLOT_CHARACTER;
+        w.number = 0.0;
+        w.text_length = 0;
+        w.text = nullptr;
+        if (numeric) {
+            w.number = argument.number;
+            w.value = &numbers[i];
         } else {
-            slot.type = argument.slot_type != 0 ? argument.slot_type : SLOT_CHARACTER;
             const std::size_t size = argument.text.size();
             std::unique_ptr<char[]>& storage = scratch.text_storage[i];
             if (!storage || scratch.text_sizes[i] != size) {
@@ -405,14 +449,17 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
                 scratch.text_sizes[i] = size;
             }
             std::memcpy(storage.get(), argument.text.data(), size);
-            texts[i].length = argument.reported_length.value_or(static_cast<std::int64_t>(size));
-            texts[i].text = storage.get();
-            slot.value = &texts[i];
+            w.text_length = argument.reported_length.value_or(static_cast<std::int64_t>(size));
+            w.text = storage.get();
+            w.value = &texts[i];
         }
+        const std::uint64_t slot_words[2] = {w.slot_head, reinterpret_cast<std::uintptr_t>(w.value)};
+        std::memcpy(&call->args[i], slot_words, sizeof slot_words);
+        numbers[i] = w.number;
+        std::memset(texts[i].not_read, 0, sizeof texts[i].not_read);
+        texts[i].length = w.text_length;
+        texts[i].text = w.text;
     }
-    scratch.call_before = call_storage;
-    scratch.numbers_before = numbers;
-    scratch.texts_before = texts;
 
     double number = std::bit_cast<double>(UNTOUCHED_RESULT_BITS);
     TextResult text_result{capacity, -1, nullptr};
@@ -424,7 +471,7 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
             scratch.buffer_size = size;
         }
         std::memset(scratch.buffer.get(), kResultPoison, size);
-        std::memset(scratch.buffer.get() + size, kGuardByte, kResultGuard);
+        std::memcpy(scratch.buffer.get() + size, kGuardBytes.data(), kResultGuard);
         text_result.buffer = reinterpret_cast<char*>(scratch.buffer.get());
         result = &text_result;
     }
@@ -441,29 +488,45 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
     auto fault = [&](std::string what) {
         host_.record({EntryKind::Fault, 0, 0, {}, function.name + ": " + what});
     };
-    outcome.flags.resize(count);
-    for (int i = 0; i < n; ++i) {
-        outcome.flags[i] = call->args[i].flags;
-        call->args[i].flags &= static_cast<std::uint8_t>(~FLAG_REJECTED);
-    }
-    if (call_storage != scratch.call_before) fault("the callback wrote into the call block");
-    if (host_.live_pools() > pools_before) fault("the callback left a memory pool live");
-    for (int i = 0; i < n; ++i) {
-        if (std::memcmp(&numbers[i], &scratch.numbers_before[i], sizeof(double)) != 0 ||
-            std::memcmp(&texts[i], &scratch.texts_before[i], sizeof(TextArgument)) != 0 ||
-            (args[i].type == Argument::Type::Character &&
-             std::memcmp(scratch.text_storage[i].get(), args[i].text.data(), args[i].text.size()) != 0)) {
-            fault("the callback wrote into argument " + std::to_string(i + 1));
+    // The call block, the values and the text records are compared with what the host
+    // wrote, word by word in line; the texts with the arguments they were copied from.
+    // Faults are journaled in a fixed order: call block, pools, then each argument.
+    if (outcome.flags.size() != count) outcome.flags.resize(count);
+    bool call_block_kept = call->arg_count == n && call->padding == 0 &&
+                           same_bytes<sizeof call->host_data>(call->host_data, kZeroWords.data());
+    // A slot is read as its two words (type, flags and six zero bytes; the value
+    // pointer) and compared with the host's, the rejected bit aside.
+    constexpr std::uint64_t kRejectedBit = std::uint64_t{FLAG_REJECTED} << (8 * offsetof(ArgumentSlot, flags));
+    unsigned arguments_written = 0;  // bit i: the callback wrote into argument i
+    for (std::size_t i = 0; i < count; ++i) {
+        const Written& w = written[i];
+        std::uint64_t words[2];
+        std::memcpy(words, &call->args[i], sizeof words);
+        outcome.flags[i] = static_cast<std::uint8_t>(words[0] >> (8 * offsetof(ArgumentSlot, flags)));
+        call_block_kept = call_block_kept && (((words[0] & ~kRejectedBit) ^ w.slot_head) |
+                                              (words[1] ^ reinterpret_cast<std::uintptr_t>(w.value))) == 0;
+        std::uint64_t text_words[3];
+        std::memcpy(text_words, &texts[i], sizeof text_words);
+        static_assert(sizeof(TextArgument) == sizeof text_words);
+        const bool text_kept = (text_words[0] | (text_words[1] ^ static_cast<std::uint64_t>(w.text_length)) |
+                                (text_words[2] ^ reinterpret_cast<std::uintptr_t>(w.text))) == 0;
+        const Argument& argument = args[i];
+        if (!same_bytes<sizeof(double)>(&numbers[i], &w.number) || !text_kept ||
+            (argument.type == Argument::Type::Character &&
+             std::memcmp(w.text, argument.text.data(), argument.text.size()) != 0)) {
+            arguments_written |= 1u << i;
         }
+    }
+    if (!call_block_kept) fault("the callback wrote into the call block");
+    if (host_.live_pools() > pools_before) fault("the callback left a memory pool live");
+    for (std::size_t i = 0; arguments_written != 0; ++i, arguments_written >>= 1) {
+        if ((arguments_written & 1u) != 0) fault("the callback wrote into argument " + std::to_string(i + 1));
     }
 
     if (outcome.character) {
         const unsigned char* buffer = scratch.buffer.get();
-        for (std::size_t i = 0; i < kResultGuard; ++i) {
-            if (buffer[size + i] != kGuardByte) {
-                fault("the callback wrote past the result's capacity");
-                break;
-            }
+        if (!same_bytes<kResultGuard>(buffer + size, kGuardBytes.data())) {
+            fault("the callback wrote past the result's capacity");
         }
         if (text_result.capacity != capacity || text_result.buffer != reinterpret_cast<const char*>(buffer)) {
             fault("the callback changed the result's capacity or buffer");

@@ -122,11 +122,8 @@ private:
     // the sanitizers; the block is replaced only when the length changes.
     struct CallScratch {
         std::vector<std::uint64_t> call_storage;
-        std::vector<std::uint64_t> call_before;
         std::vector<double> numbers;
-        std::vector<double> numbers_before;
         std::vector<TextArgument> texts;
-        std::vector<TextArgument> texts_before;
         std::vector<std::unique_ptr<char[]>> text_storage;
         std::vector<std::size_t> text_sizes;
         std::unique_ptr<unsigned char[]> buffer;

@@ -72,6 +72,67 @@ void append_formatted(std::string* out, const char* directive, ...) {
     va_end(args);
 }
 
+// A directive as parsed: its flags, width and precision. The common conversions are
+// written from it directly; the others go through the C library with the rebuilt text.
+struct Conversion {
+    bool left = false;     // '-'
+    bool plus = false;     // '+'
+    bool space = false;    // ' '
+    bool alternate = false; // '#'
+    bool zero = false;     // '0'
+    long long width = 0;
+    long long precision = -1;  // -1: none
+    bool direct = true;    // false: width or precision too large to write here
+};
+
+void pad(std::string* out, long long count, char c) {
+    if (count > 0) out->append(static_cast<std::size_t>(count), c);
+}
+
+// %d %i %u %x %X %o as printf writes them: sign or base prefix, zeros up to the precision
+// (or up to the width with the '0' flag and no precision), then the digits, in a field
+// of the width.
+void write_integer(std::string* out, const Conversion& c, char conversion, unsigned long long magnitude,
+                   bool negative) {
+    char digits[32];
+    int n = 0;
+    const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+    const char* symbols = conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (unsigned long long v = magnitude; v != 0; v /= base) digits[n++] = symbols[v % base];
+    char prefix[2];
+    int prefix_length = 0;
+    if (conversion == 'd' || conversion == 'i') {
+        if (negative) prefix[prefix_length++] = '-';
+        else if (c.plus) prefix[prefix_length++] = '+';
+        else if (c.space) prefix[prefix_length++] = ' ';
+    } else if (c.alternate && magnitude != 0 && base == 16) {
+        prefix[prefix_length++] = '0';
+        prefix[prefix_length++] = conversion;
+    }
+    // Digits at least as many as the precision; no precision means at least one digit.
+    long long least = c.precision < 0 ? 1 : c.precision;
+    if (c.alternate && base == 8 && least <= n) least = n + 1;  // octal leads with a 0
+    long long zeros = least > n ? least - n : 0;
+    long long used = prefix_length + zeros + n;
+    if (c.zero && !c.left && c.precision < 0 && used < c.width) {
+        zeros += c.width - used;
+        used = c.width;
+    }
+    if (!c.left) pad(out, c.width - used, ' ');
+    out->append(prefix, static_cast<std::size_t>(prefix_length));
+    pad(out, zeros, '0');
+    while (n > 0) *out += digits[--n];
+    if (c.left) pad(out, c.width - used, ' ');
+}
+
+// %s and %c: the bytes (at most the precision's count for %s) in a field of the width.
+void write_bytes(std::string* out, const Conversion& c, const char* text, std::size_t length) {
+    const auto used = static_cast<long long>(length);
+    if (!c.left) pad(out, c.width - used, ' ');
+    out->append(text, length);
+    if (c.left) pad(out, c.width - used, ' ');
+}
+
 }  // namespace
 
 std::string format_host_text(const char* format, va_list args) {
@@ -83,10 +144,10 @@ std::string format_host_text(const char* format, va_list args) {
     return out;
 }
 
-void append_host_text(std::string* out, const char* format, va_list args) {
+// The arguments are read straight from the caller's list (which the caller may not use
+// afterwards): a copy of a list va_start has just written stalls the processor.
+void append_host_text(std::string* out, const char* format, va_list ap) {
     if (format == nullptr) return;
-    va_list ap;
-    va_copy(ap, args);
     const char* p = format;
     while (*p != '\0') {
         if (*p != '%') {
@@ -109,28 +170,79 @@ void append_host_text(std::string* out, const char* format, va_list args) {
         // '*' values are written into the directive as digits. A negative width is a '-'
         // flag and its magnitude (written as digits it reads the same way); a negative
         // precision counts as no precision at all, so ".*" is dropped.
-        Directive directive;
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr) directive.add(*p++);
+        // The directive is parsed once; its text for the C library is rebuilt only for
+        // a conversion the host does not write itself ('*' values written as digits).
+        Conversion c;
+        // Widths and precisions of up to 9 digits are written here; longer ones go to
+        // the C library, which refuses what does not fit an int.
+        constexpr long long kDirectLimit = 999'999'999;
+        auto read_count = [&p, &c]() {
+            long long value = 0;
+            for (; *p >= '0' && *p <= '9'; ++p) {
+                if (value <= kDirectLimit) value = value * 10 + (*p - '0');
+            }
+            if (value > kDirectLimit) c.direct = false;
+            return value;
+        };
+        for (bool flag = true; flag; ++p) {
+            switch (*p) {
+                case '-': c.left = true; break;
+                case '+': c.plus = true; break;
+                case ' ': c.space = true; break;
+                case '#': c.alternate = true; break;
+                case '0': c.zero = true; break;
+                default: flag = false; --p; break;
+            }
+        }
+        const char* const flags_end = p;
+        bool star_width = false;
+        int width_value = 0;
         if (*p == '*') {
-            directive.add_number(va_arg(ap, int));
+            star_width = true;
+            width_value = va_arg(ap, int);
+            if (width_value < 0) c.left = true;
+            c.width = width_value < 0 ? -static_cast<long long>(width_value) : width_value;
+            if (c.width > kDirectLimit) c.direct = false;
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') directive.add(*p++);
+            c.width = read_count();
         }
+        const char* const width_end = p;
+        bool star_precision = false;
+        int precision_value = -1;
         if (*p == '.') {
             ++p;
             if (*p == '*') {
-                const int precision = va_arg(ap, int);
-                if (precision >= 0) {
-                    directive.add('.');
-                    directive.add_number(precision);
+                star_precision = true;
+                precision_value = va_arg(ap, int);
+                if (precision_value >= 0) {
+                    c.precision = precision_value;
+                    if (c.precision > kDirectLimit) c.direct = false;
                 }
                 ++p;
             } else {
-                directive.add('.');
-                while (*p >= '0' && *p <= '9') directive.add(*p++);
+                c.precision = read_count();
             }
         }
+        const char* const precision_end = p;
+        auto rebuild = [&]() {
+            Directive directive;
+            for (const char* q = start + 1; q < flags_end; ++q) directive.add(*q);
+            if (star_width) {
+                directive.add_number(width_value);
+            } else {
+                for (const char* q = flags_end; q < width_end; ++q) directive.add(*q);
+            }
+            if (star_precision) {
+                if (precision_value >= 0) {
+                    directive.add('.');
+                    directive.add_number(precision_value);
+                }
+            } else {
+                for (const char* q = width_end; q < precision_end; ++q) directive.add(*q);
+            }
+            return directive;
+        };
         enum { NONE, HH, H, L, LL, Z, J, T, LD } length = NONE;
         if (p[0] == 'h' && p[1] == 'h') { length = HH; p += 2; }
         else if (*p == 'h') { length = H; ++p; }
@@ -155,6 +267,13 @@ void append_host_text(std::string* out, const char* format, va_list args) {
                 else v = va_arg(ap, int);
                 if (length == HH) v = static_cast<signed char>(v);
                 if (length == H) v = static_cast<short>(v);
+                if (c.direct) {
+                    const unsigned long long magnitude =
+                        v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+                    write_integer(out, c, conversion, magnitude, v < 0);
+                    break;
+                }
+                Directive directive = rebuild();
                 directive.add('l');
                 directive.add('l');
                 directive.add('d');
@@ -171,6 +290,11 @@ void append_host_text(std::string* out, const char* format, va_list args) {
                 else v = va_arg(ap, unsigned int);
                 if (length == HH) v = static_cast<unsigned char>(v);
                 if (length == H) v = static_cast<unsigned short>(v);
+                if (c.direct) {
+                    write_integer(out, c, conversion, v, false);
+                    break;
+                }
+                Directive directive = rebuild();
                 directive.add('l');
                 directive.add('l');
                 directive.add(conversion);
@@ -179,12 +303,26 @@ void append_host_text(std::string* out, const char* format, va_list args) {
             }
             case 'c': {
                 const int v = va_arg(ap, int);
+                if (c.direct && !c.zero && length == NONE) {
+                    const char byte = static_cast<char>(static_cast<unsigned char>(v));
+                    write_bytes(out, c, &byte, 1);
+                    break;
+                }
+                Directive directive = rebuild();
                 directive.add('c');
                 append_formatted(out, directive.c_str(), v);
                 break;
             }
             case 's': {
                 const char* v = va_arg(ap, const char*);
+                if (c.direct && !c.zero && length == NONE) {
+                    const char* text = v != nullptr ? v : "(null)";
+                    const std::size_t n = c.precision < 0 ? std::strlen(text)
+                                                          : strnlen(text, static_cast<std::size_t>(c.precision));
+                    write_bytes(out, c, text, n);
+                    break;
+                }
+                Directive directive = rebuild();
                 directive.add('s');
                 append_formatted(out, directive.c_str(), v != nullptr ? v : "(null)");
                 break;
@@ -197,6 +335,7 @@ void append_host_text(std::string* out, const char* format, va_list args) {
             case 'G':
             case 'a':
             case 'A': {
+                Directive directive = rebuild();
                 if (length == LD) {
                     const long double v = va_arg(ap, long double);
                     directive.add('L');
@@ -211,6 +350,7 @@ void append_host_text(std::string* out, const char* format, va_list args) {
             }
             case 'p': {
                 const void* v = va_arg(ap, const void*);
+                Directive directive = rebuild();
                 directive.add('p');
                 append_formatted(out, directive.c_str(), v);
                 break;
@@ -220,7 +360,6 @@ void append_host_text(std::string* out, const char* format, va_list args) {
                 break;
         }
     }
-    va_end(ap);
 }
 
 }  // namespace refhost

@@ -13,7 +13,8 @@ namespace refhost {
 std::string format_host_text(const char* format, va_list args);
 
 // The same, appended to *out in one pass: a caller that keeps *out formats without
-// allocating once it has grown to its longest text.
+// allocating once it has grown to its longest text. The arguments are read from `args`
+// itself, which the caller may only end afterwards.
 void append_host_text(std::string* out, const char* format, va_list args);
 
 }  // namespace refhost

@@ -26,3 +26,7 @@ inline constexpr int kFormatTableSize = 1030;
 
 // Sorted by name in byte order; a name with both kinds has two adjacent rows.
 extern const FormatRow kFormatTable[kFormatTableSize];
+
+// The first row whose name, written in the host's encoding, equals `name` once
+// blank-padded; null when none does (or for a null or empty name).
+const FormatRow* find_format_row(const char* name, int length);

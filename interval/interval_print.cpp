@@ -112,50 +112,6 @@ void set_format(const char* format, std::int16_t long_width, std::int16_t short_
     if (short_out != nullptr) *short_out = short_width;
 }
 
-// The row of a format name (trailing blanks ignored) compared in the host encoding, or
-// null. Format names are ASCII, so the row is first looked up by name and checked in the
-// host's encoding; when that finds nothing the whole table is compared row by row, each
-// row's name put into the host encoding.
-const FormatRow* find_format_row(const char* name, int length) {
-    if (name == nullptr || length <= 0) return nullptr;
-    auto matches = [name, length](const FormatRow& row) {
-        char encoded[32];
-        int encoded_length = static_cast<int>(sizeof encoded);
-        const int row_length = static_cast<int>(std::strlen(row.name));
-        if (host_transcode_name(row.name, row_length, encoded, &encoded_length) != 0) return false;
-        if (encoded_length < 0 || encoded_length > static_cast<int>(sizeof encoded)) return false;
-        return compare_blank_padded(encoded, static_cast<std::uint64_t>(encoded_length), name,
-                                    static_cast<std::uint64_t>(length)) == 0;
-    };
-    const auto trimmed = static_cast<std::size_t>(
-        length_without_trailing_blanks(name, static_cast<std::uint64_t>(length)));
-    if (trimmed > 0 && trimmed < sizeof FormatRow::name) {
-        int low = 0;
-        int high = kFormatTableSize;
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            const FormatRow& row = kFormatTable[mid];
-            const std::size_t row_length = std::strlen(row.name);
-            int c = std::memcmp(row.name, name, row_length < trimmed ? row_length : trimmed);
-            if (c == 0) c = row_length < trimmed ? -1 : row_length > trimmed ? 1 : 0;
-            if (c < 0) {
-                low = mid + 1;
-            } else {
-                high = mid;
-            }
-        }
-        if (low < kFormatTableSize && std::strlen(kFormatTable[low].name) == trimmed &&
-            std::memcmp(kFormatTable[low].name, name, trimmed) == 0 &&
-            matches(kFormatTable[low])) {
-            return &kFormatTable[low];
-        }
-    }
-    for (const FormatRow& row : kFormatTable) {
-        if (matches(row)) return &row;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int interval_spec_of_kind(int kind, IntervalSpec* interval) {

@@ -252,6 +252,56 @@ TEST(Calls, BadArgumentListsAreRefusedBeforeTheCallback) {
     }
 }
 
+// Every check the host makes after a call fires for the misdeed it guards against, on a
+// runtime that reuses its call block, argument copies and result buffer from call to
+// call; a well-behaved call after each misdeed finds everything rebuilt and is clean.
+TEST(Calls, EveryCheckAfterACallFires) {
+    Runtime runtime;
+    ASSERT_NE(load(runtime, std::string(CAL_TEST_MODULE_DIR) + "/test_module_misdeeds.so"), nullptr);
+    const FunctionEntry& tstbad = *runtime.find("TSTBAD");
+    struct Case {
+        int misdeed;
+        const char* fault;  // the words of the one fault journaled, or null for none
+    };
+    constexpr Case kCases[] = {
+        {1, "wrote past the result's capacity"},
+        {2, "wrote into the call block"},
+        {3, "wrote into the call block"},
+        {4, "wrote into the call block"},
+        {5, "wrote into the call block"},
+        {6, "wrote into the call block"},
+        {7, "wrote into argument 1"},
+        {8, "wrote into argument 2"},
+        {9, "wrote into argument 2"},
+        {10, "changed the result's capacity or buffer"},
+        {11, "stored a result length outside 0 to the capacity"},
+        {12, "left a memory pool live"},
+        {13, nullptr},
+    };
+    refhost::Host& host = runtime.host();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("misdeed " + std::to_string(c.misdeed));
+        for (const std::int64_t capacity : {std::int64_t{200}, std::int64_t{3}}) {
+            const std::size_t before = host.faults().size();
+            const auto outcome = runtime.call(tstbad, {num(c.misdeed), text("abc")}, capacity);
+            EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+            const auto faults = host.faults();
+            if (c.fault == nullptr) {
+                EXPECT_EQ(faults.size(), before);
+                EXPECT_EQ(outcome.flags, (std::vector<std::uint8_t>{1, 0}));
+            } else {
+                ASSERT_EQ(faults.size(), before + 1);
+                EXPECT_NE(faults.back().text.find(c.fault), std::string::npos) << faults.back().text;
+                EXPECT_EQ(faults.back().text.rfind("TSTBAD: ", 0), 0u) << faults.back().text;
+            }
+            const auto clean = runtime.call(tstbad, {num(0), text("abc")}, capacity);
+            EXPECT_EQ(host.faults().size(), faults.size());
+            EXPECT_EQ(clean.text, "OK");
+            EXPECT_EQ(clean.flags, (std::vector<std::uint8_t>{0, 0}));
+        }
+    }
+}
+
 TEST(Stubs, PlainServiceMarksOnlyItsGroupAndKeepsArguments) {
     Runtime runtime;
     ASSERT_NE(load(runtime), nullptr);

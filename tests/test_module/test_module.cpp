@@ -138,6 +138,49 @@ enum Action {
     return CALL_OK;
 }
 
+// TSTBAD(misdeed, text): answers "OK" after doing what the misdeed number says, each a
+// thing a callback may not do, for the host's checks after a call to catch (built with
+// TEST_MODULE_MISDEEDS).
+enum Misdeed {
+    MISDEED_NONE = 0,
+    MISDEED_PAST_CAPACITY = 1,    // writes the byte after the result's capacity
+    MISDEED_HOST_DATA = 2,        // writes into the call block's host bytes
+    MISDEED_ARG_COUNT = 3,        // changes the call block's argument count
+    MISDEED_SLOT_TYPE = 4,        // changes argument 1's slot type
+    MISDEED_SLOT_FLAGS = 5,       // sets a flag bit other than the rejected bit
+    MISDEED_SLOT_VALUE = 6,       // points argument 2's slot elsewhere
+    MISDEED_NUMBER = 7,           // writes into argument 1's value
+    MISDEED_TEXT_RECORD = 8,      // writes into argument 2's length
+    MISDEED_TEXT_BYTES = 9,       // writes into argument 2's text
+    MISDEED_CAPACITY = 10,        // changes the result's capacity
+    MISDEED_LENGTH = 11,          // stores a length above the capacity
+    MISDEED_POOL = 12,            // leaves a memory pool live
+    MISDEED_REJECTED_ONLY = 13,   // sets only the rejected bit of argument 1: allowed
+};
+
+[[maybe_unused]] CallStatus tstbad(FunctionCall* call, void* result) {
+    auto* out = static_cast<TextResult*>(result);
+    write_text_result(out, "OK", 2);
+    auto* text = static_cast<TextArgument*>(call->args[1].value);
+    switch (double_to_int32(numeric_argument(call, 0))) {
+        case MISDEED_PAST_CAPACITY: out->buffer[out->capacity] = 'x'; break;
+        case MISDEED_HOST_DATA: call->host_data[5] = 1; break;
+        case MISDEED_ARG_COUNT: call->arg_count = 1; break;
+        case MISDEED_SLOT_TYPE: call->args[0].type = 5; break;
+        case MISDEED_SLOT_FLAGS: call->args[0].flags |= 2; break;
+        case MISDEED_SLOT_VALUE: call->args[1].value = call->args[0].value; break;
+        case MISDEED_NUMBER: *static_cast<double*>(call->args[0].value) += 1; break;
+        case MISDEED_TEXT_RECORD: text->length -= 1; break;
+        case MISDEED_TEXT_BYTES: const_cast<char*>(text->text)[0] ^= 0x20; break;
+        case MISDEED_CAPACITY: out->capacity -= 1; break;
+        case MISDEED_LENGTH: out->length = out->capacity + 1; break;
+        case MISDEED_POOL: host_pool_create(0, 0, 0); break;
+        case MISDEED_REJECTED_ONLY: flag_argument(call, 0); break;
+        default: break;
+    }
+    return CALL_OK;
+}
+
 // Built a second and third time with TEST_MODULE_FAULT set, to give the loader a module
 // to refuse: 1 a descriptor row without its 0x42 constant, 2 a callback list that is one
 // callback short.
@@ -150,7 +193,12 @@ enum Action {
     return row;
 }
 
-#ifdef TEST_MODULE_STANDIN
+#if defined(TEST_MODULE_MISDEEDS)
+constexpr FunctionDescriptor kTable[] = {
+    make_descriptor("TSTBAD", 2, 2, RESULT_CHARACTER, argument_types({ARG_NUMERIC, ARG_CHARACTER})),
+};
+constexpr FunctionCallback kCallbacks[] = {&tstbad};
+#elif defined(TEST_MODULE_STANDIN)
 constexpr FunctionDescriptor kTable[] = {
     make_descriptor("INTSHIFT", 1, 1, RESULT_CHARACTER, argument_types({ARG_CHARACTER})),
     make_descriptor("INTTEST", 1, 1, RESULT_NUMERIC, argument_types({ARG_CHARACTER})),
