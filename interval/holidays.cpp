@@ -90,6 +90,30 @@ bool builtin_holiday_can_fall_in(std::int32_t code, double month) {
 
 namespace {
 
+constexpr std::uint32_t month_mask(int month) {
+    std::uint32_t mask = 0;
+    for (int row = 0; row < BUILTIN_HOLIDAY_COUNT; ++row) {
+        const HolidayRule& rule = BUILTIN_HOLIDAY_TABLE[row].rule;
+        const bool falls = rule.kind == HolidayRuleKind::Easter ? month == 3 || month == 4 : month == rule.month;
+        if (falls) mask |= std::uint32_t{1} << row;
+    }
+    return mask;
+}
+
+constexpr std::uint32_t kHolidaysOfMonth[13] = {
+    0,  month_mask(1), month_mask(2), month_mask(3), month_mask(4),  month_mask(5),  month_mask(6),
+    month_mask(7), month_mask(8), month_mask(9), month_mask(10), month_mask(11), month_mask(12),
+};
+
+}  // namespace
+
+std::uint32_t builtin_holidays_of_month(double month) {
+    if (!(month >= 1 && month <= 12) || month != static_cast<double>(static_cast<int>(month))) return 0;
+    return kHolidaysOfMonth[static_cast<int>(month)];
+}
+
+namespace {
+
 // Weeks that begin on each weekday: the records of "WEEK.1" (Sunday) to "WEEK.7"
 // (Saturday), built directly.
 consteval IntervalSpec week_starting_on(int weekday) {
@@ -268,4 +292,21 @@ double holiday_date_by_name_wide(const char16_t* name, std::int64_t length, doub
     if (code == 0) return MISSING;
     if (check_year(&year, YEAR_MODE_EXPAND) != YEAR_VALID) return MISSING;
     return holiday_date_by_code_wide(code, year);
+}
+
+std::int32_t builtin_holiday_count_between(std::int32_t code, double start, double end) {
+    const auto held = [](double date) {
+        return date < FIRST_VALID_DATE ? FIRST_VALID_DATE : date > LAST_VALID_DATE ? LAST_VALID_DATE : date;
+    };
+    const std::int32_t first_year = double_to_int32(host_year(held(start)));
+    const std::int32_t last_year = double_to_int32(host_year(held(end)));
+    if (last_year < first_year) return 0;
+    const auto counts = [&](std::int32_t year) {
+        const double d = holiday_date_by_code_wide(code, year);
+        return d >= start && d <= end ? 1 : 0;
+    };
+    std::int32_t count = counts(first_year);
+    if (last_year == first_year) return count;
+    // A year between the two lies whole inside [start, end].
+    return count + (last_year - first_year - 1) + counts(last_year);
 }

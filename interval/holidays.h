@@ -82,6 +82,17 @@ const BuiltinHoliday* builtin_holiday(std::int32_t code);
 // Easter falls in March or April. Lets a caller skip rules that cannot match a date.
 bool builtin_holiday_can_fall_in(std::int32_t code, double month);
 
+// The holidays that can fall in a month (1 to 12) by builtin_holiday_can_fall_in, as a mask
+// with bit code - 20 set for each; 0 for any other month.
+std::uint32_t builtin_holidays_of_month(double month);
+
+// How many times a holiday falls from start to end (both included), by the UTF-16 edition's
+// rule: the years walked run from the year of start to the year of end, each date held into
+// the calendar first; whether an occurrence counts is decided on the dates as given. Every
+// rule keeps its date inside its own year and answers for every year of the calendar, so
+// only the first and the last year need their date: every year between them counts once.
+std::int32_t builtin_holiday_count_between(std::int32_t code, double start, double end);
+
 // ---- 8-bit edition ------------------------------------------------------------------------
 
 // The code of a name of exactly `length` bytes (callers pass it trimmed), compared with the
