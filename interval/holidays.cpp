@@ -3,6 +3,7 @@
 // day and year, how its month is read, how Easter is found) and in how they take the year.
 #include "interval/holidays.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "frame/calendar.h"
@@ -144,6 +145,8 @@ double week_begin(std::int32_t weekday, double start, double n) {
 struct HostCalendar {
     static double date(double month, double day, double year) { return host_mdy(month, day, year); }
     static double month_of(double date) { return host_month(date); }
+    // The month of the first day of `month`, made by date(month, 1, year).
+    static double month_of_first(double, double first) { return host_month(first); }
     static double easter(double year) { return easter_date_host(year); }
 };
 
@@ -151,6 +154,8 @@ struct HostCalendar {
 struct OwnCalendar {
     static double date(double month, double day, double year) { return date_from_mdy(month, day, year); }
     static double month_of(double date) { return month_of_date(date); }
+    // date_from_mdy takes the whole-number part of the month, and a valid first day is in it.
+    static double month_of_first(double month, double) { return std::trunc(month); }
     static double easter(double year) { return easter_date(year); }
 };
 
@@ -174,7 +179,7 @@ double nth_weekday(double n, std::int32_t weekday, double month, double year) {
         // its last such weekday in the calendar all the same): the last is the fourth.
         if (is_missing(result)) {
             result = week_begin(weekday, first, steps - 1.0);
-        } else if (Calendar::month_of(result) != Calendar::month_of(first)) {
+        } else if (Calendar::month_of(result) != Calendar::month_of_first(month, first)) {
             result -= 7.0;
         }
     }

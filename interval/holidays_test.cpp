@@ -161,6 +161,8 @@ TEST(HolidayRules, NthWeekdayArguments) {
         {5, 1, 2, 2021, day(2021, 2, 28)},   // the last Sunday of February
         {6, 1, 2, 2021, day(2021, 2, 28)},
         {2.7, 2, 5, 2021, day(2021, 5, 10)}, // a fraction is dropped
+        {5, 2, 5.5, 2021, day(2021, 5, 31)}, // of the month too
+        {5, 1, 2.9, 2021, day(2021, 2, 28)},
         {1, 8, 5, 2021, MISSING},
         {1, 0, 5, 2021, MISSING},
         {0, 2, 5, 2021, MISSING},            // no weekday before the first
