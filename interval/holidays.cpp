@@ -159,17 +159,42 @@ struct OwnCalendar {
     static double easter(double year) { return easter_date(year); }
 };
 
+// The modules' own calendar with the first day of one month known: a day of that month is
+// that first day plus the day's number less one, as date_from_mdy would count it (the day
+// numbers of a month run on without a gap); any other date is made as OwnCalendar makes it.
+struct MonthKnownCalendar : OwnCalendar {
+    double year;
+    double month;
+    double first_day;  // date_from_mdy(month, 1, year); MISSING when there is none
+
+    double date(double m, double day, double y) const {
+        if (y == year && m == month && !is_missing(first_day) && day >= 1.0 && day <= days_in_month() &&
+            day == std::trunc(day)) {
+            return first_day + (day - 1.0);
+        }
+        return OwnCalendar::date(m, day, y);
+    }
+
+    // At least 28; read only once the first day is known, so the month and year are valid.
+    double days_in_month() const {
+        constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int m = static_cast<int>(month);
+        if (m < 1 || m > 12) return 28.0;
+        return kLengths[m - 1] + (m == 2 && is_leap_year(static_cast<std::int64_t>(year)) ? 1 : 0);
+    }
+};
+
 // Weekday tests use the host's weekday service in both editions.
 bool weekday_is(double date, std::int32_t weekday) {
     return host_weekday(date) == static_cast<double>(weekday);
 }
 
 template <class Calendar>
-double nth_weekday(double n, std::int32_t weekday, double month, double year) {
+double nth_weekday(const Calendar& calendar, double n, std::int32_t weekday, double month, double year) {
     if (weekday < 1 || weekday > 7) return MISSING;
     if (!(n >= 1.0)) return MISSING;  // no weekday before the first; also a NaN
     const double count = n < 5.0 ? n : 5.0;
-    const double first = Calendar::date(month, 1.0, year);
+    const double first = calendar.date(month, 1.0, year);
     if (is_missing(first)) return MISSING;
     // The first of the month is itself the first such weekday, or the first one follows it.
     const double steps = weekday_is(first, weekday) ? count - 1.0 : count;
@@ -179,7 +204,7 @@ double nth_weekday(double n, std::int32_t weekday, double month, double year) {
         // its last such weekday in the calendar all the same): the last is the fourth.
         if (is_missing(result)) {
             result = week_begin(weekday, first, steps - 1.0);
-        } else if (Calendar::month_of(result) != Calendar::month_of_first(month, first)) {
+        } else if (calendar.month_of(result) != calendar.month_of_first(month, first)) {
             result -= 7.0;
         }
     }
@@ -188,14 +213,14 @@ double nth_weekday(double n, std::int32_t weekday, double month, double year) {
 
 // The date of a holiday in a year the caller has checked.
 template <class Calendar>
-double holiday_in_year(const HolidayRule& rule, double year) {
+double holiday_in_year(const Calendar& calendar, const HolidayRule& rule, double year) {
     double date = MISSING;
     switch (rule.kind) {
     case HolidayRuleKind::Easter:
-        date = Calendar::easter(year);
+        date = calendar.easter(year);
         break;
     case HolidayRuleKind::FixedDay:
-        date = Calendar::date(rule.month, rule.day, year);
+        date = calendar.date(rule.month, rule.day, year);
         if (!is_missing(date) && (rule.sunday_shift != 0 || rule.saturday_shift != 0)) {
             const double weekday = host_weekday(date);
             if (weekday == 1.0) date += rule.sunday_shift;
@@ -203,10 +228,10 @@ double holiday_in_year(const HolidayRule& rule, double year) {
         }
         break;
     case HolidayRuleKind::NthWeekday:
-        date = nth_weekday<Calendar>(rule.n, rule.weekday, rule.month, year);
+        date = nth_weekday(calendar, rule.n, rule.weekday, rule.month, year);
         break;
     case HolidayRuleKind::WeekAfterDay:
-        date = Calendar::date(rule.month, rule.day, year);
+        date = calendar.date(rule.month, rule.day, year);
         if (!is_missing(date)) date = week_begin(rule.weekday, date, 1.0);
         break;
     }
@@ -246,7 +271,7 @@ double holiday_date_by_code(std::int32_t code, double year) {
     if (expand_two_digit_year(&year, YEAR_MODE_EXPAND) != YEAR_VALID) return MISSING;
     const BuiltinHoliday* row = builtin_holiday(code);
     if (row == nullptr) return MISSING;
-    return holiday_in_year<HostCalendar>(row->rule, year);
+    return holiday_in_year(HostCalendar{}, row->rule, year);
 }
 
 double holiday_date_by_name(const char* text, std::int32_t length, double year) {
@@ -256,7 +281,7 @@ double holiday_date_by_name(const char* text, std::int32_t length, double year) 
 }
 
 double nth_weekday_of_month(double n, std::int32_t weekday, double month, double year) {
-    return nth_weekday<HostCalendar>(n, weekday, month, year);
+    return nth_weekday(HostCalendar{}, n, weekday, month, year);
 }
 
 // ---- UTF-16 edition ----------------------------------------------------------------------
@@ -267,11 +292,26 @@ double holiday_date_by_code_wide(std::int32_t code, double year) {
     if (whole < FIRST_VALID_YEAR || whole > LAST_VALID_YEAR) return MISSING;
     const BuiltinHoliday* row = builtin_holiday(code);
     if (row == nullptr) return MISSING;
-    return holiday_in_year<OwnCalendar>(row->rule, static_cast<double>(whole));
+    return holiday_in_year(OwnCalendar{}, row->rule, static_cast<double>(whole));
+}
+
+double holiday_date_in_month_wide(std::int32_t code, const HolidayMonth& known) {
+    if (is_missing(known.year)) return MISSING;
+    const std::int32_t whole = double_to_int32(known.year);
+    if (whole < FIRST_VALID_YEAR || whole > LAST_VALID_YEAR) return MISSING;
+    const BuiltinHoliday* row = builtin_holiday(code);
+    if (row == nullptr) return MISSING;
+    // The known first day serves only the year it was made for.
+    const MonthKnownCalendar calendar{{}, known.year, known.month, known.first_day};
+    return holiday_in_year(calendar, row->rule, static_cast<double>(whole));
+}
+
+HolidayMonth holiday_month_of(double year, double month) {
+    return {year, month, date_from_mdy(month, 1.0, year)};
 }
 
 double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, double year) {
-    return nth_weekday<OwnCalendar>(n, weekday, month, year);
+    return nth_weekday(OwnCalendar{}, n, weekday, month, year);
 }
 
 MessageJournal* open_holiday_journal() {

@@ -118,6 +118,21 @@ double nth_weekday_of_month(double n, std::int32_t weekday, double month, double
 // MISSING. Two-digit years are not expanded here.
 double holiday_date_by_code_wide(std::int32_t code, double year);
 
+// A month of a year and its first day (date_from_mdy(month, 1, year), MISSING when there is
+// none), for looking up several holidays of one month.
+struct HolidayMonth {
+    double year;
+    double month;
+    double first_day;
+};
+
+HolidayMonth holiday_month_of(double year, double month);
+
+// holiday_date_by_code_wide(code, known.year) for a holiday that can fall in known.month:
+// the same date, with the days of that month counted from its first day rather than made
+// anew.
+double holiday_date_in_month_wide(std::int32_t code, const HolidayMonth& known);
+
 // nth_weekday_of_month with the modules' own calendar.
 double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, double year);
 

@@ -292,3 +292,34 @@ TEST(HolidayRules, HolidaysOfAMonthAreThoseThatCanFallInIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the first day of a month known, every holiday's date is the one the rules make
+// anew: for every year, in the months it can fall in, and in every month of some years.
+TEST(HolidayRules, DatesWithTheMonthKnownAgreeWithTheRules) {
+    BoundHost bound;
+    for (int y = FIRST_VALID_YEAR; y <= LAST_VALID_YEAR; ++y) {
+        const bool every_month = y % 97 == 0 || y == FIRST_VALID_YEAR || y == LAST_VALID_YEAR;
+        for (int month = 1; month <= 12; ++month) {
+            const std::uint32_t can_fall = builtin_holidays_of_month(month);
+            if (can_fall == 0 && !every_month) continue;
+            const HolidayMonth known = holiday_month_of(y, month);
+            for (std::int32_t code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
+                if (!every_month && (can_fall >> (code - FIRST_HOLIDAY_CODE) & 1) == 0) continue;
+                const double want = holiday_date_by_code_wide(code, y);
+                const double got = holiday_date_in_month_wide(code, known);
+                if (!same_bits(got, want)) FAIL() << code << " " << month << " " << y << ": " << got << " " << want;
+            }
+        }
+    }
+    // Years the rules refuse.
+    for (const double year : {1581.0, 20001.0, MISSING, 2021.5}) {
+        EXPECT_TRUE(same_bits(holiday_date_in_month_wide(HOLIDAY_CHRISTMAS, holiday_month_of(year, 12)),
+                              holiday_date_by_code_wide(HOLIDAY_CHRISTMAS, year)))
+            << year;
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+}  // namespace

@@ -123,10 +123,15 @@ BuiltinsOnDate builtins_on(double date, double n) {
     BuiltinsOnDate found;
     const double year = year_of(date);
     if (is_missing(year)) return found;
-    // Only the holidays that can fall in the date's month, in code order.
-    for (std::uint32_t rows = builtin_holidays_of_month(host_month(date)); rows != 0; rows &= rows - 1) {
+    // Only the holidays that can fall in the date's month, in code order, their days
+    // counted from the month's first day.
+    const double month = host_month(date);
+    std::uint32_t rows = builtin_holidays_of_month(month);
+    if (rows == 0) return found;
+    const HolidayMonth known = holiday_month_of(year, month);
+    for (; rows != 0; rows &= rows - 1) {
         const std::int32_t code = FIRST_HOLIDAY_CODE + std::countr_zero(rows);
-        if (builtin_date(code, year) != date) continue;
+        if (holiday_date_in_month_wide(code, known) != date) continue;
         ++found.count;
         if (static_cast<double>(found.count) == n) found.nth_code = code;
     }
