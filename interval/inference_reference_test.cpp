@@ -282,7 +282,20 @@ TEST(InferenceReference, ThreeValuesAgreeWithTheParsedCandidates) {
         const double b = a + std::uniform_int_distribution<int>(1, 400)(random) * scale;
         const double c = b + std::uniform_int_distribution<int>(1, 400)(random) * scale;
         expect_same(a, b, c);
-        ++checked;
+        // The same with fractions of a day or a second, which the engine drops.
+        const double fraction = std::uniform_real_distribution<double>(0, 1)(random);
+        expect_same(a + fraction, b + fraction, c + 1 - 1e-13);
+        checked += 2;
+    }
+    // At the ends of the calendar, in days and in seconds.
+    const double first = FIRST_VALID_DAY;
+    const double last = LAST_VALID_DAY;
+    for (const double unit : {1.0, 86400.0}) {
+        expect_same(first * unit, (first + 31) * unit, (first + 59) * unit);
+        expect_same((first + 10) * unit, (first + 41) * unit, (first + 69) * unit);
+        expect_same((last - 60) * unit, (last - 30) * unit, last * unit);
+        expect_same((last - 365) * unit, (last - 181) * unit, last * unit);
+        expect_same((last - 19) * unit, (last - 9) * unit, last * unit);
     }
     EXPECT_GT(checked, 10000);
 }

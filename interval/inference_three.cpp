@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/host_services.h"
 #include "frame/missing.h"
 #include "interval/inference.h"
 #include "interval/inference_common.h"
@@ -40,12 +41,12 @@ bool equal_offsets(const IntervalSpec& q, const double (&starts)[3], const Three
            std::floor(offsets[1]) == std::floor(offsets[2]);
 }
 
-// Alignment of the three values to p with offsets counted in q below the limit: each is
-// its interval's start, or the starts ascend and the offsets are valid and equal.
-// *offsets_valid tells whether the starts ascended with valid offsets (equal or not).
-bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, double limit,
-             bool* offsets_valid = nullptr) {
-    const double starts[3] = {zintnx2(&p, v.x, 0), zintnx2(&p, v.y, 0), zintnx2(&p, v.z, 0)};
+// Alignment of the three values to intervals starting at `starts`, with offsets counted in
+// q below the limit: each is its interval's start, or the starts ascend and the offsets are
+// valid and equal. *offsets_valid tells whether the starts ascended with valid offsets
+// (equal or not).
+bool aligned_to_starts(const double (&starts)[3], const IntervalSpec& q, const Three& v, double limit,
+                       bool* offsets_valid = nullptr) {
     if (offsets_valid != nullptr) *offsets_valid = false;
     if (starts[0] == v.x && starts[1] == v.y && starts[2] == v.z) return true;
     if (!(starts[0] < starts[1] && starts[1] < starts[2])) return false;
@@ -53,6 +54,42 @@ bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, doubl
     const bool equal = equal_offsets(q, starts, v, limit, &valid);
     if (offsets_valid != nullptr) *offsets_valid = valid;
     return equal;
+}
+
+// The same for the intervals of p that hold the values.
+bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, double limit,
+             bool* offsets_valid = nullptr) {
+    const double starts[3] = {zintnx2(&p, v.x, 0), zintnx2(&p, v.y, 0), zintnx2(&p, v.z, 0)};
+    return aligned_to_starts(starts, q, v, limit, offsets_valid);
+}
+
+// The starts of the month, the half month and the ten days that hold each value, as zintnx2
+// gives them for MONTH, SEMIMONTH and TENDAY (their DT forms for datetimes), from one split
+// of each value's day by the host's date service: the days of a month follow one another,
+// so a start is the day less the days that lie before it in its period. False when a day
+// is outside the calendar or the host cannot split it; the caller then asks zintnx2.
+struct PeriodStarts {
+    double month[3];
+    double semimonth[3];
+    double tenday[3];
+};
+
+bool period_starts(bool datetime, const Three& v, PeriodStarts* out) {
+    const double values[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i) {
+        if (is_not_finite(values[i])) return false;
+        const double start = std::floor(values[i] + 1e-12);
+        const double day = datetime ? std::floor(start / 86400.0) : start;
+        if (!(day >= FIRST_VALID_DAY && day <= LAST_VALID_DAY)) return false;
+        int month = 0, mday = 0, year = 0;
+        if (host_date_to_mdy(&month, &mday, &year, day) != 0 || mday < 1 || mday > 31) return false;
+        const double first = day - (mday - 1);
+        const double unit = datetime ? 86400.0 : 1.0;
+        out->month[i] = first * unit;
+        out->semimonth[i] = (first + (mday > 15 ? 15 : 0)) * unit;
+        out->tenday[i] = (first + (mday > 20 ? 20 : mday > 10 ? 10 : 0)) * unit;
+    }
+    return true;
 }
 
 // The month ends: each value the last day of its month, or the days to the next month's
@@ -166,9 +203,13 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
     const IntervalSpec& month = candidate(CANDIDATE_MONTH, dt);
     const IntervalSpec& day = candidate(CANDIDATE_DAY, dt);
 
+    PeriodStarts starts{};
+    const bool split = period_starts(dt, v, &starts);
+
     // Month stage: month starts, or month ends when the starts' offsets differ.
     bool offsets_valid = false;
-    bool month_aligned = aligned(month, day, v, 31, &offsets_valid);
+    bool month_aligned = split ? aligned_to_starts(starts.month, day, v, 31, &offsets_valid)
+                               : aligned(month, day, v, 31, &offsets_valid);
     if (!month_aligned && offsets_valid) month_aligned = aligned_to_month_ends(month, day, v);
     if (month_aligned) {
         const BaseCounts months = counts_of(month, v);
@@ -177,12 +218,12 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
         if (try_fit(interval, CANDIDATE_QTR, CANDIDATE_MONTH, 3, dt, months, v)) return 0;
         if (try_fit(interval, CANDIDATE_MONTH, CANDIDATE_MONTH, 1, dt, months, v)) return 0;
     }
-    if (aligned(candidate(CANDIDATE_SEMIMONTH, dt), day, v, 15) && try_fit_alone(interval, CANDIDATE_SEMIMONTH, dt, v)) {
-        return 0;
-    }
-    if (aligned(candidate(CANDIDATE_TENDAY, dt), day, v, 10) && try_fit_alone(interval, CANDIDATE_TENDAY, dt, v)) {
-        return 0;
-    }
+    const bool semimonths = split ? aligned_to_starts(starts.semimonth, day, v, 15)
+                                  : aligned(candidate(CANDIDATE_SEMIMONTH, dt), day, v, 15);
+    if (semimonths && try_fit_alone(interval, CANDIDATE_SEMIMONTH, dt, v)) return 0;
+    const bool tendays = split ? aligned_to_starts(starts.tenday, day, v, 10)
+                               : aligned(candidate(CANDIDATE_TENDAY, dt), day, v, 10);
+    if (tendays && try_fit_alone(interval, CANDIDATE_TENDAY, dt, v)) return 0;
 
     if (!aligned_to_days(dt, v)) return 1;
     const BaseCounts days = counts_of(day, v);
