@@ -20,7 +20,8 @@ struct Literal {
 };
 
 constexpr Literal literal(const char* name, int kind, const char* weekend = "17", const char* suffix = "") {
-    return {name, {plain_intervals::build(kind, false, weekend, suffix), plain_intervals::build(kind, true, weekend, suffix)}};
+    return {name,
+            {plain_intervals::build(kind, false, weekend, suffix), plain_intervals::build(kind, true, weekend, suffix)}};
 }
 
 // In CandidateId order.

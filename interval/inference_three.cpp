@@ -162,7 +162,9 @@ bool try_fit_alone(IntervalSpec* result, CandidateId id, bool datetime, const Th
 // The day-start test of the day stage: every value a whole day (dates), or aligned to DTDAY
 // with offsets in hours below 24 (datetimes).
 bool aligned_to_days(bool datetime, const Three& v) {
-    if (datetime) return aligned(candidate(inference::CANDIDATE_DAY, true), candidate(inference::CANDIDATE_HOUR), v, 24);
+    if (datetime) {
+        return aligned(candidate(inference::CANDIDATE_DAY, true), candidate(inference::CANDIDATE_HOUR), v, 24);
+    }
     const IntervalSpec& day = candidate(inference::CANDIDATE_DAY);
     return zintnx2(&day, v.x, 0) == v.x && zintnx2(&day, v.y, 0) == v.y && zintnx2(&day, v.z, 0) == v.z;
 }

@@ -52,7 +52,10 @@ constexpr IntervalSpec build(int kind, bool datetime, const char* weekend = "17"
     if (base == nullptr) return record;
     record.kind = static_cast<std::uint8_t>(kind);
     record.multiplier = 1;
-    record.domain = datetime ? DOMAIN_SECONDS : kind == KIND_OBS ? DOMAIN_OBS : kind < KIND_DAY ? DOMAIN_SECONDS : DOMAIN_DATE;
+    record.domain = datetime             ? DOMAIN_SECONDS
+                    : kind == KIND_OBS   ? DOMAIN_OBS
+                    : kind < KIND_DAY    ? DOMAIN_SECONDS
+                                         : DOMAIN_DATE;
     if (kind == KIND_WEEKDAY) {
         int days = 0;
         for (const char* d = weekend; *d != '\0'; ++d, ++days) record.weekend[*d - '1'] = 1;
