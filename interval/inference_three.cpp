@@ -26,6 +26,31 @@ struct Three {
     double x, y, z;
 };
 
+// zintck2, with the plain DAY and DTDAY records (multiplier 1, no shift) counted here: the
+// inference counts days for every value and candidate, and for them the count is the
+// difference of the two day numbers (MISSING for a value that cannot be counted, or a day
+// outside the calendar), as the engine takes it.
+double count(const IntervalSpec& q, double a, double b) {
+    const bool plain_day = q.kind == KIND_DAY && q.multiplier == 1 && q.shift_index == 0 &&
+                           (q.domain == DOMAIN_DATE || q.domain == DOMAIN_SECONDS);
+    if (!plain_day) return zintck2(&q, a, b);
+    constexpr double kLargestMagnitude = 1.3407807929942597e152;
+    if (is_not_finite(a) || is_not_finite(b) || std::fabs(a) > kLargestMagnitude ||
+        std::fabs(b) > kLargestMagnitude) {
+        return MISSING;
+    }
+    a = std::floor(a);
+    b = std::floor(b);
+    if (q.domain == DOMAIN_SECONDS) {
+        a = std::floor(a / 86400);
+        b = std::floor(b / 86400);
+    }
+    if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY && b <= LAST_VALID_DAY)) {
+        return MISSING;
+    }
+    return static_cast<double>(static_cast<std::int64_t>(b) - static_cast<std::int64_t>(a));
+}
+
 // Whether the offsets of the three values inside their intervals of p, counted in q, are
 // valid (not missing, below the limit, whole) and equal; *valid tells the first part.
 bool equal_offsets(const IntervalSpec& q, const double (&starts)[3], const Three& v, double limit,
@@ -34,7 +59,7 @@ bool equal_offsets(const IntervalSpec& q, const double (&starts)[3], const Three
     double offsets[3];
     *valid = true;
     for (int i = 0; i < 3; ++i) {
-        offsets[i] = zintck2(&q, starts[i], values[i]);
+        offsets[i] = count(q, starts[i], values[i]);
         if (is_not_finite(offsets[i]) || !(offsets[i] < limit) || !is_whole(offsets[i])) *valid = false;
     }
     return *valid && std::floor(offsets[0]) == std::floor(offsets[1]) &&
@@ -106,7 +131,7 @@ bool aligned_to_month_ends(const IntervalSpec& month, const IntervalSpec& day, c
     if (!(ends[0] < ends[1] && ends[1] < ends[2])) return false;
     double counts[3];
     for (int i = 0; i < 3; ++i) {
-        counts[i] = zintck2(&day, values[i], ends[i]);
+        counts[i] = count(day, values[i], ends[i]);
         if (is_not_finite(counts[i]) || !(counts[i] < 31) || !is_whole(counts[i])) return false;
     }
     return std::floor(counts[0]) == std::floor(counts[1]) && std::floor(counts[1]) == std::floor(counts[2]);
@@ -119,7 +144,7 @@ struct BaseCounts {
 };
 
 BaseCounts counts_of(const IntervalSpec& base, const Three& v) {
-    return {zintck2(&base, v.x, v.y), zintck2(&base, v.y, v.z)};
+    return {count(base, v.x, v.y), count(base, v.y, v.z)};
 }
 
 // The fit of fit_interval_to_three_values with the base's counts given. When the candidate
@@ -133,13 +158,13 @@ int fit_with_counts(IntervalSpec* interval, const IntervalSpec* base, int units,
     if (!is_whole(std::max(k1, k2) / std::min(k1, k2))) return 0;
 
     const double m = counts_are_candidates ? std::min(counts.first, counts.second)
-                                           : std::min(zintck2(interval, v.x, v.y), zintck2(interval, v.y, v.z));
+                                           : std::min(count(*interval, v.x, v.y), count(*interval, v.y, v.z));
     if (is_not_finite(m) || !inference::set_multiplier(interval, m)) return 0;
     if (zintnx2(interval, v.x, 0) == v.x) return 1;
 
-    const double tx = zintck2(base, zintnx2(interval, v.x, 0), v.x);
-    const double ty = zintck2(base, zintnx2(interval, v.y, 0), v.y);
-    const double tz = zintck2(base, zintnx2(interval, v.z, 0), v.z);
+    const double tx = count(*base, zintnx2(interval, v.x, 0), v.x);
+    const double ty = count(*base, zintnx2(interval, v.y, 0), v.y);
+    const double tz = count(*base, zintnx2(interval, v.z, 0), v.z);
     if (is_not_finite(tx) || tx != ty || ty != tz) return 0;
     return inference::set_shift(interval, tx) ? 1 : 0;
 }
