@@ -201,6 +201,17 @@ double month_of_date(double date) {
 }
 
 double date_from_mdy(double month, double day, double year) {
+    // A year of the calendar given in full: the day is counted from 1 January directly, as
+    // the Julian value would give it, without making that value and taking it apart again.
+    if (year >= FIRST_VALID_YEAR && year <= LAST_VALID_YEAR && month >= 1.0 && month <= 12.0 && day >= 1.0 &&
+        day <= 31.0) {
+        const auto y = static_cast<std::int64_t>(year);
+        const int m = static_cast<int>(month);
+        const int d = static_cast<int>(day);
+        if (d > month_length(y, m)) return MISSING;
+        const int day_of_year = kDaysBeforeMonth[m - 1] + (m > 2 && is_leap_year(y) ? 1 : 0) + d;
+        return static_cast<double>(day_number_of_january_first(y) + day_of_year - 1);
+    }
     const double julian = julian_from_ymd(year, month, day);
     if (is_missing(julian)) return julian;
     return date_from_julian(julian);

@@ -255,3 +255,28 @@ TEST(Easter, HostFormAgreesOnEveryYear) {
 }
 
 }  // namespace
+
+namespace {
+
+// date_from_mdy counts a full year's days directly; everywhere it must answer as the Julian
+// value made and taken apart again does: fractions of months, days and years, days past a
+// month's end, years at and past the calendar's ends, two-digit years and NaNs.
+TEST(Calendar, DateFromMdyIsTheJulianRoundTrip) {
+    refhost::BoundHost bound;
+    const double years[] = {1581, 1581.5, 1582, 1582.9, 1600, 1900, 2000, 2021, 2024, 3999, 4000, 19999, 20000,
+                            20000.5, 20001, 0, 21, 99, 99.5, 100, -1, std::nan("")};
+    const double months[] = {0, 0.5, 1, 1.5, 2, 2.99, 3, 4, 11, 12, 12.5, 13, std::nan("")};
+    const double days[] = {0, 0.5, 1, 1.5, 15, 28, 29, 29.5, 30, 31, 31.5, 32, std::nan("")};
+    for (const double year : years) {
+        for (const double month : months) {
+            for (const double day : days) {
+                const double want = date_from_julian(julian_from_ymd(year, month, day));
+                const double got = date_from_mdy(month, day, year);
+                ASSERT_TRUE(same_bits(got, want) || (is_missing(got) && is_missing(want)))
+                    << year << " " << month << " " << day << ": " << got << " " << want;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // day and year, how its month is read, how Easter is found) and in how they take the year.
 #include "interval/holidays.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "frame/calendar.h"
@@ -91,6 +92,30 @@ bool builtin_holiday_can_fall_in(std::int32_t code, double month) {
 
 namespace {
 
+constexpr std::uint32_t month_mask(int month) {
+    std::uint32_t mask = 0;
+    for (int row = 0; row < BUILTIN_HOLIDAY_COUNT; ++row) {
+        const HolidayRule& rule = BUILTIN_HOLIDAY_TABLE[row].rule;
+        const bool falls = rule.kind == HolidayRuleKind::Easter ? month == 3 || month == 4 : month == rule.month;
+        if (falls) mask |= std::uint32_t{1} << row;
+    }
+    return mask;
+}
+
+constexpr std::uint32_t kHolidaysOfMonth[13] = {
+    0,  month_mask(1), month_mask(2), month_mask(3), month_mask(4),  month_mask(5),  month_mask(6),
+    month_mask(7), month_mask(8), month_mask(9), month_mask(10), month_mask(11), month_mask(12),
+};
+
+}  // namespace
+
+std::uint32_t builtin_holidays_of_month(double month) {
+    if (!(month >= 1 && month <= 12) || month != static_cast<double>(static_cast<int>(month))) return 0;
+    return kHolidaysOfMonth[static_cast<int>(month)];
+}
+
+namespace {
+
 // Weeks that begin on each weekday: the records of "WEEK.1" (Sunday) to "WEEK.7"
 // (Saturday) of each edition, built directly.
 template <class Record>
@@ -117,6 +142,8 @@ constexpr Record kWeeks[7] = {
 struct HostCalendar {
     static double date(double month, double day, double year) { return host_mdy(month, day, year); }
     static double month_of(double date) { return host_month(date); }
+    // The month of the first day of `month`, made by date(month, 1, year).
+    static double month_of_first(double, double first) { return host_month(first); }
     static double easter(double year) { return easter_date_host(year); }
     // The beginning of the week (of those that begin on `weekday`) n weeks after the one
     // that holds `start`.
@@ -129,10 +156,37 @@ struct HostCalendar {
 struct OwnCalendar {
     static double date(double month, double day, double year) { return date_from_mdy(month, day, year); }
     static double month_of(double date) { return month_of_date(date); }
+    // date_from_mdy takes the whole-number part of the month, and a valid first day is in it.
+    static double month_of_first(double month, double) { return std::trunc(month); }
     static double easter(double year) { return easter_date(year); }
     static double week_begin(std::int32_t weekday, double start, double n) {
         WideIntervalSpec week = kWeeks<WideIntervalSpec>[weekday - 1];
         return zintnx2_wide(&week, start, n);
+    }
+};
+
+// The modules' own calendar with the first day of one month known: a day of that month is
+// that first day plus the day's number less one, as date_from_mdy would count it (the day
+// numbers of a month run on without a gap); any other date is made as OwnCalendar makes it.
+struct MonthKnownCalendar : OwnCalendar {
+    double year;
+    double month;
+    double first_day;  // date_from_mdy(month, 1, year); MISSING when there is none
+
+    double date(double m, double day, double y) const {
+        if (y == year && m == month && !is_missing(first_day) && day >= 1.0 && day <= days_in_month() &&
+            day == std::trunc(day)) {
+            return first_day + (day - 1.0);
+        }
+        return OwnCalendar::date(m, day, y);
+    }
+
+    // At least 28; read only once the first day is known, so the month and year are valid.
+    double days_in_month() const {
+        constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int m = static_cast<int>(month);
+        if (m < 1 || m > 12) return 28.0;
+        return kLengths[m - 1] + (m == 2 && is_leap_year(static_cast<std::int64_t>(year)) ? 1 : 0);
     }
 };
 
@@ -142,21 +196,21 @@ bool weekday_is(double date, std::int32_t weekday) {
 }
 
 template <class Calendar>
-double nth_weekday(double n, std::int32_t weekday, double month, double year) {
+double nth_weekday(const Calendar& calendar, double n, std::int32_t weekday, double month, double year) {
     if (weekday < 1 || weekday > 7) return MISSING;
     if (!(n >= 1.0)) return MISSING;  // no weekday before the first; also a NaN
     const double count = n < 5.0 ? n : 5.0;
-    const double first = Calendar::date(month, 1.0, year);
+    const double first = calendar.date(month, 1.0, year);
     if (is_missing(first)) return MISSING;
     // The first of the month is itself the first such weekday, or the first one follows it.
     const double steps = weekday_is(first, weekday) ? count - 1.0 : count;
-    double result = Calendar::week_begin(weekday, first, steps);
+    double result = calendar.week_begin(weekday, first, steps);
     if (count == 5.0) {
         // The fifth lies in the next month, or past 31 December 20000 (December 20000 has
         // its last such weekday in the calendar all the same): the last is the fourth.
         if (is_missing(result)) {
-            result = Calendar::week_begin(weekday, first, steps - 1.0);
-        } else if (Calendar::month_of(result) != Calendar::month_of(first)) {
+            result = calendar.week_begin(weekday, first, steps - 1.0);
+        } else if (calendar.month_of(result) != calendar.month_of_first(month, first)) {
             result -= 7.0;
         }
     }
@@ -165,14 +219,14 @@ double nth_weekday(double n, std::int32_t weekday, double month, double year) {
 
 // The date of a holiday in a year the caller has checked.
 template <class Calendar>
-double holiday_in_year(const HolidayRule& rule, double year) {
+double holiday_in_year(const Calendar& calendar, const HolidayRule& rule, double year) {
     double date = MISSING;
     switch (rule.kind) {
     case HolidayRuleKind::Easter:
-        date = Calendar::easter(year);
+        date = calendar.easter(year);
         break;
     case HolidayRuleKind::FixedDay:
-        date = Calendar::date(rule.month, rule.day, year);
+        date = calendar.date(rule.month, rule.day, year);
         if (!is_missing(date) && (rule.sunday_shift != 0 || rule.saturday_shift != 0)) {
             const double weekday = host_weekday(date);
             if (weekday == 1.0) date += rule.sunday_shift;
@@ -180,11 +234,11 @@ double holiday_in_year(const HolidayRule& rule, double year) {
         }
         break;
     case HolidayRuleKind::NthWeekday:
-        date = nth_weekday<Calendar>(rule.n, rule.weekday, rule.month, year);
+        date = nth_weekday(calendar, rule.n, rule.weekday, rule.month, year);
         break;
     case HolidayRuleKind::WeekAfterDay:
-        date = Calendar::date(rule.month, rule.day, year);
-        if (!is_missing(date)) date = Calendar::week_begin(rule.weekday, date, 1.0);
+        date = calendar.date(rule.month, rule.day, year);
+        if (!is_missing(date)) date = calendar.week_begin(rule.weekday, date, 1.0);
         break;
     }
     return is_not_finite(date) ? MISSING : date;
@@ -223,7 +277,7 @@ double holiday_date_by_code(std::int32_t code, double year) {
     if (expand_two_digit_year(&year, YEAR_MODE_EXPAND) != YEAR_VALID) return MISSING;
     const BuiltinHoliday* row = builtin_holiday(code);
     if (row == nullptr) return MISSING;
-    return holiday_in_year<HostCalendar>(row->rule, year);
+    return holiday_in_year(HostCalendar{}, row->rule, year);
 }
 
 double holiday_date_by_name(const char* text, std::int32_t length, double year) {
@@ -233,7 +287,7 @@ double holiday_date_by_name(const char* text, std::int32_t length, double year) 
 }
 
 double nth_weekday_of_month(double n, std::int32_t weekday, double month, double year) {
-    return nth_weekday<HostCalendar>(n, weekday, month, year);
+    return nth_weekday(HostCalendar{}, n, weekday, month, year);
 }
 
 // ---- UTF-16 edition ----------------------------------------------------------------------
@@ -244,11 +298,26 @@ double holiday_date_by_code_wide(std::int32_t code, double year) {
     if (whole < FIRST_VALID_YEAR || whole > LAST_VALID_YEAR) return MISSING;
     const BuiltinHoliday* row = builtin_holiday(code);
     if (row == nullptr) return MISSING;
-    return holiday_in_year<OwnCalendar>(row->rule, static_cast<double>(whole));
+    return holiday_in_year(OwnCalendar{}, row->rule, static_cast<double>(whole));
+}
+
+double holiday_date_in_month_wide(std::int32_t code, const HolidayMonth& known) {
+    if (is_missing(known.year)) return MISSING;
+    const std::int32_t whole = double_to_int32(known.year);
+    if (whole < FIRST_VALID_YEAR || whole > LAST_VALID_YEAR) return MISSING;
+    const BuiltinHoliday* row = builtin_holiday(code);
+    if (row == nullptr) return MISSING;
+    // The known first day serves only the year it was made for.
+    const MonthKnownCalendar calendar{{}, known.year, known.month, known.first_day};
+    return holiday_in_year(calendar, row->rule, static_cast<double>(whole));
+}
+
+HolidayMonth holiday_month_of(double year, double month) {
+    return {year, month, date_from_mdy(month, 1.0, year)};
 }
 
 double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, double year) {
-    return nth_weekday<OwnCalendar>(n, weekday, month, year);
+    return nth_weekday(OwnCalendar{}, n, weekday, month, year);
 }
 
 MessageJournal* open_holiday_journal() {
@@ -274,4 +343,21 @@ double holiday_date_by_name_wide(const char16_t* name, std::int64_t length, doub
     if (code == 0) return MISSING;
     if (check_year(&year, YEAR_MODE_EXPAND) != YEAR_VALID) return MISSING;
     return holiday_date_by_code_wide(code, year);
+}
+
+std::int32_t builtin_holiday_count_between(std::int32_t code, double start, double end) {
+    const auto held = [](double date) {
+        return date < FIRST_VALID_DATE ? FIRST_VALID_DATE : date > LAST_VALID_DATE ? LAST_VALID_DATE : date;
+    };
+    const std::int32_t first_year = double_to_int32(host_year(held(start)));
+    const std::int32_t last_year = double_to_int32(host_year(held(end)));
+    if (last_year < first_year) return 0;
+    const auto counts = [&](std::int32_t year) {
+        const double d = holiday_date_by_code_wide(code, year);
+        return d >= start && d <= end ? 1 : 0;
+    };
+    std::int32_t count = counts(first_year);
+    if (last_year == first_year) return count;
+    // A year between the two lies whole inside [start, end].
+    return count + (last_year - first_year - 1) + counts(last_year);
 }

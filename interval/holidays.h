@@ -82,6 +82,17 @@ const BuiltinHoliday* builtin_holiday(std::int32_t code);
 // Easter falls in March or April. Lets a caller skip rules that cannot match a date.
 bool builtin_holiday_can_fall_in(std::int32_t code, double month);
 
+// The holidays that can fall in a month (1 to 12) by builtin_holiday_can_fall_in, as a mask
+// with bit code - 20 set for each; 0 for any other month.
+std::uint32_t builtin_holidays_of_month(double month);
+
+// How many times a holiday falls from start to end (both included), by the UTF-16 edition's
+// rule: the years walked run from the year of start to the year of end, each date held into
+// the calendar first; whether an occurrence counts is decided on the dates as given. Every
+// rule keeps its date inside its own year and answers for every year of the calendar, so
+// only the first and the last year need their date: every year between them counts once.
+std::int32_t builtin_holiday_count_between(std::int32_t code, double start, double end);
+
 // ---- 8-bit edition ------------------------------------------------------------------------
 
 // The code of a name of exactly `length` bytes (callers pass it trimmed), compared with the
@@ -106,6 +117,21 @@ double nth_weekday_of_month(double n, std::int32_t weekday, double month, double
 // part): a year outside 1582 to 20000, a missing one or a code outside 20 to 44 gives
 // MISSING. Two-digit years are not expanded here.
 double holiday_date_by_code_wide(std::int32_t code, double year);
+
+// A month of a year and its first day (date_from_mdy(month, 1, year), MISSING when there is
+// none), for looking up several holidays of one month.
+struct HolidayMonth {
+    double year;
+    double month;
+    double first_day;
+};
+
+HolidayMonth holiday_month_of(double year, double month);
+
+// holiday_date_by_code_wide(code, known.year) for a holiday that can fall in known.month:
+// the same date, with the days of that month counted from its first day rather than made
+// anew.
+double holiday_date_in_month_wide(std::int32_t code, const HolidayMonth& known);
 
 // nth_weekday_of_month with the modules' own calendar.
 double nth_weekday_of_month_wide(double n, std::int32_t weekday, double month, double year);

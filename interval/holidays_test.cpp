@@ -35,8 +35,11 @@ TEST(HolidayRules, EveryHolidayOfEveryYearByBothEditionsAgreesWithTheModel) {
             }
         }
         for (int code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
-            const double month = host_month(static_cast<double>(model.holiday(code, y)));
+            const auto date = static_cast<double>(model.holiday(code, y));
+            const double month = host_month(date);
             ASSERT_TRUE(builtin_holiday_can_fall_in(code, month)) << code << " " << y;
+            // Every year has the holiday, inside that year: what counting over years rests on.
+            ASSERT_EQ(host_year(date), y) << code;
         }
         const std::int64_t easter = model.holiday(HOLIDAY_EASTER, y);
         ASSERT_EQ(holiday_model::Calendar::weekday(easter), 1) << y;
@@ -158,6 +161,8 @@ TEST(HolidayRules, NthWeekdayArguments) {
         {5, 1, 2, 2021, day(2021, 2, 28)},   // the last Sunday of February
         {6, 1, 2, 2021, day(2021, 2, 28)},
         {2.7, 2, 5, 2021, day(2021, 5, 10)}, // a fraction is dropped
+        {5, 2, 5.5, 2021, day(2021, 5, 31)}, // of the month too
+        {5, 1, 2.9, 2021, day(2021, 2, 28)},
         {1, 8, 5, 2021, MISSING},
         {1, 0, 5, 2021, MISSING},
         {0, 2, 5, 2021, MISSING},            // no weekday before the first
@@ -218,6 +223,103 @@ TEST(HolidayRules, LocalizedNamesFromTheHostJournal) {
         EXPECT_EQ(bound.host.environment().counters.open_journals(), 0);
         EXPECT_TRUE(bound.host.faults().empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The count of a holiday over a range the way it was first taken: the date of every year
+// from the start's to the end's, each compared with the range.
+std::int32_t count_by_every_year(std::int32_t code, double start, double end) {
+    const auto held = [](double date) {
+        return date < FIRST_VALID_DATE ? FIRST_VALID_DATE : date > LAST_VALID_DATE ? LAST_VALID_DATE : date;
+    };
+    const std::int32_t first_year = double_to_int32(host_year(held(start)));
+    const std::int32_t last_year = double_to_int32(host_year(held(end)));
+    std::int32_t count = 0;
+    for (std::int32_t y = first_year; y <= last_year; ++y) {
+        const double d = holiday_date_by_code_wide(code, y);
+        if (d >= start && d <= end) ++count;
+    }
+    return count;
+}
+
+// Counting only the two end years gives the count of every year, for every holiday over
+// ranges that begin and end on, next to and between occurrences, run backwards, lie
+// outside the calendar or hold fractions of days.
+TEST(HolidayRules, CountBetweenAgreesWithEveryYearWalked) {
+    BoundHost bound;
+    const double fixed_ends[] = {FIRST_VALID_DATE - 10, FIRST_VALID_DATE, -1e15, 0, 18628, 22280, 22279.5,
+                                 22639, 22639.25, LAST_VALID_DATE, LAST_VALID_DATE + 3, 1e15};
+    for (std::int32_t code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
+        for (const double start : fixed_ends) {
+            for (const double end : fixed_ends) {
+                ASSERT_EQ(builtin_holiday_count_between(code, start, end), count_by_every_year(code, start, end))
+                    << code << " " << start << " " << end;
+            }
+        }
+        // Each occurrence of a few decades, a day either side of it, as a start and an end.
+        for (int y = 2015; y <= 2024; ++y) {
+            const double d = holiday_date_by_code_wide(code, y);
+            for (const double delta : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+                for (const double span : {0.0, 1.0, 200.0, 366.0, 1000.0, 4000.0}) {
+                    const double start = d + delta;
+                    ASSERT_EQ(builtin_holiday_count_between(code, start, start + span),
+                              count_by_every_year(code, start, start + span))
+                        << code << " " << start << " " << span;
+                    ASSERT_EQ(builtin_holiday_count_between(code, start - span, start),
+                              count_by_every_year(code, start - span, start))
+                        << code << " " << start << " " << span;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// The holidays of a month are the ones that can fall in it, for every month and a few
+// values that are no month.
+TEST(HolidayRules, HolidaysOfAMonthAreThoseThatCanFallInIt) {
+    for (const double month : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 2.5, -1.0}) {
+        std::uint32_t expected = 0;
+        for (std::int32_t code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
+            if (builtin_holiday_can_fall_in(code, month)) expected |= std::uint32_t{1} << (code - FIRST_HOLIDAY_CODE);
+        }
+        EXPECT_EQ(builtin_holidays_of_month(month), expected) << month;
+    }
+    EXPECT_EQ(builtin_holidays_of_month(std::nan("")), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// With the first day of a month known, every holiday's date is the one the rules make
+// anew: for every year, in the months it can fall in, and in every month of some years.
+TEST(HolidayRules, DatesWithTheMonthKnownAgreeWithTheRules) {
+    BoundHost bound;
+    for (int y = FIRST_VALID_YEAR; y <= LAST_VALID_YEAR; ++y) {
+        const bool every_month = y % 97 == 0 || y == FIRST_VALID_YEAR || y == LAST_VALID_YEAR;
+        for (int month = 1; month <= 12; ++month) {
+            const std::uint32_t can_fall = builtin_holidays_of_month(month);
+            if (can_fall == 0 && !every_month) continue;
+            const HolidayMonth known = holiday_month_of(y, month);
+            for (std::int32_t code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
+                if (!every_month && (can_fall >> (code - FIRST_HOLIDAY_CODE) & 1) == 0) continue;
+                const double want = holiday_date_by_code_wide(code, y);
+                const double got = holiday_date_in_month_wide(code, known);
+                if (!same_bits(got, want)) FAIL() << code << " " << month << " " << y << ": " << got << " " << want;
+            }
+        }
+    }
+    // Years the rules refuse.
+    for (const double year : {1581.0, 20001.0, MISSING, 2021.5}) {
+        EXPECT_TRUE(same_bits(holiday_date_in_month_wide(HOLIDAY_CHRISTMAS, holiday_month_of(year, 12)),
+                              holiday_date_by_code_wide(HOLIDAY_CHRISTMAS, year)))
+            << year;
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
 }
 
 }  // namespace

@@ -6,33 +6,56 @@
 #include "frame/missing.h"
 #include "frame/text.h"
 #include "interval/interval_names.h"
+#include "interval/plain_intervals.h"
 #include "interval/seasonal.h"
 
 namespace inference {
 
 namespace {
 
-// The names the inference tries, built directly rather than parsed on every try.
+// The names the inference tries, their records built at compile time in both forms.
 struct Literal {
     const char* name;
-    std::uint8_t kind;
-    const char* weekend;  // WEEKDAY: the weekend days, 1 Sunday to 7 Saturday
+    IntervalSpec records[2];  // [datetime]
 };
 
+constexpr Literal literal(const char* name, int kind, const char* weekend = "17", const char* suffix = "") {
+    return {name,
+            {plain_intervals::build(kind, false, weekend, suffix), plain_intervals::build(kind, true, weekend, suffix)}};
+}
+
+// In CandidateId order.
 constexpr Literal kLiterals[] = {
-    {"OBS", KIND_OBS, nullptr},          {"SECOND", KIND_SECOND, nullptr},
-    {"MINUTE", KIND_MINUTE, nullptr},    {"HOUR", KIND_HOUR, nullptr},
-    {"DAY", KIND_DAY, nullptr},          {"WEEKDAY", KIND_WEEKDAY, "17"},
-    {"WEEKDAY56W", KIND_WEEKDAY, "56"},  {"WEEKDAY1W", KIND_WEEKDAY, "1"},
-    {"WEEKDAY7W", KIND_WEEKDAY, "7"},    {"WEEK", KIND_WEEK, nullptr},
-    {"TENDAY", KIND_TENDAY, nullptr},    {"SEMIMONTH", KIND_SEMIMONTH, nullptr},
-    {"MONTH", KIND_MONTH, nullptr},      {"QTR", KIND_QTR, nullptr},
-    {"SEMIYEAR", KIND_SEMIYEAR, nullptr}, {"YEAR", KIND_YEAR, nullptr},
+    literal("OBS", KIND_OBS),
+    literal("SECOND", KIND_SECOND),
+    literal("MINUTE", KIND_MINUTE),
+    literal("HOUR", KIND_HOUR),
+    literal("DAY", KIND_DAY),
+    literal("WEEKDAY", KIND_WEEKDAY),
+    literal("WEEKDAY56W", KIND_WEEKDAY, "56", "56W"),
+    literal("WEEKDAY1W", KIND_WEEKDAY, "1", "1W"),
+    literal("WEEKDAY7W", KIND_WEEKDAY, "7", "7W"),
+    literal("WEEK", KIND_WEEK),
+    literal("TENDAY", KIND_TENDAY),
+    literal("SEMIMONTH", KIND_SEMIMONTH),
+    literal("MONTH", KIND_MONTH),
+    literal("QTR", KIND_QTR),
+    literal("SEMIYEAR", KIND_SEMIYEAR),
+    literal("YEAR", KIND_YEAR),
 };
+static_assert(sizeof kLiterals / sizeof kLiterals[0] == CANDIDATE_COUNT);
+static_assert(kLiterals[CANDIDATE_WEEKDAY7W].records[0].workdays == 6);
+static_assert(kLiterals[CANDIDATE_YEAR].records[1].kind == KIND_YEAR);
 
 }  // namespace
 
+const IntervalSpec& candidate(CandidateId id, bool datetime) { return kLiterals[id].records[datetime ? 1 : 0]; }
+
 IntervalSpec candidate(const char* name, bool datetime) {
+    for (const Literal& literal : kLiterals) {
+        if (std::strcmp(literal.name, name) == 0) return literal.records[datetime ? 1 : 0];
+    }
+    // Any other name is parsed.
     IntervalSpec interval{};
     char text[INTERVAL_NAME_MAX + 1];
     int length = 0;
@@ -41,21 +64,6 @@ IntervalSpec candidate(const char* name, bool datetime) {
         text[length++] = 'T';
     }
     for (const char* p = name; *p != '\0' && length < INTERVAL_NAME_MAX; ++p) text[length++] = *p;
-    for (const Literal& literal : kLiterals) {
-        if (std::strcmp(literal.name, name) != 0 || (datetime && literal.kind == KIND_OBS)) continue;
-        interval.kind = literal.kind;
-        interval.multiplier = 1;
-        interval.domain = literal.kind == KIND_OBS ? DOMAIN_OBS
-                          : datetime || literal.kind < KIND_DAY ? DOMAIN_SECONDS
-                                                                : DOMAIN_DATE;
-        if (literal.weekend != nullptr) {
-            for (const char* d = literal.weekend; *d != '\0'; ++d) interval.weekend[*d - '1'] = 1;
-            interval.workdays = static_cast<std::uint8_t>(7 - std::strlen(literal.weekend));
-        }
-        std::memcpy(interval.name, text, static_cast<std::size_t>(length));
-        interval.name_length = static_cast<std::int16_t>(length);
-        return interval;
-    }
     parse_interval_name(text, length, &interval);
     return interval;
 }

@@ -9,8 +9,32 @@
 
 namespace inference {
 
+// The names the inference tries.
+enum CandidateId : int {
+    CANDIDATE_OBS,
+    CANDIDATE_SECOND,
+    CANDIDATE_MINUTE,
+    CANDIDATE_HOUR,
+    CANDIDATE_DAY,
+    CANDIDATE_WEEKDAY,
+    CANDIDATE_WEEKDAY56W,
+    CANDIDATE_WEEKDAY1W,
+    CANDIDATE_WEEKDAY7W,
+    CANDIDATE_WEEK,
+    CANDIDATE_TENDAY,
+    CANDIDATE_SEMIMONTH,
+    CANDIDATE_MONTH,
+    CANDIDATE_QTR,
+    CANDIDATE_SEMIYEAR,
+    CANDIDATE_YEAR,
+    CANDIDATE_COUNT,
+};
+
+// The record of a candidate, with the DT prefix when `datetime`, built at compile time.
+const IntervalSpec& candidate(CandidateId id, bool datetime = false);
+
 // The record of a built-in name, with the DT prefix when `datetime` (never fails for the
-// literal names the inference uses).
+// literal names the inference uses; any other name is parsed).
 IntervalSpec candidate(const char* name, bool datetime = false);
 
 // Appends the digits of value, after `separator` when that is not 0, to the candidate's

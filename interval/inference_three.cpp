@@ -6,22 +6,50 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/host_services.h"
 #include "frame/missing.h"
 #include "interval/inference.h"
 #include "interval/inference_common.h"
 #include "interval/interval_arith.h"
 
 using inference::candidate;
+using inference::CandidateId;
 using inference::is_whole;
 
 namespace {
 
 // The weekday intervals tried after the day intervals, in order.
-constexpr const char* kWeekdayVariants[] = {"WEEKDAY", "WEEKDAY56W", "WEEKDAY1W", "WEEKDAY7W"};
+constexpr CandidateId kWeekdayVariants[] = {inference::CANDIDATE_WEEKDAY, inference::CANDIDATE_WEEKDAY56W,
+                                           inference::CANDIDATE_WEEKDAY1W, inference::CANDIDATE_WEEKDAY7W};
 
 struct Three {
     double x, y, z;
 };
+
+// zintck2, with the plain DAY and DTDAY records (multiplier 1, no shift) counted here: the
+// inference counts days for every value and candidate, and for them the count is the
+// difference of the two day numbers (MISSING for a value that cannot be counted, or a day
+// outside the calendar), as the engine takes it.
+double count(const IntervalSpec& q, double a, double b) {
+    const bool plain_day = q.kind == KIND_DAY && q.multiplier == 1 && q.shift_index == 0 &&
+                           (q.domain == DOMAIN_DATE || q.domain == DOMAIN_SECONDS);
+    if (!plain_day) return zintck2(&q, a, b);
+    constexpr double kLargestMagnitude = 1.3407807929942597e152;
+    if (is_not_finite(a) || is_not_finite(b) || std::fabs(a) > kLargestMagnitude ||
+        std::fabs(b) > kLargestMagnitude) {
+        return MISSING;
+    }
+    a = std::floor(a);
+    b = std::floor(b);
+    if (q.domain == DOMAIN_SECONDS) {
+        a = std::floor(a / 86400);
+        b = std::floor(b / 86400);
+    }
+    if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY && b <= LAST_VALID_DAY)) {
+        return MISSING;
+    }
+    return static_cast<double>(static_cast<std::int64_t>(b) - static_cast<std::int64_t>(a));
+}
 
 // Whether the offsets of the three values inside their intervals of p, counted in q, are
 // valid (not missing, below the limit, whole) and equal; *valid tells the first part.
@@ -31,19 +59,19 @@ bool equal_offsets(const IntervalSpec& q, const double (&starts)[3], const Three
     double offsets[3];
     *valid = true;
     for (int i = 0; i < 3; ++i) {
-        offsets[i] = zintck2(&q, starts[i], values[i]);
+        offsets[i] = count(q, starts[i], values[i]);
         if (is_not_finite(offsets[i]) || !(offsets[i] < limit) || !is_whole(offsets[i])) *valid = false;
     }
     return *valid && std::floor(offsets[0]) == std::floor(offsets[1]) &&
            std::floor(offsets[1]) == std::floor(offsets[2]);
 }
 
-// Alignment of the three values to p with offsets counted in q below the limit: each is
-// its interval's start, or the starts ascend and the offsets are valid and equal.
-// *offsets_valid tells whether the starts ascended with valid offsets (equal or not).
-bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, double limit,
-             bool* offsets_valid = nullptr) {
-    const double starts[3] = {zintnx2(&p, v.x, 0), zintnx2(&p, v.y, 0), zintnx2(&p, v.z, 0)};
+// Alignment of the three values to intervals starting at `starts`, with offsets counted in
+// q below the limit: each is its interval's start, or the starts ascend and the offsets are
+// valid and equal. *offsets_valid tells whether the starts ascended with valid offsets
+// (equal or not).
+bool aligned_to_starts(const double (&starts)[3], const IntervalSpec& q, const Three& v, double limit,
+                       bool* offsets_valid = nullptr) {
     if (offsets_valid != nullptr) *offsets_valid = false;
     if (starts[0] == v.x && starts[1] == v.y && starts[2] == v.z) return true;
     if (!(starts[0] < starts[1] && starts[1] < starts[2])) return false;
@@ -51,6 +79,42 @@ bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, doubl
     const bool equal = equal_offsets(q, starts, v, limit, &valid);
     if (offsets_valid != nullptr) *offsets_valid = valid;
     return equal;
+}
+
+// The same for the intervals of p that hold the values.
+bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, double limit,
+             bool* offsets_valid = nullptr) {
+    const double starts[3] = {zintnx2(&p, v.x, 0), zintnx2(&p, v.y, 0), zintnx2(&p, v.z, 0)};
+    return aligned_to_starts(starts, q, v, limit, offsets_valid);
+}
+
+// The starts of the month, the half month and the ten days that hold each value, as zintnx2
+// gives them for MONTH, SEMIMONTH and TENDAY (their DT forms for datetimes), from one split
+// of each value's day by the host's date service: the days of a month follow one another,
+// so a start is the day less the days that lie before it in its period. False when a day
+// is outside the calendar or the host cannot split it; the caller then asks zintnx2.
+struct PeriodStarts {
+    double month[3];
+    double semimonth[3];
+    double tenday[3];
+};
+
+bool period_starts(bool datetime, const Three& v, PeriodStarts* out) {
+    const double values[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i) {
+        if (is_not_finite(values[i])) return false;
+        const double start = std::floor(values[i] + 1e-12);
+        const double day = datetime ? std::floor(start / 86400.0) : start;
+        if (!(day >= FIRST_VALID_DAY && day <= LAST_VALID_DAY)) return false;
+        int month = 0, mday = 0, year = 0;
+        if (host_date_to_mdy(&month, &mday, &year, day) != 0 || mday < 1 || mday > 31) return false;
+        const double first = day - (mday - 1);
+        const double unit = datetime ? 86400.0 : 1.0;
+        out->month[i] = first * unit;
+        out->semimonth[i] = (first + (mday > 15 ? 15 : 0)) * unit;
+        out->tenday[i] = (first + (mday > 20 ? 20 : mday > 10 ? 10 : 0)) * unit;
+    }
+    return true;
 }
 
 // The month ends: each value the last day of its month, or the days to the next month's
@@ -67,26 +131,66 @@ bool aligned_to_month_ends(const IntervalSpec& month, const IntervalSpec& day, c
     if (!(ends[0] < ends[1] && ends[1] < ends[2])) return false;
     double counts[3];
     for (int i = 0; i < 3; ++i) {
-        counts[i] = zintck2(&day, values[i], ends[i]);
+        counts[i] = count(day, values[i], ends[i]);
         if (is_not_finite(counts[i]) || !(counts[i] < 31) || !is_whole(counts[i])) return false;
     }
     return std::floor(counts[0]) == std::floor(counts[1]) && std::floor(counts[1]) == std::floor(counts[2]);
 }
 
-// Parses `name` (DT form when datetime) into *result and fits it against `base_name` (the
-// candidate itself when null) in `units`.
-bool try_fit(IntervalSpec* result, const char* name, const char* base_name, int units, bool datetime,
-             const Three& v) {
-    *result = candidate(name, datetime);
-    const IntervalSpec base = candidate(base_name != nullptr ? base_name : name, datetime);
-    return fit_interval_to_three_values(result, &base, units, v.x, v.y, v.z) == 1;
+// Counts of a base interval between the values, x to y and y to z, taken once and shared
+// by every candidate that is fitted against that base.
+struct BaseCounts {
+    double first, second;
+};
+
+BaseCounts counts_of(const IntervalSpec& base, const Three& v) {
+    return {count(base, v.x, v.y), count(base, v.y, v.z)};
+}
+
+// The fit of fit_interval_to_three_values with the base's counts given. When the candidate
+// is the base itself (`counts_are_candidates`, one unit), its own counts are those counts.
+int fit_with_counts(IntervalSpec* interval, const IntervalSpec* base, int units, BaseCounts counts,
+                    bool counts_are_candidates, const Three& v) {
+    if (units < 1) return 0;
+    const double k1 = counts.first / units;
+    const double k2 = counts.second / units;
+    if (!is_whole(k1) || !is_whole(k2) || !(std::min(k1, k2) > 0)) return 0;
+    if (!is_whole(std::max(k1, k2) / std::min(k1, k2))) return 0;
+
+    const double m = counts_are_candidates ? std::min(counts.first, counts.second)
+                                           : std::min(count(*interval, v.x, v.y), count(*interval, v.y, v.z));
+    if (is_not_finite(m) || !inference::set_multiplier(interval, m)) return 0;
+    if (zintnx2(interval, v.x, 0) == v.x) return 1;
+
+    const double tx = count(*base, zintnx2(interval, v.x, 0), v.x);
+    const double ty = count(*base, zintnx2(interval, v.y, 0), v.y);
+    const double tz = count(*base, zintnx2(interval, v.z, 0), v.z);
+    if (is_not_finite(tx) || tx != ty || ty != tz) return 0;
+    return inference::set_shift(interval, tx) ? 1 : 0;
+}
+
+// Fits the candidate `id` (DT form when datetime) into *result against the base `base_id`
+// in `units`, the base's counts given.
+bool try_fit(IntervalSpec* result, CandidateId id, CandidateId base_id, int units, bool datetime,
+             BaseCounts counts, const Three& v) {
+    *result = candidate(id, datetime);
+    return fit_with_counts(result, &candidate(base_id, datetime), units, counts, id == base_id && units == 1,
+                           v) == 1;
+}
+
+// The same with the candidate as its own base.
+bool try_fit_alone(IntervalSpec* result, CandidateId id, bool datetime, const Three& v) {
+    const IntervalSpec& base = candidate(id, datetime);
+    return try_fit(result, id, id, 1, datetime, counts_of(base, v), v);
 }
 
 // The day-start test of the day stage: every value a whole day (dates), or aligned to DTDAY
 // with offsets in hours below 24 (datetimes).
 bool aligned_to_days(bool datetime, const Three& v) {
-    if (datetime) return aligned(candidate("DAY", true), candidate("HOUR"), v, 24);
-    const IntervalSpec day = candidate("DAY");
+    if (datetime) {
+        return aligned(candidate(inference::CANDIDATE_DAY, true), candidate(inference::CANDIDATE_HOUR), v, 24);
+    }
+    const IntervalSpec& day = candidate(inference::CANDIDATE_DAY);
     return zintnx2(&day, v.x, 0) == v.x && zintnx2(&day, v.y, 0) == v.y && zintnx2(&day, v.z, 0) == v.z;
 }
 
@@ -115,53 +219,48 @@ void as_observations(IntervalSpec* result, const Three& v) {
 int fit_interval_to_three_values(IntervalSpec* interval, const IntervalSpec* base, int units, double x,
                                  double y, double z) {
     if (units < 1) return 0;
-    const double k1 = zintck2(base, x, y) / units;
-    const double k2 = zintck2(base, y, z) / units;
-    if (!is_whole(k1) || !is_whole(k2) || !(std::min(k1, k2) > 0)) return 0;
-    if (!is_whole(std::max(k1, k2) / std::min(k1, k2))) return 0;
-
-    const double m = std::min(zintck2(interval, x, y), zintck2(interval, y, z));
-    if (is_not_finite(m) || !inference::set_multiplier(interval, m)) return 0;
-    if (zintnx2(interval, x, 0) == x) return 1;
-
-    const double tx = zintck2(base, zintnx2(interval, x, 0), x);
-    const double ty = zintck2(base, zintnx2(interval, y, 0), y);
-    const double tz = zintck2(base, zintnx2(interval, z, 0), z);
-    if (is_not_finite(tx) || tx != ty || ty != tz) return 0;
-    return inference::set_shift(interval, tx) ? 1 : 0;
+    const Three v{x, y, z};
+    return fit_with_counts(interval, base, units, counts_of(*base, v), false, v);
 }
 
 int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpec* interval) {
+    using namespace inference;
     const bool dt = mode == 1;
     const Three v{x, y, z};
-    const IntervalSpec month = candidate("MONTH", dt);
-    const IntervalSpec day = candidate("DAY", dt);
+    const IntervalSpec& month = candidate(CANDIDATE_MONTH, dt);
+    const IntervalSpec& day = candidate(CANDIDATE_DAY, dt);
+
+    PeriodStarts starts{};
+    const bool split = period_starts(dt, v, &starts);
 
     // Month stage: month starts, or month ends when the starts' offsets differ.
     bool offsets_valid = false;
-    bool month_aligned = aligned(month, day, v, 31, &offsets_valid);
+    bool month_aligned = split ? aligned_to_starts(starts.month, day, v, 31, &offsets_valid)
+                               : aligned(month, day, v, 31, &offsets_valid);
     if (!month_aligned && offsets_valid) month_aligned = aligned_to_month_ends(month, day, v);
     if (month_aligned) {
-        if (try_fit(interval, "YEAR", "MONTH", 12, dt, v)) return 0;
-        if (try_fit(interval, "SEMIYEAR", "MONTH", 6, dt, v)) return 0;
-        if (try_fit(interval, "QTR", "MONTH", 3, dt, v)) return 0;
-        if (try_fit(interval, "MONTH", "MONTH", 1, dt, v)) return 0;
+        const BaseCounts months = counts_of(month, v);
+        if (try_fit(interval, CANDIDATE_YEAR, CANDIDATE_MONTH, 12, dt, months, v)) return 0;
+        if (try_fit(interval, CANDIDATE_SEMIYEAR, CANDIDATE_MONTH, 6, dt, months, v)) return 0;
+        if (try_fit(interval, CANDIDATE_QTR, CANDIDATE_MONTH, 3, dt, months, v)) return 0;
+        if (try_fit(interval, CANDIDATE_MONTH, CANDIDATE_MONTH, 1, dt, months, v)) return 0;
     }
-    if (aligned(candidate("SEMIMONTH", dt), day, v, 15) && try_fit(interval, "SEMIMONTH", nullptr, 1, dt, v)) {
-        return 0;
-    }
-    if (aligned(candidate("TENDAY", dt), day, v, 10) && try_fit(interval, "TENDAY", nullptr, 1, dt, v)) {
-        return 0;
-    }
+    const bool semimonths = split ? aligned_to_starts(starts.semimonth, day, v, 15)
+                                  : aligned(candidate(CANDIDATE_SEMIMONTH, dt), day, v, 15);
+    if (semimonths && try_fit_alone(interval, CANDIDATE_SEMIMONTH, dt, v)) return 0;
+    const bool tendays = split ? aligned_to_starts(starts.tenday, day, v, 10)
+                               : aligned(candidate(CANDIDATE_TENDAY, dt), day, v, 10);
+    if (tendays && try_fit_alone(interval, CANDIDATE_TENDAY, dt, v)) return 0;
 
     if (!aligned_to_days(dt, v)) return 1;
-    if (try_fit(interval, "WEEK", "DAY", 7, dt, v)) return 0;
-    if (try_fit(interval, "DAY", "DAY", 1, dt, v)) {
+    const BaseCounts days = counts_of(day, v);
+    if (try_fit(interval, CANDIDATE_WEEK, CANDIDATE_DAY, 7, dt, days, v)) return 0;
+    if (try_fit(interval, CANDIDATE_DAY, CANDIDATE_DAY, 1, dt, days, v)) {
         if (x > 0 && x < 1000) as_observations(interval, v);
         return 0;
     }
-    for (const char* name : kWeekdayVariants) {
-        if (try_fit(interval, name, nullptr, 1, dt, v)) return 0;
+    for (const CandidateId id : kWeekdayVariants) {
+        if (try_fit_alone(interval, id, dt, v)) return 0;
     }
     return 1;
 }
@@ -188,16 +287,18 @@ int guess_interval(double x, double y, double z, IntervalSpec* interval, Interva
         if (inference::is_whole_strict(g1 / 86400)) fit = guess_interval_date_part(1, x, y, z, interval) == 0;
         // Hours with offsets in minutes, minutes with offsets in seconds, then seconds.
         struct TimeCandidate {
-            const char* name;
-            const char* offsets;
+            CandidateId name;
+            const IntervalSpec* offsets;
         };
-        static constexpr TimeCandidate kTimes[] = {{"HOUR", "MINUTE"}, {"MINUTE", "SECOND"}, {"SECOND", nullptr}};
+        const TimeCandidate kTimes[] = {{inference::CANDIDATE_HOUR, &candidate(inference::CANDIDATE_MINUTE)},
+                                        {inference::CANDIDATE_MINUTE, &candidate(inference::CANDIDATE_SECOND)},
+                                        {inference::CANDIDATE_SECOND, nullptr}};
         const Three v{x, y, z};
         for (const TimeCandidate& time : kTimes) {
             if (fit) break;
-            const IntervalSpec p = candidate(time.name);
+            const IntervalSpec& p = candidate(time.name);
             const bool is_aligned = time.offsets != nullptr
-                                        ? aligned(p, candidate(time.offsets), v, 60)
+                                        ? aligned(p, *time.offsets, v, 60)
                                         : zintnx2(&p, x, 0) == x && zintnx2(&p, y, 0) == y && zintnx2(&p, z, 0) == z;
             if (!is_aligned) continue;
             *interval = p;
@@ -217,7 +318,7 @@ namespace {
 // Whether a value is a working day of a WEEKDAY interval (dates above 86400 are not dates).
 bool on_working_day(const IntervalSpec& interval, double w) {
     if (interval.domain == DOMAIN_DATE && w > 86400) return false;
-    const IntervalSpec day = candidate("DAY", interval.domain == DOMAIN_SECONDS);
+    const IntervalSpec& day = candidate(inference::CANDIDATE_DAY, interval.domain == DOMAIN_SECONDS);
     const double start = zintnx2(&interval, w, 0);
     return !is_not_finite(start) && start == zintnx2(&day, w, 0);
 }
@@ -271,8 +372,8 @@ int guess_interval_of_values(const double* values, int count, IntervalSpec* inte
     const bool plain_days = (interval->kind == KIND_OBS || interval->kind == KIND_DAY) && interval->multiplier == 1;
     if (!plain_days) return INFER_SERIES_GAPS;
     const bool dt = interval->domain == DOMAIN_SECONDS;
-    for (const char* name : kWeekdayVariants) {
-        const IntervalSpec variant = candidate(name, dt);
+    for (const CandidateId id : kWeekdayVariants) {
+        const IntervalSpec& variant = candidate(id, dt);
         bool variant_gaps = false;
         if (verify_pairs(values, count, variant, &variant_gaps, INFER_SERIES_NONE) != INFER_FIT) continue;
         *interval = variant;

@@ -21,6 +21,7 @@
 #include "interval/inference.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
+#include "interval/plain_intervals.h"
 #include "interval/relations.h"
 
 namespace {
@@ -368,15 +369,10 @@ int default_cycle_core(const IntervalSpec* interval, SeasonalIntervalSpec* recor
     if (kind > KIND_CUSTOM || kDefaultCycles.rows[kind].cycle_kind == KIND_NONE) return CYCLE_NONE;
     const DefaultCycle& row = kDefaultCycles.rows[kind];
 
-    IntervalSpec base{};
-    NameBuffer name;
-    if (interval_spec_of_kind(row.cycle_kind, &base) != NAME_OK) return CYCLE_NONE;
-    if (in_seconds(*interval)) name.add("DT");
-    name.add(base.name, base.name_length);
-    if (name.parse(cycle) != NAME_OK) {
-        std::memset(cycle, 0, sizeof *cycle);
-        return CYCLE_NONE;
-    }
+    // The cycle is the plain record of its kind, in the datetime form for a datetime interval.
+    const IntervalSpec* plain_cycle = plain_interval(row.cycle_kind, in_seconds(*interval));
+    if (plain_cycle == nullptr) return CYCLE_NONE;
+    *cycle = *plain_cycle;
 
     std::int32_t seasons = -1;
     if (row.per_workday) {

@@ -7,6 +7,7 @@
 // CALL_ARG_MISSING, otherwise CALL_ARG_INVALID); a date, start, end or n that is missing,
 // another NaN or infinite is CALL_ARG_INVALID. A locale argument is read only when the
 // call gives the function's largest number of arguments.
+#include <bit>
 #include <cstdint>
 
 #include "events/evaluation/holiday_calls.h"
@@ -122,20 +123,19 @@ BuiltinsOnDate builtins_on(double date, double n) {
     BuiltinsOnDate found;
     const double year = year_of(date);
     if (is_missing(year)) return found;
+    // Only the holidays that can fall in the date's month, in code order, their days
+    // counted from the month's first day.
     const double month = host_month(date);
-    for (std::int32_t code = FIRST_HOLIDAY_CODE; code <= LAST_HOLIDAY_CODE; ++code) {
-        if (!builtin_holiday_can_fall_in(code, month) || builtin_date(code, year) != date) continue;
+    std::uint32_t rows = builtin_holidays_of_month(month);
+    if (rows == 0) return found;
+    const HolidayMonth known = holiday_month_of(year, month);
+    for (; rows != 0; rows &= rows - 1) {
+        const std::int32_t code = FIRST_HOLIDAY_CODE + std::countr_zero(rows);
+        if (holiday_date_in_month_wide(code, known) != date) continue;
         ++found.count;
         if (static_cast<double>(found.count) == n) found.nth_code = code;
     }
     return found;
-}
-
-// A day clamped into the calendar, to choose the years to walk.
-double clamp_to_calendar(double date) {
-    if (date < FIRST_VALID_DATE) return FIRST_VALID_DATE;
-    if (date > LAST_VALID_DATE) return LAST_VALID_DATE;
-    return date;
 }
 
 }  // namespace
@@ -242,13 +242,7 @@ CallStatus holidayck_callback(FunctionCall* call, void* result) {
 
     // The years to walk come from the dates clamped into the calendar; whether an
     // occurrence counts is decided on the dates as given.
-    const std::int32_t first_year = double_to_int32(year_of(clamp_to_calendar(start)));
-    const std::int32_t last_year = double_to_int32(year_of(clamp_to_calendar(end)));
-    std::int32_t count = 0;
-    for (std::int32_t y = first_year; y <= last_year; ++y) {
-        const double d = builtin_date(c.code, y);
-        if (d >= start && d <= end) ++count;
-    }
+    const std::int32_t count = builtin_holiday_count_between(c.code, start, end);
     return c.finish(result, static_cast<double>(count), CALL_OK);
 }
 

@@ -15,6 +15,7 @@
 #include "interval/custom_periods.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
+#include "interval/plain_intervals.h"
 
 namespace {
 
@@ -28,14 +29,10 @@ void zero_indices(std::int32_t* indices, std::int32_t count) {
     if (count > 0) std::memset(indices, 0, static_cast<std::size_t>(count) * sizeof *indices);
 }
 
-// An interval named by a base word, with the DT prefix for a datetime interval.
-IntervalSpec named_interval(const IntervalSpec* like, const char* word) {
-    char name[16] = "DT";
-    const bool datetime = like->domain == DOMAIN_SECONDS;
-    std::strcpy(name + (datetime ? 2 : 0), word);
-    IntervalSpec interval_record{};
-    parse_interval_name(name, -1, &interval_record);
-    return interval_record;
+// The plain interval of a kind, in the datetime form for a datetime interval.
+IntervalSpec named_interval(const IntervalSpec* like, int kind) {
+    const IntervalSpec* record = plain_interval(kind, like->domain == DOMAIN_SECONDS);
+    return record != nullptr ? *record : IntervalSpec{};
 }
 
 // Three days into a year: the day that decides which week begins it.
@@ -55,7 +52,7 @@ double first_week_of_year(const IntervalSpec* interval, const IntervalSpec* year
 // has no index: an error.
 int week_of_year_indices(const IntervalSpec* interval, double x, std::int32_t repeat_index, std::int64_t d,
                          std::int32_t count, std::int32_t* indices) {
-    const IntervalSpec year = named_interval(interval, "YEAR");
+    const IntervalSpec year = named_interval(interval, KIND_YEAR);
     for (std::int32_t i = 0; i < count; ++i) {
         const double p = zintnx2(interval, x, i);
         const double l = first_week_of_year(interval, &year, p, 0);
@@ -89,8 +86,8 @@ int week_of_year_indices(const IntervalSpec* interval, double x, std::int32_t re
 void plain_week_indices(const IntervalSpec* interval, double x, std::int32_t repeat_index, std::int64_t d,
                         std::int32_t count, std::int32_t* indices) {
     const bool v = interval->kind == KIND_WEEKV;
-    const IntervalSpec year = named_interval(interval, v ? "YEARV" : "YEAR");
-    const IntervalSpec week = named_interval(interval, v ? "WEEKV" : "WEEK");
+    const IntervalSpec year = named_interval(interval, v ? KIND_YEARV : KIND_YEAR);
+    const IntervalSpec week = named_interval(interval, v ? KIND_WEEKV : KIND_WEEK);
     const std::int64_t m = interval->multiplier < 1 ? 1 : interval->multiplier;
     for (std::int32_t i = 0; i < count; ++i) {
         const double p = zintnx2(&week, x, i);
@@ -284,7 +281,7 @@ void seasonal_dummy_row(const IntervalSpec* interval, std::int32_t index, double
     if (interval->kind == KIND_WEEK && index == seasons) {
         // The 53rd week: its share in the next year's first week, cached for the next row.
         if (is_not_finite(*fraction)) {
-            const IntervalSpec year = named_interval(interval, "YEAR");
+            const IntervalSpec year = named_interval(interval, KIND_YEAR);
             const double y = zintnx2(&year, x, 1);
             *fraction = (zintnx2(interval, y, 1) - y) / 7;
         }
