@@ -5,6 +5,8 @@
 
 #include "host/bound_host.h"
 #include "interval/interval_names.h"
+#include "interval/reference_name_grammar.h"
+#include "interval/wide_interval.h"
 
 namespace {
 
@@ -158,6 +160,30 @@ TEST(ParseIntervalName, TableOfNames) {
         EXPECT_EQ(std::memcmp(&again, &interval, sizeof interval), 0);
     }
     EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// The parser and the plain grammar it was written from give every name of the table the
+// same status and record, in both editions.
+TEST(ParseIntervalName, TableOfNamesAgreesWithThePlainGrammar) {
+    refhost::BoundHost bound;
+    for (const NameCase& c : kNames) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(std::strlen(c.name));
+        IntervalSpec fast, plain;
+        std::memset(&fast, 0x5A, sizeof fast);
+        std::memset(&plain, 0x5A, sizeof plain);
+        EXPECT_EQ(parse_interval_name(c.name, n, &fast), reference_parse_interval_name(c.name, n, &plain));
+        EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0);
+
+        std::u16string wide;
+        for (int i = 0; i < n; ++i) wide += static_cast<char16_t>(static_cast<unsigned char>(c.name[i]));
+        WideIntervalSpec wide_fast, wide_plain;
+        std::memset(&wide_fast, 0x5A, sizeof wide_fast);
+        std::memset(&wide_plain, 0x5A, sizeof wide_plain);
+        EXPECT_EQ(parse_interval_name_wide(wide.data(), n, &wide_fast),
+                  reference_parse_interval_name_wide(wide.data(), n, &wide_plain));
+        EXPECT_EQ(std::memcmp(&wide_fast, &wide_plain, sizeof wide_fast), 0);
+    }
 }
 
 TEST(ParseIntervalName, NullsAndUntouchedRecord) {

@@ -142,6 +142,65 @@ TEST(BuildIntervalSpec, FromKindMultiplierAndShift) {
     }
 }
 
+// A record built from a kind, a prefix, a weekend list, a multiplier and a shift is the
+// one the text "[DT]base[days W][multiplier][.shift]" parses to: same status, same bytes.
+TEST(BuildIntervalRecord, BuiltDirectlyAsItsTextParses) {
+    refhost::BoundHost bound;
+    const int kinds[] = {KIND_NONE,    KIND_OBS,     KIND_SECOND,  KIND_MINUTE,   KIND_HOUR,    KIND_DAY,
+                         KIND_WEEKDAY, KIND_WEEK,    KIND_WEEKV,   KIND_TENDAY,   KIND_SEMIMONTH,
+                         KIND_MONTH,   KIND_R445MON, KIND_R454MON, KIND_R544MON,  KIND_QTR,
+                         KIND_R445QTR, KIND_R454QTR, KIND_R544QTR, KIND_SEMIYEAR, KIND_YEAR,
+                         KIND_R445YR,  KIND_R454YR,  KIND_R544YR,  KIND_YEARV,    KIND_CUSTOM, 2, 255};
+    const std::int64_t multipliers[] = {0, 1, 2, 3, 12, 52, 999999999, 2147483647, 2147483648, -1};
+    const std::int64_t shifts[] = {0, 1, 2, 3, 4, 6, 7, 12, 13, 52, 53, 24, 2147483647, -5};
+    const char* const base_names[] = {"NONE", "OBS", "SECOND", "MINUTE", "HOUR", "DAY", "WEEKDAY", "WEEK",
+                                      "WEEKV", "TENDAY", "SEMIMONTH", "MONTH", "R445MON", "R454MON",
+                                      "R544MON", "QTR", "R445QTR", "R454QTR", "R544QTR", "SEMIYEAR",
+                                      "YEAR", "R445YR", "R454YR", "R544YR", "YEARV"};
+    int compared = 0;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const int kind = kinds[k];
+        for (const bool datetime : {false, true}) {
+            // No list, every list for WEEKDAY, and for the others a list that only a parse
+            // answers for.
+            for (int weekend = -1; weekend < 128; ++weekend) {
+                if (kind != KIND_WEEKDAY && weekend > 0x41) break;
+                std::uint8_t flags[7] = {};
+                for (int d = 0; d < 7; ++d) flags[d] = static_cast<std::uint8_t>((weekend >> d) & 1);
+                for (const std::int64_t multiplier : multipliers) {
+                    for (const std::int64_t shift : shifts) {
+                        IntervalSpec direct;
+                        std::memset(&direct, 0x5A, sizeof direct);
+                        const int direct_status = build_interval_record(kind, datetime, weekend < 0 ? nullptr : flags,
+                                                                        multiplier, shift, &direct);
+                        if (k >= std::size(base_names)) {
+                            EXPECT_EQ(direct_status, NAME_UNKNOWN) << kind;
+                            continue;
+                        }
+                        std::string text = datetime ? "DT" : "";
+                        text += base_names[k];
+                        if (weekend >= 0) {
+                            for (int d = 0; d < 7; ++d) {
+                                if (flags[d] != 0) text += static_cast<char>('1' + d);
+                            }
+                            text += 'W';
+                        }
+                        if (multiplier != 0) text += std::to_string(multiplier);
+                        if (shift != 0) text += "." + std::to_string(shift);
+                        IntervalSpec by_text;
+                        std::memset(&by_text, 0x5A, sizeof by_text);
+                        const int text_status = parse_interval_name(text.data(), static_cast<int>(text.size()), &by_text);
+                        ASSERT_EQ(direct_status, text_status) << text;
+                        ASSERT_EQ(std::memcmp(&direct, &by_text, sizeof direct), 0) << text;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 20000);
+}
+
 TEST(ShiftIntervalOf, EveryKind) {
     refhost::BoundHost bound;
     struct Case {
