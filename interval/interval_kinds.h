@@ -135,12 +135,33 @@ constexpr const IntervalKindRow* interval_kind_row(int kind) {
     return r < 0 ? nullptr : &kIntervalKinds[r];
 }
 
+namespace interval_kinds_detail {
+
+// The length of each row's base name, the first of its words.
+struct BaseNameLengths {
+    std::uint8_t of_row[kIntervalKindCount];
+};
+
+constexpr BaseNameLengths make_base_name_lengths() {
+    BaseNameLengths lengths{};
+    for (int r = 0; r < kIntervalKindCount; ++r) {
+        const std::string_view words = kIntervalKinds[r].words;
+        std::size_t n = 0;
+        while (n < words.size() && words[n] != ' ') ++n;
+        lengths.of_row[r] = static_cast<std::uint8_t>(n);
+    }
+    return lengths;
+}
+
+inline constexpr BaseNameLengths kBaseNameLengths = make_base_name_lengths();
+
+}  // namespace interval_kinds_detail
+
 // The base name of a kind (the first of its words); empty for codes without a row.
 constexpr std::string_view kind_base_name(int kind) {
     const IntervalKindRow* row = interval_kind_row(kind);
     if (row == nullptr) return {};
-    const std::size_t blank = row->words.find(' ');
-    return row->words.substr(0, blank);
+    return row->words.substr(0, interval_kinds_detail::kBaseNameLengths.of_row[row - kIntervalKinds]);
 }
 
 // Shift units of a kind: 1 for the custom kind and for codes without a row.

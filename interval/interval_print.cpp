@@ -25,7 +25,10 @@ struct NameText {
         while (*s != '\0' && length < kCapacity) text[length++] = *s++;
     }
     void add(std::string_view s) {
-        for (char c : s) add_char(c);
+        const std::size_t n = s.size() < static_cast<std::size_t>(kCapacity - length) ? s.size()
+                                                                                      : static_cast<std::size_t>(kCapacity - length);
+        std::memcpy(text + length, s.data(), n);
+        length += static_cast<int>(n);
     }
     void add_char(char c) {
         if (length < kCapacity) text[length++] = c;
@@ -157,34 +160,42 @@ int build_interval_record(int kind, bool datetime, const std::uint8_t* weekend, 
                          shift > name_grammar::kMaxCount;
     if (unusual || name.length > INTERVAL_NAME_MAX) return parse_interval_name(name.text, name.length, interval);
 
-    // What the parse of that text gives, step by step in its order.
-    std::memset(interval, 0, sizeof *interval);
-    std::memcpy(interval->name, name.text, static_cast<std::size_t>(name.length));
-    interval->name_length = static_cast<std::int16_t>(name.length);
-    interval->multiplier = 1;
-    if (datetime) interval->domain = DOMAIN_SECONDS;
-    interval->kind = row->kind;
+    // What the parse of that text gives, step by step in its order; the record is made on
+    // the stack and stored whole.
+    IntervalSpec made{};
+    std::memcpy(made.name, name.text, static_cast<std::size_t>(name.length));
+    made.name_length = static_cast<std::int16_t>(name.length);
+    made.multiplier = 1;
+    if (datetime) made.domain = DOMAIN_SECONDS;
+    made.kind = row->kind;
+    int status = NAME_OK;
     if (kind == KIND_WEEKDAY) {
         if (weekend == nullptr) {
-            interval->weekend[0] = 1;
-            interval->weekend[6] = 1;
+            made.weekend[0] = 1;
+            made.weekend[6] = 1;
             weekend_days = 2;
+        } else if (weekend_days > 6) {
+            status = NAME_BAD_CHARACTER;
         } else {
-            if (weekend_days > 6) return NAME_BAD_CHARACTER;
-            for (int d = 0; d < 7; ++d) interval->weekend[d] = weekend[d] != 0 ? 1 : 0;
+            for (int d = 0; d < 7; ++d) made.weekend[d] = weekend[d] != 0 ? 1 : 0;
         }
-        interval->workdays = static_cast<std::uint8_t>(7 - weekend_days);
+        if (status == NAME_OK) made.workdays = static_cast<std::uint8_t>(7 - weekend_days);
     }
-    if (multiplier != 0 || shift != 0) {
-        if (kind == KIND_NONE) return NAME_UNKNOWN;
-        if (multiplier != 0) interval->multiplier = static_cast<std::int32_t>(multiplier);
-        if (shift != 0) {
-            if (shift > static_cast<std::int64_t>(interval->multiplier) * row->shift_units) return NAME_BAD_SHIFT;
-            interval->shift_index = static_cast<std::int32_t>(shift - 1);
+    if (status == NAME_OK && (multiplier != 0 || shift != 0)) {
+        if (kind == KIND_NONE) {
+            status = NAME_UNKNOWN;
+        } else {
+            if (multiplier != 0) made.multiplier = static_cast<std::int32_t>(multiplier);
+            if (shift > static_cast<std::int64_t>(made.multiplier) * row->shift_units) {
+                status = NAME_BAD_SHIFT;
+            } else if (shift != 0) {
+                made.shift_index = static_cast<std::int32_t>(shift - 1);
+            }
         }
     }
-    if (interval->domain == 0) interval->domain = row->domain;
-    return NAME_OK;
+    if (status == NAME_OK && made.domain == 0) made.domain = row->domain;
+    std::memcpy(interval, &made, sizeof made);
+    return status;
 }
 
 int interval_spec_of_kind(int kind, IntervalSpec* interval) {
