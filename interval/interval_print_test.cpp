@@ -107,7 +107,7 @@ TEST(IntervalSpecOfKind, EveryCode) {
     }
     EXPECT_EQ(kinds, 25);
     IntervalSpec interval{};
-    ASSERT_EQ(interval_spec_of_kind(61, &interval), 0);
+    ASSERT_EQ(interval_spec_of_kind(KIND_R445YR, &interval), 0);
     EXPECT_EQ(std::string(interval.name, interval.name_length), "R445YR");
     EXPECT_EQ(interval_spec_of_kind(KIND_CUSTOM, &interval), 1);
 }
@@ -119,18 +119,18 @@ TEST(BuildIntervalSpec, FromKindMultiplierAndShift) {
         const char* name;
     };
     constexpr Case kCases[] = {
-        {45, 3, 2, 0, "MONTH3.2"},
-        {45, 0, 0, 0, "MONTH"},
-        {45, 1, 0, 0, "MONTH1"},
-        {30, 0, 7, 0, "WEEK.7"},
-        {27, 2, 0, 0, "WEEKDAY2"},
-        {45, 0, 5, 2, nullptr},     // shift 5 of a single month
-        {65, 1, 0, 103, nullptr},   // the custom kind has no base name
-        {2, 1, 0, 103, nullptr},
-        {0, 2, 0, 103, nullptr},    // NONE2
-        {45, -1, 0, 1, nullptr},
-        {45, 1, -1, 2, nullptr},
-        {60, 2147483647, 2147483647, 101, nullptr},  // YEAR2147483647.2147483647 is too long
+        {KIND_MONTH, 3, 2, 0, "MONTH3.2"},
+        {KIND_MONTH, 0, 0, 0, "MONTH"},
+        {KIND_MONTH, 1, 0, 0, "MONTH1"},
+        {KIND_WEEK, 0, 7, 0, "WEEK.7"},
+        {KIND_WEEKDAY, 2, 0, 0, "WEEKDAY2"},
+        {KIND_MONTH, 0, 5, 2, nullptr},     // shift 5 of a single month
+        {KIND_CUSTOM, 1, 0, 103, nullptr},  // the custom kind has no base name
+        {2, 1, 0, 103, nullptr},            // 2 is no kind
+        {KIND_NONE, 2, 0, 103, nullptr},    // NONE2
+        {KIND_MONTH, -1, 0, 1, nullptr},
+        {KIND_MONTH, 1, -1, 2, nullptr},
+        {KIND_YEAR, 2147483647, 2147483647, 101, nullptr},  // YEAR2147483647.2147483647 is too long
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.kind);
@@ -210,20 +210,20 @@ TEST(ShiftIntervalOf, EveryKind) {
         char domain;
     };
     constexpr Case kCases[] = {
-        {"NONE", "NONE", 0, 'u'},           {"OBS3", "OBS", 1, 'o'},
-        {"SECOND", "DTSECOND", 10, 's'},    {"MINUTE2", "DTMINUTE", 15, 's'},
-        {"DTHOUR", "DTHOUR", 20, 's'},      {"DAY3.2", "DAY", 25, 'd'},
-        {"WEEK", "DAY", 25, 'd'},           {"DTWEEK", "DTDAY", 25, 's'},
-        {"WEEKV", "DAY", 25, 'd'},          {"WEEKDAY", "WEEKDAY", 27, 'd'},
-        {"WEEKDAY17W", "WEEKDAY", 27, 'd'}, {"WEEKDAY1W2", "WEEKDAY1W", 27, 'd'},
-        {"DTWEEKDAY67W", "DTWEEKDAY67W", 27, 's'},
-        {"TENDAY", "TENDAY", 35, 'd'},      {"SEMIMONTH3", "SEMIMONTH", 40, 'd'},
-        {"MONTH", "MONTH", 45, 'd'},        {"QTR", "MONTH", 45, 'd'},
-        {"SEMIYEAR", "MONTH", 45, 'd'},     {"DTYEAR", "DTMONTH", 45, 's'},
-        {"R445MON", "R445MON", 46, 'd'},    {"R445QTR", "R445MON", 46, 'd'},
-        {"R445YR", "R445MON", 46, 'd'},     {"R454QTR", "R454MON", 47, 'd'},
-        {"R454YR", "R454MON", 47, 'd'},     {"R544QTR", "R544MON", 48, 'd'},
-        {"DTR544YR", "DTR544MON", 48, 's'}, {"YEARV", "WEEKV", 31, 'd'},
+        {"NONE", "NONE", KIND_NONE, 'u'},           {"OBS3", "OBS", KIND_OBS, 'o'},
+        {"SECOND", "DTSECOND", KIND_SECOND, 's'},    {"MINUTE2", "DTMINUTE", KIND_MINUTE, 's'},
+        {"DTHOUR", "DTHOUR", KIND_HOUR, 's'},      {"DAY3.2", "DAY", KIND_DAY, 'd'},
+        {"WEEK", "DAY", KIND_DAY, 'd'},           {"DTWEEK", "DTDAY", KIND_DAY, 's'},
+        {"WEEKV", "DAY", KIND_DAY, 'd'},          {"WEEKDAY", "WEEKDAY", KIND_WEEKDAY, 'd'},
+        {"WEEKDAY17W", "WEEKDAY", KIND_WEEKDAY, 'd'}, {"WEEKDAY1W2", "WEEKDAY1W", KIND_WEEKDAY, 'd'},
+        {"DTWEEKDAY67W", "DTWEEKDAY67W", KIND_WEEKDAY, 's'},
+        {"TENDAY", "TENDAY", KIND_TENDAY, 'd'},      {"SEMIMONTH3", "SEMIMONTH", KIND_SEMIMONTH, 'd'},
+        {"MONTH", "MONTH", KIND_MONTH, 'd'},        {"QTR", "MONTH", KIND_MONTH, 'd'},
+        {"SEMIYEAR", "MONTH", KIND_MONTH, 'd'},     {"DTYEAR", "DTMONTH", KIND_MONTH, 's'},
+        {"R445MON", "R445MON", KIND_R445MON, 'd'},    {"R445QTR", "R445MON", KIND_R445MON, 'd'},
+        {"R445YR", "R445MON", KIND_R445MON, 'd'},     {"R454QTR", "R454MON", KIND_R454MON, 'd'},
+        {"R454YR", "R454MON", KIND_R454MON, 'd'},     {"R544QTR", "R544MON", KIND_R544MON, 'd'},
+        {"DTR544YR", "DTR544MON", KIND_R544MON, 's'}, {"YEARV", "WEEKV", KIND_WEEKV, 'd'},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
