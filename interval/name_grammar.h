@@ -245,17 +245,8 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
     }
 
     if (kind == KIND_CUSTOM) return NAME_OK;
-    if (interval->domain == 0) {
-        if (kind == KIND_NONE) {
-            interval->domain = DOMAIN_NONE;
-        } else if (kind == KIND_OBS) {
-            interval->domain = DOMAIN_OBS;
-        } else if (kind < KIND_DAY) {
-            interval->domain = DOMAIN_SECONDS;
-        } else {
-            interval->domain = DOMAIN_DATE;
-        }
-    }
+    // Without a prefix the kind's own domain.
+    if (interval->domain == 0) interval->domain = static_cast<decltype(interval->domain)>(interval_kind_row(kind)->domain);
     return NAME_OK;
 }
 
