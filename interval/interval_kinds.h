@@ -164,6 +164,36 @@ constexpr std::string_view kind_base_name(int kind) {
     return row->words.substr(0, interval_kinds_detail::kBaseNameLengths.of_row[row - kIntervalKinds]);
 }
 
+// A base name zero-filled to 16 characters, to be copied as one block.
+struct PaddedBaseName {
+    char text[16];
+};
+static_assert(2 + sizeof(PaddedBaseName::text) <= sizeof(IntervalSpec::name),
+              "a DT prefix and a padded base name fit a name field");
+
+namespace interval_kinds_detail {
+
+struct PaddedBaseNames {
+    PaddedBaseName of_row[kIntervalKindCount];
+};
+
+constexpr PaddedBaseNames make_padded_base_names() {
+    PaddedBaseNames names{};
+    for (int r = 0; r < kIntervalKindCount; ++r) {
+        for (int i = 0; i < kBaseNameLengths.of_row[r]; ++i) names.of_row[r].text[i] = kIntervalKinds[r].words[i];
+    }
+    return names;
+}
+
+inline constexpr PaddedBaseNames kPaddedBaseNames = make_padded_base_names();
+
+}  // namespace interval_kinds_detail
+
+// The padded base name of a kind that has a row.
+inline const char* kind_padded_base_name(int kind) {
+    return interval_kinds_detail::kPaddedBaseNames.of_row[interval_kind_row(kind) - kIntervalKinds].text;
+}
+
 // Shift units of a kind: 1 for the custom kind and for codes without a row.
 constexpr int kind_shift_units(int kind) {
     const IntervalKindRow* row = interval_kind_row(kind);

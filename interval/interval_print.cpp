@@ -135,67 +135,108 @@ const FormatRow* find_format_row(const char* name, int length) {
 
 }  // namespace
 
+namespace {
+
+// Number of decimal digits of a count from 1 to 2^31 - 1.
+int decimal_digits(std::int64_t value) {
+    int n = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// Writes the digits of a count from 1 to 2^31 - 1; returns the position after them.
+char* write_digits(char* out, std::int64_t value) {
+    const int n = decimal_digits(value);
+    for (int i = n - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + n;
+}
+
+}  // namespace
+
 int build_interval_record(int kind, bool datetime, const std::uint8_t* weekend, std::int64_t multiplier,
                           std::int64_t shift, IntervalSpec* interval) {
     if (interval == nullptr) return NAME_NULL;
     const IntervalKindRow* row = interval_kind_row(kind);
     if (row == nullptr) return NAME_UNKNOWN;
-    NameText name;
-    if (datetime) name.add("DT");
-    name.add(kind_base_name(kind));
     int weekend_days = 0;
     if (weekend != nullptr) {
         for (int d = 0; d < 7; ++d) weekend_days += weekend[d] != 0 ? 1 : 0;
-        add_weekend_list(name, weekend);
     }
-    if (multiplier != 0) name.add_number(multiplier);
-    if (shift != 0) {
-        name.add_char('.');
-        name.add_number(shift);
-    }
-    // A weekend list on another kind, an empty list (its W would join the word), or a
-    // negative or too large number: the text is parsed, as it reads.
+    // A weekend list on another kind, an empty list (its W would join the word), a negative
+    // or too large number, or a name too long: the text is written and parsed, as it reads.
     const bool unusual = (weekend != nullptr && (kind != KIND_WEEKDAY || weekend_days == 0)) ||
                          multiplier < 0 || multiplier > name_grammar::kMaxCount || shift < 0 ||
                          shift > name_grammar::kMaxCount;
-    if (unusual || name.length > INTERVAL_NAME_MAX) return parse_interval_name(name.text, name.length, interval);
+    const std::string_view base = kind_base_name(kind);
+    const int length = (datetime ? 2 : 0) + static_cast<int>(base.size()) +
+                       (weekend != nullptr ? weekend_days + 1 : 0) +
+                       (multiplier > 0 ? decimal_digits(multiplier) : 0) + (shift > 0 ? 1 + decimal_digits(shift) : 0);
+    if (unusual || length > INTERVAL_NAME_MAX) {
+        NameText name;
+        if (datetime) name.add("DT");
+        name.add(base);
+        if (weekend != nullptr) add_weekend_list(name, weekend);
+        if (multiplier != 0) name.add_number(multiplier);
+        if (shift != 0) {
+            name.add_char('.');
+            name.add_number(shift);
+        }
+        return parse_interval_name(name.text, name.length, interval);
+    }
 
-    // What the parse of that text gives, step by step in its order; the record is made on
-    // the stack and stored whole.
-    IntervalSpec made{};
-    std::memcpy(made.name, name.text, static_cast<std::size_t>(name.length));
-    made.name_length = static_cast<std::int16_t>(name.length);
-    made.multiplier = 1;
-    if (datetime) made.domain = DOMAIN_SECONDS;
-    made.kind = row->kind;
-    int status = NAME_OK;
+    // What the parse of that text gives, step by step in its order. The name is written in
+    // place, its base name copied as one block of the padded copy the table keeps.
+    std::memset(interval, 0, sizeof *interval);
+    char* out = interval->name;
+    if (datetime) {
+        *out++ = 'D';
+        *out++ = 'T';
+    }
+    std::memcpy(out, kind_padded_base_name(kind), sizeof(PaddedBaseName::text));
+    out += base.size();
+    if (weekend != nullptr) {
+        for (int d = 0; d < 7; ++d) {
+            if (weekend[d] != 0) *out++ = static_cast<char>('1' + d);
+        }
+        *out++ = 'W';
+    }
+    if (multiplier != 0) out = write_digits(out, multiplier);
+    if (shift != 0) {
+        *out++ = '.';
+        out = write_digits(out, shift);
+    }
+    interval->name_length = static_cast<std::int16_t>(length);
+    interval->multiplier = 1;
+    if (datetime) interval->domain = DOMAIN_SECONDS;
+    interval->kind = row->kind;
     if (kind == KIND_WEEKDAY) {
         if (weekend == nullptr) {
-            made.weekend[0] = 1;
-            made.weekend[6] = 1;
+            interval->weekend[0] = 1;
+            interval->weekend[6] = 1;
             weekend_days = 2;
         } else if (weekend_days > 6) {
-            status = NAME_BAD_CHARACTER;
+            return NAME_BAD_CHARACTER;
         } else {
-            for (int d = 0; d < 7; ++d) made.weekend[d] = weekend[d] != 0 ? 1 : 0;
+            for (int d = 0; d < 7; ++d) interval->weekend[d] = weekend[d] != 0 ? 1 : 0;
         }
-        if (status == NAME_OK) made.workdays = static_cast<std::uint8_t>(7 - weekend_days);
+        interval->workdays = static_cast<std::uint8_t>(7 - weekend_days);
     }
-    if (status == NAME_OK && (multiplier != 0 || shift != 0)) {
-        if (kind == KIND_NONE) {
-            status = NAME_UNKNOWN;
-        } else {
-            if (multiplier != 0) made.multiplier = static_cast<std::int32_t>(multiplier);
-            if (shift > static_cast<std::int64_t>(made.multiplier) * row->shift_units) {
-                status = NAME_BAD_SHIFT;
-            } else if (shift != 0) {
-                made.shift_index = static_cast<std::int32_t>(shift - 1);
-            }
+    if (multiplier != 0 || shift != 0) {
+        if (kind == KIND_NONE) return NAME_UNKNOWN;
+        if (multiplier != 0) interval->multiplier = static_cast<std::int32_t>(multiplier);
+        if (shift != 0) {
+            if (shift > static_cast<std::int64_t>(interval->multiplier) * row->shift_units) return NAME_BAD_SHIFT;
+            interval->shift_index = static_cast<std::int32_t>(shift - 1);
         }
     }
-    if (status == NAME_OK && made.domain == 0) made.domain = row->domain;
-    std::memcpy(interval, &made, sizeof made);
-    return status;
+    if (interval->domain == 0) interval->domain = row->domain;
+    return NAME_OK;
 }
 
 int interval_spec_of_kind(int kind, IntervalSpec* interval) {
