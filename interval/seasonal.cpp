@@ -130,10 +130,7 @@ void add_custom_stem(NameBuffer& name, const IntervalSpec& interval) {
     if (find_intervalds_entry(&entry, &copy, &multiplier, &shift_index) == 0 && entry.name_length > 0) {
         name.add(entry.name, entry.name_length);
     } else {
-        int n = interval.name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
-        name.add(interval.name, n);
+        name.add(interval.name, interval.name_size());
     }
 }
 

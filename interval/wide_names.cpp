@@ -131,10 +131,7 @@ void default_interval_format_wide(const WideIntervalSpec* interval, char16_t* na
         }
         // Again without the multiplier and shift written after the name.
         WideIntervalSpec shorter = *interval;
-        int n = shorter.name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
-        shorter.name_length = static_cast<std::int16_t>(without_trailing_count(shorter.name, n));
+        shorter.name_length = static_cast<std::int16_t>(without_trailing_count(shorter.name, interval->name_size()));
         shorter.multiplier = 1;
         shorter.shift_index = 0;
         custom_interval_format_wide(&shorter, name, name_length, long_width, short_width);
