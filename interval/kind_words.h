@@ -14,10 +14,14 @@ namespace kind_words {
 inline constexpr int kSlotBits = 9;
 inline constexpr int kSlotCount = 1 << kSlotBits;
 
+// A word with what the grammar needs of its kind right away, so that a parse reads one
+// entry: the kind, the domain of a name without prefix and the shift units.
 struct WordEntry {
     char letters[16];     // the word, zero-filled
     std::uint8_t length;
     std::uint8_t kind;
+    char domain;
+    std::uint8_t shift_units;
 };
 
 // The letters that decide the slot of a word of `count` (>= 2) units.
@@ -53,6 +57,8 @@ constexpr WordTable make_word_table() {
             WordEntry& entry = table.words[count];
             entry.length = static_cast<std::uint8_t>(length);
             entry.kind = row.kind;
+            entry.domain = row.domain;
+            entry.shift_units = row.shift_units;
             keys[count++] = word_key(entry.letters, length);
             length = 0;
         }
@@ -85,18 +91,25 @@ constexpr WordTable make_word_table() {
 inline constexpr WordTable kWordTable = make_word_table();
 static_assert(kWordTable.multiplier != 0, "no hash multiplier separates the kind words");
 
-// Kind code of the upper-case word u[0, count), or -1. Units beyond ASCII are in no word.
+// The entry of the upper-case word u[0, count), or null. Units beyond ASCII are in no word.
+template <class Unit>
+constexpr const WordEntry* find_entry(const Unit* u, int count) {
+    if (count < 2 || count > kLongestKindWord) return nullptr;
+    const int index = kWordTable.slots[slot_of(word_key(u, count), kWordTable.multiplier)];
+    if (index == 0) return nullptr;
+    const WordEntry& entry = kWordTable.words[index - 1];
+    if (entry.length != count) return nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (u[i] != static_cast<Unit>(entry.letters[i])) return nullptr;
+    }
+    return &entry;
+}
+
+// Kind code of the upper-case word u[0, count), or -1.
 template <class Unit>
 constexpr int find(const Unit* u, int count) {
-    if (count < 2 || count > kLongestKindWord) return -1;
-    const int index = kWordTable.slots[slot_of(word_key(u, count), kWordTable.multiplier)];
-    if (index == 0) return -1;
-    const WordEntry& entry = kWordTable.words[index - 1];
-    if (entry.length != count) return -1;
-    for (int i = 0; i < count; ++i) {
-        if (u[i] != static_cast<Unit>(entry.letters[i])) return -1;
-    }
-    return entry.kind;
+    const WordEntry* entry = find_entry(u, count);
+    return entry != nullptr ? entry->kind : -1;
 }
 
 }  // namespace kind_words

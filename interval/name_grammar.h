@@ -142,6 +142,8 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
     }
 
     int kind = -1;
+    char own_domain = 0;   // of a built-in word: its domain without prefix, and its shift units
+    int shift_units = kind_shift_units(KIND_CUSTOM);
     int stem = run;       // end of the word (or of a custom interval's stem)
     int rest_dot = dot;   // the dot that separates multiplier and shift
     if (irregular) {
@@ -175,7 +177,13 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
             interval->domain = DOMAIN_SECONDS;
             word = 1;
         }
-        if (run - word >= 2) kind = kind_words::find(u + word, run - word);
+        if (run - word >= 2) {
+            if (const kind_words::WordEntry* entry = kind_words::find_entry(u + word, run - word)) {
+                kind = entry->kind;
+                own_domain = entry->domain;
+                shift_units = entry->shift_units;
+            }
+        }
     }
 
     bool whole_name_custom = false;
@@ -236,7 +244,7 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
                 if (any) {
                     // The bound is taken exactly: multiplier x units can pass 2^31.
                     const std::int64_t bound =
-                        static_cast<std::int64_t>(interval->multiplier) * kind_shift_units(kind);
+                        static_cast<std::int64_t>(interval->multiplier) * shift_units;
                     if (value > kMaxCount || value <= 0 || value > bound) return NAME_BAD_SHIFT;
                     interval->shift_index = static_cast<std::int32_t>(value - 1);
                 }
@@ -246,7 +254,7 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
 
     if (kind == KIND_CUSTOM) return NAME_OK;
     // Without a prefix the kind's own domain.
-    if (interval->domain == 0) interval->domain = static_cast<decltype(interval->domain)>(interval_kind_row(kind)->domain);
+    if (interval->domain == 0) interval->domain = static_cast<decltype(interval->domain)>(own_domain);
     return NAME_OK;
 }
 
