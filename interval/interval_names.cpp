@@ -35,6 +35,21 @@ constexpr AsciiTables make_ascii_tables() {
 
 constexpr AsciiTables kAscii = make_ascii_tables();
 
+// Copies a name of 0 to 24 bytes with moves of fixed size (overlapping at the end), which
+// compile to plain loads and stores instead of a call.
+void copy_short(char* out, const char* text, int n) {
+    if (n >= 8) {
+        std::memcpy(out, text, 8);
+        if (n > 16) std::memcpy(out + 8, text + 8, 8);
+        std::memcpy(out + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, text, 4);
+        std::memcpy(out + n - 4, text + n - 4, 4);
+    } else {
+        for (int i = 0; i < n; ++i) out[i] = text[i];
+    }
+}
+
 }  // namespace
 
 void narrow_upper_copy(const char* text, int n, char* out) {
@@ -79,7 +94,7 @@ int begin_narrow_parse(const char* text, int length, IntervalSpec* interval, int
 
     std::memset(interval, 0, sizeof *interval);
     interval->name_length = static_cast<std::int16_t>(n);
-    std::memcpy(interval->name, text, static_cast<std::size_t>(n));
+    copy_short(interval->name, text, n);
     interval->multiplier = 1;
     *n_out = n;
     return NAME_OK;
