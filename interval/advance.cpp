@@ -208,12 +208,11 @@ double zintnx2_of(typename E::SpecPtr interval, double start, double n_value) {
     case KIND_DAY:
     case KIND_WEEK:
     case KIND_WEEKV: {
-        std::int64_t p = m;
+        const std::int64_t p = kind_unit_days(kind) * m;
+        // Day 0 is a Friday: WEEK periods begin on Sundays, WEEKV periods on Mondays.
         if (kind == KIND_WEEK) {
-            p = 7 * m;
             s -= 5;
         } else if (kind == KIND_WEEKV) {
-            p = 7 * m;
             s -= 4;
         }
         if (count_too_large(n, p)) return MISSING;

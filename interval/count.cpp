@@ -114,11 +114,12 @@ double zintck2_of(typename E::SpecPtr interval, double a, double b) {
 
     switch (kind) {
     case KIND_DAY:
-        return static_cast<double>(period_difference(da, db, m, s));
+        return static_cast<double>(period_difference(da, db, kind_unit_days(kind) * m, s));
+    // Day 0 is a Friday: WEEK periods begin on Sundays, WEEKV periods on Mondays.
     case KIND_WEEK:
-        return static_cast<double>(period_difference(da, db, 7 * m, s - 5));
+        return static_cast<double>(period_difference(da, db, kind_unit_days(kind) * m, s - 5));
     case KIND_WEEKV:
-        return static_cast<double>(period_difference(da, db, 7 * m, s - 4));
+        return static_cast<double>(period_difference(da, db, kind_unit_days(kind) * m, s - 4));
     case KIND_WEEKDAY: {
         const int workdays = working_days_per_week(interval);
         if (workdays == 0) return MISSING;

@@ -213,6 +213,12 @@ constexpr int kind_unit_seconds(int kind) {
     return row != nullptr ? row->unit_seconds : 0;
 }
 
+// Days in one unit of DAY, WEEK and WEEKV; 0 for any other code.
+constexpr int kind_unit_days(int kind) {
+    const IntervalKindRow* row = interval_kind_row(kind);
+    return row != nullptr ? row->unit_days : 0;
+}
+
 // Months in one unit of a kind counted in months (TENDAY and SEMIMONTH count 1, their
 // parts of a month being their own rule); 0 for any other code.
 constexpr int kind_unit_months(int kind) {
