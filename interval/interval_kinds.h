@@ -129,10 +129,17 @@ inline constexpr RowIndex kRowIndex = make_row_index();
 
 }  // namespace interval_kinds_detail
 
+// The index in kIntervalKinds of a kind code's row; -1 for the custom kind and for codes
+// that are no kind. (Compile-time code uses the index: some compilers' checking builds do
+// not compare addresses with null at compile time.)
+constexpr int interval_kind_index(int kind) {
+    if (kind < 0 || kind > 255) return -1;
+    return interval_kinds_detail::kRowIndex.of_code[kind];
+}
+
 // The row of a kind code; null for the custom kind and for codes that are no kind.
 constexpr const IntervalKindRow* interval_kind_row(int kind) {
-    if (kind < 0 || kind > 255) return nullptr;
-    const int r = interval_kinds_detail::kRowIndex.of_code[kind];
+    const int r = interval_kind_index(kind);
     return r < 0 ? nullptr : &kIntervalKinds[r];
 }
 
@@ -160,9 +167,9 @@ inline constexpr BaseNameLengths kBaseNameLengths = make_base_name_lengths();
 
 // The base name of a kind (the first of its words); empty for codes without a row.
 constexpr std::string_view kind_base_name(int kind) {
-    const IntervalKindRow* row = interval_kind_row(kind);
-    if (row == nullptr) return {};
-    return row->words.substr(0, interval_kinds_detail::kBaseNameLengths.of_row[row - kIntervalKinds]);
+    const int r = interval_kind_index(kind);
+    if (r < 0) return {};
+    return kIntervalKinds[r].words.substr(0, interval_kinds_detail::kBaseNameLengths.of_row[r]);
 }
 
 // A base name zero-filled to 16 characters, to be copied as one block.
@@ -192,38 +199,38 @@ inline constexpr PaddedBaseNames kPaddedBaseNames = make_padded_base_names();
 
 // The padded base name of a kind that has a row.
 inline const char* kind_padded_base_name(int kind) {
-    return interval_kinds_detail::kPaddedBaseNames.of_row[interval_kind_row(kind) - kIntervalKinds].text;
+    return interval_kinds_detail::kPaddedBaseNames.of_row[interval_kind_index(kind)].text;
 }
 
 // Shift units of a kind: 1 for the custom kind and for codes without a row.
 constexpr int kind_shift_units(int kind) {
-    const IntervalKindRow* row = interval_kind_row(kind);
-    return row != nullptr ? row->shift_units : 1;
+    const int r = interval_kind_index(kind);
+    return r >= 0 ? kIntervalKinds[r].shift_units : 1;
 }
 
 // Retail calendar code (445, 454, 544) of a retail kind; 0 for the civil kinds.
 constexpr int kind_retail_code(int kind) {
-    const IntervalKindRow* row = interval_kind_row(kind);
-    return row != nullptr ? row->retail_code : 0;
+    const int r = interval_kind_index(kind);
+    return r >= 0 ? kIntervalKinds[r].retail_code : 0;
 }
 
 // Seconds in one unit of a time kind (SECOND, MINUTE, HOUR); 0 for any other code.
 constexpr int kind_unit_seconds(int kind) {
-    const IntervalKindRow* row = interval_kind_row(kind);
-    return row != nullptr ? row->unit_seconds : 0;
+    const int r = interval_kind_index(kind);
+    return r >= 0 ? kIntervalKinds[r].unit_seconds : 0;
 }
 
 // Days in one unit of DAY, WEEK and WEEKV; 0 for any other code.
 constexpr int kind_unit_days(int kind) {
-    const IntervalKindRow* row = interval_kind_row(kind);
-    return row != nullptr ? row->unit_days : 0;
+    const int r = interval_kind_index(kind);
+    return r >= 0 ? kIntervalKinds[r].unit_days : 0;
 }
 
 // Months in one unit of a kind counted in months (TENDAY and SEMIMONTH count 1, their
 // parts of a month being their own rule); 0 for any other code.
 constexpr int kind_unit_months(int kind) {
-    const IntervalKindRow* row = interval_kind_row(kind);
-    return row != nullptr ? row->unit_months : 0;
+    const int r = interval_kind_index(kind);
+    return r >= 0 ? kIntervalKinds[r].unit_months : 0;
 }
 
 // The longest word of the table, and the number of words.

@@ -38,11 +38,12 @@ namespace relation_detail {
 // Base units per unit of a kind, from the kind table: seconds of the time kinds, months of
 // the kinds counted in months, weeks of the week kinds and YEARV; 1 otherwise.
 constexpr std::int32_t base_units_of(int kind) {
-    const IntervalKindRow* row = interval_kind_row(kind);
-    if (row == nullptr) return 1;
-    if (row->unit_seconds != 0) return row->unit_seconds;
-    if (row->unit_months != 0) return row->unit_months;
-    if (row->unit_weeks != 0) return row->unit_weeks;
+    const int r = interval_kind_index(kind);
+    if (r < 0) return 1;
+    const IntervalKindRow& row = kIntervalKinds[r];
+    if (row.unit_seconds != 0) return row.unit_seconds;
+    if (row.unit_months != 0) return row.unit_months;
+    if (row.unit_weeks != 0) return row.unit_weeks;
     return 1;
 }
 
