@@ -186,7 +186,10 @@ TEST(BuildIntervalRecord, BuiltDirectlyAsItsTextParses) {
                             text += 'W';
                         }
                         if (multiplier != 0) text += std::to_string(multiplier);
-                        if (shift != 0) text += "." + std::to_string(shift);
+                        if (shift != 0) {
+                            text += '.';
+                            text += std::to_string(shift);
+                        }
                         IntervalSpec by_text;
                         std::memset(&by_text, 0x5A, sizeof by_text);
                         const int text_status = parse_interval_name(text.data(), static_cast<int>(text.size()), &by_text);
