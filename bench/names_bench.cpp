@@ -1,11 +1,12 @@
-// Speed of parsing interval names of every shape, of writing them back, and of looking up
-// the category of a format name.
+// Speed of parsing interval names of every shape (and of the plain grammar beside it), of
+// writing them back, and of looking up the category of a format name.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "host/bound_host.h"
 #include "interval/interval_names.h"
+#include "interval/reference_name_grammar.h"
 
 namespace {
 
@@ -25,6 +26,20 @@ void BM_ParseIntervalName(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseIntervalName);
+
+// The same names through the plain grammar the parser was written from (a scan of the
+// whole name for retail digits, every keyword compared in turn).
+void BM_ParseIntervalNamePlainGrammar(benchmark::State& state) {
+    refhost::BoundHost bound;
+    IntervalSpec interval;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const char* name = kNames[i++ % std::size(kNames)];
+        benchmark::DoNotOptimize(reference_parse_interval_name(name, -1, &interval));
+        benchmark::DoNotOptimize(interval);
+    }
+}
+BENCHMARK(BM_ParseIntervalNamePlainGrammar);
 
 // An unknown name goes through the whole grammar and the custom-interval test.
 void BM_ParseUnknownName(benchmark::State& state) {

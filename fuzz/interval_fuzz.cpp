@@ -1,9 +1,10 @@
-// Feeds arbitrary bytes to the interval-name parser, to the custom-interval period engine
-// (as the rows and requests of a custom interval) and, as calls through the reference
-// host, to every function listed in kFuzzed (custom intervals among the names they know),
-// and to both editions of the engine side by side (the UTF-16 edition must parse, advance
-// and count as the 8-bit edition does, and answer the period operations of a custom
-// interval as the 8-bit edition's table form does).
+// Feeds arbitrary bytes to the interval-name parser (held to the plain grammar it was
+// written from), to the custom-interval period engine (as the rows and requests of a
+// custom interval) and, as calls through the reference host, to every function listed in
+// kFuzzed (custom intervals among the names they know), and to both editions of the engine
+// side by side (the UTF-16 edition must parse, advance and count as the 8-bit edition does,
+// and answer the period operations of a custom interval as the 8-bit edition's table form
+// does).
 // For a call the input decides the host's settings (encoding object, national-language
 // object, two-digit-year cutoff), the result's capacity, the number of arguments and what
 // each slot holds: a number, MISSING, a special missing value, a text of up to 4096 bytes,
@@ -50,6 +51,7 @@
 #include "interval/custom_periods.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
+#include "interval/reference_name_grammar.h"
 #include "interval/wide_interval.h"
 #include "tools/calhost_syntax.h"
 
@@ -403,7 +405,15 @@ void fuzz_parser(const std::uint8_t* data, std::size_t size) {
     refhost::BoundHost* bound = &in_process_host();
     IntervalSpec interval;
     const int length = static_cast<int>(size);
+    std::memset(&interval, 0x5A, sizeof interval);
     const int status = parse_interval_name(reinterpret_cast<const char*>(data), length, &interval);
+    // The parser answers as the plain grammar it was written from, byte for byte.
+    IntervalSpec plain;
+    std::memset(&plain, 0x5A, sizeof plain);
+    if (reference_parse_interval_name(reinterpret_cast<const char*>(data), length, &plain) != status ||
+        std::memcmp(&plain, &interval, sizeof plain) != 0) {
+        fail("the parser and the plain grammar read a name differently");
+    }
     if (status == NAME_OK) {
         if (interval.name_length < 1 || interval.name_length > INTERVAL_NAME_MAX) fail("parsed name length out of range");
         IntervalSpec shift;
@@ -445,6 +455,11 @@ void fuzz_wide_parser(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) wide[i] = data[i];
     WideIntervalSpec w{};
     const int wide_status = parse_interval_name_wide(wide.data(), static_cast<int>(size), &w);
+    WideIntervalSpec plain{};
+    if (reference_parse_interval_name_wide(wide.data(), static_cast<int>(size), &plain) != wide_status ||
+        std::memcmp(&plain, &w, sizeof plain) != 0) {
+        fail("the UTF-16 parser and the plain grammar read a name differently");
+    }
     IntervalSpec narrow{};
     const int status = parse_interval_name(reinterpret_cast<const char*>(data), static_cast<int>(size), &narrow);
     bool ascii = true;

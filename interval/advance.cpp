@@ -14,6 +14,7 @@
 #include "interval/arith_common.h"
 #include "interval/editions.h"
 #include "interval/interval_arith.h"
+#include "interval/interval_kinds.h"
 #include "interval/interval_names.h"
 
 namespace {
@@ -69,31 +70,21 @@ double advance_month_based_of(int kind, double day, double n_value, std::int32_t
     const std::int64_t n = static_cast<std::int64_t>(n_value);
     std::int64_t i = (month - 1) + 12 * static_cast<std::int64_t>(year - 1960);
     std::int64_t longest_unit = 31, units_per_year = 12;
-    switch (kind) {
-    case KIND_TENDAY:
+    const int months = kind_unit_months(kind);
+    if (months == 0) {
+        E::report_bad_kind("zintnx2: yearbase: bad intcode=%i", kind);
+        return MISSING;
+    }
+    m *= months;
+    // TENDAY and SEMIMONTH step by parts of a month: the index counts those parts.
+    if (kind == KIND_TENDAY) {
         i = 3 * i + (mday > 10) + (mday > 20);
         longest_unit = 11;
         units_per_year = 36;
-        break;
-    case KIND_SEMIMONTH:
+    } else if (kind == KIND_SEMIMONTH) {
         i = 2 * i + (mday > 15);
         longest_unit = 16;
         units_per_year = 24;
-        break;
-    case KIND_MONTH: case KIND_R445MON: case KIND_R454MON: case KIND_R544MON:
-        break;
-    case KIND_QTR: case KIND_R445QTR: case KIND_R454QTR: case KIND_R544QTR:
-        m *= 3;
-        break;
-    case KIND_SEMIYEAR:
-        m *= 6;
-        break;
-    case KIND_YEAR: case KIND_R445YR: case KIND_R454YR: case KIND_R544YR:
-        m *= 12;
-        break;
-    default:
-        E::report_bad_kind("zintnx2: yearbase: bad intcode=%i", kind);
-        return MISSING;
     }
     if (count_too_large(n, longest_unit * m)) return MISSING;
 
@@ -217,12 +208,11 @@ double zintnx2_of(typename E::SpecPtr interval, double start, double n_value) {
     case KIND_DAY:
     case KIND_WEEK:
     case KIND_WEEKV: {
-        std::int64_t p = m;
+        const std::int64_t p = kind_unit_days(kind) * m;
+        // Day 0 is a Friday: WEEK periods begin on Sundays, WEEKV periods on Mondays.
         if (kind == KIND_WEEK) {
-            p = 7 * m;
             s -= 5;
         } else if (kind == KIND_WEEKV) {
-            p = 7 * m;
             s -= 4;
         }
         if (count_too_large(n, p)) return MISSING;

@@ -6,6 +6,7 @@
 
 #include "frame/int_math.h"
 #include "interval/interval_arith.h"
+#include "interval/interval_kinds.h"
 #include "interval/interval_spec.h"
 
 // Weekday index (0 Sunday to 6 Saturday) of a day number; day 0 is a Friday.
@@ -59,14 +60,7 @@ std::int64_t effective_multiplier(const IntervalRecord* interval) {
 }
 
 // Retail calendar code (445, 454, 544) of a retail kind; 0 for the civil kinds.
-inline int retail_code_of_kind(int kind) {
-    switch (kind) {
-    case KIND_R445MON: case KIND_R445QTR: case KIND_R445YR: return 445;
-    case KIND_R454MON: case KIND_R454QTR: case KIND_R454YR: return 454;
-    case KIND_R544MON: case KIND_R544QTR: case KIND_R544YR: return 544;
-    default: return 0;
-    }
-}
+inline int retail_code_of_kind(int kind) { return kind_retail_code(kind); }
 
 inline const std::int32_t* retail_starts(int code) {
     switch (code) {
@@ -77,11 +71,4 @@ inline const std::int32_t* retail_starts(int code) {
 }
 
 // Seconds in one unit of a time kind (HOUR, MINUTE, SECOND); 0 for any other code.
-inline double time_kind_unit(int kind) {
-    switch (kind) {
-    case KIND_HOUR: return 3600;
-    case KIND_MINUTE: return 60;
-    case KIND_SECOND: return 1;
-    default: return 0;
-    }
-}
+inline double time_kind_unit(int kind) { return kind_unit_seconds(kind); }

@@ -114,11 +114,12 @@ double zintck2_of(typename E::SpecPtr interval, double a, double b) {
 
     switch (kind) {
     case KIND_DAY:
-        return static_cast<double>(period_difference(da, db, m, s));
+        return static_cast<double>(period_difference(da, db, kind_unit_days(kind) * m, s));
+    // Day 0 is a Friday: WEEK periods begin on Sundays, WEEKV periods on Mondays.
     case KIND_WEEK:
-        return static_cast<double>(period_difference(da, db, 7 * m, s - 5));
+        return static_cast<double>(period_difference(da, db, kind_unit_days(kind) * m, s - 5));
     case KIND_WEEKV:
-        return static_cast<double>(period_difference(da, db, 7 * m, s - 4));
+        return static_cast<double>(period_difference(da, db, kind_unit_days(kind) * m, s - 4));
     case KIND_WEEKDAY: {
         const int workdays = working_days_per_week(interval);
         if (workdays == 0) return MISSING;
@@ -135,17 +136,13 @@ double zintck2_of(typename E::SpecPtr interval, double a, double b) {
     }
 
     const int code = retail_code_of_kind(kind);
-    std::int64_t period = m;
-    switch (kind) {
-    case KIND_TENDAY: case KIND_SEMIMONTH: case KIND_MONTH:
-    case KIND_R445MON: case KIND_R454MON: case KIND_R544MON: break;
-    case KIND_QTR: case KIND_R445QTR: case KIND_R454QTR: case KIND_R544QTR: period = 3 * m; break;
-    case KIND_SEMIYEAR: period = 6 * m; break;
-    case KIND_YEAR: case KIND_R445YR: case KIND_R454YR: case KIND_R544YR: period = 12 * m; break;
-    default:
+    // Kinds counted in months (TENDAY and SEMIMONTH in their parts of a month).
+    const int months = kind_unit_months(kind);
+    if (months == 0) {
         E::report_bad_kind("zintck2: invalid intcode=%i", kind);
         return MISSING;
     }
+    const std::int64_t period = months * m;
     std::int64_t ia, ib;
     if (!month_index<E>(kind, code, da, &ia) || !month_index<E>(kind, code, db, &ib)) return MISSING;
     return static_cast<double>(period_difference(ia, ib, period, s));

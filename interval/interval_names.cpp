@@ -4,12 +4,13 @@
 #include "interval/interval_names.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
+#include "interval/kind_words.h"
 #include "interval/name_grammar.h"
+#include "interval/name_readers.h"
 
 namespace {
 
@@ -34,9 +35,24 @@ constexpr AsciiTables make_ascii_tables() {
 
 constexpr AsciiTables kAscii = make_ascii_tables();
 
-// The caller's text upper-cased into `out`: by the host when its encoding state names an
-// encoding object, else through the host's upper-case table.
-void upper_copy(const char* text, int n, char* out) {
+// Copies a name of 0 to 24 bytes with moves of fixed size (overlapping at the end), which
+// compile to plain loads and stores instead of a call.
+void copy_short(char* out, const char* text, int n) {
+    if (n >= 8) {
+        std::memcpy(out, text, 8);
+        if (n > 16) std::memcpy(out + 8, text + 8, 8);
+        std::memcpy(out + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, text, 4);
+        std::memcpy(out + n - 4, text + n - 4, 4);
+    } else {
+        for (int i = 0; i < n; ++i) out[i] = text[i];
+    }
+}
+
+}  // namespace
+
+void narrow_upper_copy(const char* text, int n, char* out) {
     const HostBlock* block = mcn_host_block;
     if (block != nullptr && block->encoding_state != nullptr &&
         block->encoding_state->encoding != nullptr) {
@@ -51,108 +67,22 @@ void upper_copy(const char* text, int n, char* out) {
     }
 }
 
-const std::uint8_t* class_table_of_host() {
+const std::uint8_t* narrow_class_table() {
     const HostBlock* block = mcn_host_block;
     return block != nullptr && block->class_table != nullptr ? block->class_table
                                                              : kAscii.classes;
 }
 
-struct Keyword {
-    const char* word;
-    std::uint8_t length;
-    std::uint8_t kind;
-};
-
-#define KW(text, kind) Keyword{text, sizeof(text) - 1, kind}
-
-// Base words and aliases, grouped by first letter.
-constexpr Keyword kWordsA[] = {KW("ANNUAL", 60), KW("ANNUALLY", 60), KW("ANNUALS", 60)};
-constexpr Keyword kWordsD[] = {KW("DAY", 25), KW("DAILY", 25), KW("DAYS", 25)};
-constexpr Keyword kWordsH[] = {KW("HOUR", 20), KW("HOURLY", 20), KW("HOURS", 20), KW("HR", 20)};
-constexpr Keyword kWordsM[] = {KW("MINUTE", 15), KW("MINUTES", 15), KW("MIN", 15),
-                               KW("MONTH", 45),  KW("MONTHLY", 45), KW("MONTHS", 45),
-                               KW("MON", 45)};
-constexpr Keyword kWordsN[] = {KW("NONE", 0)};
-constexpr Keyword kWordsO[] = {KW("OBS", 1)};
-constexpr Keyword kWordsQ[] = {KW("QTR", 50),      KW("QUARTER", 50), KW("QUARTERLY", 50),
-                               KW("QUARTERS", 50), KW("QTRLY", 50),   KW("QTRS", 50)};
-constexpr Keyword kWordsR[] = {KW("R445MON", 46), KW("R454MON", 47), KW("R544MON", 48),
-                               KW("R445QTR", 51), KW("R454QTR", 52), KW("R544QTR", 53),
-                               KW("R445YR", 61),  KW("R454YR", 62),  KW("R544YR", 63)};
-constexpr Keyword kWordsS[] = {KW("SECOND", 10),     KW("SECONDS", 10),    KW("SEC", 10),
-                               KW("SEMIMONTH", 40),  KW("SEMIMONTHLY", 40), KW("SEMIMONTHS", 40),
-                               KW("SEMIMON", 40),    KW("SEMIYEAR", 55),   KW("SEMIYEARLY", 55),
-                               KW("SEMIYEARS", 55),  KW("SEMIYR", 55),     KW("SEMIANNUAL", 55),
-                               KW("SEMIANN", 55)};
-constexpr Keyword kWordsT[] = {KW("TENDAY", 35)};
-constexpr Keyword kWordsW[] = {KW("WEEKDAY", 27), KW("WEEKDAYS", 27), KW("WEEK", 30),
-                               KW("WEEKLY", 30),  KW("WEEKS", 30),    KW("WEEKV", 31)};
-constexpr Keyword kWordsY[] = {KW("YEAR", 60), KW("YEARS", 60), KW("YEARLY", 60), KW("YR", 60),
-                               KW("YEARV", 64)};
-#undef KW
-
-static_assert(std::size(kWordsA) + std::size(kWordsD) + std::size(kWordsH) +
-                  std::size(kWordsM) + std::size(kWordsN) + std::size(kWordsO) +
-                  std::size(kWordsQ) + std::size(kWordsR) + std::size(kWordsS) +
-                  std::size(kWordsT) + std::size(kWordsW) + std::size(kWordsY) ==
-              59);
-
-template <std::size_t N>
-int match_in(const Keyword (&words)[N], const char* letters, int count) {
-    for (const Keyword& k : words) {
-        if (k.length == count && std::memcmp(k.word + 1, letters + 1, count - 1) == 0) {
-            return k.kind;
-        }
-    }
-    return -1;
+bool NarrowReader::is_custom(const char* text, int length) const {
+    return is_custom_interval_name(text, length) == KIND_CUSTOM;
 }
-
-}  // namespace
 
 int match_interval_keyword(const char* letters, int count) {
-    if (letters == nullptr || count < 2) return -1;
-    switch (letters[0]) {
-        case 'A': return match_in(kWordsA, letters, count);
-        case 'D': return match_in(kWordsD, letters, count);
-        case 'H': return match_in(kWordsH, letters, count);
-        case 'M': return match_in(kWordsM, letters, count);
-        case 'N': return match_in(kWordsN, letters, count);
-        case 'O': return match_in(kWordsO, letters, count);
-        case 'Q': return match_in(kWordsQ, letters, count);
-        case 'R': return match_in(kWordsR, letters, count);
-        case 'S': return match_in(kWordsS, letters, count);
-        case 'T': return match_in(kWordsT, letters, count);
-        case 'W': return match_in(kWordsW, letters, count);
-        case 'Y': return match_in(kWordsY, letters, count);
-        default: return -1;
-    }
+    if (letters == nullptr) return -1;
+    return kind_words::find(letters, count);
 }
 
-namespace {
-
-// The 8-bit text reader of the grammar: the host's upper-casing and character classes, and
-// the task's custom-interval catalogue.
-struct NarrowReader {
-    using Unit = char;
-    const std::uint8_t* classes = class_table_of_host();
-    void upper_copy(const char* text, int n, char* out) const { ::upper_copy(text, n, out); }
-    bool is_letter(char c) const {
-        return (classes[static_cast<unsigned char>(c)] & (CLASS_UPPER | CLASS_LOWER)) != 0;
-    }
-    bool is_digit(char c) const { return (classes[static_cast<unsigned char>(c)] & CLASS_DIGIT) != 0; }
-    int digit_value(char c) const {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if ((classes[b] & CLASS_DIGIT) == 0 || b < '0' || b > '9') return -1;
-        return b - '0';
-    }
-    bool is_custom(const char* text, int length) const {
-        return is_custom_interval_name(text, length) == KIND_CUSTOM;
-    }
-};
-
-}  // namespace
-
-int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
+int begin_narrow_parse(const char* text, int length, IntervalSpec* interval, int* n_out) {
     if (text == nullptr || interval == nullptr) return NAME_NULL;
     int n = length;
     if (length < 0) {
@@ -164,11 +94,13 @@ int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
 
     std::memset(interval, 0, sizeof *interval);
     interval->name_length = static_cast<std::int16_t>(n);
-    std::memcpy(interval->name, text, static_cast<std::size_t>(n));
+    copy_short(interval->name, text, n);
     interval->multiplier = 1;
+    *n_out = n;
+    return NAME_OK;
+}
 
-    NarrowReader reader;
-    const int status = name_grammar::parse(text, n, interval, reader);
+int finish_narrow_parse(int status, IntervalSpec* interval) {
     if (status != NAME_OK || interval->kind != KIND_CUSTOM) return status;
 
     // The values of a custom interval are what its display format shows.
@@ -189,4 +121,12 @@ int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
     }
     if (table != nullptr) release_custom_interval(table);
     return NAME_OK;
+}
+
+int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
+    int n = 0;
+    const int status = begin_narrow_parse(text, length, interval, &n);
+    if (status != NAME_OK) return status;
+    NarrowReader reader;
+    return finish_narrow_parse(name_grammar::parse(text, n, interval, reader), interval);
 }

@@ -20,6 +20,15 @@ int is_custom_interval_name(const char* text, int length);
 // The record parsed from a kind's base name; 1 for the custom kind and non-kinds.
 int interval_spec_of_kind(int kind, IntervalSpec* interval);
 
+// The record that the parse of "[DT]base[weekend list]W[multiplier][.shift]" gives, built
+// from the kind table without writing and parsing the text: the DT prefix when datetime,
+// the weekend list (digits of the flagged days and W) when weekend is not null, the
+// multiplier's digits when not 0, a dot and the shift's digits when the shift is not 0.
+// Texts that only a parse can answer for (a weekend list that is empty or on another
+// kind, a name too long) are parsed. NAME_UNKNOWN for a code that has no base name.
+int build_interval_record(int kind, bool datetime, const std::uint8_t* weekend, std::int64_t multiplier,
+                          std::int64_t shift, IntervalSpec* interval);
+
 // The record parsed from base name + multiplier digits + "." shift digits.
 int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* interval);
 

@@ -5,6 +5,8 @@
 
 #include "host/bound_host.h"
 #include "interval/interval_names.h"
+#include "interval/reference_name_grammar.h"
+#include "interval/wide_interval.h"
 
 namespace {
 
@@ -24,70 +26,70 @@ constexpr const char* kNoWeekend = "0000000";
 // One row per name: status and, for status 0, every field of the record.
 constexpr NameCase kNames[] = {
     // Case, DT/T prefixes and TENDAY.
-    {"month", 0, 45, 'd', 1, 0, 0, kNoWeekend},
-    {"Month", 0, 45, 'd', 1, 0, 0, kNoWeekend},
-    {"MONTH", 0, 45, 'd', 1, 0, 0, kNoWeekend},
-    {"DTMONTH", 0, 45, 's', 1, 0, 0, kNoWeekend},
-    {"dtMonth", 0, 45, 's', 1, 0, 0, kNoWeekend},
-    {"TMONTH", 0, 45, 's', 1, 0, 0, kNoWeekend},
-    {"TENDAY", 0, 35, 'd', 1, 0, 0, kNoWeekend},
-    {"DTTENDAY", 0, 35, 's', 1, 0, 0, kNoWeekend},
-    {"THOUR", 0, 20, 's', 1, 0, 0, kNoWeekend},
-    {"HOUR", 0, 20, 's', 1, 0, 0, kNoWeekend},
-    {"DTOBS", 0, 1, 's', 1, 0, 0, kNoWeekend},
-    {"OBS", 0, 1, 'o', 1, 0, 0, kNoWeekend},
-    {"NONE", 0, 0, 'u', 1, 0, 0, kNoWeekend},
-    {"DAY", 0, 25, 'd', 1, 0, 0, kNoWeekend},
-    {"DAILY", 0, 25, 'd', 1, 0, 0, kNoWeekend},
-    {"SEC", 0, 10, 's', 1, 0, 0, kNoWeekend},
-    {"MIN", 0, 15, 's', 1, 0, 0, kNoWeekend},
-    {"MON", 0, 45, 'd', 1, 0, 0, kNoWeekend},
-    {"SEMIANN", 0, 55, 'd', 1, 0, 0, kNoWeekend},
-    {"ANNUALLY", 0, 60, 'd', 1, 0, 0, kNoWeekend},
-    {"QUARTERLY", 0, 50, 'd', 1, 0, 0, kNoWeekend},
-    {"SEMIMONTHLY", 0, 40, 'd', 1, 0, 0, kNoWeekend},
-    {"YEARV", 0, 64, 'd', 1, 0, 0, kNoWeekend},
-    {"WEEKV", 0, 31, 'd', 1, 0, 0, kNoWeekend},
+    {"month", 0, KIND_MONTH, 'd', 1, 0, 0, kNoWeekend},
+    {"Month", 0, KIND_MONTH, 'd', 1, 0, 0, kNoWeekend},
+    {"MONTH", 0, KIND_MONTH, 'd', 1, 0, 0, kNoWeekend},
+    {"DTMONTH", 0, KIND_MONTH, 's', 1, 0, 0, kNoWeekend},
+    {"dtMonth", 0, KIND_MONTH, 's', 1, 0, 0, kNoWeekend},
+    {"TMONTH", 0, KIND_MONTH, 's', 1, 0, 0, kNoWeekend},
+    {"TENDAY", 0, KIND_TENDAY, 'd', 1, 0, 0, kNoWeekend},
+    {"DTTENDAY", 0, KIND_TENDAY, 's', 1, 0, 0, kNoWeekend},
+    {"THOUR", 0, KIND_HOUR, 's', 1, 0, 0, kNoWeekend},
+    {"HOUR", 0, KIND_HOUR, 's', 1, 0, 0, kNoWeekend},
+    {"DTOBS", 0, KIND_OBS, 's', 1, 0, 0, kNoWeekend},
+    {"OBS", 0, KIND_OBS, 'o', 1, 0, 0, kNoWeekend},
+    {"NONE", 0, KIND_NONE, 'u', 1, 0, 0, kNoWeekend},
+    {"DAY", 0, KIND_DAY, 'd', 1, 0, 0, kNoWeekend},
+    {"DAILY", 0, KIND_DAY, 'd', 1, 0, 0, kNoWeekend},
+    {"SEC", 0, KIND_SECOND, 's', 1, 0, 0, kNoWeekend},
+    {"MIN", 0, KIND_MINUTE, 's', 1, 0, 0, kNoWeekend},
+    {"MON", 0, KIND_MONTH, 'd', 1, 0, 0, kNoWeekend},
+    {"SEMIANN", 0, KIND_SEMIYEAR, 'd', 1, 0, 0, kNoWeekend},
+    {"ANNUALLY", 0, KIND_YEAR, 'd', 1, 0, 0, kNoWeekend},
+    {"QUARTERLY", 0, KIND_QTR, 'd', 1, 0, 0, kNoWeekend},
+    {"SEMIMONTHLY", 0, KIND_SEMIMONTH, 'd', 1, 0, 0, kNoWeekend},
+    {"YEARV", 0, KIND_YEARV, 'd', 1, 0, 0, kNoWeekend},
+    {"WEEKV", 0, KIND_WEEKV, 'd', 1, 0, 0, kNoWeekend},
     // Multipliers and shifts at their bounds.
-    {"QTR2.3", 0, 50, 'd', 2, 2, 0, kNoWeekend},
-    {"QTR.3", 0, 50, 'd', 1, 2, 0, kNoWeekend},
+    {"QTR2.3", 0, KIND_QTR, 'd', 2, 2, 0, kNoWeekend},
+    {"QTR.3", 0, KIND_QTR, 'd', 1, 2, 0, kNoWeekend},
     {"QTR.4", 2, 0, 0, 0, 0, 0, nullptr},
-    {"YEAR.12", 0, 60, 'd', 1, 11, 0, kNoWeekend},
+    {"YEAR.12", 0, KIND_YEAR, 'd', 1, 11, 0, kNoWeekend},
     {"YEAR.13", 2, 0, 0, 0, 0, 0, nullptr},
-    {"SEMIYEAR.6", 0, 55, 'd', 1, 5, 0, kNoWeekend},
+    {"SEMIYEAR.6", 0, KIND_SEMIYEAR, 'd', 1, 5, 0, kNoWeekend},
     {"SEMIYEAR.7", 2, 0, 0, 0, 0, 0, nullptr},
-    {"WEEK.7", 0, 30, 'd', 1, 6, 0, kNoWeekend},
+    {"WEEK.7", 0, KIND_WEEK, 'd', 1, 6, 0, kNoWeekend},
     {"WEEK.8", 2, 0, 0, 0, 0, 0, nullptr},
-    {"WEEKV2.14", 0, 31, 'd', 2, 13, 0, kNoWeekend},
-    {"YEARV.52", 0, 64, 'd', 1, 51, 0, kNoWeekend},
+    {"WEEKV2.14", 0, KIND_WEEKV, 'd', 2, 13, 0, kNoWeekend},
+    {"YEARV.52", 0, KIND_YEARV, 'd', 1, 51, 0, kNoWeekend},
     {"YEARV.53", 2, 0, 0, 0, 0, 0, nullptr},
     {"MONTH0", 1, 0, 0, 0, 0, 0, nullptr},
-    {"MONTH2147483647", 0, 45, 'd', 2147483647, 0, 0, kNoWeekend},
+    {"MONTH2147483647", 0, KIND_MONTH, 'd', 2147483647, 0, 0, kNoWeekend},
     {"MONTH2147483648", 1, 0, 0, 0, 0, 0, nullptr},
     {"MONTH99999999999999", 1, 0, 0, 0, 0, 0, nullptr},
     {"MONTH2.0", 2, 0, 0, 0, 0, 0, nullptr},
-    {"MONTH.1", 0, 45, 'd', 1, 0, 0, kNoWeekend},
-    {"MONTH3.", 0, 45, 'd', 3, 0, 0, kNoWeekend},
-    {"MONTH.", 0, 45, 'd', 1, 0, 0, kNoWeekend},
+    {"MONTH.1", 0, KIND_MONTH, 'd', 1, 0, 0, kNoWeekend},
+    {"MONTH3.", 0, KIND_MONTH, 'd', 3, 0, 0, kNoWeekend},
+    {"MONTH.", 0, KIND_MONTH, 'd', 1, 0, 0, kNoWeekend},
     {"DAY.2147483648", 2, 0, 0, 0, 0, 0, nullptr},
     // multiplier x units above 2^31: the bound is taken exactly.
-    {"YR2147483647.99999999", 0, 60, 'd', 2147483647, 99999998, 0, kNoWeekend},
-    {"QTR1000000000.2999999", 0, 50, 'd', 1000000000, 2999998, 0, kNoWeekend},
-    {"SEMIMONTHLY1234567890", 0, 40, 'd', 1234567890, 0, 0, kNoWeekend},
+    {"YR2147483647.99999999", 0, KIND_YEAR, 'd', 2147483647, 99999998, 0, kNoWeekend},
+    {"QTR1000000000.2999999", 0, KIND_QTR, 'd', 1000000000, 2999998, 0, kNoWeekend},
+    {"SEMIMONTHLY1234567890", 0, KIND_SEMIMONTH, 'd', 1234567890, 0, 0, kNoWeekend},
     {"MONTH.1.2", 102, 0, 0, 0, 0, 0, nullptr},
     {"MONTH.X", 102, 0, 0, 0, 0, 0, nullptr},
     {"MONTH2W", 102, 0, 0, 0, 0, 0, nullptr},
     {"MONTH2X", 103, 0, 0, 0, 0, 0, nullptr},
     // Weekday weekends.
-    {"WEEKDAY", 0, 27, 'd', 1, 0, 5, "1000001"},
-    {"WEEKDAYS", 0, 27, 'd', 1, 0, 5, "1000001"},
-    {"WEEKDAY17W", 0, 27, 'd', 1, 0, 5, "1000001"},
-    {"weekday17w", 0, 27, 'd', 1, 0, 5, "1000001"},
-    {"WEEKDAY1W", 0, 27, 'd', 1, 0, 6, "1000000"},
-    {"WEEKDAY11W", 0, 27, 'd', 1, 0, 6, "1000000"},
-    {"WEEKDAY123456W", 0, 27, 'd', 1, 0, 1, "1111110"},
-    {"WEEKDAY67W3.2", 0, 27, 'd', 3, 1, 5, "0000011"},
-    {"DTWEEKDAY17W", 0, 27, 's', 1, 0, 5, "1000001"},
+    {"WEEKDAY", 0, KIND_WEEKDAY, 'd', 1, 0, 5, "1000001"},
+    {"WEEKDAYS", 0, KIND_WEEKDAY, 'd', 1, 0, 5, "1000001"},
+    {"WEEKDAY17W", 0, KIND_WEEKDAY, 'd', 1, 0, 5, "1000001"},
+    {"weekday17w", 0, KIND_WEEKDAY, 'd', 1, 0, 5, "1000001"},
+    {"WEEKDAY1W", 0, KIND_WEEKDAY, 'd', 1, 0, 6, "1000000"},
+    {"WEEKDAY11W", 0, KIND_WEEKDAY, 'd', 1, 0, 6, "1000000"},
+    {"WEEKDAY123456W", 0, KIND_WEEKDAY, 'd', 1, 0, 1, "1111110"},
+    {"WEEKDAY67W3.2", 0, KIND_WEEKDAY, 'd', 3, 1, 5, "0000011"},
+    {"DTWEEKDAY17W", 0, KIND_WEEKDAY, 's', 1, 0, 5, "1000001"},
     {"WEEKDAY2.3", 2, 0, 0, 0, 0, 0, nullptr},
     {"WEEKDAY1234567W", 102, 0, 0, 0, 0, 0, nullptr},
     {"WEEKDAY8W", 102, 0, 0, 0, 0, 0, nullptr},
@@ -96,11 +98,11 @@ constexpr NameCase kNames[] = {
     {"WEEK2W", 102, 0, 0, 0, 0, 0, nullptr},
     {"WEEKDAY1W2W", 103, 0, 0, 0, 0, 0, nullptr},
     // Retail names.
-    {"R445YR", 0, 61, 'd', 1, 0, 0, kNoWeekend},
-    {"R454QTR", 0, 52, 'd', 1, 0, 0, kNoWeekend},
-    {"R544MON2", 0, 48, 'd', 2, 0, 0, kNoWeekend},
-    {"r445qtr2.6", 0, 51, 'd', 2, 5, 0, kNoWeekend},
-    {"DTR454YR.12", 0, 62, 's', 1, 11, 0, kNoWeekend},
+    {"R445YR", 0, KIND_R445YR, 'd', 1, 0, 0, kNoWeekend},
+    {"R454QTR", 0, KIND_R454QTR, 'd', 1, 0, 0, kNoWeekend},
+    {"R544MON2", 0, KIND_R544MON, 'd', 2, 0, 0, kNoWeekend},
+    {"r445qtr2.6", 0, KIND_R445QTR, 'd', 2, 5, 0, kNoWeekend},
+    {"DTR454YR.12", 0, KIND_R454YR, 's', 1, 11, 0, kNoWeekend},
     {"R544QTR.4", 2, 0, 0, 0, 0, 0, nullptr},
     {"X445YR", 103, 0, 0, 0, 0, 0, nullptr},
     {"R445", 103, 0, 0, 0, 0, 0, nullptr},
@@ -109,9 +111,9 @@ constexpr NameCase kNames[] = {
     {"NONE2", 103, 0, 0, 0, 0, 0, nullptr},
     {"NONE.", 103, 0, 0, 0, 0, 0, nullptr},
     // Names of digits only are observation intervals.
-    {"12", 0, 1, 'o', 12, 0, 0, kNoWeekend},
-    {"12.", 0, 1, 'o', 12, 0, 0, kNoWeekend},
-    {".", 0, 1, 'o', 1, 0, 0, kNoWeekend},
+    {"12", 0, KIND_OBS, 'o', 12, 0, 0, kNoWeekend},
+    {"12.", 0, KIND_OBS, 'o', 12, 0, 0, kNoWeekend},
+    {".", 0, KIND_OBS, 'o', 1, 0, 0, kNoWeekend},
     {"12.3", 2, 0, 0, 0, 0, 0, nullptr},
     {".5", 2, 0, 0, 0, 0, 0, nullptr},
     {"0", 1, 0, 0, 0, 0, 0, nullptr},
@@ -158,6 +160,30 @@ TEST(ParseIntervalName, TableOfNames) {
         EXPECT_EQ(std::memcmp(&again, &interval, sizeof interval), 0);
     }
     EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// The parser and the plain grammar it was written from give every name of the table the
+// same status and record, in both editions.
+TEST(ParseIntervalName, TableOfNamesAgreesWithThePlainGrammar) {
+    refhost::BoundHost bound;
+    for (const NameCase& c : kNames) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(std::strlen(c.name));
+        IntervalSpec fast, plain;
+        std::memset(&fast, 0x5A, sizeof fast);
+        std::memset(&plain, 0x5A, sizeof plain);
+        EXPECT_EQ(parse_interval_name(c.name, n, &fast), reference_parse_interval_name(c.name, n, &plain));
+        EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0);
+
+        std::u16string wide;
+        for (int i = 0; i < n; ++i) wide += static_cast<char16_t>(static_cast<unsigned char>(c.name[i]));
+        WideIntervalSpec wide_fast, wide_plain;
+        std::memset(&wide_fast, 0x5A, sizeof wide_fast);
+        std::memset(&wide_plain, 0x5A, sizeof wide_plain);
+        EXPECT_EQ(parse_interval_name_wide(wide.data(), n, &wide_fast),
+                  reference_parse_interval_name_wide(wide.data(), n, &wide_plain));
+        EXPECT_EQ(std::memcmp(&wide_fast, &wide_plain, sizeof wide_fast), 0);
+    }
 }
 
 TEST(ParseIntervalName, NullsAndUntouchedRecord) {
@@ -220,21 +246,21 @@ TEST(MatchIntervalKeyword, AllWordsAndNearMisses) {
         int kind;
     };
     constexpr Word kWords[] = {
-        {"NONE", 0},       {"OBS", 1},         {"SECOND", 10},     {"SECONDS", 10},
-        {"SEC", 10},       {"MINUTE", 15},     {"MINUTES", 15},    {"MIN", 15},
-        {"HOUR", 20},      {"HOURLY", 20},     {"HOURS", 20},      {"HR", 20},
-        {"DAY", 25},       {"DAILY", 25},      {"DAYS", 25},       {"WEEKDAY", 27},
-        {"WEEKDAYS", 27},  {"WEEK", 30},       {"WEEKLY", 30},     {"WEEKS", 30},
-        {"WEEKV", 31},     {"TENDAY", 35},     {"SEMIMONTH", 40},  {"SEMIMONTHLY", 40},
-        {"SEMIMONTHS", 40}, {"SEMIMON", 40},   {"MONTH", 45},      {"MONTHLY", 45},
-        {"MONTHS", 45},    {"MON", 45},        {"R445MON", 46},    {"R454MON", 47},
-        {"R544MON", 48},   {"QTR", 50},        {"QUARTER", 50},    {"QUARTERLY", 50},
-        {"QUARTERS", 50},  {"QTRLY", 50},      {"QTRS", 50},       {"R445QTR", 51},
-        {"R454QTR", 52},   {"R544QTR", 53},    {"SEMIYEAR", 55},   {"SEMIYEARLY", 55},
-        {"SEMIYEARS", 55}, {"SEMIYR", 55},     {"SEMIANNUAL", 55}, {"SEMIANN", 55},
-        {"YEAR", 60},      {"YEARS", 60},      {"YEARLY", 60},     {"YR", 60},
-        {"ANNUAL", 60},    {"ANNUALLY", 60},   {"ANNUALS", 60},    {"R445YR", 61},
-        {"R454YR", 62},    {"R544YR", 63},     {"YEARV", 64},
+        {"NONE", KIND_NONE},       {"OBS", KIND_OBS},         {"SECOND", KIND_SECOND},     {"SECONDS", KIND_SECOND},
+        {"SEC", KIND_SECOND},       {"MINUTE", KIND_MINUTE},     {"MINUTES", KIND_MINUTE},    {"MIN", KIND_MINUTE},
+        {"HOUR", KIND_HOUR},      {"HOURLY", KIND_HOUR},     {"HOURS", KIND_HOUR},      {"HR", KIND_HOUR},
+        {"DAY", KIND_DAY},       {"DAILY", KIND_DAY},      {"DAYS", KIND_DAY},       {"WEEKDAY", KIND_WEEKDAY},
+        {"WEEKDAYS", KIND_WEEKDAY},  {"WEEK", KIND_WEEK},       {"WEEKLY", KIND_WEEK},     {"WEEKS", KIND_WEEK},
+        {"WEEKV", KIND_WEEKV},     {"TENDAY", KIND_TENDAY},     {"SEMIMONTH", KIND_SEMIMONTH},  {"SEMIMONTHLY", KIND_SEMIMONTH},
+        {"SEMIMONTHS", KIND_SEMIMONTH}, {"SEMIMON", KIND_SEMIMONTH},   {"MONTH", KIND_MONTH},      {"MONTHLY", KIND_MONTH},
+        {"MONTHS", KIND_MONTH},    {"MON", KIND_MONTH},        {"R445MON", KIND_R445MON},    {"R454MON", KIND_R454MON},
+        {"R544MON", KIND_R544MON},   {"QTR", KIND_QTR},        {"QUARTER", KIND_QTR},    {"QUARTERLY", KIND_QTR},
+        {"QUARTERS", KIND_QTR},  {"QTRLY", KIND_QTR},      {"QTRS", KIND_QTR},       {"R445QTR", KIND_R445QTR},
+        {"R454QTR", KIND_R454QTR},   {"R544QTR", KIND_R544QTR},    {"SEMIYEAR", KIND_SEMIYEAR},   {"SEMIYEARLY", KIND_SEMIYEAR},
+        {"SEMIYEARS", KIND_SEMIYEAR}, {"SEMIYR", KIND_SEMIYEAR},     {"SEMIANNUAL", KIND_SEMIYEAR}, {"SEMIANN", KIND_SEMIYEAR},
+        {"YEAR", KIND_YEAR},      {"YEARS", KIND_YEAR},      {"YEARLY", KIND_YEAR},     {"YR", KIND_YEAR},
+        {"ANNUAL", KIND_YEAR},    {"ANNUALLY", KIND_YEAR},   {"ANNUALS", KIND_YEAR},    {"R445YR", KIND_R445YR},
+        {"R454YR", KIND_R454YR},    {"R544YR", KIND_R544YR},     {"YEARV", KIND_YEARV},
     };
     static_assert(std::size(kWords) == 59);
     for (const Word& w : kWords) {

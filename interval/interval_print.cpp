@@ -2,46 +2,17 @@
 // interval name, the shift interval of an interval, the display format recommended for an
 // interval's values, and the category of a format name.
 #include <cstring>
+#include <string_view>
 
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
 #include "interval/format_table.h"
+#include "interval/interval_kinds.h"
 #include "interval/interval_names.h"
+#include "interval/name_grammar.h"
 
 namespace {
-
-// Base name of each kind code; null for codes that are no kind (and for the custom kind).
-constexpr const char* base_name(int kind) {
-    switch (kind) {
-        case KIND_NONE: return "NONE";
-        case KIND_OBS: return "OBS";
-        case KIND_SECOND: return "SECOND";
-        case KIND_MINUTE: return "MINUTE";
-        case KIND_HOUR: return "HOUR";
-        case KIND_DAY: return "DAY";
-        case KIND_WEEKDAY: return "WEEKDAY";
-        case KIND_WEEK: return "WEEK";
-        case KIND_WEEKV: return "WEEKV";
-        case KIND_TENDAY: return "TENDAY";
-        case KIND_SEMIMONTH: return "SEMIMONTH";
-        case KIND_MONTH: return "MONTH";
-        case KIND_R445MON: return "R445MON";
-        case KIND_R454MON: return "R454MON";
-        case KIND_R544MON: return "R544MON";
-        case KIND_QTR: return "QTR";
-        case KIND_R445QTR: return "R445QTR";
-        case KIND_R454QTR: return "R454QTR";
-        case KIND_R544QTR: return "R544QTR";
-        case KIND_SEMIYEAR: return "SEMIYEAR";
-        case KIND_YEAR: return "YEAR";
-        case KIND_R445YR: return "R445YR";
-        case KIND_R454YR: return "R454YR";
-        case KIND_R544YR: return "R544YR";
-        case KIND_YEARV: return "YEARV";
-        default: return nullptr;
-    }
-}
 
 // A small text being assembled; never written past its capacity (longer texts are cut,
 // and callers check the length against their own limits).
@@ -52,6 +23,12 @@ struct NameText {
 
     void add(const char* s) {
         while (*s != '\0' && length < kCapacity) text[length++] = *s++;
+    }
+    void add(std::string_view s) {
+        const std::size_t n = s.size() < static_cast<std::size_t>(kCapacity - length) ? s.size()
+                                                                                      : static_cast<std::size_t>(kCapacity - length);
+        std::memcpy(text + length, s.data(), n);
+        length += static_cast<int>(n);
     }
     void add_char(char c) {
         if (length < kCapacity) text[length++] = c;
@@ -83,9 +60,9 @@ bool default_weekend(const IntervalSpec& interval) {
 }
 
 // The digits of the flagged weekend days (1 Sunday to 7 Saturday) followed by W.
-void add_weekend_list(NameText& name, const IntervalSpec& interval) {
+void add_weekend_list(NameText& name, const std::uint8_t* weekend) {
     for (int d = 0; d < 7; ++d) {
-        if (interval.weekend[d] != 0) name.add_char(static_cast<char>('1' + d));
+        if (weekend[d] != 0) name.add_char(static_cast<char>('1' + d));
     }
     name.add_char('W');
 }
@@ -114,25 +91,120 @@ void set_format(const char* format, std::int16_t long_width, std::int16_t short_
 
 }  // namespace
 
+namespace {
+
+// Number of decimal digits of a count from 1 to 2^31 - 1.
+int decimal_digits(std::int64_t value) {
+    int n = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// Writes the digits of a count from 1 to 2^31 - 1; returns the position after them.
+char* write_digits(char* out, std::int64_t value) {
+    const int n = decimal_digits(value);
+    for (int i = n - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + n;
+}
+
+}  // namespace
+
+int build_interval_record(int kind, bool datetime, const std::uint8_t* weekend, std::int64_t multiplier,
+                          std::int64_t shift, IntervalSpec* interval) {
+    if (interval == nullptr) return NAME_NULL;
+    const IntervalKindRow* row = interval_kind_row(kind);
+    if (row == nullptr) return NAME_UNKNOWN;
+    int weekend_days = 0;
+    if (weekend != nullptr) {
+        for (int d = 0; d < 7; ++d) weekend_days += weekend[d] != 0 ? 1 : 0;
+    }
+    // A weekend list on another kind, an empty list (its W would join the word), a negative
+    // or too large number, or a name too long: the text is written and parsed, as it reads.
+    const bool unusual = (weekend != nullptr && (kind != KIND_WEEKDAY || weekend_days == 0)) ||
+                         multiplier < 0 || multiplier > name_grammar::kMaxCount || shift < 0 ||
+                         shift > name_grammar::kMaxCount;
+    const std::string_view base = kind_base_name(kind);
+    const int length = (datetime ? 2 : 0) + static_cast<int>(base.size()) +
+                       (weekend != nullptr ? weekend_days + 1 : 0) +
+                       (multiplier > 0 ? decimal_digits(multiplier) : 0) + (shift > 0 ? 1 + decimal_digits(shift) : 0);
+    if (unusual || length > INTERVAL_NAME_MAX) {
+        NameText name;
+        if (datetime) name.add("DT");
+        name.add(base);
+        if (weekend != nullptr) add_weekend_list(name, weekend);
+        if (multiplier != 0) name.add_number(multiplier);
+        if (shift != 0) {
+            name.add_char('.');
+            name.add_number(shift);
+        }
+        return parse_interval_name(name.text, name.length, interval);
+    }
+
+    // What the parse of that text gives, step by step in its order. The name is written in
+    // place, its base name copied as one block of the padded copy the table keeps.
+    std::memset(interval, 0, sizeof *interval);
+    char* out = interval->name;
+    if (datetime) {
+        *out++ = 'D';
+        *out++ = 'T';
+    }
+    std::memcpy(out, kind_padded_base_name(kind), sizeof(PaddedBaseName::text));
+    out += base.size();
+    if (weekend != nullptr) {
+        for (int d = 0; d < 7; ++d) {
+            if (weekend[d] != 0) *out++ = static_cast<char>('1' + d);
+        }
+        *out++ = 'W';
+    }
+    if (multiplier != 0) out = write_digits(out, multiplier);
+    if (shift != 0) {
+        *out++ = '.';
+        out = write_digits(out, shift);
+    }
+    interval->name_length = static_cast<std::int16_t>(length);
+    interval->multiplier = 1;
+    if (datetime) interval->domain = DOMAIN_SECONDS;
+    interval->kind = row->kind;
+    if (kind == KIND_WEEKDAY) {
+        if (weekend == nullptr) {
+            interval->weekend[0] = 1;
+            interval->weekend[6] = 1;
+            weekend_days = 2;
+        } else if (weekend_days > 6) {
+            return NAME_BAD_CHARACTER;
+        } else {
+            for (int d = 0; d < 7; ++d) interval->weekend[d] = weekend[d] != 0 ? 1 : 0;
+        }
+        interval->workdays = static_cast<std::uint8_t>(7 - weekend_days);
+    }
+    if (multiplier != 0 || shift != 0) {
+        if (kind == KIND_NONE) return NAME_UNKNOWN;
+        if (multiplier != 0) interval->multiplier = static_cast<std::int32_t>(multiplier);
+        if (shift != 0) {
+            if (shift > static_cast<std::int64_t>(interval->multiplier) * row->shift_units) return NAME_BAD_SHIFT;
+            interval->shift_index = static_cast<std::int32_t>(shift - 1);
+        }
+    }
+    if (interval->domain == 0) interval->domain = row->domain;
+    return NAME_OK;
+}
+
 int interval_spec_of_kind(int kind, IntervalSpec* interval) {
-    const char* name = base_name(kind);
-    if (name == nullptr) return 1;
-    return parse_interval_name(name, -1, interval);
+    if (interval_kind_row(kind) == nullptr) return 1;
+    return build_interval_record(kind, false, nullptr, 0, 0, interval);
 }
 
 int build_interval_spec(int kind, int multiplier, int shift, IntervalSpec* interval) {
     if (multiplier < 0) return NAME_BAD_MULTIPLIER;
     if (shift < 0) return NAME_BAD_SHIFT;
-    const char* base = base_name(kind);
-    if (base == nullptr) return NAME_UNKNOWN;
-    NameText name;
-    name.add(base);
-    if (multiplier != 0) name.add_number(multiplier);
-    if (shift != 0) {
-        name.add_char('.');
-        name.add_number(shift);
-    }
-    return parse_interval_name(name.text, name.length, interval);
+    if (interval_kind_row(kind) == nullptr) return NAME_UNKNOWN;
+    return build_interval_record(kind, false, nullptr, multiplier, shift, interval);
 }
 
 int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interval) {
@@ -148,11 +220,12 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
         return NAME_OK;
     }
 
-    const char* base = base_name(interval->kind);
     NameText name;
     if (interval->kind > KIND_HOUR && interval->domain == DOMAIN_SECONDS) name.add("DT");
-    name.add(base != nullptr ? base : "NONE");
-    if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, *interval);
+    // Codes that are no kind are written as NONE.
+    name.add(interval_kind_row(interval->kind) != nullptr ? kind_base_name(interval->kind)
+                                                          : kind_base_name(KIND_NONE));
+    if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, interval->weekend);
     // A plain WEEK is written WEEK1. so that it does not read as the start of a longer word.
     const bool plain_week = name.equals("WEEK");
     if (plain_week || interval->multiplier != 1) name.add_number(interval->multiplier);
@@ -165,43 +238,6 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
     *capacity = name.length;
     return NAME_OK;
 }
-
-namespace {
-
-// The kind in whose units each kind's shift counts; -1 for kinds that have no shift
-// interval.
-int shift_kind_of(int kind) {
-    switch (kind) {
-        case KIND_NONE:
-        case KIND_OBS:
-        case KIND_SECOND:
-        case KIND_MINUTE:
-        case KIND_HOUR:
-        case KIND_WEEKDAY:
-        case KIND_TENDAY:
-        case KIND_SEMIMONTH: return kind;
-        case KIND_DAY:
-        case KIND_WEEK:
-        case KIND_WEEKV: return KIND_DAY;
-        case KIND_MONTH:
-        case KIND_QTR:
-        case KIND_SEMIYEAR:
-        case KIND_YEAR: return KIND_MONTH;
-        case KIND_R445MON:
-        case KIND_R445QTR:
-        case KIND_R445YR: return KIND_R445MON;
-        case KIND_R454MON:
-        case KIND_R454QTR:
-        case KIND_R454YR: return KIND_R454MON;
-        case KIND_R544MON:
-        case KIND_R544QTR:
-        case KIND_R544YR: return KIND_R544MON;
-        case KIND_YEARV: return KIND_WEEKV;
-        default: return -1;
-    }
-}
-
-}  // namespace
 
 int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out) {
     if (interval == nullptr || out == nullptr) return NAME_NULL;
@@ -217,51 +253,30 @@ int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out) {
         return parse_interval_name(interval->name, n, out);
     }
 
-    const int shift_kind = shift_kind_of(interval->kind);
-    const char* base = shift_kind >= 0 ? base_name(shift_kind) : nullptr;
-    if (base == nullptr) {
+    const IntervalKindRow* row = interval_kind_row(interval->kind);
+    if (row == nullptr) {
         std::memset(out, 0, sizeof *out);
         return NAME_BAD_SHIFT;
     }
     NameText name;
     if (interval->domain == DOMAIN_SECONDS) name.add("DT");
-    name.add(base);
-    if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, *interval);
+    name.add(kind_base_name(row->shift_kind));
+    if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, interval->weekend);
     return parse_interval_name(name.text, name.length, out);
 }
 
 int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out) {
     if (interval == nullptr || out == nullptr) return NAME_NULL;
-    const int shift_kind = shift_kind_of(interval->kind);
-    const bool dt = interval->domain == DOMAIN_SECONDS;
-    int weekend_days = 0;
-    for (std::uint8_t flag : interval->weekend) weekend_days += flag != 0 ? 1 : 0;
-    // The record is built here from the kind's base name and the weekend list; a custom
-    // interval, a DT form of NONE or OBS and a WEEKDAY whose weekend list no name can
-    // hold take the way through the name, whose answers these are.
-    if (interval->kind == KIND_CUSTOM || shift_kind < KIND_SECOND ||
-        (interval->kind == KIND_WEEKDAY && (weekend_days < 1 || weekend_days > 6))) {
-        return shift_interval_by_name(interval, out);
+    // A custom interval's shift interval depends on what its catalogue knows.
+    if (interval->kind == KIND_CUSTOM) return shift_interval_by_name(interval, out);
+    const IntervalKindRow* row = interval_kind_row(interval->kind);
+    if (row == nullptr) {
+        std::memset(out, 0, sizeof *out);
+        return NAME_BAD_SHIFT;
     }
-    NameText name;
-    if (dt) name.add("DT");
-    name.add(base_name(shift_kind));
     const bool own_weekend = interval->kind == KIND_WEEKDAY && !default_weekend(*interval);
-    if (own_weekend) add_weekend_list(name, *interval);
-
-    std::memset(out, 0, sizeof *out);
-    out->kind = static_cast<std::uint8_t>(shift_kind);
-    out->multiplier = 1;
-    out->domain = dt || shift_kind < KIND_DAY ? DOMAIN_SECONDS : DOMAIN_DATE;
-    if (shift_kind == KIND_WEEKDAY) {
-        for (int d = 0; d < 7; ++d) {
-            out->weekend[d] = own_weekend ? (interval->weekend[d] != 0 ? 1 : 0) : (d == 0 || d == 6 ? 1 : 0);
-        }
-        out->workdays = static_cast<std::uint8_t>(own_weekend ? 7 - weekend_days : 5);
-    }
-    std::memcpy(out->name, name.text, static_cast<std::size_t>(name.length));
-    out->name_length = static_cast<std::int16_t>(name.length);
-    return NAME_OK;
+    return build_interval_record(row->shift_kind, interval->domain == DOMAIN_SECONDS,
+                                 own_weekend ? interval->weekend : nullptr, 0, 0, out);
 }
 
 void default_interval_format(const IntervalSpec* interval, char* name, std::int16_t* name_length,
@@ -270,51 +285,32 @@ void default_interval_format(const IntervalSpec* interval, char* name, std::int1
         set_format(format, static_cast<std::int16_t>(long_w), static_cast<std::int16_t>(short_w),
                    name, name_length, long_width, short_width);
     };
-    if (interval == nullptr || interval->kind == KIND_NONE) return set("D", 9, 7);
+    const IntervalKindRow* none = interval_kind_row(KIND_NONE);
+    if (interval == nullptr || interval->kind == KIND_NONE) {
+        return set(none->format.date_name, none->format.long_width, none->format.short_width);
+    }
     if (interval->domain == DOMAIN_OBS || interval->domain == DOMAIN_NONE) return set("F", 6, 4);
-    const bool dt = interval->domain != DOMAIN_DATE;
-    const bool shifted = interval->shift_index != 0;
-    switch (interval->kind) {
-        case KIND_SECOND: return set("DATETIME", 16, 16);
-        case KIND_MINUTE: return shifted ? set("DATETIME", 16, 16) : set("DATETIME", 13, 13);
-        case KIND_HOUR: return shifted ? set("DATETIME", 13, 13) : set("DATETIME", 10, 10);
-        case KIND_DAY:
-        case KIND_WEEKDAY:
-        case KIND_TENDAY:
-        case KIND_SEMIMONTH: return set(dt ? "DTDATE" : "DATE", 9, 7);
-        case KIND_WEEK: return set(dt ? "DTWKDATX" : "WEEKDATX", 17, 15);
-        case KIND_WEEKV:
-        case KIND_R445MON:
-        case KIND_R454MON:
-        case KIND_R544MON:
-        case KIND_R445QTR:
-        case KIND_R454QTR:
-        case KIND_R544QTR:
-        case KIND_R445YR:
-        case KIND_R454YR:
-        case KIND_R544YR:
-        case KIND_YEARV: return set(dt ? "DTWEEKV" : "WEEKV", 9, 7);
-        case KIND_MONTH:
-        case KIND_SEMIYEAR: return set(dt ? "DTMONYY" : "MONYY", 7, 5);
-        case KIND_QTR:
-            return shifted ? set(dt ? "DTMONYY" : "MONYY", 7, 5) : set(dt ? "DTYYQC" : "YYQC", 6, 4);
-        case KIND_YEAR:
-            return shifted ? set(dt ? "DTMONYY" : "MONYY", 7, 5) : set(dt ? "DTYEAR" : "YEAR", 4, 2);
-        case KIND_CUSTOM: {
-            if (custom_interval_format_of_spec(interval, name, name_length, long_width, short_width) == 0) {
-                return;
-            }
-            // Again without the multiplier and shift written after the name.
-            IntervalSpec shorter = *interval;
-            int n = shorter.name_length;
-            if (n < 0) n = 0;
-            if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
-            shorter.name_length = static_cast<std::int16_t>(without_trailing_count(shorter.name, n, false));
-            custom_interval_format_of_spec(&shorter, name, name_length, long_width, short_width);
+    const IntervalKindRow* row = interval_kind_row(interval->kind);
+    if (row != nullptr) {
+        const KindFormat& format = interval->shift_index != 0 ? row->shifted_format : row->format;
+        if (format.date_name != nullptr) {
+            const bool dt = interval->domain != DOMAIN_DATE;
+            return set(dt ? format.datetime_name : format.date_name, format.long_width, format.short_width);
+        }
+    }
+    if (interval->kind == KIND_CUSTOM) {
+        if (custom_interval_format_of_spec(interval, name, name_length, long_width, short_width) == 0) {
             return;
         }
-        default: return interval->domain == DOMAIN_DATE ? set("DATE", 9, 7) : set("DATETIME", 16, 16);
+        // Again without the multiplier and shift written after the name.
+        IntervalSpec shorter = *interval;
+        shorter.name_length =
+            static_cast<std::int16_t>(without_trailing_count(shorter.name, interval->name_size(), false));
+        custom_interval_format_of_spec(&shorter, name, name_length, long_width, short_width);
+        return;
     }
+    // OBS in the seconds domain and codes that are no kind.
+    return interval->domain == DOMAIN_DATE ? set("DATE", 9, 7) : set("DATETIME", 16, 16);
 }
 
 char format_category_of(const char* name, int length) {

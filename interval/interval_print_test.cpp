@@ -107,7 +107,7 @@ TEST(IntervalSpecOfKind, EveryCode) {
     }
     EXPECT_EQ(kinds, 25);
     IntervalSpec interval{};
-    ASSERT_EQ(interval_spec_of_kind(61, &interval), 0);
+    ASSERT_EQ(interval_spec_of_kind(KIND_R445YR, &interval), 0);
     EXPECT_EQ(std::string(interval.name, interval.name_length), "R445YR");
     EXPECT_EQ(interval_spec_of_kind(KIND_CUSTOM, &interval), 1);
 }
@@ -119,18 +119,18 @@ TEST(BuildIntervalSpec, FromKindMultiplierAndShift) {
         const char* name;
     };
     constexpr Case kCases[] = {
-        {45, 3, 2, 0, "MONTH3.2"},
-        {45, 0, 0, 0, "MONTH"},
-        {45, 1, 0, 0, "MONTH1"},
-        {30, 0, 7, 0, "WEEK.7"},
-        {27, 2, 0, 0, "WEEKDAY2"},
-        {45, 0, 5, 2, nullptr},     // shift 5 of a single month
-        {65, 1, 0, 103, nullptr},   // the custom kind has no base name
-        {2, 1, 0, 103, nullptr},
-        {0, 2, 0, 103, nullptr},    // NONE2
-        {45, -1, 0, 1, nullptr},
-        {45, 1, -1, 2, nullptr},
-        {60, 2147483647, 2147483647, 101, nullptr},  // YEAR2147483647.2147483647 is too long
+        {KIND_MONTH, 3, 2, 0, "MONTH3.2"},
+        {KIND_MONTH, 0, 0, 0, "MONTH"},
+        {KIND_MONTH, 1, 0, 0, "MONTH1"},
+        {KIND_WEEK, 0, 7, 0, "WEEK.7"},
+        {KIND_WEEKDAY, 2, 0, 0, "WEEKDAY2"},
+        {KIND_MONTH, 0, 5, 2, nullptr},     // shift 5 of a single month
+        {KIND_CUSTOM, 1, 0, 103, nullptr},  // the custom kind has no base name
+        {2, 1, 0, 103, nullptr},            // 2 is no kind
+        {KIND_NONE, 2, 0, 103, nullptr},    // NONE2
+        {KIND_MONTH, -1, 0, 1, nullptr},
+        {KIND_MONTH, 1, -1, 2, nullptr},
+        {KIND_YEAR, 2147483647, 2147483647, 101, nullptr},  // YEAR2147483647.2147483647 is too long
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.kind);
@@ -142,6 +142,68 @@ TEST(BuildIntervalSpec, FromKindMultiplierAndShift) {
     }
 }
 
+// A record built from a kind, a prefix, a weekend list, a multiplier and a shift is the
+// one the text "[DT]base[days W][multiplier][.shift]" parses to: same status, same bytes.
+TEST(BuildIntervalRecord, BuiltDirectlyAsItsTextParses) {
+    refhost::BoundHost bound;
+    const int kinds[] = {KIND_NONE,    KIND_OBS,     KIND_SECOND,  KIND_MINUTE,   KIND_HOUR,    KIND_DAY,
+                         KIND_WEEKDAY, KIND_WEEK,    KIND_WEEKV,   KIND_TENDAY,   KIND_SEMIMONTH,
+                         KIND_MONTH,   KIND_R445MON, KIND_R454MON, KIND_R544MON,  KIND_QTR,
+                         KIND_R445QTR, KIND_R454QTR, KIND_R544QTR, KIND_SEMIYEAR, KIND_YEAR,
+                         KIND_R445YR,  KIND_R454YR,  KIND_R544YR,  KIND_YEARV,    KIND_CUSTOM, 2, 255};
+    const std::int64_t multipliers[] = {0, 1, 2, 3, 12, 52, 999999999, 2147483647, 2147483648, -1};
+    const std::int64_t shifts[] = {0, 1, 2, 3, 4, 6, 7, 12, 13, 52, 53, 24, 2147483647, -5};
+    const char* const base_names[] = {"NONE", "OBS", "SECOND", "MINUTE", "HOUR", "DAY", "WEEKDAY", "WEEK",
+                                      "WEEKV", "TENDAY", "SEMIMONTH", "MONTH", "R445MON", "R454MON",
+                                      "R544MON", "QTR", "R445QTR", "R454QTR", "R544QTR", "SEMIYEAR",
+                                      "YEAR", "R445YR", "R454YR", "R544YR", "YEARV"};
+    int compared = 0;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const int kind = kinds[k];
+        for (const bool datetime : {false, true}) {
+            // No list, every list for WEEKDAY, and for the others a list that only a parse
+            // answers for.
+            for (int weekend = -1; weekend < 128; ++weekend) {
+                if (kind != KIND_WEEKDAY && weekend > 0x41) break;
+                std::uint8_t flags[7] = {};
+                for (int d = 0; d < 7; ++d) flags[d] = static_cast<std::uint8_t>((weekend >> d) & 1);
+                for (const std::int64_t multiplier : multipliers) {
+                    for (const std::int64_t shift : shifts) {
+                        IntervalSpec direct;
+                        std::memset(&direct, 0x5A, sizeof direct);
+                        const int direct_status = build_interval_record(kind, datetime, weekend < 0 ? nullptr : flags,
+                                                                        multiplier, shift, &direct);
+                        if (k >= std::size(base_names)) {
+                            EXPECT_EQ(direct_status, NAME_UNKNOWN) << kind;
+                            continue;
+                        }
+                        std::string text = datetime ? "DT" : "";
+                        text += base_names[k];
+                        if (weekend >= 0) {
+                            for (int d = 0; d < 7; ++d) {
+                                if (flags[d] != 0) text += static_cast<char>('1' + d);
+                            }
+                            text += 'W';
+                        }
+                        if (multiplier != 0) text += std::to_string(multiplier);
+                        if (shift != 0) {
+                            text += '.';
+                            text += std::to_string(shift);
+                        }
+                        IntervalSpec by_text;
+                        std::memset(&by_text, 0x5A, sizeof by_text);
+                        const int text_status = parse_interval_name(text.data(), static_cast<int>(text.size()), &by_text);
+                        ASSERT_EQ(direct_status, text_status) << text;
+                        ASSERT_EQ(std::memcmp(&direct, &by_text, sizeof direct), 0) << text;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 20000);
+}
+
 TEST(ShiftIntervalOf, EveryKind) {
     refhost::BoundHost bound;
     struct Case {
@@ -151,20 +213,20 @@ TEST(ShiftIntervalOf, EveryKind) {
         char domain;
     };
     constexpr Case kCases[] = {
-        {"NONE", "NONE", 0, 'u'},           {"OBS3", "OBS", 1, 'o'},
-        {"SECOND", "DTSECOND", 10, 's'},    {"MINUTE2", "DTMINUTE", 15, 's'},
-        {"DTHOUR", "DTHOUR", 20, 's'},      {"DAY3.2", "DAY", 25, 'd'},
-        {"WEEK", "DAY", 25, 'd'},           {"DTWEEK", "DTDAY", 25, 's'},
-        {"WEEKV", "DAY", 25, 'd'},          {"WEEKDAY", "WEEKDAY", 27, 'd'},
-        {"WEEKDAY17W", "WEEKDAY", 27, 'd'}, {"WEEKDAY1W2", "WEEKDAY1W", 27, 'd'},
-        {"DTWEEKDAY67W", "DTWEEKDAY67W", 27, 's'},
-        {"TENDAY", "TENDAY", 35, 'd'},      {"SEMIMONTH3", "SEMIMONTH", 40, 'd'},
-        {"MONTH", "MONTH", 45, 'd'},        {"QTR", "MONTH", 45, 'd'},
-        {"SEMIYEAR", "MONTH", 45, 'd'},     {"DTYEAR", "DTMONTH", 45, 's'},
-        {"R445MON", "R445MON", 46, 'd'},    {"R445QTR", "R445MON", 46, 'd'},
-        {"R445YR", "R445MON", 46, 'd'},     {"R454QTR", "R454MON", 47, 'd'},
-        {"R454YR", "R454MON", 47, 'd'},     {"R544QTR", "R544MON", 48, 'd'},
-        {"DTR544YR", "DTR544MON", 48, 's'}, {"YEARV", "WEEKV", 31, 'd'},
+        {"NONE", "NONE", KIND_NONE, 'u'},           {"OBS3", "OBS", KIND_OBS, 'o'},
+        {"SECOND", "DTSECOND", KIND_SECOND, 's'},    {"MINUTE2", "DTMINUTE", KIND_MINUTE, 's'},
+        {"DTHOUR", "DTHOUR", KIND_HOUR, 's'},      {"DAY3.2", "DAY", KIND_DAY, 'd'},
+        {"WEEK", "DAY", KIND_DAY, 'd'},           {"DTWEEK", "DTDAY", KIND_DAY, 's'},
+        {"WEEKV", "DAY", KIND_DAY, 'd'},          {"WEEKDAY", "WEEKDAY", KIND_WEEKDAY, 'd'},
+        {"WEEKDAY17W", "WEEKDAY", KIND_WEEKDAY, 'd'}, {"WEEKDAY1W2", "WEEKDAY1W", KIND_WEEKDAY, 'd'},
+        {"DTWEEKDAY67W", "DTWEEKDAY67W", KIND_WEEKDAY, 's'},
+        {"TENDAY", "TENDAY", KIND_TENDAY, 'd'},      {"SEMIMONTH3", "SEMIMONTH", KIND_SEMIMONTH, 'd'},
+        {"MONTH", "MONTH", KIND_MONTH, 'd'},        {"QTR", "MONTH", KIND_MONTH, 'd'},
+        {"SEMIYEAR", "MONTH", KIND_MONTH, 'd'},     {"DTYEAR", "DTMONTH", KIND_MONTH, 's'},
+        {"R445MON", "R445MON", KIND_R445MON, 'd'},    {"R445QTR", "R445MON", KIND_R445MON, 'd'},
+        {"R445YR", "R445MON", KIND_R445MON, 'd'},     {"R454QTR", "R454MON", KIND_R454MON, 'd'},
+        {"R454YR", "R454MON", KIND_R454MON, 'd'},     {"R544QTR", "R544MON", KIND_R544MON, 'd'},
+        {"DTR544YR", "DTR544MON", KIND_R544MON, 's'}, {"YEARV", "WEEKV", KIND_WEEKV, 'd'},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -16,32 +16,13 @@
 
 #include <cstdint>
 
-#include "interval/interval_names.h"
+#include "interval/interval_kinds.h"
+#include "interval/kind_words.h"
 #include "interval/interval_spec.h"
 
 namespace name_grammar {
 
 inline constexpr std::int64_t kMaxCount = 2147483647;
-
-// Units of the shift of each kind: the shift s is accepted when 1 <= s <= multiplier x
-// units, and counts in that unit (days of the week, months, weeks ...).
-constexpr int shift_units(int kind) {
-    switch (kind) {
-        case KIND_WEEK:
-        case KIND_WEEKV: return 7;
-        case KIND_QTR:
-        case KIND_R445QTR:
-        case KIND_R454QTR:
-        case KIND_R544QTR: return 3;
-        case KIND_SEMIYEAR: return 6;
-        case KIND_YEAR:
-        case KIND_R445YR:
-        case KIND_R454YR:
-        case KIND_R544YR: return 12;
-        case KIND_YEARV: return 52;
-        default: return 1;
-    }
-}
 
 template <class Unit>
 bool same_units(const Unit* u, const char* ascii, int n) {
@@ -90,17 +71,6 @@ bool read_count(Reader& reader, const Unit* u, int from, int to, std::int64_t* v
     return true;
 }
 
-// Kind code of the upper-case word u[0, count), or -1. Units beyond ASCII are in no word.
-template <class Unit>
-int keyword_kind(const Unit* u, int count) {
-    char letters[INTERVAL_NAME_MAX + 1];
-    for (int i = 0; i < count; ++i) {
-        if (u[i] <= 0 || u[i] > 0x7F) return -1;
-        letters[i] = static_cast<char>(u[i]);
-    }
-    return match_interval_keyword(letters, count);
-}
-
 template <class IntervalRecord, class Reader>
 int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Reader& reader) {
     using Unit = typename Reader::Unit;
@@ -109,17 +79,29 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
     auto is_letter = [&reader](Unit c) { return reader.is_letter(c); };
     auto is_digit = [&reader](Unit c) { return reader.is_digit(c); };
 
-    // The word run: letters, and the three digits of a retail name at their place.
-    const int retail = retail_position(u, n);
+    // The word run: letters, and the three digits of a retail name at their place. The
+    // retail digits can only continue a run of letters that ends in R, so the name is
+    // searched for them only there (or everywhere, should the reader count those digits
+    // among the letters).
     int run = 0;
-    while (run < n) {
-        if (run == retail) {
-            run += 3;
-        } else if (is_letter(u[run])) {
-            ++run;
-        } else {
-            break;
+    while (run < n && is_letter(u[run])) ++run;
+    const bool digits_are_letters = is_letter(Unit{'4'}) || is_letter(Unit{'5'});
+    if (digits_are_letters) {
+        const int retail = retail_position(u, n);
+        run = 0;
+        while (run < n) {
+            if (run == retail) {
+                run += 3;
+            } else if (is_letter(u[run])) {
+                ++run;
+            } else {
+                break;
+            }
         }
+    } else if (run > 0 && run < n && u[run - 1] == 'R' && (u[run] == '4' || u[run] == '5') &&
+               retail_position(u, n) == run) {
+        run += 3;
+        while (run < n && is_letter(u[run])) ++run;
     }
 
     // The rest: digits, one '.', and a weekend marker 'W' before any dot. Anything else
@@ -160,6 +142,8 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
     }
 
     int kind = -1;
+    char own_domain = 0;   // of a built-in word: its domain without prefix, and its shift units
+    int shift_units = kind_shift_units(KIND_CUSTOM);
     int stem = run;       // end of the word (or of a custom interval's stem)
     int rest_dot = dot;   // the dot that separates multiplier and shift
     if (irregular) {
@@ -193,7 +177,13 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
             interval->domain = DOMAIN_SECONDS;
             word = 1;
         }
-        if (run - word >= 2) kind = keyword_kind(u + word, run - word);
+        if (run - word >= 2) {
+            if (const kind_words::WordEntry* entry = kind_words::find_entry(u + word, run - word)) {
+                kind = entry->kind;
+                own_domain = entry->domain;
+                shift_units = entry->shift_units;
+            }
+        }
     }
 
     bool whole_name_custom = false;
@@ -254,7 +244,7 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
                 if (any) {
                     // The bound is taken exactly: multiplier x units can pass 2^31.
                     const std::int64_t bound =
-                        static_cast<std::int64_t>(interval->multiplier) * shift_units(kind);
+                        static_cast<std::int64_t>(interval->multiplier) * shift_units;
                     if (value > kMaxCount || value <= 0 || value > bound) return NAME_BAD_SHIFT;
                     interval->shift_index = static_cast<std::int32_t>(value - 1);
                 }
@@ -263,17 +253,8 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
     }
 
     if (kind == KIND_CUSTOM) return NAME_OK;
-    if (interval->domain == 0) {
-        if (kind == KIND_NONE) {
-            interval->domain = DOMAIN_NONE;
-        } else if (kind == KIND_OBS) {
-            interval->domain = DOMAIN_OBS;
-        } else if (kind < KIND_DAY) {
-            interval->domain = DOMAIN_SECONDS;
-        } else {
-            interval->domain = DOMAIN_DATE;
-        }
-    }
+    // Without a prefix the kind's own domain.
+    if (interval->domain == 0) interval->domain = static_cast<decltype(interval->domain)>(own_domain);
     return NAME_OK;
 }
 

@@ -18,12 +18,13 @@ TEST(PlainIntervals, AreTheParsedRecordsOfTheBaseNames) {
     for (int kind = -1; kind <= KIND_CUSTOM + 1; ++kind) {
         for (bool datetime : {false, true}) {
             const IntervalSpec* record = plain_interval(kind, datetime);
-            const char* base = plain_intervals::base_name_of(kind);
-            if (base == nullptr) {
+            const std::string_view base = kind_base_name(kind);
+            if (base.empty() || kind == KIND_NONE) {
                 EXPECT_EQ(record, nullptr) << kind;
                 continue;
             }
-            const std::string text = (datetime ? "DT" : "") + std::string(base);
+            std::string text = datetime ? "DT" : "";
+            text.append(base);
             IntervalSpec parsed{};
             const int status = parse_interval_name(text.c_str(), -1, &parsed);
             if (status != NAME_OK) {

@@ -1,11 +1,12 @@
 // What the relation routines know of each kind code, in one table: the family that decides
 // which routine and which row treats it, and the factors that bring its multiplier and
-// shift to the family's base unit.
+// shift to the family's base unit (read from the kind table).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "interval/interval_kinds.h"
 #include "interval/interval_spec.h"
 
 enum class RelationFamily : std::uint8_t {
@@ -34,29 +35,40 @@ struct RelationKind {
 
 namespace relation_detail {
 
+// Base units per unit of a kind, from the kind table: seconds of the time kinds, months of
+// the kinds counted in months, weeks of the week kinds and YEARV; 1 otherwise.
+constexpr std::int32_t base_units_of(int kind) {
+    const int r = interval_kind_index(kind);
+    if (r < 0) return 1;
+    const IntervalKindRow& row = kIntervalKinds[r];
+    if (row.unit_seconds != 0) return row.unit_seconds;
+    if (row.unit_months != 0) return row.unit_months;
+    if (row.unit_weeks != 0) return row.unit_weeks;
+    return 1;
+}
+
 constexpr std::array<RelationKind, 256> make_relation_kinds() {
     std::array<RelationKind, 256> table{};
     using F = RelationFamily;
-    table[KIND_NONE] = {F::None, 1, 0};
-    table[KIND_OBS] = {F::Obs, 1, 0};
-    table[KIND_SECOND] = {F::Time, 1, 0};
-    table[KIND_MINUTE] = {F::Time, 60, 0};
-    table[KIND_HOUR] = {F::Time, 3600, 0};
-    table[KIND_DAY] = {F::Day, 1, 0};
-    table[KIND_WEEKDAY] = {F::Weekday, 1, 0};
-    table[KIND_WEEK] = {F::Week, 1, 0};
-    table[KIND_WEEKV] = {F::Weekv, 1, 0};
-    table[KIND_TENDAY] = {F::Calendar, 1, 3};
-    table[KIND_SEMIMONTH] = {F::Calendar, 1, 2};
-    table[KIND_MONTH] = {F::Calendar, 1, 1};
-    table[KIND_QTR] = {F::Calendar, 3, 1};
-    table[KIND_SEMIYEAR] = {F::Calendar, 6, 1};
-    table[KIND_YEAR] = {F::Calendar, 12, 1};
-    for (int kind : {KIND_R445MON, KIND_R454MON, KIND_R544MON}) table[kind] = {F::Retail, 1, 0};
-    for (int kind : {KIND_R445QTR, KIND_R454QTR, KIND_R544QTR}) table[kind] = {F::Retail, 3, 0};
-    for (int kind : {KIND_R445YR, KIND_R454YR, KIND_R544YR}) table[kind] = {F::Retail, 12, 0};
-    table[KIND_YEARV] = {F::Yearv, 52, 0};
-    table[KIND_CUSTOM] = {F::Custom, 1, 0};
+    auto set = [&table](int kind, F family, std::int32_t parts_per_month) {
+        table[kind] = {family, base_units_of(kind), parts_per_month};
+    };
+    set(KIND_NONE, F::None, 0);
+    set(KIND_OBS, F::Obs, 0);
+    for (int kind : {KIND_SECOND, KIND_MINUTE, KIND_HOUR}) set(kind, F::Time, 0);
+    set(KIND_DAY, F::Day, 0);
+    set(KIND_WEEKDAY, F::Weekday, 0);
+    set(KIND_WEEK, F::Week, 0);
+    set(KIND_WEEKV, F::Weekv, 0);
+    set(KIND_TENDAY, F::Calendar, 3);
+    set(KIND_SEMIMONTH, F::Calendar, 2);
+    for (int kind : {KIND_MONTH, KIND_QTR, KIND_SEMIYEAR, KIND_YEAR}) set(kind, F::Calendar, 1);
+    for (int kind : {KIND_R445MON, KIND_R454MON, KIND_R544MON, KIND_R445QTR, KIND_R454QTR, KIND_R544QTR,
+                     KIND_R445YR, KIND_R454YR, KIND_R544YR}) {
+        set(kind, F::Retail, 0);
+    }
+    set(KIND_YEARV, F::Yearv, 0);
+    set(KIND_CUSTOM, F::Custom, 0);
     return table;
 }
 

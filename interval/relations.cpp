@@ -148,14 +148,42 @@ double negate_relation(double relation) {
     return -relation;
 }
 
+namespace {
+
+// x / y and x % y. When both are counts of 0 to 2^32 - 1 (y > 0) the division is done in
+// 32 bits, which costs a fraction of a 64-bit division on common processors; the answer is
+// the same.
+struct Division {
+    std::int64_t quotient;
+    std::int64_t remainder;
+};
+
+Division divide(std::int64_t x, std::int64_t y) {
+    if (x >= 0 && y > 0 && x <= 0xFFFFFFFF && y <= 0xFFFFFFFF) {
+        const auto ux = static_cast<std::uint32_t>(x);
+        const auto uy = static_cast<std::uint32_t>(y);
+        return {ux / uy, ux % uy};
+    }
+    return {x / y, x % y};
+}
+
+// floor_mod(x, y), in 32 bits where divide() can.
+std::int64_t floor_mod_of(std::int64_t x, std::int64_t y) {
+    return x >= 0 && y > 0 ? divide(x, y).remainder : floor_mod(x, y);
+}
+
+}  // namespace
+
 double compare_lengths(std::int64_t a, std::int64_t p, std::int64_t b, std::int64_t q) {
     if (a > b) {
-        if (a % b != 0) return RELATION_NOT_MULTIPLE;
-        return floor_mod(p, b) == q ? static_cast<double>(a / b) : RELATION_SHIFTED;
+        const Division d = divide(a, b);
+        if (d.remainder != 0) return RELATION_NOT_MULTIPLE;
+        return floor_mod_of(p, b) == q ? static_cast<double>(d.quotient) : RELATION_SHIFTED;
     }
     if (a < b) {
-        if (b % a != 0) return RELATION_NOT_MULTIPLE;
-        return floor_mod(q, a) == p ? -static_cast<double>(b / a) : RELATION_SHIFTED;
+        const Division d = divide(b, a);
+        if (d.remainder != 0) return RELATION_NOT_MULTIPLE;
+        return floor_mod_of(q, a) == p ? -static_cast<double>(d.quotient) : RELATION_SHIFTED;
     }
     return p == q ? 0.0 : RELATION_SHIFTED;
 }

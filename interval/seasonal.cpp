@@ -131,38 +131,26 @@ void add_custom_stem(NameBuffer& name, const IntervalSpec& interval) {
     if (find_intervalds_entry(&entry, &copy, &multiplier, &shift_index) == 0 && entry.name_length > 0) {
         name.add(entry.name, entry.name_length);
     } else {
-        int n = interval.name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
-        name.add(interval.name, n);
+        name.add(interval.name, interval.name_size());
     }
 }
 
-// The name of an interval of the same kind, domain and weekend with multiplier m and no
-// shift: DT prefix for datetime day kinds, the base name, the weekend list of a WEEKDAY
-// that is not the default, and the digits of m when above 1 (a custom interval: its entry
-// name and the digits).
+// The interval of the same kind, domain and weekend with multiplier m and no shift, as its
+// name reads: DT prefix for datetime day kinds, the base name, the weekend list of a
+// WEEKDAY that is not the default, and the digits of m when above 1. A built-in kind's
+// record is built from the kind table; a custom interval's name (its entry name and the
+// digits) is parsed.
 int parse_with_multiplier(const IntervalSpec& interval, std::int64_t m, IntervalSpec* out) {
     if (m > kMaxMultiplier) return NAME_BAD_MULTIPLIER;
-    NameBuffer name;
-    if (interval.kind == KIND_CUSTOM) {
-        add_custom_stem(name, interval);
-    } else {
-        IntervalSpec base{};
-        if (interval_spec_of_kind(interval.kind, &base) != NAME_OK) return NAME_UNKNOWN;
-        if (interval.kind > KIND_HOUR && interval.domain == DOMAIN_SECONDS) name.add("DT");
-        name.add(base.name, base.name_length);
-        if (interval.kind == KIND_WEEKDAY) {
-            const bool default_weekend = interval.weekend[0] != 0 && interval.weekend[6] != 0 &&
-                                         working_days_per_week(&interval) == 5;
-            if (!default_weekend) {
-                for (int d = 0; d < 7; ++d) {
-                    if (interval.weekend[d] != 0) name.add_char(static_cast<char>('1' + d));
-                }
-                name.add_char('W');
-            }
-        }
+    if (interval.kind != KIND_CUSTOM) {
+        const bool default_weekend = interval.weekend[0] != 0 && interval.weekend[6] != 0 &&
+                                     working_days_per_week(&interval) == 5;
+        const bool own_weekend = interval.kind == KIND_WEEKDAY && !default_weekend;
+        return build_interval_record(interval.kind, interval.kind > KIND_HOUR && interval.domain == DOMAIN_SECONDS,
+                                     own_weekend ? interval.weekend : nullptr, m > 1 ? m : 0, 0, out);
     }
+    NameBuffer name;
+    add_custom_stem(name, interval);
     if (m > 1) name.add_number(m);
     return name.parse(out);
 }

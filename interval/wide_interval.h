@@ -36,6 +36,11 @@ struct WideIntervalSpec {
     std::int16_t format_width;
     std::int16_t format_name_length;
     char16_t format_name[WIDE_FORMAT_NAME_MAX];
+
+    // The length of `name` that can be read: name_length held to 0 to INTERVAL_NAME_MAX.
+    int name_size() const {
+        return name_length < 0 ? 0 : name_length > INTERVAL_NAME_MAX ? INTERVAL_NAME_MAX : name_length;
+    }
 };
 
 // ---- Names ------------------------------------------------------------------------------

@@ -6,39 +6,12 @@
 #include "frame/text_u16.h"
 #include "interval/interval_names.h"
 #include "interval/name_grammar.h"
+#include "interval/name_readers.h"
 #include "interval/wide_interval.h"
 
 namespace {
 
 constexpr char16_t kDigits[] = u"0123456789";
-
-// The UTF-16 reader of the grammar. Custom names are asked of the table's owner first,
-// then of the record's instance; which one said yes is remembered.
-struct WideReader {
-    using Unit = char16_t;
-    CustomIntervalCatalogInstance* table_owner = nullptr;
-    CustomIntervalCatalogInstance* instance = nullptr;
-    bool owner_answered = false;
-
-    void upper_copy(const char16_t* text, int n, char16_t* out) const {
-        std::memcpy(out, text, static_cast<std::size_t>(n) * sizeof(char16_t));
-        upcase_u16_inplace(out, n);
-    }
-    bool is_letter(char16_t c) const { return is_alpha_u16(c) != 0; }
-    bool is_digit(char16_t c) const { return is_digit_u16(c) != 0; }
-    int digit_value(char16_t c) const { return digit_value_wide(&c); }
-    bool is_custom(const char16_t* text, int length) {
-        if (is_custom_interval_name_wide(table_owner, text, length) == KIND_CUSTOM) {
-            owner_answered = true;
-            return true;
-        }
-        if (is_custom_interval_name_wide(instance, text, length) == KIND_CUSTOM) {
-            owner_answered = false;
-            return true;
-        }
-        return false;
-    }
-};
 
 bool starts_with(const char16_t* name, int length, const char16_t* prefix, int prefix_length) {
     return length >= prefix_length && compare_u16_units(name, prefix, prefix_length) == 0;
@@ -61,7 +34,29 @@ int digit_value_wide(const char16_t* unit) {
     return -1;
 }
 
-int parse_interval_name_wide(const char16_t* text, int length, WideIntervalSpec* interval) {
+void WideReader::upper_copy(const char16_t* text, int n, char16_t* out) const {
+    std::memcpy(out, text, static_cast<std::size_t>(n) * sizeof(char16_t));
+    upcase_u16_inplace(out, n);
+}
+
+bool WideReader::is_letter(char16_t c) const { return is_alpha_u16(c) != 0; }
+
+bool WideReader::is_digit(char16_t c) const { return is_digit_u16(c) != 0; }
+
+bool WideReader::is_custom(const char16_t* text, int length) {
+    if (is_custom_interval_name_wide(table_owner, text, length) == KIND_CUSTOM) {
+        owner_answered = true;
+        return true;
+    }
+    if (is_custom_interval_name_wide(instance, text, length) == KIND_CUSTOM) {
+        owner_answered = false;
+        return true;
+    }
+    return false;
+}
+
+int begin_wide_parse(const char16_t* text, int length, WideIntervalSpec* interval, WideParse* parse,
+                     int* n_out) {
     if (text == nullptr || interval == nullptr) return NAME_NULL;
     int n = length;
     if (length < 0) {
@@ -72,27 +67,28 @@ int parse_interval_name_wide(const char16_t* text, int length, WideIntervalSpec*
     if (n < 1 || n > INTERVAL_NAME_MAX) return NAME_BAD_LENGTH;
 
     // A record that held a custom interval keeps the instances that know it.
-    WideReader reader;
-    CustomIntervalTable* kept_table = nullptr;
     if (interval->kind == KIND_CUSTOM) {
-        kept_table = interval->custom_table;
-        reader.table_owner = custom_table_owner_wide(kept_table);
-        reader.instance = interval->catalog_instance;
+        parse->kept_table = interval->custom_table;
+        parse->reader.table_owner = custom_table_owner_wide(parse->kept_table);
+        parse->reader.instance = interval->catalog_instance;
     }
 
     std::memset(interval, 0, sizeof *interval);
     interval->name_length = static_cast<std::int16_t>(n);
     std::memcpy(interval->name, text, static_cast<std::size_t>(n) * sizeof(char16_t));
     interval->multiplier = 1;
+    *n_out = n;
+    return NAME_OK;
+}
 
-    const int status = name_grammar::parse(text, n, interval, reader);
+int finish_wide_parse(int status, WideIntervalSpec* interval, WideParse& parse) {
     if (status != NAME_OK || interval->kind != KIND_CUSTOM) return status;
 
-    if (reader.owner_answered) {
-        interval->custom_table = kept_table;
-        interval->catalog_instance = reader.table_owner;
+    if (parse.reader.owner_answered) {
+        interval->custom_table = parse.kept_table;
+        interval->catalog_instance = parse.reader.table_owner;
     } else {
-        interval->catalog_instance = reader.instance;
+        interval->catalog_instance = parse.reader.instance;
     }
 
     // The domain of a custom interval follows its display format.
@@ -117,6 +113,14 @@ int parse_interval_name_wide(const char16_t* text, int length, WideIntervalSpec*
     return NAME_OK;
 }
 
+int parse_interval_name_wide(const char16_t* text, int length, WideIntervalSpec* interval) {
+    WideParse parse;
+    int n = 0;
+    const int status = begin_wide_parse(text, length, interval, &parse, &n);
+    if (status != NAME_OK) return status;
+    return finish_wide_parse(name_grammar::parse(text, n, interval, parse.reader), interval, parse);
+}
+
 void default_interval_format_wide(const WideIntervalSpec* interval, char16_t* name,
                                   std::int16_t* name_length, std::int16_t* long_width,
                                   std::int16_t* short_width) {
@@ -127,10 +131,7 @@ void default_interval_format_wide(const WideIntervalSpec* interval, char16_t* na
         }
         // Again without the multiplier and shift written after the name.
         WideIntervalSpec shorter = *interval;
-        int n = shorter.name_length;
-        if (n < 0) n = 0;
-        if (n > INTERVAL_NAME_MAX) n = INTERVAL_NAME_MAX;
-        shorter.name_length = static_cast<std::int16_t>(without_trailing_count(shorter.name, n));
+        shorter.name_length = static_cast<std::int16_t>(without_trailing_count(shorter.name, interval->name_size()));
         shorter.multiplier = 1;
         shorter.shift_index = 0;
         custom_interval_format_wide(&shorter, name, name_length, long_width, short_width);

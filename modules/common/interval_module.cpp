@@ -54,10 +54,7 @@ CallStatus read_interval_and_value(FunctionCall* call, IntervalSpec* interval, d
 }
 
 void write_interval_name(TextResult* result, const IntervalSpec& interval) {
-    std::int64_t length = interval.name_length;
-    if (length < 0) length = 0;
-    if (length > INTERVAL_NAME_MAX) length = INTERVAL_NAME_MAX;
-    write_text_result(result, interval.name, length);
+    write_text_result(result, interval.name, interval.name_size());
 }
 
 std::int32_t* take_index_array(std::int64_t entries) {
