@@ -67,6 +67,24 @@ bool season_interval_name(std::int32_t kind, std::int32_t cycle, std::int32_t k,
     return written > 0 && static_cast<std::size_t>(written) < size;
 }
 
+// A bound of the window: `value` moved n periods of `interval` and aligned to the begin
+// ('B') or end ('E') of the period reached. A custom interval answers a marker for the two
+// periods its table knows no such bound of: before the data (.M, no begin) the value the
+// move started from stands; the open period after the data (.I, no end) gives its begin,
+// the last value the table can place. Any other missing answer is no bound at all.
+double window_bound(const IntervalSpec& interval, double value, double n, const char* alignment) {
+    IntervalSpec interval_record = interval;
+    const double bound = advance_interval_aligned(&interval_record, value, n, alignment, nullptr);
+    if (!is_missing(bound) || interval_record.kind < KIND_CUSTOM) return bound;
+    const char marker = missing_code_letter(bound);
+    if (marker == 'M' && alignment[0] == 'B') return value;
+    if (marker == 'I' && alignment[0] == 'E') {
+        const double begin = advance_interval_aligned(&interval_record, value, n, "Begin", nullptr);
+        return is_not_finite(begin) ? MISSING : begin;
+    }
+    return MISSING;
+}
+
 std::int64_t periods_between(IntervalSpec interval, double ws, double we) {
     const double c = zintck2(&interval, ws, we);
     if (is_not_finite(c) || c < 0 || c > 1e15) return -1;
@@ -147,9 +165,8 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         *status = DATES_NO_WINDOW;
         return nullptr;
     }
-    IntervalSpec axis_copy = axis;
-    double ws = advance_interval_aligned(&axis_copy, range->start, 0, "Begin", nullptr);
-    double we = advance_interval_aligned(&axis_copy, ws, static_cast<double>(range->points - 1), "End", nullptr);
+    double ws = window_bound(axis, range->start, 0, "Begin");
+    double we = is_not_finite(ws) ? MISSING : window_bound(axis, ws, static_cast<double>(range->points - 1), "End");
     if (is_not_finite(ws) || is_not_finite(we)) {
         *status = DATES_NO_WINDOW;
         return nullptr;
@@ -158,27 +175,41 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
     IntervalSpec unit = attributes != nullptr && attributes->resolved_pulse.kind > KIND_OBS
                             ? attributes->resolved_pulse
                             : axis;
+    // Built-in units widen the window in seconds. A custom interval's table holds values of
+    // its own domain, so the window is widened in that domain instead (dates for a table of
+    // dates): looking seconds up in a table of dates would place them after the data.
+    const bool custom_in_days = !obs_axis && unit.kind >= KIND_CUSTOM && unit.domain != DOMAIN_SECONDS;
     if (!obs_axis) {
-        if (!seconds_axis) {
-            ws *= 86400.0;
-            we = (we + 1) * 86400.0 - 1;
+        if (custom_in_days) {
+            if (seconds_axis) {
+                ws = std::floor(ws / 86400.0);
+                we = std::floor(we / 86400.0);
+            }
+        } else {
+            if (!seconds_axis) {
+                ws *= 86400.0;
+                we = (we + 1) * 86400.0 - 1;
+            }
+            unit.domain = DOMAIN_SECONDS;
         }
-        unit.domain = DOMAIN_SECONDS;
     }
     if (attributes != nullptr) {
         if (attributes->resolved_dur_after != 0)
-            ws = advance_interval_aligned(&unit, ws, -(attributes->resolved_dur_after - 1.0), "Begin", nullptr);
+            ws = window_bound(unit, ws, -(attributes->resolved_dur_after - 1.0), "Begin");
         if (attributes->resolved_dur_before != 0)
-            we = advance_interval_aligned(&unit, we, attributes->resolved_dur_before - 1.0, "End", nullptr);
-        if (!is_not_finite(ws)) ws = advance_interval_aligned(&unit, ws, -attributes->resolved_shift, "Begin", nullptr);
-        if (!is_not_finite(we)) we = advance_interval_aligned(&unit, we, -attributes->resolved_shift, "End", nullptr);
+            we = window_bound(unit, we, attributes->resolved_dur_before - 1.0, "End");
+        if (!is_not_finite(ws)) ws = window_bound(unit, ws, -attributes->resolved_shift, "Begin");
+        if (!is_not_finite(we)) we = window_bound(unit, we, -attributes->resolved_shift, "End");
     }
     if (is_not_finite(ws) || is_not_finite(we)) {
         *status = DATES_NO_WINDOW;
         return nullptr;
     }
-    const double ws_seconds = ws, we_seconds = we;
-    if (!obs_axis) {
+    double ws_seconds = ws, we_seconds = we;
+    if (custom_in_days) {
+        ws_seconds = ws * 86400.0;
+        we_seconds = (we + 1) * 86400.0 - 1;
+    } else if (!obs_axis) {
         ws = std::floor(ws / 86400.0);
         we = std::floor(we / 86400.0);
     }

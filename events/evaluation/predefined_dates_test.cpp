@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "events/sets/event_set_internal.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
+#include "host/datasets.h"
 #include "interval/holidays.h"
 #include "interval/interval_names.h"
 
@@ -244,6 +246,83 @@ TEST(PredefinedEventDates, RetailMonthAndQuarterSeasons) {
             EXPECT_EQ(dates_of(cal.quarter_first + k, &e, years).values, expected(3 * k - 2))
                 << cal.quarter_first + k;
     }
+}
+
+// Fiscal years from 1 July as a custom interval: one row per year from `first` to `last`.
+std::string fiscal_years(int first, int last) {
+    std::string rows = "BEGIN,END\n";
+    for (int y = first; y <= last; ++y) {
+        rows += std::to_string(static_cast<long long>(civil(y - 1, 7, 1)));
+        rows += ',';
+        rows += std::to_string(static_cast<long long>(civil(y, 6, 30)));
+        rows += '\n';
+    }
+    return rows;
+}
+
+// On an axis of a custom interval, a first period before the table's data or a last period
+// open after it still gives the occurrences of the window the table can place: the axis
+// start stands for an unknown begin, the open period's begin for an unknown end.
+TEST(PredefinedEventDates, ChristmasOnCustomIntervalAxes) {
+    refhost::BoundHost bound;
+    bound.host.data_sets().put_work_member("ENDS", fiscal_years(2019, 2020));    // ends inside
+    bound.host.data_sets().put_work_member("STARTS", fiscal_years(2020, 2021));  // starts inside
+    bound.host.data_sets().put_work_member("COVERS", fiscal_years(2017, 2023));
+    bound.host.options()["INTERVALDS"] = "ENDS=ENDS STARTS=STARTS COVERS=COVERS";
+    const auto christmas = [](std::initializer_list<int> years) {
+        std::vector<double> out;
+        for (int y : years) out.push_back(civil(y, 12, 25));
+        return out;
+    };
+    struct Case {
+        const char* interval;
+        double start;
+        std::int64_t points;
+        std::int32_t dur_after;  // 0: no event attributes
+        std::int32_t status;
+        std::vector<double> dates;
+    };
+    const Case cases[] = {
+        // Inside the table: aligned to whole fiscal years, widened by one year back.
+        {"COVERS", civil(2019, 10, 1), 3, 1, 0, christmas({2019, 2020, 2021})},
+        {"COVERS", civil(2019, 10, 1), 3, 2, 0, christmas({2018, 2019, 2020, 2021})},
+        {"COVERS", civil(2019, 10, 1), 3, 0, 0, christmas({2019, 2020, 2021})},
+        // The last period is the open one after the data: the window ends at its begin.
+        {"ENDS", civil(2018, 7, 1), 3, 1, 0, christmas({2018, 2019})},
+        {"ENDS", civil(2018, 7, 1), 3, 0, 0, christmas({2018, 2019})},
+        {"ENDS", civil(2020, 9, 1), 1, 1, 0, {}},
+        // A period beyond the open one has no bound at all.
+        {"ENDS", civil(2018, 7, 1), 4, 1, -4, {}},
+        // The first period lies before the data: the axis start stands.
+        {"STARTS", civil(2018, 12, 1), 3, 1, 0, christmas({2018, 2019, 2020})},
+        {"STARTS", civil(2018, 12, 26), 3, 1, 0, christmas({2019, 2020})},
+        {"STARTS", civil(2018, 12, 26), 3, 0, 0, christmas({2019, 2020})},
+        // Widening back into the stretch before the data keeps the bound it started from.
+        {"STARTS", civil(2019, 7, 1), 2, 2, 0, christmas({2019, 2020})},
+    };
+    for (const Case& c : cases) {
+        EvaluationRange range{};
+        parse_interval_name(c.interval, static_cast<int>(std::strlen(c.interval)), &range.axis.interval_record);
+        ASSERT_EQ(range.axis.interval_record.kind, KIND_CUSTOM);
+        range.start = c.start;
+        range.points = c.points;
+        EventDefinition e = point_event();
+        e.resolved_dur_after = c.dur_after;
+        const Dates got = dates_of(HOLIDAY_CHRISTMAS, c.dur_after != 0 ? &e : nullptr, range);
+        std::string where = c.interval;
+        where += " from ";
+        where += std::to_string(c.start);
+        where += " over ";
+        where += std::to_string(c.points);
+        where += " after ";
+        where += std::to_string(c.dur_after);
+        EXPECT_EQ(got.status, c.status) << where;
+        EXPECT_EQ(got.values, c.dates) << where;
+        if (c.status == 0) {
+            EXPECT_EQ(got.kind, TIMING_DATE) << where;
+        }
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
 }
 
 TEST(PredefinedEventDates, FailuresAndObservationAxes) {
