@@ -322,6 +322,12 @@ TEST(PredefinedEventDates, ChristmasOnCustomIntervalAxes) {
             EXPECT_EQ(got.kind, TIMING_DATE) << where;
         }
     }
+    // A custom pulse on a daily axis widens the window by whole fiscal years.
+    EventDefinition by_year = point_event();
+    parse_interval_name("COVERS", 6, &by_year.resolved_pulse);
+    by_year.resolved_dur_after = 2;
+    EXPECT_EQ(dates_of(HOLIDAY_CHRISTMAS, &by_year, day_axis(civil(2019, 10, 1), 30)).values,
+              christmas({2018, 2019}));
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
