@@ -82,4 +82,21 @@ void BM_ResolveEventSet25(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveEventSet25);
 
+// The resolution alone: building the set (each event classifying its key as it is added)
+// is left out of the time.
+void BM_ResolveEventSet25Only(benchmark::State& state) {
+    refhost::BoundHost bound;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EventSet* set = build_set_of_25();
+        set->note_limit = -1;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(resolve_event_set(set));
+        state.PauseTiming();
+        destroy_event_set_pools(set);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResolveEventSet25Only);
+
 }  // namespace
