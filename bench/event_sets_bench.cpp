@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "events/sets/date_keys.h"
+#include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
 #include "host/bound_host.h"
 
@@ -31,6 +32,28 @@ void BM_ClassifyDateKey(benchmark::State& state) {
     state.SetLabel(kKeys[state.range(0)]);
 }
 BENCHMARK(BM_ClassifyDateKey)->DenseRange(0, 5);
+
+// The same keys against the catalogue's season names read once, as a resolution reads
+// them for all its keys; and the cost of reading them.
+void BM_ClassifyDateKeyReadOnce(benchmark::State& state) {
+    refhost::BoundHost bound;
+    SeasonNameIndex index;
+    read_season_names(&index);
+    const KeywordItem item = item_of(kKeys[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(classify_datekey_name_in(index, &item, nullptr));
+    state.SetLabel(kKeys[state.range(0)]);
+}
+BENCHMARK(BM_ClassifyDateKeyReadOnce)->DenseRange(0, 5);
+
+void BM_ReadSeasonNames(benchmark::State& state) {
+    refhost::BoundHost bound;
+    SeasonNameIndex index;
+    for (auto _ : state) {
+        read_season_names(&index);
+        benchmark::DoNotOptimize(index.first_of_length[1]);
+    }
+}
+BENCHMARK(BM_ReadSeasonNames);
 
 // 25 events with attributes and key names, 3 of them duplicates.
 EventSet* build_set_of_25() {
@@ -58,5 +81,22 @@ void BM_ResolveEventSet25(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResolveEventSet25);
+
+// The resolution alone: building the set (each event classifying its key as it is added)
+// is left out of the time.
+void BM_ResolveEventSet25Only(benchmark::State& state) {
+    refhost::BoundHost bound;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EventSet* set = build_set_of_25();
+        set->note_limit = -1;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(resolve_event_set(set));
+        state.PauseTiming();
+        destroy_event_set_pools(set);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResolveEventSet25Only);
 
 }  // namespace

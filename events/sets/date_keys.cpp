@@ -12,8 +12,6 @@
 #include "interval/holidays.h"
 #include "interval/interval_names.h"
 
-// ---- Tables -----------------------------------------------------------------------------
-
 // ---- Seasons ----------------------------------------------------------------------------
 
 std::int32_t season_code_for_number(std::int32_t kind, std::int64_t n) {
@@ -33,19 +31,11 @@ std::int32_t season_code_for_number(std::int32_t kind, std::int64_t n) {
     return n <= count ? static_cast<std::int32_t>(base + n) : 0;
 }
 
-std::int32_t season_code_of_name(const char* name, int length, std::int32_t* kind) {
-    if (name == nullptr || length <= 0) return 0;
-    for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
-        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j) {
-            const char* text = nullptr;
-            int text_length = 0;
-            if (host_message_pointer(MSGCAT_EVENTS, j, &text, &text_length) != 0 || text == nullptr) continue;
-            if (text_length == length && host_compare_text(text, name, length) == 0) {
-                if (kind != nullptr) *kind = row.kind;
-                return j;
-            }
-        }
-    }
+namespace {
+
+// The interval_n form of a season name: OBS_n, a custom interval's name_n or a
+// DT-prefixed date interval's name_n; 0 for any other name.
+std::int32_t season_code_of_numbered_name(const char* name, int length, std::int32_t* kind) {
     const int underscore = find_char(name, length, '_');
     if (underscore <= 0) return 0;
     IntervalSpec interval{};
@@ -60,6 +50,91 @@ std::int32_t season_code_of_name(const char* name, int length, std::int32_t* kin
     const std::int32_t code = season_code_for_number(interval.kind, n);
     if (code != 0 && kind != nullptr) *kind = interval.kind;
     return code;
+}
+
+// FNV-1a over the bytes of a text; texts equal byte for byte hash alike.
+std::uint32_t text_hash(const char* text, int length) {
+    std::uint32_t hash = 2166136261u;
+    for (int i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(text[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::int32_t season_code_of_name(const char* name, int length, std::int32_t* kind) {
+    if (name == nullptr || length <= 0) return 0;
+    for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
+        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j) {
+            const char* text = nullptr;
+            int text_length = 0;
+            if (host_message_pointer(MSGCAT_EVENTS, j, &text, &text_length) != 0 || text == nullptr) continue;
+            if (text_length == length && host_compare_text(text, name, length) == 0) {
+                if (kind != nullptr) *kind = row.kind;
+                return j;
+            }
+        }
+    }
+    return season_code_of_numbered_name(name, length, kind);
+}
+
+void read_season_names(SeasonNameIndex* index) {
+    // First pass: read each text once and count the texts of each length.
+    struct Read {
+        const char* text;
+        int length;
+    };
+    Read read[SEASON_NAME_TOTAL];
+    int count_of_length[EVENT_NAME_MAX + 1] = {};
+    int r = 0;
+    for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
+        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j, ++r) {
+            const char* text = nullptr;
+            int text_length = 0;
+            if (host_message_pointer(MSGCAT_EVENTS, j, &text, &text_length) != 0 || text == nullptr ||
+                text_length <= 0 || text_length > EVENT_NAME_MAX) {
+                read[r] = {nullptr, 0};
+                continue;
+            }
+            read[r] = {text, text_length};
+            ++count_of_length[text_length];
+        }
+    }
+    // Second pass: place them grouped by length, in the order of search within a group.
+    int next[EVENT_NAME_MAX + 1];
+    int start = 0;
+    for (int length = 0; length <= EVENT_NAME_MAX; ++length) {
+        index->first_of_length[length] = static_cast<std::int16_t>(start);
+        next[length] = start;
+        start += count_of_length[length];
+    }
+    index->first_of_length[EVENT_NAME_MAX + 1] = static_cast<std::int16_t>(start);
+    r = 0;
+    for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
+        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j, ++r) {
+            if (read[r].text == nullptr) continue;
+            index->entries[next[read[r].length]++] = {read[r].text, text_hash(read[r].text, read[r].length), j,
+                                                       row.kind};
+        }
+    }
+}
+
+std::int32_t season_code_in_index(const SeasonNameIndex& index, const char* name, int length,
+                                  std::int32_t* kind) {
+    if (name == nullptr || length <= 0 || length > EVENT_NAME_MAX) return 0;
+    const std::uint32_t hash = text_hash(name, length);
+    for (int i = index.first_of_length[length]; i < index.first_of_length[length + 1]; ++i) {
+        const SeasonNameEntry& entry = index.entries[i];
+        // The host's comparison has the last word; the hash only skips texts whose bytes
+        // differ, which that comparison never finds equal.
+        if (entry.hash == hash && host_compare_text(entry.text, name, length) == 0) {
+            if (kind != nullptr) *kind = entry.kind;
+            return entry.number;
+        }
+    }
+    return season_code_of_numbered_name(name, length, kind);
 }
 
 // ---- n-th weekday names -----------------------------------------------------------------
@@ -309,15 +384,13 @@ std::int32_t decode_outlier_name(const char* name, int length, bool already_uppe
 
 // ---- Classification ---------------------------------------------------------------------
 
-std::int32_t classify_datekey_name(const KeywordItem* item, const EventSet* lookup_set) {
-    if (item == nullptr) return 0;
-    const auto length = static_cast<int>(length_without_trailing_blanks(item->text, EVENT_NAME_MAX));
-    if (length == 0) return 0;
-    std::int32_t kind = 0;
-    if (const std::int32_t code = season_code_of_name(item->text, length, &kind); code != 0) return code;
-    if (const std::int32_t code = holiday_code_of_name(item->text, length); code != 0) return code;
+namespace {
+
+// Steps after the season names: built-in holidays, n-th weekdays, outliers, other events.
+std::int32_t classify_other_key(const char* text, int length, const EventSet* lookup_set) {
+    if (const std::int32_t code = holiday_code_of_name(text, length); code != 0) return code;
     char upper[EVENT_NAME_MAX + 1];
-    std::memcpy(upper, item->text, static_cast<std::size_t>(length));
+    std::memcpy(upper, text, static_cast<std::size_t>(length));
     upper[length] = '\0';
     host_upcase(upper, length);
     if (const std::int32_t code = decode_nth_weekday_name(upper, length, nullptr, nullptr, nullptr); code != 0) {
@@ -332,4 +405,29 @@ std::int32_t classify_datekey_name(const KeywordItem* item, const EventSet* look
     }
     if (lookup_set != nullptr && find_event(lookup_set, upper, nullptr) != nullptr) return DATEKEY_EVENT;
     return 0;
+}
+
+int key_length(const KeywordItem* item) {
+    return static_cast<int>(length_without_trailing_blanks(item->text, EVENT_NAME_MAX));
+}
+
+}  // namespace
+
+std::int32_t classify_datekey_name(const KeywordItem* item, const EventSet* lookup_set) {
+    if (item == nullptr) return 0;
+    const int length = key_length(item);
+    if (length == 0) return 0;
+    std::int32_t kind = 0;
+    if (const std::int32_t code = season_code_of_name(item->text, length, &kind); code != 0) return code;
+    return classify_other_key(item->text, length, lookup_set);
+}
+
+std::int32_t classify_datekey_name_in(const SeasonNameIndex& index, const KeywordItem* item,
+                                      const EventSet* lookup_set) {
+    if (item == nullptr) return 0;
+    const int length = key_length(item);
+    if (length == 0) return 0;
+    std::int32_t kind = 0;
+    if (const std::int32_t code = season_code_in_index(index, item->text, length, &kind); code != 0) return code;
+    return classify_other_key(item->text, length, lookup_set);
 }

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
 #include "frame/int_math.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
+#include "frame/text.h"
 #include "host/bound_host.h"
 
 namespace {
@@ -123,6 +127,138 @@ TEST_F(DateKeyTest, EveryCatalogueSeasonNameClassifiesToItsNumber) {
         }
     }
     EXPECT_EQ(checked, 12 + 4 + 7 + 53 + 53 + 36 + 12 + 24 + 60 + 60 + 36 + 24 + 2);
+}
+
+// Names of every family, for comparing the season names read once with the search that
+// reads them one by one.
+std::vector<std::string> names_of_every_family() {
+    std::vector<std::string> names;
+    for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
+        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j) {
+            const std::string text = catalogue_text(j);
+            names.push_back(text);
+            std::string lower = text;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            names.push_back(lower);
+            names.push_back(text + "X");
+            if (text.size() > 1) names.push_back(text.substr(0, text.size() - 1));
+        }
+    }
+    for (const BuiltinHoliday& holiday : BUILTIN_HOLIDAY_TABLE) {
+        names.emplace_back(holiday.name, static_cast<std::size_t>(holiday.length));
+    }
+    const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (const char* month : months) {
+        for (char weekday = '0'; weekday <= '8'; ++weekday) {
+            for (char n = '0'; n <= '6'; ++n) {
+                std::string name = "X";
+                name += n;
+                name += 'W';
+                name += weekday;
+                name += month;
+                name += "YR";
+                names.push_back(name);
+            }
+        }
+    }
+    for (const char* interval : {"OBS", "DTMONTH", "MONTH", "DTQTR", "QTR", "DTDAY", "DTWEEK", "DTWEEKV",
+                                 "DTTENDAY", "DTSEMIMONTH", "DTSEMIYEAR", "DTYEAR", "HOUR", "DTHOUR",
+                                 "MINUTE", "SECOND", "DTR445MON", "DTR544QTR", "WEEK", "YEAR"}) {
+        for (int n : {-1, 0, 1, 2, 3, 4, 5, 7, 12, 13, 24, 36, 53, 54, 60, 100, 101}) {
+            names.push_back(std::string(interval) + "_" + std::to_string(n));
+        }
+    }
+    for (const char* outlier : {"AO12OBS", "LS01JAN2020D", "TLS01JAN2020D3", "TLS01JAN2020D", "TC1OBS",
+                                "NLS01JAN2020:10:00:00DT", "CBLS01JAN2020h10m00s00DT"}) {
+        names.emplace_back(outlier);
+    }
+    std::mt19937 random(20261214);
+    const char alphabet[] = "ABCDEHJMNOQRSTUWXYabcdejmnorstuy0123456789_:-. ";
+    for (int i = 0; i < 4000; ++i) {
+        std::string name(1 + random() % 32, ' ');
+        for (char& c : name) c = alphabet[random() % (sizeof alphabet - 1)];
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(DateKeyTest, SeasonNamesReadOnceClassifyAsTheSearch) {
+    SeasonNameIndex index;
+    read_season_names(&index);
+    int seasons = 0;
+    for (const std::string& name : names_of_every_family()) {
+        const KeywordItem item = item_of(name);
+        const std::int32_t expected = classify_datekey_name(&item, nullptr);
+        ASSERT_EQ(classify_datekey_name_in(index, &item, nullptr), expected) << name;
+        const auto length = static_cast<int>(length_without_trailing_blanks(item.text, EVENT_NAME_MAX));
+        std::int32_t kind = -1, expected_kind = -1;
+        ASSERT_EQ(season_code_in_index(index, item.text, length, &kind),
+                  season_code_of_name(item.text, length, &expected_kind)) << name;
+        ASSERT_EQ(kind, expected_kind) << name;
+        if (expected_kind > 0) ++seasons;
+    }
+    EXPECT_GT(seasons, 383);
+}
+
+// A host catalogue whose season texts collide with each other and with other families,
+// with a missing message, an empty text and one longer than any key name.
+const char* g_odd_catalogue_text(int number) {
+    switch (number) {
+        case 1203: return "SPRING";
+        case 402: return "SPRING";     // found after MONTH's row
+        case 1353: return "MAR";       // the same text in two rows: WEEK's is searched first
+        case 5310: return "MAR";
+        case 702: return "CHRISTMAS";  // a season name before the holiday
+        case 703: return "X2W6NOVYR";  // before the n-th weekday
+        case 704: return "AO12OBS";    // before the outlier
+        case 705: return "OBS_3";      // before the numbered form
+        case 706: return "";
+        case 707: return "A_SEASON_NAME_LONGER_THAN_ANY_KEY";
+        default: return nullptr;
+    }
+}
+
+using MessagePointer = int (*)(int, int, const char**, int*);
+MessagePointer g_catalogue_message_pointer = nullptr;
+
+int odd_message_pointer(int catalogue, int number, const char** text, int* length) {
+    if (catalogue == MSGCAT_EVENTS && number == 1201) return -1;  // missing
+    if (catalogue == MSGCAT_EVENTS) {
+        if (const char* odd = g_odd_catalogue_text(number)) {
+            *text = odd;
+            *length = static_cast<int>(std::strlen(odd));
+            return 0;
+        }
+    }
+    return g_catalogue_message_pointer(catalogue, number, text, length);
+}
+
+TEST_F(DateKeyTest, AnOddCatalogueClassifiesAsTheSearchWithTheFirstMatchWinning) {
+    g_catalogue_message_pointer =
+        reinterpret_cast<MessagePointer>(bound_.host.services().slot(0, 95));
+    const std::string january = catalogue_text(1201);
+    HOST_INSTALL(bound_.host.services(), host_message_pointer, odd_message_pointer);
+    SeasonNameIndex index;
+    read_season_names(&index);
+    struct Case {
+        std::string name;
+        std::int32_t code;
+    };
+    const Case cases[] = {
+        {"SPRING", 1203},   {"MAR", 5310},       {"CHRISTMAS", 702}, {"X2W6NOVYR", 703},
+        {"AO12OBS", 704},   {"OBS_3", 705},      {"OBS_4", 104},     {january, 0},
+        {"EASTER", 20},     {"A_SEASON_NAME_LONGER_THAN_ANY_KE", 0},
+    };
+    for (const Case& c : cases) {
+        const KeywordItem item = item_of(c.name);
+        EXPECT_EQ(classify_datekey_name(&item, nullptr), c.code) << c.name;
+        EXPECT_EQ(classify_datekey_name_in(index, &item, nullptr), c.code) << c.name;
+    }
+    for (const std::string& name : names_of_every_family()) {
+        const KeywordItem item = item_of(name);
+        ASSERT_EQ(classify_datekey_name_in(index, &item, nullptr), classify_datekey_name(&item, nullptr)) << name;
+    }
 }
 
 TEST_F(DateKeyTest, NthWeekdayNamesRoundTrip) {

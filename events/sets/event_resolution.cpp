@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "events/sets/date_keys.h"
+#include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
 #include "frame/host_services.h"
@@ -102,9 +103,24 @@ void remove_duplicates(EventSet* set) {
     }
 }
 
+// The catalogue's season names, read when the first key of a resolution is classified and
+// used for every key of it (a set and its parent).
+struct SeasonNames {
+    SeasonNameIndex index;
+    bool read = false;
+
+    const SeasonNameIndex& get() {
+        if (!read) {
+            read_season_names(&index);
+            read = true;
+        }
+        return index;
+    }
+};
+
 // Classifies the event's key names; false when one of them names no event of the lookup
 // set (the event is then to be dropped).
-bool resolve_key_names(const EventSet* lookup, EventDefinition* event) {
+bool resolve_key_names(const EventSet* lookup, EventDefinition* event, SeasonNames* season_names) {
     bool keep = true;
     for (std::int32_t i = 0; i < event->key_count; ++i) {
         KeywordItem& item = event->key_items[i];
@@ -118,7 +134,7 @@ bool resolve_key_names(const EventSet* lookup, EventDefinition* event) {
         if (length > 0) host_upcase(text, length);
         std::int32_t& code = event->key_codes[i];
         if (code != DATEKEY_EVENT) {
-            code = classify_datekey_name(&item, lookup);
+            code = classify_datekey_name_in(season_names->get(), &item, lookup);
             if (code != DATEKEY_EVENT) {
                 const EventDefinition* named = find_event(lookup, text, nullptr);
                 if (named != nullptr && named != event) code = DATEKEY_EVENT;
@@ -132,15 +148,13 @@ bool resolve_key_names(const EventSet* lookup, EventDefinition* event) {
     return keep;
 }
 
-}  // namespace
-
-int resolve_event_set(EventSet* set) {
+int resolve_event_set_with(EventSet* set, SeasonNames* season_names) {
     MemoryPool* pool = nullptr;
     if (const int status = event_set_pool(&pool, set); status != EVENT_OK) return status;
     if (EventSet* parent = set->parent) {
         parent->note_limit = set->note_limit;
         parent->notes_issued = set->notes_issued;
-        resolve_event_set(parent);
+        resolve_event_set_with(parent, season_names);
         parent->kind = EVENT_SET_EVENTDS;
         set->notes_issued = parent->notes_issued;
     }
@@ -149,7 +163,7 @@ int resolve_event_set(EventSet* set) {
     EventDefinition* event = set->first_event;
     while (event != nullptr) {
         EventDefinition* next = event->next;
-        if (resolve_key_names(lookup, event)) {
+        if (resolve_key_names(lookup, event, season_names)) {
             resolve_defaults(set, event);
         } else {
             unlink_event(set, event, UNLINK_ONLY);
@@ -158,6 +172,13 @@ int resolve_event_set(EventSet* set) {
         event = next;
     }
     return EVENT_OK;
+}
+
+}  // namespace
+
+int resolve_event_set(EventSet* set) {
+    SeasonNames season_names;
+    return resolve_event_set_with(set, &season_names);
 }
 
 int resolve_event_defaults(EventSet* set, const char* name) {
