@@ -42,17 +42,26 @@ constexpr std::int64_t gregorian_days(std::int64_t year, int month, int day) {
     return static_cast<std::int64_t>(era * 146097 + doe) - kMarchZeroTo1960;
 }
 
-// The inverse of gregorian_days, for day numbers from 1 March of year 0 on.
+// The inverse of gregorian_days, for day numbers from 1 March of year 0 on. Each step is a
+// multiplication and a shift: the 400-year cycle and the day in it from 4n + 3 divided by
+// 146097, the year in the cycle and the day in the year from one 64-bit product (the
+// product's high half is the year, its low half the fraction of the year passed), and month
+// and day from 2141 d + 197913 (high 16 bits the month counted from March, low bits the
+// day times 2141).
 constexpr void gregorian_date(std::int64_t days, std::int64_t* year, int* month, int* day) {
-    const auto z = static_cast<std::uint32_t>(days + kMarchZeroTo1960);
-    const std::uint32_t era = z / 146097;
-    const std::uint32_t doe = z - era * 146097;
-    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::uint32_t mp = (5 * doy + 2) / 153;
-    *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *year = static_cast<std::int64_t>(yoe + era * 400) + (*month <= 2 ? 1 : 0);
+    const auto n = static_cast<std::uint32_t>(days + kMarchZeroTo1960);
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t n2 = (n1 % 146097) | 3;  // 4 * (day of the century) + 3
+    const std::uint64_t p2 = std::uint64_t{2939745} * n2;
+    const auto year_of_century = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t day_of_year = static_cast<std::uint32_t>(p2) / 2939745 / 4;  // from 1 March
+    const std::uint32_t n3 = 2141 * day_of_year + 197913;
+    const std::uint32_t march_month = n3 >> 16;                                     // 3..14
+    const bool next_year = day_of_year >= 306;                                       // January, February
+    *day = static_cast<int>((n3 & 0xFFFF) / 2141) + 1;
+    *month = static_cast<int>(next_year ? march_month - 12 : march_month);
+    *year = static_cast<std::int64_t>(100 * century + year_of_century) + (next_year ? 1 : 0);
 }
 
 // Day numbers, on the modules' calendar, of 1 March of the years divisible by 4000 in
