@@ -177,7 +177,7 @@ TEST(HostDates, MissingAndOutOfRangeInputs) {
     refhost::BoundHost bound;
     const double bad_dates[] = {MISSING, missing_letter('A'), MISSING_UNDERSCORE,
                                 std::nan(""), INFINITY, -INFINITY, kFirstDay - 1.0,
-                                kLastDay + 1.0, 1e300};
+                                kFirstDay - 0.25, kLastDay + 1.0, 1e300, -1e300};
     for (double v : bad_dates) {
         EXPECT_TRUE(same_bits(host_year(v), MISSING)) << v;
         EXPECT_TRUE(same_bits(host_month(v), MISSING)) << v;
@@ -196,6 +196,10 @@ TEST(HostDates, MissingAndOutOfRangeInputs) {
         EXPECT_TRUE(same_bits(host_mdy(c.m, c.d, c.y), MISSING));
     }
     EXPECT_TRUE(same_bits(host_mdy(MISSING, 1, 2000), MISSING));
+    // A date's fraction is dropped toward the earlier day, at both ends of the range.
+    EXPECT_EQ(host_year(kLastDay + 0.999), 20000);
+    EXPECT_EQ(host_year(kFirstDay + 0.5), 1582);
+    EXPECT_EQ(host_weekday(-0.5), host_weekday(-1));
     EXPECT_TRUE(same_bits(host_mdy(1, 1, INFINITY), MISSING));
 }
 
