@@ -18,11 +18,14 @@ namespace {
 using namespace host_calendar;
 
 // The whole day of a date value, or false for a missing, non-finite or out-of-range value.
+// The day is the value's floor, so the value is in range when it is at least the first day
+// and below the day after the last; a missing value (a NaN) fails both comparisons.
 bool day_of_value(double value, std::int64_t* day) {
-    if (!std::isfinite(value)) return false;
-    const double d = std::floor(value);
-    if (d < static_cast<double>(kFirstDay) || d > static_cast<double>(kLastDay)) return false;
-    *day = static_cast<std::int64_t>(d);
+    if (!(value >= static_cast<double>(kFirstDay) && value < static_cast<double>(kLastDay + 1)))
+        return false;
+    std::int64_t d = static_cast<std::int64_t>(value);  // toward zero
+    if (static_cast<double>(d) > value) --d;            // floor of a negative fraction
+    *day = d;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/host_block.h"
+#include "host/live_blocks.h"
 
 namespace refhost {
 
@@ -56,7 +57,7 @@ struct Allocator {
         std::int64_t size;
         int flags;
     };
-    std::unordered_map<void*, Block> live;
+    LiveBlocks<Block> live;
     bool is_pool = false;    // a memory pool (pools.cpp): destroyed whole
     std::int64_t total_allocations = 0;
     std::int64_t total_frees = 0;

@@ -24,30 +24,44 @@ constexpr int days_in_month(std::int64_t year, int month) {
     return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
 }
 
+// Days from 1 March of year 0 (proleptic Gregorian) to 1 January 1960. Counting from a
+// March-based year puts the leap day at the end of the year, and from year 0 keeps every
+// count of the valid range positive, so the arithmetic below is plain unsigned division
+// by constants (multiplications) with no rounding toward minus infinity to correct.
+inline constexpr std::uint32_t kMarchZeroTo1960 = 719468 - 3653;
+
 // Days from 1 January 1960 in the plain Gregorian calendar (proleptic, every year
-// divisible by 400 a leap year). Counts from a March-based year so that the leap day
-// falls at the end.
+// divisible by 400 a leap year), for years 1 to 20000 at least.
 constexpr std::int64_t gregorian_days(std::int64_t year, int month, int day) {
-    const std::int64_t y = month <= 2 ? year - 1 : year;
-    const std::int64_t era = floor_div(y, 400);
-    const std::int64_t yoe = y - era * 400;                                  // 0..399
-    const std::int64_t mp = (month + 9) % 12;                                // March = 0
-    const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;                   // 0..365
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;          // 0..146096
-    return era * 146097 + doe - 719468 + 3653;  // 719468: 0000-03-01 to 1970; 3653: 1960 to 1970
+    const auto y = static_cast<std::uint32_t>(month <= 2 ? year - 1 : year);
+    const std::uint32_t era = y / 400;
+    const std::uint32_t yoe = y - era * 400;                                      // 0..399
+    const auto mp = static_cast<std::uint32_t>(month <= 2 ? month + 9 : month - 3);  // March = 0
+    const std::uint32_t doy = (153 * mp + 2) / 5 + static_cast<std::uint32_t>(day) - 1;  // 0..365
+    const std::uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;              // 0..146096
+    return static_cast<std::int64_t>(era * 146097 + doe) - kMarchZeroTo1960;
 }
 
-// The inverse of gregorian_days.
+// The inverse of gregorian_days, for day numbers from 1 March of year 0 on. Each step is a
+// multiplication and a shift: the 400-year cycle and the day in it from 4n + 3 divided by
+// 146097, the year in the cycle and the day in the year from one 64-bit product (the
+// product's high half is the year, its low half the fraction of the year passed), and month
+// and day from 2141 d + 197913 (high 16 bits the month counted from March, low bits the
+// day times 2141).
 constexpr void gregorian_date(std::int64_t days, std::int64_t* year, int* month, int* day) {
-    const std::int64_t z = days - 3653 + 719468;
-    const std::int64_t era = floor_div(z, 146097);
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
+    const auto n = static_cast<std::uint32_t>(days + kMarchZeroTo1960);
+    const std::uint32_t n1 = 4 * n + 3;
+    const std::uint32_t century = n1 / 146097;
+    const std::uint32_t n2 = (n1 % 146097) | 3;  // 4 * (day of the century) + 3
+    const std::uint64_t p2 = std::uint64_t{2939745} * n2;
+    const auto year_of_century = static_cast<std::uint32_t>(p2 >> 32);
+    const std::uint32_t day_of_year = static_cast<std::uint32_t>(p2) / 2939745 / 4;  // from 1 March
+    const std::uint32_t n3 = 2141 * day_of_year + 197913;
+    const std::uint32_t march_month = n3 >> 16;                                     // 3..14
+    const bool next_year = day_of_year >= 306;                                       // January, February
+    *day = static_cast<int>((n3 & 0xFFFF) / 2141) + 1;
+    *month = static_cast<int>(next_year ? march_month - 12 : march_month);
+    *year = static_cast<std::int64_t>(100 * century + year_of_century) + (next_year ? 1 : 0);
 }
 
 // Day numbers, on the modules' calendar, of 1 March of the years divisible by 4000 in
@@ -66,15 +80,14 @@ inline constexpr SkippedLeapDays kSkipped = make_skipped_leap_days();
 
 // Gregorian days of 1 March of year 4000k counted so far (leap days the modules skip).
 constexpr std::int64_t skipped_before_date(std::int64_t year, int month) {
-    std::int64_t count = year / 4000;
-    if (year % 4000 == 0 && month <= 2) --count;
-    return count < 0 ? 0 : count;
+    // Years are positive here: the valid range starts in 1582.
+    const std::int64_t march_year = month <= 2 ? year - 1 : year;
+    return march_year < 0 ? 0 : march_year / 4000;
 }
 
 constexpr std::int64_t skipped_before_day(std::int64_t day) {
-    std::int64_t count = 0;
-    for (std::int64_t first : kSkipped.march_first) count += day >= first ? 1 : 0;
-    return count;
+    const auto& f = kSkipped.march_first;
+    return (day >= f[0]) + (day >= f[1]) + (day >= f[2]) + (day >= f[3]) + (day >= f[4]);
 }
 
 // Day number of a valid month, day and year, or false when they name no valid date.

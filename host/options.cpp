@@ -34,17 +34,22 @@ constexpr int OPTION_TEXT_TOO_LONG = -2;
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Option names match without regard to the case of ASCII letters; compared in place, so
+// that a read builds no string.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    }
+    return true;
+}
+
 // The value of a named option set by the host's user (names match in any case), or null.
 // "_HXECINTC_" is the host's own and never comes from the user's options.
-const std::string* user_option(std::string name) {
-    Host* host = Host::current();
-    if (host == nullptr) return nullptr;
-    for (char& c : name) c = ascii_upper(c);
-    if (name == "_HXECINTC_") return nullptr;
-    for (const auto& [option, value] : host->options()) {
-        std::string key = option;
-        for (char& c : key) c = ascii_upper(c);
-        if (key == name) return &value;
+const std::string* user_option(Host& host, std::string_view name) {
+    if (same_name(name, "_HXECINTC_")) return nullptr;
+    for (const auto& [option, value] : host.options()) {
+        if (same_name(option, name)) return &value;
     }
     return nullptr;
 }
@@ -56,10 +61,12 @@ int get_option_text(const char* name, int name_length, int, int, int capacity, c
         length == nullptr) {
         return OPTION_ABSENT;
     }
-    std::string wanted(name, static_cast<std::size_t>(name_length));
-    for (char& c : wanted) c = ascii_upper(c);
-    const std::string* text = user_option(wanted);
+    const std::string_view asked(name, static_cast<std::size_t>(name_length));
+    const std::string* text = user_option(*host, asked);
     if (text == nullptr) return OPTION_ABSENT;
+    // The name as the host keeps it for its journal and its held texts: upper case.
+    std::string wanted(asked);
+    for (char& c : wanted) c = ascii_upper(c);
     if (static_cast<std::int64_t>(text->size()) > capacity) {
         host->record({EntryKind::Log, 0, 0, {},
                       "option " + wanted + " is longer than the " + std::to_string(capacity) +
@@ -112,7 +119,7 @@ bool store_integer(std::int64_t number, void* value, std::int64_t* size) {
 char* get_option_value(const char* name, char*) {
     Host* host = Host::current();
     if (host == nullptr || name == nullptr) return nullptr;
-    const std::string* value = user_option(name);
+    const std::string* value = user_option(*host, name);
     return value != nullptr ? host->option_copy(*value) : nullptr;
 }
 

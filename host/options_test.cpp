@@ -112,4 +112,35 @@ TEST(Options, OptionTextsAreHeldUntilFreed) {
     ASSERT_EQ(bound.host.faults().size(), 1u);
 }
 
+// Names match the user's options in any ASCII case and only whole; the host's own
+// "_HXECINTC_" never comes from the user's options, in whatever case it is set.
+TEST(Options, OptionNamesMatchWholeInAnyCase) {
+    refhost::BoundHost bound;
+    bound.host.options()["EventDs"] = "(WORK.EVENTS)";
+    bound.host.options()["_hxecintc_"] = "user's";
+    struct {
+        const char* name;
+        bool found;
+    } const cases[] = {{"EVENTDS", true}, {"eventds", true}, {"eVENTdS", true},
+                       {"EVENTD", false}, {"EVENTDSX", false}, {"EVENTDS ", false},
+                       {"_HXECINTC_", false}, {"_hxecintc_", false}, {"EVENTDṠ", false}};
+    for (const auto& c : cases) {
+        char* value = nullptr;
+        int length = -1;
+        const int status = host_get_option_text(c.name, static_cast<int>(std::strlen(c.name)), 0, 0,
+                                                256, &value, &length, 0, current_task_context());
+        EXPECT_EQ(status == 0, c.found) << c.name;
+        char* copy = host_get_option_value(c.name, nullptr);
+        EXPECT_EQ(copy != nullptr, c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(std::string(value, static_cast<std::size_t>(length)), "(WORK.EVENTS)");
+            EXPECT_STREQ(copy, "(WORK.EVENTS)");
+            host_context_free(current_task_context(), value);
+        }
+    }
+    bound.host.release_option_copies();
+    EXPECT_EQ(bound.host.outstanding_option_texts(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
 }  // namespace
