@@ -71,10 +71,18 @@ constexpr const char* kMonthNames[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRI
 constexpr const char* kWeekdayNames[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
                                          "THURSDAY", "FRIDAY", "SATURDAY"};
 
-// Every message, sorted by catalogue and number; built on first use.
+// Every message, sorted by catalogue and number; built on first use. Each catalogue's
+// numbers also index its rows directly and each row's length is kept, so that a message
+// found by number costs two loads: modules read season names message by message.
 struct Catalogue {
     std::deque<std::string> texts;  // storage of the generated texts
     std::vector<CatalogueMessage> rows;
+    std::vector<int> lengths;  // of each row's text
+    struct Direct {
+        int catalogue;
+        std::vector<int> row_of_number;  // -1 where the catalogue has no such number
+    };
+    std::vector<Direct> direct;
 
     void add(int catalogue, int number, std::string text) {
         texts.push_back(std::move(text));
@@ -102,6 +110,38 @@ struct Catalogue {
         std::sort(rows.begin(), rows.end(), [](const CatalogueMessage& a, const CatalogueMessage& b) {
             return a.catalogue != b.catalogue ? a.catalogue < b.catalogue : a.number < b.number;
         });
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+            const CatalogueMessage& row = rows[static_cast<std::size_t>(i)];
+            lengths.push_back(static_cast<int>(std::strlen(row.text)));
+            if (row.number < 0 || row.number > kMaxDirectNumber) continue;
+            if (direct.empty() || direct.back().catalogue != row.catalogue) direct.push_back({row.catalogue, {}});
+            std::vector<int>& index = direct.back().row_of_number;
+            if (index.size() <= static_cast<std::size_t>(row.number)) index.resize(static_cast<std::size_t>(row.number) + 1, -1);
+            // The first of equal numbers, as a search of the sorted rows finds it.
+            if (index[static_cast<std::size_t>(row.number)] < 0) index[static_cast<std::size_t>(row.number)] = i;
+        }
+    }
+
+    static constexpr int kMaxDirectNumber = 1 << 16;
+
+    // The row of a message, or -1.
+    int row_of(int catalogue_number, int number) const {
+        if (number >= 0 && number <= kMaxDirectNumber) {
+            for (const Direct& d : direct) {
+                if (d.catalogue != catalogue_number) continue;
+                return static_cast<std::size_t>(number) < d.row_of_number.size()
+                           ? d.row_of_number[static_cast<std::size_t>(number)]
+                           : -1;
+            }
+            return -1;
+        }
+        auto it = std::lower_bound(rows.begin(), rows.end(), std::pair{catalogue_number, number},
+                                   [](const CatalogueMessage& row, std::pair<int, int> key) {
+                                       return row.catalogue != key.first ? row.catalogue < key.first
+                                                                         : row.number < key.second;
+                                   });
+        if (it == rows.end() || it->catalogue != catalogue_number || it->number != number) return -1;
+        return static_cast<int>(it - rows.begin());
     }
 };
 
@@ -209,29 +249,26 @@ int svc_message_text(char* buffer, int capacity, int catalogue, int number) {
     return copy_out(message->text, buffer, capacity);
 }
 
-int svc_message_pointer(int catalogue, int number, const char** text, int* length) {
-    const CatalogueMessage* message = lookup(host(), catalogue, number);
-    if (message == nullptr) {
+int svc_message_pointer(int catalogue_number, int number, const char** text, int* length) {
+    const Catalogue& all = catalogue();
+    const int row = all.row_of(catalogue_number, number);
+    if (row < 0) {
+        lookup(host(), catalogue_number, number);  // journals the gap
         if (text != nullptr) *text = nullptr;
         if (length != nullptr) *length = 0;
         return -1;
     }
-    if (text != nullptr) *text = message->text;
-    if (length != nullptr) *length = static_cast<int>(std::strlen(message->text));
+    if (text != nullptr) *text = all.rows[static_cast<std::size_t>(row)].text;
+    if (length != nullptr) *length = all.lengths[static_cast<std::size_t>(row)];
     return 0;
 }
 
 }  // namespace
 
 const CatalogueMessage* find_catalogue_message(int catalogue_number, int number) {
-    const std::vector<CatalogueMessage>& rows = catalogue().rows;
-    auto it = std::lower_bound(rows.begin(), rows.end(), std::pair{catalogue_number, number},
-                               [](const CatalogueMessage& row, std::pair<int, int> key) {
-                                   return row.catalogue != key.first ? row.catalogue < key.first
-                                                                     : row.number < key.second;
-                               });
-    if (it == rows.end() || it->catalogue != catalogue_number || it->number != number) return nullptr;
-    return &*it;
+    const Catalogue& all = catalogue();
+    const int row = all.row_of(catalogue_number, number);
+    return row < 0 ? nullptr : &all.rows[static_cast<std::size_t>(row)];
 }
 
 std::vector<CatalogueMessage> catalogue_messages() { return catalogue().rows; }
