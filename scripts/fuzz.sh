@@ -13,35 +13,35 @@ if command -v ccache >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
   -DCAL_BENCH=OFF -DCAL_WERROR=ON "${launcher[@]}" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target interval_fuzz
+cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+# fuzz_target NAME CORPUS [libFuzzer options...]: runs one target for the time allowed,
+# fails showing the end of its log on a finding, then prints its coverage (the last status
+# line: edges (cov), features (ft) and the corpus) and libFuzzer's final statistics.
+fuzz_target() {
+  local name=$1 corpus=$2
+  shift 2
+  echo "fuzzing $name for ${seconds}s"
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "build-fuzz/fuzz/$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$work/" "$@" "$corpus" 2>"$work/$name.log" || {
+      tail -60 "$work/$name.log" >&2
+      echo "$name found a problem" >&2
+      exit 1
+    }
+  local done_line
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$name.log" | tail -1)
+  echo "$name coverage: ${done_line:-no final status line}"
+  grep -E '^stat::' "$work/$name.log" || true
+}
+
 # The seed corpus comes from the target's own table of functions and example calls.
 CAL_FUZZ_WRITE_SEEDS="$work/corpus" build-fuzz/fuzz/interval_fuzz
-echo "fuzzing interval_fuzz for ${seconds}s"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build-fuzz/fuzz/interval_fuzz -max_total_time="$seconds" -max_len=4400 -len_control=200 -timeout=10 \
-  -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" 2>"$work/log" || {
-    tail -60 "$work/log" >&2
-    echo "interval_fuzz found a problem" >&2
-    exit 1
-  }
-# The last status line holds the coverage: edges (cov), features (ft) and the corpus.
-done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log" | tail -1)
-echo "interval_fuzz coverage: ${done_line:-no final status line}"
-grep -E '^stat::' "$work/log" || true
+fuzz_target interval_fuzz "$work/corpus" -max_len=4400 -len_control=200
 
 # The event shapes: random attributes, pulses, members and axes with guard cells. Starts
 # from an empty corpus; a finding aborts.
-cmake --build build-fuzz -j"$jobs" --target event_shapes_fuzz
 mkdir -p "$work/shapes"
-echo "fuzzing event_shapes_fuzz for ${seconds}s"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build-fuzz/fuzz/event_shapes_fuzz -max_total_time="$seconds" -max_len=256 -timeout=10 \
-  -print_final_stats=1 -artifact_prefix="$work/" "$work/shapes" 2>"$work/shapes.log" || {
-    tail -60 "$work/shapes.log" >&2
-    echo "event_shapes_fuzz found a problem" >&2
-    exit 1
-  }
-done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/shapes.log" | tail -1)
-echo "event_shapes_fuzz coverage: ${done_line:-no final status line}"
+fuzz_target event_shapes_fuzz "$work/shapes" -max_len=256
