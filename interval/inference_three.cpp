@@ -209,8 +209,13 @@ bool aligned_to_days(bool datetime, const Three& v) {
     if (datetime) {
         return aligned(candidate(inference::CANDIDATE_DAY, true), candidate(inference::CANDIDATE_HOUR), v, 24);
     }
-    const IntervalSpec& day = candidate(inference::CANDIDATE_DAY);
-    return zintnx2(&day, v.x, 0) == v.x && zintnx2(&day, v.y, 0) == v.y && zintnx2(&day, v.z, 0) == v.z;
+    // A date is the start of its DAY interval when it is a day of the calendar itself, as
+    // zintnx2 floors it (after 1e-12) and checks the range.
+    const auto starts_its_day = [](double value) {
+        const double day = std::floor(value + 1e-12);
+        return day == value && day >= FIRST_VALID_DAY && day <= LAST_VALID_DAY;
+    };
+    return starts_its_day(v.x) && starts_its_day(v.y) && starts_its_day(v.z);
 }
 
 // A day interval fitted to values 0 < x < 1000 is taken for observation numbers: OBS with
