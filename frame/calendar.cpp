@@ -13,13 +13,9 @@ namespace {
 constexpr std::int64_t DAYS_TO_1960 = 715875;
 constexpr double LAST_JULIAN = 20000365.0;
 
-
-constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-int month_length(std::int64_t year, int month) {
-    return kMonthLengths[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
-}
+int month_length(std::int64_t year, int month) { return days_in_month(year, month); }
 
 bool in_valid_years(std::int64_t year) {
     return year >= FIRST_VALID_YEAR && year <= LAST_VALID_YEAR;

@@ -31,6 +31,12 @@ constexpr bool is_leap_year(std::int64_t year) {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) && year % 4000 != 0;
 }
 
+// Days in a month (1 to 12) of a year of the modules' calendar.
+constexpr int days_in_month(std::int64_t year, int month) {
+    constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return kLengths[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+}
+
 // Day number (days from 1 January 1960) of 1 January of a year.
 std::int64_t day_number_of_january_first(std::int64_t year);
 

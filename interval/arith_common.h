@@ -28,14 +28,20 @@ int working_days_per_week(const IntervalRecord* interval) {
 
 // Working-day number of the nearest working day on or before a day: day 0 (a Friday) has
 // number 0; the days after it in each week run Saturday, Sunday, Monday ... The interval must
-// have at least one working day.
+// have at least one working day, and `workdays` must be working_days_per_week(interval).
+//
+// The number grows by one on each working day and stays on the days between, so it is
+// counted directly for the day itself: whole weeks since day 0, then the working days
+// among the days after that week's Friday up to the day. No walk back to a working day.
 template <class IntervalRecord>
 std::int64_t working_day_number(const IntervalRecord* interval, int workdays, std::int64_t day) {
-    while (!is_working_day(interval, day)) --day;
-    const std::int64_t rest = floor_mod(day, 7);
-    std::int64_t u = workdays * floor_div(day, 7);
-    for (std::int64_t j = 1; j <= rest; ++j) u += interval->weekend[(5 + j) % 7] == 0 ? 1 : 0;
-    return u;
+    const std::int64_t week = floor_div(day, 7);
+    const int rest = static_cast<int>(day - 7 * week);
+    // Saturday to Thursday, in the order they follow the Friday.
+    constexpr int kAfterFriday[6] = {6, 0, 1, 2, 3, 4};
+    int within = 0;
+    for (int j = 0; j < rest; ++j) within += interval->weekend[kAfterFriday[j]] == 0 ? 1 : 0;
+    return workdays * week + within;
 }
 
 // Moves from a working day by `count` working days: whole weeks first, then day by day

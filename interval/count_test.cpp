@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/bound_host.h"
+#include "interval/arith_common.h"
 #include "interval/arith_test_util.h"
 #include "interval/interval_arith.h"
 
@@ -124,3 +125,36 @@ TEST(Count, UnknownKindsReachTheDiagnosticWriter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The working-day number as it was first computed: walk back to a working day, then count
+// whole weeks and the working days after that week's Friday. Kept here as the reference.
+std::int64_t walked_working_day_number(const IntervalSpec& interval, int workdays, std::int64_t day) {
+    while (!is_working_day(&interval, day)) --day;
+    const std::int64_t rest = floor_mod(day, 7);
+    std::int64_t u = workdays * floor_div(day, 7);
+    for (std::int64_t j = 1; j <= rest; ++j) u += interval.weekend[(5 + j) % 7] == 0 ? 1 : 0;
+    return u;
+}
+
+}  // namespace
+
+TEST(WorkingDayNumber, CountedDirectlyAgreesWithTheWalkForEveryWeekend) {
+    // Every weekend that leaves at least one working day, over days around day 0, both
+    // calendar ends and far beyond them.
+    const std::int64_t centres[] = {0, FIRST_VALID_DAY, LAST_VALID_DAY, -4000000000LL, 9007199254740000LL};
+    for (int mask = 0; mask < 127; ++mask) {
+        IntervalSpec interval{};
+        for (int i = 0; i < 7; ++i) interval.weekend[i] = static_cast<std::uint8_t>((mask >> i) & 1);
+        const int workdays = working_days_per_week(&interval);
+        ASSERT_GT(workdays, 0);
+        for (const std::int64_t centre : centres) {
+            for (std::int64_t day = centre - 30; day <= centre + 30; ++day) {
+                ASSERT_EQ(working_day_number(&interval, workdays, day),
+                          walked_working_day_number(interval, workdays, day))
+                    << "weekend mask " << mask << ", day " << day;
+            }
+        }
+    }
+}

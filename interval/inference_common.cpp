@@ -126,14 +126,4 @@ void fill_attributes(const IntervalSpec* interval, double value, IntervalAttribu
     attributes->format_width = long_width;
 }
 
-bool is_whole(double q) {
-    const double shifted = q + 1e-9;
-    return shifted - std::floor(shifted) <= 1e-6;
-}
-
-bool is_whole_strict(double q) {
-    const double shifted = q + 1e-9;
-    return shifted - std::floor(shifted) < 1e-6;
-}
-
 }  // namespace inference

@@ -2,6 +2,7 @@
 // digits appended to a candidate's name, and the attributes of a fit.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "interval/inference.h"
@@ -55,7 +56,13 @@ void set_no_fit(IntervalSpec* interval);
 void fill_attributes(const IntervalSpec* interval, double value, IntervalAttributes* attributes);
 
 // Whole numbers: q is whole when (q + 1e-9) - floor(q + 1e-9) <= 1e-6 (strict: < 1e-6).
-bool is_whole(double q);
-bool is_whole_strict(double q);
+inline bool is_whole(double q) {
+    const double shifted = q + 1e-9;
+    return shifted - std::floor(shifted) <= 1e-6;
+}
+inline bool is_whole_strict(double q) {
+    const double shifted = q + 1e-9;
+    return shifted - std::floor(shifted) < 1e-6;
+}
 
 }  // namespace inference

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "frame/calendar.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
 #include "interval/inference.h"
@@ -296,6 +297,29 @@ TEST(InferenceReference, ThreeValuesAgreeWithTheParsedCandidates) {
         expect_same((last - 60) * unit, (last - 30) * unit, last * unit);
         expect_same((last - 365) * unit, (last - 181) * unit, last * unit);
         expect_same((last - 19) * unit, (last - 9) * unit, last * unit);
+    }
+    // Month ends and the days just before them, in leap years, in years without a leap day
+    // (1900, 4000, 8000) and up to the calendar's last month, in days and in seconds.
+    IntervalSpec month{};
+    ASSERT_EQ(parse_interval_name("MONTH", -1, &month), NAME_OK);
+    for (const int year : {1582, 1600, 1900, 2000, 2020, 2021, 3999, 4000, 8000, 19999, 20000}) {
+        const double january_first = static_cast<double>(day_number_of_january_first(year));
+        for (int m = 1; m <= 9; ++m) {
+            for (int before = 0; before <= 2; ++before) {
+                for (const int step : {1, 2}) {
+                    const double a = zintnx2(&month, january_first, m) - 1 - before;
+                    const double b = zintnx2(&month, january_first, m + 1) - 1 - before;
+                    const double c = zintnx2(&month, january_first, m + 1 + step) - 1 - (step == 1 ? before : 0);
+                    expect_same(a, b, c);
+                    expect_same(a * 86400 + 3600, b * 86400 + 3600, c * 86400 + 3600);
+                    checked += 2;
+                }
+            }
+        }
+    }
+    for (const double unit : {1.0, 86400.0}) {
+        expect_same((last - 61) * unit, (last - 31) * unit, last * unit);
+        expect_same((last - 62) * unit, (last - 32) * unit, (last - 1) * unit);
     }
     EXPECT_GT(checked, 10000);
 }

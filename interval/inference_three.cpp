@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/calendar.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
+#include "interval/arith_common.h"
 #include "interval/inference.h"
 #include "interval/inference_common.h"
 #include "interval/interval_arith.h"
@@ -26,14 +28,15 @@ struct Three {
     double x, y, z;
 };
 
-// zintck2, with the plain DAY and DTDAY records (multiplier 1, no shift) counted here: the
-// inference counts days for every value and candidate, and for them the count is the
-// difference of the two day numbers (MISSING for a value that cannot be counted, or a day
-// outside the calendar), as the engine takes it.
+// zintck2, with the plain DAY, DTDAY, WEEKDAY and DTWEEKDAY records (multiplier 1, no
+// shift) counted here: the inference counts days and working days for every value and
+// candidate, and for them the count is the difference of the two day numbers, or of their
+// working-day numbers (MISSING for a value that cannot be counted, or a day outside the
+// calendar), as the engine takes it.
 double count(const IntervalSpec& q, double a, double b) {
-    const bool plain_day = q.kind == KIND_DAY && q.multiplier == 1 && q.shift_index == 0 &&
-                           (q.domain == DOMAIN_DATE || q.domain == DOMAIN_SECONDS);
-    if (!plain_day) return zintck2(&q, a, b);
+    const bool plain = (q.kind == KIND_DAY || q.kind == KIND_WEEKDAY) && q.multiplier == 1 && q.shift_index == 0 &&
+                       (q.domain == DOMAIN_DATE || q.domain == DOMAIN_SECONDS);
+    if (!plain) return zintck2(&q, a, b);
     constexpr double kLargestMagnitude = 1.3407807929942597e152;
     if (is_not_finite(a) || is_not_finite(b) || std::fabs(a) > kLargestMagnitude ||
         std::fabs(b) > kLargestMagnitude) {
@@ -48,7 +51,12 @@ double count(const IntervalSpec& q, double a, double b) {
     if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY && b <= LAST_VALID_DAY)) {
         return MISSING;
     }
-    return static_cast<double>(static_cast<std::int64_t>(b) - static_cast<std::int64_t>(a));
+    const std::int64_t da = static_cast<std::int64_t>(a);
+    const std::int64_t db = static_cast<std::int64_t>(b);
+    if (q.kind == KIND_DAY) return static_cast<double>(db - da);
+    const int workdays = working_days_per_week(&q);
+    if (workdays == 0) return MISSING;
+    return static_cast<double>(working_day_number(&q, workdays, db) - working_day_number(&q, workdays, da));
 }
 
 // Whether the offsets of the three values inside their intervals of p, counted in q, are
@@ -93,10 +101,17 @@ bool aligned(const IntervalSpec& p, const IntervalSpec& q, const Three& v, doubl
 // of each value's day by the host's date service: the days of a month follow one another,
 // so a start is the day less the days that lie before it in its period. False when a day
 // is outside the calendar or the host cannot split it; the caller then asks zintnx2.
+//
+// With them come the starts of the next month and of the next day, as zintnx2 steps MONTH
+// and DAY by one from each value: the next month begins after the days of the value's
+// month in the modules' calendar, which the host's date service shares. A start past the
+// calendar's last day is MISSING, as zintnx2 gives it.
 struct PeriodStarts {
     double month[3];
     double semimonth[3];
     double tenday[3];
+    double next_month[3];
+    double next_day[3];
 };
 
 bool period_starts(bool datetime, const Three& v, PeriodStarts* out) {
@@ -113,19 +128,23 @@ bool period_starts(bool datetime, const Three& v, PeriodStarts* out) {
         out->month[i] = first * unit;
         out->semimonth[i] = (first + (mday > 15 ? 15 : 0)) * unit;
         out->tenday[i] = (first + (mday > 20 ? 20 : mday > 10 ? 10 : 0)) * unit;
+        if (month < 1 || month > 12) return false;
+        const double next_month = first + days_in_month(year, month);
+        out->next_month[i] = next_month <= LAST_VALID_DAY ? next_month * unit : MISSING;
+        out->next_day[i] = day + 1 <= LAST_VALID_DAY ? (day + 1) * unit : MISSING;
     }
     return true;
 }
 
 // The month ends: each value the last day of its month, or the days to the next month's
-// start ascending, valid and equal.
-bool aligned_to_month_ends(const IntervalSpec& month, const IntervalSpec& day, const Three& v) {
+// start ascending, valid and equal. `ends` and `next_days` are the starts of the month and
+// of the day after each value's.
+bool aligned_to_month_ends(const double (&ends)[3], const double (&next_days)[3], const IntervalSpec& day,
+                           const Three& v) {
     const double values[3] = {v.x, v.y, v.z};
-    double ends[3];
     bool last_days = true;
     for (int i = 0; i < 3; ++i) {
-        ends[i] = zintnx2(&month, values[i], 1);
-        if (is_not_finite(ends[i]) || ends[i] != zintnx2(&day, values[i], 1)) last_days = false;
+        if (is_not_finite(ends[i]) || ends[i] != next_days[i]) last_days = false;
     }
     if (last_days) return true;
     if (!(ends[0] < ends[1] && ends[1] < ends[2])) return false;
@@ -190,8 +209,13 @@ bool aligned_to_days(bool datetime, const Three& v) {
     if (datetime) {
         return aligned(candidate(inference::CANDIDATE_DAY, true), candidate(inference::CANDIDATE_HOUR), v, 24);
     }
-    const IntervalSpec& day = candidate(inference::CANDIDATE_DAY);
-    return zintnx2(&day, v.x, 0) == v.x && zintnx2(&day, v.y, 0) == v.y && zintnx2(&day, v.z, 0) == v.z;
+    // A date is the start of its DAY interval when it is a day of the calendar itself, as
+    // zintnx2 floors it (after 1e-12) and checks the range.
+    const auto starts_its_day = [](double value) {
+        const double day = std::floor(value + 1e-12);
+        return day == value && day >= FIRST_VALID_DAY && day <= LAST_VALID_DAY;
+    };
+    return starts_its_day(v.x) && starts_its_day(v.y) && starts_its_day(v.z);
 }
 
 // A day interval fitted to values 0 < x < 1000 is taken for observation numbers: OBS with
@@ -237,7 +261,19 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
     bool offsets_valid = false;
     bool month_aligned = split ? aligned_to_starts(starts.month, day, v, 31, &offsets_valid)
                                : aligned(month, day, v, 31, &offsets_valid);
-    if (!month_aligned && offsets_valid) month_aligned = aligned_to_month_ends(month, day, v);
+    if (!month_aligned && offsets_valid) {
+        if (split) {
+            month_aligned = aligned_to_month_ends(starts.next_month, starts.next_day, day, v);
+        } else {
+            double ends[3], next_days[3];
+            const double values[3] = {x, y, z};
+            for (int i = 0; i < 3; ++i) {
+                ends[i] = zintnx2(&month, values[i], 1);
+                next_days[i] = zintnx2(&day, values[i], 1);
+            }
+            month_aligned = aligned_to_month_ends(ends, next_days, day, v);
+        }
+    }
     if (month_aligned) {
         const BaseCounts months = counts_of(month, v);
         if (try_fit(interval, CANDIDATE_YEAR, CANDIDATE_MONTH, 12, dt, months, v)) return 0;

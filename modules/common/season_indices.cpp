@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/host_services.h"
 #include "frame/int_math.h"
 #include "frame/missing.h"
+#include "interval/arith_common.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
 #include "interval/interval_arith.h"
@@ -130,6 +132,19 @@ void run_indices(std::int64_t i0, std::int64_t d, bool wrap, std::int32_t count,
     for (std::int32_t i = 0; i < count; ++i) indices[i] = static_cast<std::int32_t>(i0 + i);
 }
 
+// Whether a kind steps by whole months of the civil calendar.
+bool is_civil_month_kind(int kind) {
+    return kind == KIND_MONTH || kind == KIND_QTR || kind == KIND_SEMIYEAR || kind == KIND_YEAR;
+}
+
+// Month index (months from January 1960) of the first month of the period of `period`
+// months, shift index s, that holds month i, `ahead` periods on; as zintnx2 places it.
+std::int64_t period_start_month(std::int64_t i, std::int64_t period, std::int64_t s, std::int64_t ahead) {
+    if (period == 1) return i + ahead;
+    const std::int64_t o = s != 0 ? period - s : 0;
+    return period * (ahead + floor_div(i + o, period)) - o;
+}
+
 // What both entries share once the cycle is found: the record (its interval, table and
 // cycle), the status of finding the cycle and the effective number of seasons.
 struct CycleFound {
@@ -160,6 +175,11 @@ int apply_rules(const CycleFound& found, double x, std::int32_t a, std::int32_t 
         i0 = (is_not_finite(v) ? 1 : whole(v)) - 1;
     } else {
         double start = x;
+        std::int64_t month_count = 0;
+        if (found.status == 0 && civil_month_cycle_count(interval, found.cycle, x, &month_count)) {
+            run_indices(month_count, d, a != SEASON_MODE_UNWRAPPED, count, indices);
+            return SEASON_INDICES_WRITTEN;
+        }
         if (interval->domain != DOMAIN_OBS && found.status == 0) {
             double c0 = zintnx2(found.cycle, x, 0);
             // A cycle period that begins before the calendar (the week of 1 January 1582)
@@ -214,6 +234,41 @@ int indices_of_cycle(const CycleFound& found, std::int32_t e, double x, std::int
 }
 
 }  // namespace
+
+bool civil_month_cycle_count(const IntervalSpec* interval, const IntervalSpec* cycle, double x,
+                             std::int64_t* counted) {
+    if (!is_civil_month_kind(interval->kind) || !is_civil_month_kind(cycle->kind)) return false;
+    if (interval->domain != cycle->domain) return false;
+    if (interval->domain != DOMAIN_DATE && interval->domain != DOMAIN_SECONDS) return false;
+    if (is_not_finite(x) || !(std::fabs(x) < 1e15)) return false;
+    // Stepping floors x + 1e-12 and counting floors x: both must name the same day.
+    const double stepped = std::floor(x + 1e-12);
+    if (stepped != std::floor(x)) return false;
+    const bool seconds = interval->domain == DOMAIN_SECONDS;
+    const double day = seconds ? std::floor(stepped / 86400.0) : stepped;
+    // Away from the calendar's ends every start below lies inside it.
+    if (!(day >= FIRST_VALID_DAY + 800 && day <= LAST_VALID_DAY - 800)) return false;
+    int month = 0, mday = 0, year = 0;
+    if (host_date_to_mdy(&month, &mday, &year, day) != 0 || month < 1 || month > 12) return false;
+    const std::int64_t i = 12 * static_cast<std::int64_t>(year - 1960) + month - 1;
+
+    const std::int64_t cycle_period = kind_unit_months(cycle->kind) * effective_multiplier(cycle);
+    const std::int64_t period = kind_unit_months(interval->kind) * effective_multiplier(interval);
+    const std::int64_t s = interval->shift_index;
+    // The cycle period's first month, then the first start of the interval on or after it.
+    const std::int64_t c0 = period_start_month(i, cycle_period, cycle->shift_index, 0);
+    std::int64_t s0 = period_start_month(c0, period, s, 0);
+    if (c0 > s0) s0 = period_start_month(c0, period, s, 1);
+    // Starts more than a year or two away from x would leave the checked range.
+    if (i - c0 > 24 || i - s0 > 24 || s0 - i > 24) return false;
+    if (period == 1) {
+        *counted = i - s0;
+    } else {
+        const std::int64_t o = s != 0 ? period - s : 0;
+        *counted = floor_div(i + o, period) - floor_div(s0 + o, period);
+    }
+    return true;
+}
 
 int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::int32_t count,
                    std::int32_t* indices, std::int32_t* seasonality) {

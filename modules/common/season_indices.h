@@ -32,6 +32,14 @@ int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::
 int season_indices_cached(SeasonalIntervalSpec* s, double x, std::int32_t a, std::int32_t count,
                           std::int32_t* indices, std::int32_t* seasonality);
 
+// The count of whole periods of a civil MONTH, QTR, SEMIYEAR or YEAR interval from the
+// first of them that begins in the cycle period (of such a kind) holding x, up to the one
+// holding x, from one split of x's day: the same count as stepping to the cycle's start,
+// to the interval's first start in it and counting with the engine. False when the
+// kinds, domains or values are outside what it treats (the engine is then asked).
+bool civil_month_cycle_count(const IntervalSpec* interval, const IntervalSpec* cycle, double x,
+                             std::int64_t* counted);
+
 // A row of seasons + extra - 1 seasonal dummy values for the season `index` of x: 1 in the
 // season's column, none for the last season (the reference) unless extra is given, and
 // for the 53rd week of WEEK the shares of that week in this year's last and the next

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/bound_host.h"
+#include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "modules/common/season_indices.h"
 
@@ -156,3 +157,65 @@ TEST(SeasonalDummyRow, OneColumnPerSeasonAndTheFiftyThirdWeekSplit) {
 }
 
 }  // namespace
+
+// The month count taken from one split of the value agrees with stepping to the cycle's
+// start and the interval's first start in it and counting there with the engine, for the
+// civil month kinds with multipliers and shifts, against cycles of those kinds, in dates
+// and datetimes, on every day of a few years and on values just below a whole day.
+TEST(SeasonIndices, CivilMonthCountAgreesWithSteppingAndCounting) {
+    refhost::BoundHost bound;
+    const char* intervals[] = {"MONTH", "MONTH2", "MONTH3.2", "QTR", "QTR.3", "QTR2.4", "SEMIYEAR", "SEMIYEAR.5",
+                               "YEAR",  "YEAR.7", "YEAR2",    "MONTH5.4", "DTMONTH", "DTQTR.2", "DTYEAR"};
+    const char* cycles[] = {"YEAR", "YEAR.4", "SEMIYEAR", "QTR.2", "YEAR2", "MONTH", "DTYEAR", "DTQTR"};
+    const auto reference = [](const IntervalSpec& interval, const IntervalSpec& cycle, double x, std::int64_t* n) {
+        double c0 = zintnx2(&cycle, x, 0);
+        if (std::isnan(c0)) c0 = zintnx2(&cycle, x, 1);
+        double s0 = zintnx2(&interval, c0, 0);
+        if (std::isnan(c0) || std::isnan(s0)) return false;
+        if (c0 > s0) s0 = zintnx2(&interval, c0, 1);
+        const double counted = zintck2(&interval, s0, x);
+        if (std::isnan(counted)) return false;
+        *n = static_cast<std::int64_t>(counted);
+        return true;
+    };
+    int taken = 0;
+    for (const char* interval_name : intervals) {
+        IntervalSpec interval{};
+        ASSERT_EQ(parse_interval_name(interval_name, -1, &interval), NAME_OK) << interval_name;
+        for (const char* cycle_name : cycles) {
+            IntervalSpec cycle{};
+            ASSERT_EQ(parse_interval_name(cycle_name, -1, &cycle), NAME_OK) << cycle_name;
+            const double unit = interval.domain == DOMAIN_SECONDS ? 86400.0 : 1.0;
+            std::vector<double> values;
+            for (const double first : {-1000.0, 21900.0, 2204000.0, 6587000.0, -137000.0}) {
+                for (double day = first; day < first + 800; day += 1) {
+                    values.push_back(day * unit);
+                    values.push_back(day * unit + unit / 2);
+                    values.push_back(day * unit - 1e-13 * unit);
+                }
+            }
+            for (const double x : values) {
+                std::int64_t got = 0;
+                if (!civil_month_cycle_count(&interval, &cycle, x, &got)) continue;
+                ++taken;
+                std::int64_t want = 0;
+                ASSERT_TRUE(reference(interval, cycle, x, &want)) << interval_name << " " << cycle_name << " " << x;
+                ASSERT_EQ(got, want) << interval_name << " " << cycle_name << " " << x;
+            }
+        }
+    }
+    EXPECT_GT(taken, 100000);
+    // What it leaves to the engine: other kinds, mixed domains, values that are no day.
+    IntervalSpec month{}, dtyear{}, week{}, year{};
+    ASSERT_EQ(parse_interval_name("MONTH", -1, &month), NAME_OK);
+    ASSERT_EQ(parse_interval_name("DTYEAR", -1, &dtyear), NAME_OK);
+    ASSERT_EQ(parse_interval_name("WEEK", -1, &week), NAME_OK);
+    ASSERT_EQ(parse_interval_name("YEAR", -1, &year), NAME_OK);
+    std::int64_t n = 0;
+    EXPECT_FALSE(civil_month_cycle_count(&month, &dtyear, 22000, &n));
+    EXPECT_FALSE(civil_month_cycle_count(&week, &year, 22000, &n));
+    EXPECT_FALSE(civil_month_cycle_count(&month, &year, NAN, &n));
+    EXPECT_FALSE(civil_month_cycle_count(&month, &year, LAST_VALID_DAY, &n));
+    EXPECT_TRUE(civil_month_cycle_count(&month, &year, 22000, &n));
+    EXPECT_EQ(n, 2);  // 26 March 2020 is in the third month of its year
+}
