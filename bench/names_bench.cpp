@@ -15,31 +15,21 @@ constexpr const char* kNames[] = {
     "SEMIYEAR.6", "TENDAY", "12", "DTWEEK.7", "YEARV.52", "THOUR",
 };
 
-void BM_ParseIntervalName(benchmark::State& state) {
+// The mixed names through a parser: the engine's, and the plain grammar it was written
+// from (a scan of the whole name for retail digits, every keyword compared in turn).
+template <int (*Parse)(const char*, int, IntervalSpec*)>
+void BM_ParseMixedNames(benchmark::State& state) {
     refhost::BoundHost bound;
     IntervalSpec interval;
     std::size_t i = 0;
     for (auto _ : state) {
         const char* name = kNames[i++ % std::size(kNames)];
-        benchmark::DoNotOptimize(parse_interval_name(name, -1, &interval));
+        benchmark::DoNotOptimize(Parse(name, -1, &interval));
         benchmark::DoNotOptimize(interval);
     }
 }
-BENCHMARK(BM_ParseIntervalName);
-
-// The same names through the plain grammar the parser was written from (a scan of the
-// whole name for retail digits, every keyword compared in turn).
-void BM_ParseIntervalNamePlainGrammar(benchmark::State& state) {
-    refhost::BoundHost bound;
-    IntervalSpec interval;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const char* name = kNames[i++ % std::size(kNames)];
-        benchmark::DoNotOptimize(reference_parse_interval_name(name, -1, &interval));
-        benchmark::DoNotOptimize(interval);
-    }
-}
-BENCHMARK(BM_ParseIntervalNamePlainGrammar);
+BENCHMARK(BM_ParseMixedNames<parse_interval_name>)->Name("BM_ParseIntervalName");
+BENCHMARK(BM_ParseMixedNames<reference_parse_interval_name>)->Name("BM_ParseIntervalNamePlainGrammar");
 
 // An unknown name goes through the whole grammar and the custom-interval test.
 void BM_ParseUnknownName(benchmark::State& state) {

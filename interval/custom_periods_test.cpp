@@ -7,6 +7,7 @@
 #include "host/bound_host.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
+#include "interval/custom_fixture_tables.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
 
@@ -24,22 +25,13 @@ struct Fixtures {
     BoundHost bound;
     Fixtures() {
         auto& store = bound.host.data_sets();
-        store.put_work_member("OPEN3", "BEGIN,SEASON\n1,1\n11,2\n21,3\n");                 // no END
-        store.put_work_member("GAPS", "BEGIN,END\n1,5\n11,15\n21,25\n");                  // END with gaps
-        store.put_work_member("FIVE", "BEGIN,END,SEASON\n1,10,1\n11,20,2\n21,30,3\n31,40,4\n41,50,5\n");
-        store.put_work_member("TENROWS", "BEGIN\n1\n11\n21\n31\n41\n51\n61\n71\n81\n91\n");
-        store.put_work_member("FOUR", "BEGIN\n1\n11\n21\n31\n");
-        store.put_work_member("SEASONS", "BEGIN,SEASON\n1,1\n2,2\n3,3\n4,1\n5,2\n6,3\n7,4\n");
-        store.put_work_member("NOBEGIN", "BEGIN,END\n.,5\n.,15\n");
-        store.put_work_member("BLANK", "BEGIN\n.\n.\n.\n");
-        store.put_work_member("HOLES", "BEGIN,END,SEASON\n.,5,1\n11,.,2\n21,25,3\n31,35,4\n");
+        std::string entries = put_custom_fixture_tables(store);
         store.put_work_member("DAYS", "BEGIN\n20000\n20010\n");
         store.put_work_member("SECONDS", "BEGIN\n86400\n90000\n");
         store.put_work_member("FORMATTED", "BEGIN:DATE9.\n20000\n");
         store.put_work_member("PLAINFMT", "BEGIN:WEEKDATX\n20000\n");
-        bound.host.options()["INTERVALDS"] =
-            "OPEN3=OPEN3 GAPS=GAPS FIVE=FIVE TENROWS=TENROWS FOUR=FOUR SEASONS=SEASONS "
-            "NOBEGIN=NOBEGIN BLANK=BLANK HOLES=HOLES DAYS=DAYS SECONDS=SECONDS FORMATTED=FORMATTED PLAINFMT=PLAINFMT";
+        entries.append(" DAYS=DAYS SECONDS=SECONDS FORMATTED=FORMATTED PLAINFMT=PLAINFMT");
+        bound.host.options()["INTERVALDS"] = entries;
     }
     ~Fixtures() {
         EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);

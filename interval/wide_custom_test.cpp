@@ -13,6 +13,7 @@
 #include "host/datasets.h"
 #include "interval/arith_test_util.h"
 #include "interval/custom_align.h"
+#include "interval/custom_fixture_tables.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_interval_records.h"
 #include "interval/custom_periods.h"
@@ -75,21 +76,12 @@ struct Fixtures {
     refhost::BoundHost bound;
     Fixtures() {
         auto& store = bound.host.data_sets();
-        store.put_work_member("OPEN3", "BEGIN,SEASON\n1,1\n11,2\n21,3\n");                 // no END
-        store.put_work_member("GAPS", "BEGIN,END\n1,5\n11,15\n21,25\n");                  // END with gaps
-        store.put_work_member("FIVE", "BEGIN,END,SEASON\n1,10,1\n11,20,2\n21,30,3\n31,40,4\n41,50,5\n");
-        store.put_work_member("TENROWS", "BEGIN\n1\n11\n21\n31\n41\n51\n61\n71\n81\n91\n");
-        store.put_work_member("FOUR", "BEGIN\n1\n11\n21\n31\n");
-        store.put_work_member("SEASONS", "BEGIN,SEASON\n1,1\n2,2\n3,3\n4,1\n5,2\n6,3\n7,4\n");
-        store.put_work_member("HOLES", "BEGIN,END,SEASON\n.,5,1\n11,.,2\n21,25,3\n31,35,4\n");
-        store.put_work_member("NOBEGIN", "BEGIN,END\n.,5\n.,15\n");
-        store.put_work_member("BLANK", "BEGIN\n.\n.\n.\n");
+        std::string entries = put_custom_fixture_tables(store);
         store.put_work_member("MONTHS", months_csv());
         store.put_work_member("FISCAL", fiscal_years_csv());
         store.put_work_member("UNUSED", "BEGIN\n1\n11\n");
-        bound.host.options()["INTERVALDS"] =
-            "OPEN3=OPEN3 GAPS=GAPS FIVE=FIVE TENROWS=TENROWS FOUR=FOUR SEASONS=SEASONS HOLES=HOLES "
-            "NOBEGIN=NOBEGIN BLANK=BLANK MYMONTH=MONTHS FISCALYR=FISCAL UNLOADED=UNUSED";
+        entries.append(" MYMONTH=MONTHS FISCALYR=FISCAL UNLOADED=UNUSED");
+        bound.host.options()["INTERVALDS"] = entries;
     }
     ~Fixtures() {
         EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
