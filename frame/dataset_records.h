@@ -69,20 +69,37 @@ static_assert(offsetof(DataSetView, rows_read) == 0x48);
 inline constexpr std::uint32_t VIEW_FLAG_FETCHED = 0x1;
 inline constexpr std::uint32_t VIEW_FLAG_REPORT = 0x2;
 
+struct DataSetCursor;
+
+// The record a cursor's source points to. Its field at 0x20 is nonzero while the cursor has
+// buffered rows to hand out; the cursor takes that value at 0x28 before each fetch.
+struct CursorRowSource {
+    std::uint8_t reserved_00[0x20];
+    std::int64_t buffered;                // 0x20
+};
+static_assert(offsetof(CursorRowSource, buffered) == 0x20);
+
+// Operations of a cursor with buffered rows: entry 0 moves the next buffered row into the
+// bound buffers, answering 0 or the value that ends the reading.
+struct DataSetCursorOperations {
+    int (*fetch)(DataSetCursor* cursor);  // 0x00
+};
+static_assert(offsetof(DataSetCursorOperations, fetch) == 0x00);
+
 // A variable binding (cursor) made by host_binding_create.
 struct DataSetCursor {
     std::uint8_t reserved_00[0x10];
-    void* source;                         // 0x10: buffered rows at its +0x20 when flag bit 0
+    CursorRowSource* source;              // 0x10: read when flag bit 0 is set
     std::uint8_t reserved_18[8];
-    void* fetch;                          // 0x20
-    std::int64_t buffered_28;             // 0x28
-    std::int64_t buffered_30;             // 0x30
+    const DataSetCursorOperations* operations;  // 0x20: its fetch when rows are buffered
+    std::int64_t buffered_28;             // 0x28: takes the source's buffered count
+    std::int64_t buffered_30;             // 0x30: cleared before a fetch
     std::uint8_t reserved_38[8];
     std::uint32_t flags;                  // 0x40: bit 0 the cursor has buffered rows
     std::uint32_t reserved_44;
 };
 static_assert(offsetof(DataSetCursor, source) == 0x10);
-static_assert(offsetof(DataSetCursor, fetch) == 0x20);
+static_assert(offsetof(DataSetCursor, operations) == 0x20);
 static_assert(offsetof(DataSetCursor, buffered_28) == 0x28);
 static_assert(offsetof(DataSetCursor, buffered_30) == 0x30);
 static_assert(offsetof(DataSetCursor, flags) == 0x40);
@@ -90,9 +107,11 @@ static_assert(offsetof(DataSetCursor, flags) == 0x40);
 inline constexpr std::uint32_t CURSOR_FLAG_BUFFERED = 0x1;
 
 // The head of every row-reading state that the read operation takes: the data set, the
-// row the read found, the row number of a numbered read, the flags and the request.
+// row the read found, the row number of a numbered read, the flags and the request, and
+// the cursor that moves the row's values into the bound buffers. A reader that binds
+// buffers of its own places them after this head (the host passes the whole state on).
 struct DataSetReader {
-    DataSetView* view;                    // 0
+    DataSetView* view;                    // 0: null when none is open
     std::uint8_t reserved_8[16];
     void* row;                            // 24: set by the read operation
     std::int64_t row_number;              // 32: 1-based, for READ_NUMBERED
@@ -100,8 +119,9 @@ struct DataSetReader {
     std::uint32_t flags;                  // 44
     std::int32_t request;                 // 48
     std::uint8_t reserved_52[28];
-    DataSetCursor* cursor;                // 80
+    DataSetCursor* cursor;                // 80: made by host_binding_create
 };
+static_assert(sizeof(DataSetReader) == 88);
 static_assert(offsetof(DataSetReader, row) == 24);
 static_assert(offsetof(DataSetReader, row_number) == 32);
 static_assert(offsetof(DataSetReader, flags) == 44);

@@ -32,6 +32,21 @@ struct MemoryPool {
     HostAllocator allocator;
 };
 
+// Memory object made by host_create_memory_object(0, 0): handed to host extensions, which
+// report their failures through it.
+struct HostMemoryObject {
+    std::uint8_t reserved_00[16];
+    void (*release)(HostMemoryObject* self);                          // 16
+    std::uint8_t reserved_24[112 - 24];
+    std::uint32_t validity;                                           // 112
+    std::uint32_t reserved_116;
+    int (*status)(HostMemoryObject* self, int* status);               // 120
+};
+static_assert(offsetof(HostMemoryObject, release) == 16);
+static_assert(offsetof(HostMemoryObject, validity) == 112);
+static_assert(offsetof(HostMemoryObject, status) == 120);
+inline constexpr std::uint32_t MEMORY_OBJECT_VALID = 0x66666666u;
+
 // Task context: first argument of the message, option, format and slot services.
 struct TaskContext {
     std::uint8_t reserved_00[0x10];

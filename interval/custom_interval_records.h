@@ -7,24 +7,9 @@
 #include <cstdint>
 
 #include "frame/dataset_records.h"
+#include "frame/host_block.h"
 
 struct TaskContext;
-
-// ---- Host objects ----------------------------------------------------------------------
-
-// Memory object made by host_create_memory_object(0, 0).
-struct HostMemoryObject {
-    std::uint8_t reserved_00[16];
-    void (*release)(HostMemoryObject* self);                          // 16
-    std::uint8_t reserved_24[112 - 24];
-    std::uint32_t validity;                                           // 112
-    std::uint32_t reserved_116;
-    int (*status)(HostMemoryObject* self, int* status);               // 120
-};
-static_assert(offsetof(HostMemoryObject, release) == 16);
-static_assert(offsetof(HostMemoryObject, validity) == 112);
-static_assert(offsetof(HostMemoryObject, status) == 120);
-inline constexpr std::uint32_t MEMORY_OBJECT_VALID = 0x66666666u;
 
 struct CustomIntervalCatalogInstance;
 struct CustomIntervalExtension;
@@ -137,31 +122,18 @@ static_assert(offsetof(CustomIntervalTable, format_name) == 56);
 static_assert(offsetof(CustomIntervalTable, format_name_units) == 64);
 static_assert(offsetof(CustomIntervalTable, format_width) == 68);
 
-// The host's row-reading state of an open data set, with the buffers a custom interval's
-// variables are bound to. Its head is the DataSetReader the read operation takes.
+// The row-reading state of a custom interval's data set: the frame's reader head, then the
+// buffers its variables are bound to. The host hands it to the row callback unchanged.
 struct RowReadState {
-    DataSetView* data_set;           // 0
-    std::uint8_t reserved_8[16];
-    void* row;                       // 24
-    std::int64_t row_number;         // 32: for READ_NUMBERED
-    std::uint8_t reserved_40[4];
-    std::uint32_t flags;             // 44
-    std::int32_t request;            // 48
-    std::uint8_t reserved_52[28];
-    DataSetCursor* binding;          // 80
+    DataSetReader reader;            // 0
     double begin;                    // 88
     double end;                      // 96
     double season;                   // 104
     std::int64_t observation_count;  // 112
-    std::int32_t status;             // 120
+    std::int32_t status;             // 120: 0, or the negative host status that ended the reading
     std::uint32_t reserved_124;
 };
 static_assert(sizeof(RowReadState) == 128);
-static_assert(offsetof(RowReadState, row) == offsetof(DataSetReader, row));
-static_assert(offsetof(RowReadState, row_number) == offsetof(DataSetReader, row_number));
-static_assert(offsetof(RowReadState, flags) == offsetof(DataSetReader, flags));
-static_assert(offsetof(RowReadState, request) == offsetof(DataSetReader, request));
-static_assert(offsetof(RowReadState, binding) == offsetof(DataSetReader, cursor));
 static_assert(offsetof(RowReadState, begin) == 88);
 static_assert(offsetof(RowReadState, end) == 96);
 static_assert(offsetof(RowReadState, season) == 104);

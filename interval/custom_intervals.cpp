@@ -1,10 +1,11 @@
 // Custom intervals: the INTERVALDS option, the task's catalogue with the host extension's
-// instance, loading a custom interval's periods through the instance, and opening a
-// custom interval's data set where the engine reads it itself.
+// instance, loading a custom interval's periods through the instance, and binding a custom
+// interval's data set where the engine reads it itself.
 #include "interval/custom_intervals.h"
 
 #include <cstring>
 
+#include "frame/dataset_rows.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "frame/text.h"
@@ -349,103 +350,49 @@ void release_custom_interval(CustomIntervalTable* table) {
 
 int open_custom_data_set(const char* libref, int libref_length, const char* member, int member_length,
                          DataSetView** data_set) {
-    *data_set = nullptr;
-    // A reference too long for the open record is refused, never cut to another name.
-    if (libref_length > DATASET_LIBREF_MAX || member_length < 1 || member_length > DATASET_MEMBER_MAX) {
-        return CUSTOM_STATUS_FAILED;
-    }
-    DataSetOpenSpec interval_record;
-    std::memset(&interval_record, 0, sizeof interval_record);
-    std::memset(interval_record.libref, ' ', sizeof interval_record.libref);
-    if (libref_length > 0) std::memcpy(interval_record.libref, libref, static_cast<std::size_t>(libref_length));
-    std::memcpy(interval_record.member, member, static_cast<std::size_t>(member_length));
-    interval_record.member_length = static_cast<std::int16_t>(member_length);
-    interval_record.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
-    interval_record.minus_one = -1;
-    interval_record.one = 1;
-    void* opened = nullptr;
-    const int status = host_dataset_open(&opened, &interval_record);
-    if (status < 0) return status;
-    *data_set = static_cast<DataSetView*>(opened);
-    return 0;
+    const int status = open_data_set(libref, libref_length, member, member_length, OPEN_FLAGS_CUSTOM_INTERVALS, data_set);
+    return status == DATASET_NAME_REFUSED ? CUSTOM_STATUS_FAILED : status;
 }
 
-int bind_custom_variables(DataSetView* data_set, RowReadState* state, VariableDescriptor* begin_info,
-                          std::uint32_t* flags) {
+int bind_custom_variables(RowReadState* state, VariableDescriptor* begin_info, std::uint32_t* flags) {
     *flags = 0;
-    void* binding = nullptr;
-    int status = host_binding_create(data_set, 3, &binding);
+    DataSetReader* reader = &state->reader;
+    int status = begin_row_binding(reader, 3);
     if (status < 0) return status;
-    state->binding = static_cast<DataSetCursor*>(binding);
     int number = 0;
-    status = host_dataset_find_variable(data_set, "BEGIN", 5, &number, 0);
-    if (status >= 0) status = host_variable_info(data_set, number, begin_info);
+    status = find_data_set_variable(reader->view, "BEGIN", 5, &number, begin_info);
     // BEGIN must be numeric: a text value is never read into the 8-byte buffer.
     if (status >= 0 && begin_info->type != VARIABLE_NUMERIC) status = CUSTOM_STATUS_FAILED;
-    if (status >= 0) status = host_binding_bind(binding, number, 0, &state->begin, 8, 8, 0, 0);
+    if (status >= 0) status = bind_row_variable(reader, number, &state->begin, 8);
     if (status < 0) return status;
-    static constexpr struct {
-        const char* name;
-        int length;
-        std::uint32_t flag;
-        std::size_t offset;
-    } kOptional[] = {{"END", 3, LOAD_FLAG_END, offsetof(RowReadState, end)},
-                     {"SEASON", 6, LOAD_FLAG_SEASON, offsetof(RowReadState, season)}};
-    for (const auto& variable : kOptional) {
-        VariableDescriptor info;
-        if (host_dataset_find_variable(data_set, variable.name, variable.length, &number, 0) < 0 || number < 1) continue;
-        // An END or SEASON of text is taken as absent rather than read as a number.
-        if (host_variable_info(data_set, number, &info) < 0 || info.type != VARIABLE_NUMERIC) continue;
-        void* buffer = reinterpret_cast<char*>(state) + variable.offset;
-        if (host_binding_bind(binding, number, 0, buffer, 8, 8, 0, 0) >= 0) *flags |= variable.flag;
+    // An END or SEASON of text is taken as absent rather than read as a number.
+    if (bind_optional_row_variable(reader, "END", 3, VARIABLE_NUMERIC, &state->end, 8)) *flags |= LOAD_FLAG_END;
+    if (bind_optional_row_variable(reader, "SEASON", 6, VARIABLE_NUMERIC, &state->season, 8)) {
+        *flags |= LOAD_FLAG_SEASON;
     }
-    host_dataset_binding_finish(data_set);
-    host_binding_release(binding);
+    finish_row_binding(reader);
     return 0;
 }
 
-void close_custom_data_set(DataSetView* data_set, RowReadState* state) {
-    if (state != nullptr && state->binding != nullptr) {
-        host_cursor_free(state->binding);
-        state->binding = nullptr;
-    }
-    if (data_set != nullptr) host_dataset_close(data_set, 0);
-}
-
-int custom_row_step(RowReadState* state, int request) {
-    DataSetView* data_set = state->data_set;
-    state->request = request;
-    state->flags |= READER_FLAG_READING;
-    const int result = data_set->operations->read(reinterpret_cast<DataSetReader*>(state));
-    data_set->read_status = result;
-    if (result != 0 || (data_set->flags & VIEW_FLAG_REPORT) != 0) {
-        const int answer = host_put_view_status(state, result, 1);
-        if (answer != 0) return answer;
-    }
-    ++data_set->rows_read;
-    data_set->current_row = state->row;
+RowReadStatus read_custom_row(RowReadState* state, int request, int* ended_by) {
+    // Every row starts with the three buffers missing: a variable that is not bound, or
+    // that the row lacks, reads as MISSING.
     state->begin = MISSING;
     state->end = MISSING;
     state->season = MISSING;
-    DataSetCursor* cursor = state->binding;
-    if ((cursor->flags & CURSOR_FLAG_BUFFERED) != 0 && cursor->source != nullptr &&
-        *reinterpret_cast<std::int64_t*>(static_cast<char*>(cursor->source) + 0x20) != 0) {
-        cursor->buffered_30 = 0;
-        cursor->buffered_28 = *reinterpret_cast<std::int64_t*>(static_cast<char*>(cursor->source) + 0x20);
-        auto fetch = *static_cast<int (**)(DataSetCursor*)>(cursor->fetch);
-        return fetch(cursor);
-    }
-    return host_dataset_next(cursor, 0);
+    return read_data_set_row(&state->reader, request, ended_by);
 }
 
 int read_custom_interval_rows(RowReadState* state, CustomIntervalLoadRequest* request, CustomIntervalTable* table) {
     std::int32_t i = 0;
     int status = 0;
     for (;; ++i) {
-        if (state->data_set == nullptr) break;
-        const int ended = custom_row_step(state, READ_NEXT);
-        if (ended != 0) {
-            status = ended > 0 ? 0 : ended;
+        if (state->reader.view == nullptr) break;
+        int ended_by = 0;
+        const RowReadStatus read = read_custom_row(state, READ_NEXT, &ended_by);
+        if (read != ROW_READ) {
+            // The end of the rows, or a positive answer of the host, is no failure.
+            status = read == ROW_FAILED ? ended_by : 0;
             break;
         }
         if (i == request->row_count) break;
@@ -496,7 +443,7 @@ int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
 
     RowReadState state;
     std::memset(&state, 0, sizeof state);
-    state.data_set = data_set;
+    state.reader.view = data_set;
     std::int64_t count = 0;
     status = host_dataset_attribute(data_set, DATASET_ATTRIBUTE_OBSERVATIONS, &count);
     if (count <= 0) host_dataset_attribute(data_set, DATASET_ATTRIBUTE_LOGICAL_COUNT, &count);
@@ -511,7 +458,7 @@ int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
         // refused rather than wrapped.
         status = CUSTOM_STATUS_FAILED;
     } else {
-        status = bind_custom_variables(data_set, &state, &begin_info, &flags);
+        status = bind_custom_variables(&state, &begin_info, &flags);
     }
     if (status >= 0) {
         CustomIntervalLoadRequest request;
@@ -548,6 +495,6 @@ int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
         }
     }
     if (status < 0) host_put_status(0, status);
-    close_custom_data_set(data_set, &state);
+    close_data_set(&state.reader);
     return status < 0 ? status : 0;
 }

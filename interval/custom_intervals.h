@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/dataset_rows.h"
 #include "interval/interval_spec.h"
 
 // Periods of one custom interval, owned by the catalogue instance.
@@ -14,8 +15,6 @@ struct CustomIntervalTable;
 struct CustomIntervalCatalog;
 struct CustomIntervalLoadRequest;
 struct RowReadState;
-struct DataSetView;
-struct VariableDescriptor;
 struct TaskContext;
 
 // Statuses of the custom-interval set-up.
@@ -60,19 +59,17 @@ int read_custom_interval_rows(RowReadState* state, CustomIntervalLoadRequest* re
                               CustomIntervalTable* table);
 
 // Opens a custom interval's data set. 0 or a negative status (a reference too long for the
-// open record is refused).
+// open record is refused with CUSTOM_STATUS_FAILED).
 int open_custom_data_set(const char* libref, int libref_length, const char* member,
                          int member_length, DataSetView** data_set);
-// Binds BEGIN (numeric, required) and END and SEASON (numeric, optional) to the state's
-// buffers; BEGIN's information into *begin_info, the LOAD_FLAG bits of what was bound into
-// *flags. 0 or a negative status.
-int bind_custom_variables(DataSetView* data_set, RowReadState* state,
-                          VariableDescriptor* begin_info, std::uint32_t* flags);
-// Frees the state's binding and closes the data set.
-void close_custom_data_set(DataSetView* data_set, RowReadState* state);
-// Reads one row (READ_NEXT, READ_LAST or READ_NUMBERED) into the state's buffers: 0, or
-// the value that ended the reading (positive at the end of the rows, negative on failure).
-int custom_row_step(RowReadState* state, int request);
+// Binds BEGIN (numeric, required) and END and SEASON (numeric, optional) of the data set
+// open in state->reader to the state's buffers; BEGIN's information into *begin_info, the
+// LOAD_FLAG bits of what was bound into *flags. 0 or a negative status. The cursor stays in
+// the state until close_data_set(&state->reader) (frame/dataset_rows.h).
+int bind_custom_variables(RowReadState* state, VariableDescriptor* begin_info, std::uint32_t* flags);
+// Reads one row (READ_NEXT, READ_LAST or READ_NUMBERED) into the state's buffers, which
+// start the row MISSING; read_data_set_row tells what the answers mean.
+RowReadStatus read_custom_row(RowReadState* state, int request, int* ended_by = nullptr);
 
 // The INTERVALDS entry that names the custom interval of *interval, copied into *entry,
 // with the multiplier and shift index the match implies; upper-cases interval->name in

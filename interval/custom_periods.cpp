@@ -30,8 +30,7 @@ std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b)
 struct Rows {
     CustomPeriodForm form = CustomPeriodForm::Table;
     const CustomIntervalTable* table = nullptr;
-    DataSetView* data_set = nullptr;
-    RowReadState state{};
+    RowReadState state{};  // the data-set form reads through it
     std::int64_t n = 0;
     bool has_end = false;
     bool has_season = false;
@@ -52,8 +51,8 @@ struct Rows {
             return;
         }
         if (r != cached) {
-            state.row_number = r;
-            if (custom_row_step(&state, READ_NUMBERED) != 0) {
+            state.reader.row_number = r;
+            if (read_custom_row(&state, READ_NUMBERED) != ROW_READ) {
                 failed = true;
                 cached = 0;
                 return;
@@ -88,7 +87,7 @@ struct Rows {
     }
 };
 
-// Makes the rows of an interval_record available: its cached table (loaded on first use), or its
+// Makes the rows of a seasonal interval available: its cached table (loaded on first use), or its
 // data set when no table can be had and the operation may read it.
 //
 // The UTF-16 edition's records have the table form only: the record's own table, else the
@@ -96,32 +95,32 @@ struct Rows {
 // end of it; no data set is ever read and nothing is reported.
 class RowAccess {
 public:
-    RowAccess(SeasonalIntervalSpec* interval_record, bool allow_data_set, bool force_data_set = false) {
+    RowAccess(SeasonalIntervalSpec* seasonal, bool allow_data_set, bool force_data_set = false) {
         if (!force_data_set) {
-            if (interval_record->custom_table == nullptr) {
-                const int status = load_custom_interval(&interval_record->interval_record, &interval_record->custom_table);
+            if (seasonal->custom_table == nullptr) {
+                const int status = load_custom_interval(&seasonal->interval_record, &seasonal->custom_table);
                 if (status < 0) host_put_status(0, status);
             }
-            if (interval_record->custom_table != nullptr) {
-                use_table(interval_record->custom_table, interval_record->interval_record.multiplier,
-                          interval_record->interval_record.shift_index);
+            if (seasonal->custom_table != nullptr) {
+                use_table(seasonal->custom_table, seasonal->interval_record.multiplier,
+                          seasonal->interval_record.shift_index);
                 return;
             }
         }
-        if (allow_data_set) open_data_set(interval_record);
+        if (allow_data_set) open_from_data_set(seasonal);
     }
-    explicit RowAccess(WideIntervalSpec* interval_record) {
-        if (interval_record == nullptr) return;
-        CustomIntervalTable* table = interval_record->custom_table;
+    explicit RowAccess(WideIntervalSpec* interval) {
+        if (interval == nullptr) return;
+        CustomIntervalTable* table = interval->custom_table;
         if (table == nullptr) {
-            const int status = load_custom_interval_wide(interval_record, &table);
+            const int status = load_custom_interval_wide(interval, &table);
             looked_up_ = table;
             if (status != 0) table = nullptr;
         }
-        if (table != nullptr) use_table(table, interval_record->multiplier, interval_record->shift_index);
+        if (table != nullptr) use_table(table, interval->multiplier, interval->shift_index);
     }
     ~RowAccess() {
-        if (rows_.data_set != nullptr) close_custom_data_set(rows_.data_set, &rows_.state);
+        close_data_set(&rows_.state.reader);
         if (looked_up_ != nullptr && looked_up_->release != nullptr) looked_up_->release(looked_up_);
     }
     RowAccess(const RowAccess&) = delete;
@@ -143,19 +142,18 @@ private:
         ok_ = true;
     }
 
-    void open_data_set(SeasonalIntervalSpec* interval_record) {
+    void open_from_data_set(SeasonalIntervalSpec* seasonal) {
         CustomIntervalEntry entry;
         std::int32_t m = -1, s = -1;
-        if (find_intervalds_entry(&entry, &interval_record->interval_record, &m, &s) != 0) return;
+        if (find_intervalds_entry(&entry, &seasonal->interval_record, &m, &s) != 0) return;
         DataSetView* data_set = nullptr;
         if (open_custom_data_set(entry.libref, entry.libref_length, entry.member, entry.member_length, &data_set) < 0) {
             return;
         }
         rows_.form = CustomPeriodForm::DataSet;
-        rows_.data_set = data_set;
-        rows_.state.data_set = data_set;
+        rows_.state.reader.view = data_set;
         std::uint32_t flags = 0;
-        if (bind_custom_variables(data_set, &rows_.state, &begin_info_, &flags) < 0) return;
+        if (bind_custom_variables(&rows_.state, &begin_info_, &flags) < 0) return;
         std::int64_t count = 0;
         host_dataset_attribute(data_set, DATASET_ATTRIBUTE_OBSERVATIONS, &count);
         if (count <= 0) host_dataset_attribute(data_set, DATASET_ATTRIBUTE_LOGICAL_COUNT, &count);
@@ -609,51 +607,51 @@ double season_count_with(RowAccess& access) {
 
 // ---- Operations of the 8-bit edition -------------------------------------------------
 
-int find_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double x, double* index,
+int find_custom_period_in_form(SeasonalIntervalSpec* seasonal, CustomPeriodForm form, double x, double* index,
                                double* begin, double* end, double* season) {
-    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
+    RowAccess access(seasonal, true, form == CustomPeriodForm::DataSet);
     return find_with(access, x, index, begin, end, season);
 }
 
-int find_custom_period(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin, double* end,
+int find_custom_period(SeasonalIntervalSpec* seasonal, double x, double* index, double* begin, double* end,
                        double* season) {
-    return find_custom_period_in_form(interval_record, CustomPeriodForm::Table, x, index, begin, end, season);
+    return find_custom_period_in_form(seasonal, CustomPeriodForm::Table, x, index, begin, end, season);
 }
 
-int lookup_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double k, double* begin,
+int lookup_custom_period_in_form(SeasonalIntervalSpec* seasonal, CustomPeriodForm form, double k, double* begin,
                                  double* end, double* season) {
-    RowAccess access(interval_record, true, form == CustomPeriodForm::DataSet);
+    RowAccess access(seasonal, true, form == CustomPeriodForm::DataSet);
     return lookup_with(access, k, begin, end, season);
 }
 
-int lookup_custom_period(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end, double* season) {
-    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::Table, k, begin, end, season);
+int lookup_custom_period(SeasonalIntervalSpec* seasonal, double k, double* begin, double* end, double* season) {
+    return lookup_custom_period_in_form(seasonal, CustomPeriodForm::Table, k, begin, end, season);
 }
 
-int lookup_custom_period_in_data_set(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end,
+int lookup_custom_period_in_data_set(SeasonalIntervalSpec* seasonal, double k, double* begin, double* end,
                                      double* season) {
-    return lookup_custom_period_in_form(interval_record, CustomPeriodForm::DataSet, k, begin, end, season);
+    return lookup_custom_period_in_form(seasonal, CustomPeriodForm::DataSet, k, begin, end, season);
 }
 
-double count_custom_periods(SeasonalIntervalSpec* interval_record, double a, double b) {
-    RowAccess access(interval_record, true);
+double count_custom_periods(SeasonalIntervalSpec* seasonal, double a, double b) {
+    RowAccess access(seasonal, true);
     return count_with(access, a, b);
 }
 
-int custom_period_extent(SeasonalIntervalSpec* interval_record, int which, double* first_value, std::int64_t* first_row,
+int custom_period_extent(SeasonalIntervalSpec* seasonal, int which, double* first_value, std::int64_t* first_row,
                          char* first_mode, double* last_value, std::int64_t* last_row, char* last_mode) {
-    RowAccess access(interval_record, true);
+    RowAccess access(seasonal, true);
     return extent_with(access, which, first_value, first_row, first_mode, last_value, last_row, last_mode);
 }
 
-int custom_extent_values(SeasonalIntervalSpec* interval_record, int which, double* first_value, double* last_value) {
-    return custom_period_extent(interval_record, which, first_value, nullptr, nullptr, last_value, nullptr, nullptr);
+int custom_extent_values(SeasonalIntervalSpec* seasonal, int which, double* first_value, double* last_value) {
+    return custom_period_extent(seasonal, which, first_value, nullptr, nullptr, last_value, nullptr, nullptr);
 }
 
-int find_custom_period_in_view(SeasonalIntervalSpec* interval_record, double r, double* begin, double* end, double* season) {
+int find_custom_period_in_view(SeasonalIntervalSpec* seasonal, double r, double* begin, double* end, double* season) {
     double b = MISSING, e = MISSING, s = MISSING;
     int status = -1;
-    RowAccess access(interval_record, true, true);
+    RowAccess access(seasonal, true, true);
     if (access.ok()) {
         Rows& rows = access.rows();
         std::int64_t row = -1;
@@ -672,111 +670,111 @@ int find_custom_period_in_view(SeasonalIntervalSpec* interval_record, double r, 
     return status;
 }
 
-double classify_against_custom_periods(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin,
+double classify_against_custom_periods(SeasonalIntervalSpec* seasonal, double x, double* index, double* begin,
                                        double* end) {
-    RowAccess access(interval_record, false);
+    RowAccess access(seasonal, false);
     return classify_with(access, x, index, begin, end);
 }
 
-void advance_custom_bounds(SeasonalIntervalSpec* interval_record, double a, double n, double* begin, double* end,
+void advance_custom_bounds(SeasonalIntervalSpec* seasonal, double a, double n, double* begin, double* end,
                            double* season) {
-    RowAccess access(interval_record, true);
+    RowAccess access(seasonal, true);
     bounds_with(access, a, n, begin, end, season);
 }
 
-double advance_custom_begin(SeasonalIntervalSpec* interval_record, double a, double n) {
+double advance_custom_begin(SeasonalIntervalSpec* seasonal, double a, double n) {
     double b, e, s;
-    advance_custom_bounds(interval_record, a, n, &b, &e, &s);
+    advance_custom_bounds(seasonal, a, n, &b, &e, &s);
     return b;
 }
 
-double advance_custom_end(SeasonalIntervalSpec* interval_record, double a, double n) {
+double advance_custom_end(SeasonalIntervalSpec* seasonal, double a, double n) {
     double b, e, s;
-    advance_custom_bounds(interval_record, a, n, &b, &e, &s);
+    advance_custom_bounds(seasonal, a, n, &b, &e, &s);
     return e;
 }
 
-double advance_custom_season(SeasonalIntervalSpec* interval_record, double a, double n) {
+double advance_custom_season(SeasonalIntervalSpec* seasonal, double a, double n) {
     double b, e, s;
-    advance_custom_bounds(interval_record, a, n, &b, &e, &s);
+    advance_custom_bounds(seasonal, a, n, &b, &e, &s);
     return s;
 }
 
-double custom_season_count(SeasonalIntervalSpec* interval_record, double) {
-    RowAccess access(interval_record, true);
+double custom_season_count(SeasonalIntervalSpec* seasonal, double) {
+    RowAccess access(seasonal, true);
     return season_count_with(access);
 }
 
 // ---- Operations of the UTF-16 edition ------------------------------------------------
 // The same rules on the table alone (RowAccess of a WideIntervalSpec).
 
-int find_custom_period_wide(WideIntervalSpec* interval_record, double x, double* index, double* begin, double* end,
+int find_custom_period_wide(WideIntervalSpec* interval, double x, double* index, double* begin, double* end,
                             double* season) {
-    RowAccess access(interval_record);
+    RowAccess access(interval);
     return find_with(access, x, index, begin, end, season);
 }
 
-int lookup_custom_period_wide(WideIntervalSpec* interval_record, double k, double* begin, double* end,
+int lookup_custom_period_wide(WideIntervalSpec* interval, double k, double* begin, double* end,
                               double* season) {
-    RowAccess access(interval_record);
+    RowAccess access(interval);
     return lookup_with(access, k, begin, end, season);
 }
 
-int first_custom_period_wide(WideIntervalSpec* interval_record, double, double* begin, double* end,
+int first_custom_period_wide(WideIntervalSpec* interval, double, double* begin, double* end,
                              double* season) {
-    return lookup_custom_period_wide(interval_record, 1, begin, end, season);
+    return lookup_custom_period_wide(interval, 1, begin, end, season);
 }
 
-int custom_period_zero_wide(WideIntervalSpec* interval_record, double, double* begin, double* end, double* season) {
-    return lookup_custom_period_wide(interval_record, 0, begin, end, season);
+int custom_period_zero_wide(WideIntervalSpec* interval, double, double* begin, double* end, double* season) {
+    return lookup_custom_period_wide(interval, 0, begin, end, season);
 }
 
-double count_custom_periods_wide(WideIntervalSpec* interval_record, double a, double b) {
-    RowAccess access(interval_record);
+double count_custom_periods_wide(WideIntervalSpec* interval, double a, double b) {
+    RowAccess access(interval);
     return count_with(access, a, b);
 }
 
-double advance_custom_begin_wide(WideIntervalSpec* interval_record, double a, double n) {
+double advance_custom_begin_wide(WideIntervalSpec* interval, double a, double n) {
     double b, e, s;
-    RowAccess access(interval_record);
+    RowAccess access(interval);
     bounds_with(access, a, n, &b, &e, &s);
     return b;
 }
 
-void previous_custom_period_wide(WideIntervalSpec* interval_record, double x, double* begin, double* end,
+void previous_custom_period_wide(WideIntervalSpec* interval, double x, double* begin, double* end,
                                  double* season) {
-    RowAccess access(interval_record);
+    RowAccess access(interval);
     bounds_with(access, x, -1, begin, end, season);
 }
 
-double custom_season_count_wide(WideIntervalSpec* interval_record) {
-    RowAccess access(interval_record);
+double custom_season_count_wide(WideIntervalSpec* interval) {
+    RowAccess access(interval);
     return season_count_with(access);
 }
 
-int custom_period_extent_wide(WideIntervalSpec* interval_record, int which, double* first_value,
+int custom_period_extent_wide(WideIntervalSpec* interval, int which, double* first_value,
                               std::int64_t* first_row, char16_t* first_mode, double* last_value,
                               std::int64_t* last_row, char16_t* last_mode) {
-    RowAccess access(interval_record);
+    RowAccess access(interval);
     return extent_with(access, which, first_value, first_row, first_mode, last_value, last_row, last_mode);
 }
 
-int custom_period_bounds_by_index_wide(WideIntervalSpec* interval_record, int which, double* first_value,
+int custom_period_bounds_by_index_wide(WideIntervalSpec* interval, int which, double* first_value,
                                        double* last_value) {
-    return custom_period_extent_wide(interval_record, which, first_value, nullptr, nullptr, last_value, nullptr,
+    return custom_period_extent_wide(interval, which, first_value, nullptr, nullptr, last_value, nullptr,
                                      nullptr);
 }
 
-double classify_against_custom_periods_wide(WideIntervalSpec* interval_record, double x, double* index,
+double classify_against_custom_periods_wide(WideIntervalSpec* interval, double x, double* index,
                                             double* begin, double* end) {
-    RowAccess access(interval_record);
+    RowAccess access(interval);
     return classify_with(access, x, index, begin, end);
 }
 
-int custom_interval_format(SeasonalIntervalSpec* interval_record, char* name, std::int16_t* name_length, std::int16_t* width,
+int custom_interval_format(SeasonalIntervalSpec* seasonal, char* name, std::int16_t* name_length, std::int16_t* width,
                            std::int16_t* second_width) {
     *name_length = *width = *second_width = 0;
-    RowAccess access(interval_record, true, true);
+    RowAccess access(seasonal, true, true);
     if (!access.ok()) return -1;
     const VariableDescriptor& info = access.begin_info();
     if (info.format_name_length > 0 && info.format_name != nullptr) {
@@ -795,7 +793,7 @@ int custom_interval_format(SeasonalIntervalSpec* interval_record, char* name, st
         return 0;
     }
     double first = MISSING, last = MISSING;
-    if (custom_extent_values(interval_record, 0, &first, &last) != 0 || !known(first) || !known(last)) return -1;
+    if (custom_extent_values(seasonal, 0, &first, &last) != 0 || !known(first) || !known(last)) return -1;
     if (std::fabs(first) >= 86400 || std::fabs(last) >= 86400) {
         std::memcpy(name, "DATETIME", 8);
         *name_length = 8;

@@ -22,39 +22,39 @@
 // Which form answered an operation (for tests): the table, or the data set read directly.
 enum class CustomPeriodForm { Table, DataSet };
 
-int find_custom_period(SeasonalIntervalSpec* interval_record, double x, double* index, double* begin,
+int find_custom_period(SeasonalIntervalSpec* seasonal, double x, double* index, double* begin,
                        double* end, double* season);
-int lookup_custom_period(SeasonalIntervalSpec* interval_record, double k, double* begin, double* end,
+int lookup_custom_period(SeasonalIntervalSpec* seasonal, double k, double* begin, double* end,
                          double* season);
-double count_custom_periods(SeasonalIntervalSpec* interval_record, double a, double b);
-int lookup_custom_period_in_data_set(SeasonalIntervalSpec* interval_record, double k, double* begin,
+double count_custom_periods(SeasonalIntervalSpec* seasonal, double a, double b);
+int lookup_custom_period_in_data_set(SeasonalIntervalSpec* seasonal, double k, double* begin,
                                      double* end, double* season);
 // First (which <= 0) and last (which >= 0) known bounds with their rows and modes 'B'/'E'.
-int custom_period_extent(SeasonalIntervalSpec* interval_record, int which, double* first_value,
+int custom_period_extent(SeasonalIntervalSpec* seasonal, int which, double* first_value,
                          std::int64_t* first_row, char* first_mode, double* last_value,
                          std::int64_t* last_row, char* last_mode);
-int custom_extent_values(SeasonalIntervalSpec* interval_record, int which, double* first_value,
+int custom_extent_values(SeasonalIntervalSpec* seasonal, int which, double* first_value,
                          double* last_value);
 // Begin, end and season of row r (or of the last row for .L), read from the data set.
-int find_custom_period_in_view(SeasonalIntervalSpec* interval_record, double r, double* begin, double* end,
+int find_custom_period_in_view(SeasonalIntervalSpec* seasonal, double r, double* begin, double* end,
                                double* season);
 // The row holding x, or .B, .A, .H; MISSING on failure or without a table.
-double classify_against_custom_periods(SeasonalIntervalSpec* interval_record, double x, double* index,
+double classify_against_custom_periods(SeasonalIntervalSpec* seasonal, double x, double* index,
                                        double* begin, double* end);
 
 // Advance: the bound of the period n periods after the one that a names.
-double advance_custom_begin(SeasonalIntervalSpec* interval_record, double a, double n);
-double advance_custom_end(SeasonalIntervalSpec* interval_record, double a, double n);
-double advance_custom_season(SeasonalIntervalSpec* interval_record, double a, double n);
-void advance_custom_bounds(SeasonalIntervalSpec* interval_record, double a, double n, double* begin,
+double advance_custom_begin(SeasonalIntervalSpec* seasonal, double a, double n);
+double advance_custom_end(SeasonalIntervalSpec* seasonal, double a, double n);
+double advance_custom_season(SeasonalIntervalSpec* seasonal, double a, double n);
+void advance_custom_bounds(SeasonalIntervalSpec* seasonal, double a, double n, double* begin,
                            double* end, double* season);
 
 // Display format of the interval's values (name not terminated, at most 32 characters).
-int custom_interval_format(SeasonalIntervalSpec* interval_record, char* name, std::int16_t* name_length,
+int custom_interval_format(SeasonalIntervalSpec* seasonal, char* name, std::int16_t* name_length,
                            std::int16_t* width, std::int16_t* second_width);
 
 // Same as find_custom_period, forcing one form (for the tests that compare the two).
-int find_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double x,
+int find_custom_period_in_form(SeasonalIntervalSpec* seasonal, CustomPeriodForm form, double x,
                                double* index, double* begin, double* end, double* season);
-int lookup_custom_period_in_form(SeasonalIntervalSpec* interval_record, CustomPeriodForm form, double k,
+int lookup_custom_period_in_form(SeasonalIntervalSpec* seasonal, CustomPeriodForm form, double k,
                                  double* begin, double* end, double* season);

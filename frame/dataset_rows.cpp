@@ -1,0 +1,104 @@
+// Reading a host data set row by row (dataset_rows.h).
+#include "frame/dataset_rows.h"
+
+#include <cstring>
+
+#include "frame/host_services.h"
+
+int open_data_set(const char* libref, int libref_length, const char* member, int member_length,
+                  std::uint32_t open_flags, DataSetView** view) {
+    *view = nullptr;
+    // A reference too long for the open record is refused, never cut to another name.
+    if (libref_length > DATASET_LIBREF_MAX || member_length < 1 || member_length > DATASET_MEMBER_MAX) {
+        return DATASET_NAME_REFUSED;
+    }
+    DataSetOpenSpec open_spec;
+    std::memset(&open_spec, 0, sizeof open_spec);
+    std::memset(open_spec.libref, ' ', sizeof open_spec.libref);
+    if (libref_length > 0) std::memcpy(open_spec.libref, libref, static_cast<std::size_t>(libref_length));
+    std::memcpy(open_spec.member, member, static_cast<std::size_t>(member_length));
+    open_spec.member_length = static_cast<std::int16_t>(member_length);
+    open_spec.open_flags = open_flags;
+    open_spec.minus_one = -1;
+    open_spec.one = 1;
+    void* opened = nullptr;
+    const int status = host_dataset_open(&opened, &open_spec);
+    if (status < 0) return status;
+    *view = static_cast<DataSetView*>(opened);
+    return 0;
+}
+
+int begin_row_binding(DataSetReader* reader, int capacity) {
+    void* binding = nullptr;
+    const int status = host_binding_create(reader->view, capacity, &binding);
+    if (status < 0) return status;
+    reader->cursor = static_cast<DataSetCursor*>(binding);
+    return 0;
+}
+
+int find_data_set_variable(DataSetView* view, const char* name, int length, int* number, VariableDescriptor* info) {
+    const int status = host_dataset_find_variable(view, name, length, number, 0);
+    if (status < 0) return status;
+    return host_variable_info(view, *number, info);
+}
+
+int bind_row_variable(DataSetReader* reader, int number, void* buffer, int width) {
+    return host_binding_bind(reader->cursor, number, 0, buffer, width, 8, 0, 0);
+}
+
+bool bind_optional_row_variable(DataSetReader* reader, const char* name, int length, std::uint8_t type, void* buffer,
+                                int width) {
+    int number = 0;
+    VariableDescriptor info;
+    if (host_dataset_find_variable(reader->view, name, length, &number, 0) < 0 || number < 1) return false;
+    if (host_variable_info(reader->view, number, &info) < 0 || info.type != type) return false;
+    return bind_row_variable(reader, number, buffer, width) >= 0;
+}
+
+void finish_row_binding(DataSetReader* reader) {
+    host_dataset_binding_finish(reader->view);
+    host_binding_release(reader->cursor);
+}
+
+namespace {
+
+RowReadStatus ended(int value, int* ended_by) {
+    if (ended_by != nullptr) *ended_by = value;
+    return value == 0 ? ROW_READ : value > 0 ? ROW_END : ROW_FAILED;
+}
+
+}  // namespace
+
+RowReadStatus read_data_set_row(DataSetReader* reader, int request, int* ended_by) {
+    DataSetView* view = reader->view;
+    reader->request = request;
+    reader->flags |= READER_FLAG_READING;
+    const int result = view->operations->read(reader);
+    view->read_status = result;
+    if (result != 0 || (view->flags & VIEW_FLAG_REPORT) != 0) {
+        // The host decides what a read's status means: a nonzero answer ends the reading.
+        const int answer = host_put_view_status(reader, result, 1);
+        if (answer != 0) return ended(answer, ended_by);
+    }
+    ++view->rows_read;
+    view->current_row = reader->row;
+    DataSetCursor* cursor = reader->cursor;
+    if (cursor == nullptr) return ended(0, ended_by);
+    if ((cursor->flags & CURSOR_FLAG_BUFFERED) != 0 && cursor->source != nullptr && cursor->source->buffered != 0) {
+        cursor->buffered_30 = 0;
+        cursor->buffered_28 = cursor->source->buffered;
+        return ended(cursor->operations->fetch(cursor), ended_by);
+    }
+    return ended(host_dataset_next(cursor, 0), ended_by);
+}
+
+void close_data_set(DataSetReader* reader) {
+    if (reader->cursor != nullptr) {
+        host_cursor_free(reader->cursor);
+        reader->cursor = nullptr;
+    }
+    if (reader->view != nullptr) {
+        host_dataset_close(reader->view, 0);
+        reader->view = nullptr;
+    }
+}
