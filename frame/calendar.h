@@ -9,8 +9,11 @@
 
 inline constexpr std::int32_t FIRST_VALID_YEAR = 1582;
 inline constexpr std::int32_t LAST_VALID_YEAR = 20000;
-inline constexpr double FIRST_VALID_DATE = -138061.0;
-inline constexpr double LAST_VALID_DATE = 6589335.0;
+// The valid day range: 1 January 1582 to 31 December 20000, as day numbers and as dates.
+inline constexpr std::int32_t FIRST_VALID_DAY = -138061;
+inline constexpr std::int32_t LAST_VALID_DAY = 6589335;
+inline constexpr double FIRST_VALID_DATE = FIRST_VALID_DAY;
+inline constexpr double LAST_VALID_DATE = LAST_VALID_DAY;
 
 // Cutoff used when the host has no two-digit-year cutoff.
 inline constexpr std::int32_t DEFAULT_YEAR_CUTOFF = 1926;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "frame/calendar.h"  // the valid day range
+
 // IntervalKind codes.
 enum IntervalKind : std::uint8_t {
     KIND_NONE = 0,
@@ -50,10 +52,6 @@ inline constexpr int NAME_NULL = 1001;
 inline constexpr int NAME_CUSTOM_LOAD_FAILED = -1;
 
 inline constexpr int INTERVAL_NAME_MAX = 21;
-
-// Valid day range: 1 January 1582 to 31 December 20000.
-inline constexpr std::int32_t FIRST_VALID_DAY = -138061;
-inline constexpr std::int32_t LAST_VALID_DAY = 6589335;
 
 struct IntervalSpec {
     char domain;                 // IntervalDomain
