@@ -6,7 +6,7 @@
 
 #include "host/bound_host.h"
 #include "interval/interval_names.h"
-#include "interval/reference_name_grammar.h"
+#include "interval/testing/reference_name_grammar.h"
 
 namespace {
 

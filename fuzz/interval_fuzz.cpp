@@ -51,7 +51,7 @@
 #include "interval/custom_periods.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
-#include "interval/reference_name_grammar.h"
+#include "interval/testing/reference_name_grammar.h"
 #include "interval/wide_interval.h"
 #include "tools/calhost_syntax.h"
 

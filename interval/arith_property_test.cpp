@@ -12,7 +12,7 @@
 #include <string>
 
 #include "host/bound_host.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "interval/interval_arith.h"
 
 namespace {

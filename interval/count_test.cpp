@@ -4,7 +4,7 @@
 
 #include "host/bound_host.h"
 #include "interval/arith_common.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "interval/interval_arith.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "host/bound_host.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
 #include "interval/interval_arith.h"

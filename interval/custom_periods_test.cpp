@@ -7,7 +7,7 @@
 #include "host/bound_host.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
-#include "interval/custom_fixture_tables.h"
+#include "interval/testing/custom_fixture_tables.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
 

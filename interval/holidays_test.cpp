@@ -9,8 +9,8 @@
 #include "frame/calendar.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
-#include "interval/arith_test_util.h"
-#include "interval/holiday_test_model.h"
+#include "interval/testing/arith_test_util.h"
+#include "interval/testing/holiday_test_model.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "frame/missing.h"
 #include "host/bound_host.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "interval/inference.h"
 #include "interval/inference_common.h"
 #include "interval/interval_names.h"

@@ -5,7 +5,7 @@
 
 #include "host/bound_host.h"
 #include "interval/interval_names.h"
-#include "interval/reference_name_grammar.h"
+#include "interval/testing/reference_name_grammar.h"
 #include "interval/wide_interval.h"
 
 namespace {

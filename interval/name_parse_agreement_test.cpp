@@ -13,7 +13,7 @@
 #include "host/datasets.h"
 #include "interval/interval_kinds.h"
 #include "interval/interval_names.h"
-#include "interval/reference_name_grammar.h"
+#include "interval/testing/reference_name_grammar.h"
 #include "interval/wide_interval.h"
 
 namespace {

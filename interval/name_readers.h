@@ -2,7 +2,7 @@
 // record before the grammar, the grammar itself on the edition's text reader, and what
 // follows it for a custom interval (its domain, its table). parse_interval_name and
 // parse_interval_name_wide run these steps with the grammar of name_grammar.h; the tests
-// and the fuzz target run them with the plain grammar of reference_name_grammar.h and
+// and the fuzz target run them with the plain grammar of testing/reference_name_grammar.h and
 // compare.
 #pragma once
 

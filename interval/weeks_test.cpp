@@ -5,7 +5,7 @@
 
 #include "frame/host_services.h"
 #include "host/bound_host.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "interval/interval_arith.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "frame/missing.h"
 #include "host/bound_host.h"
 #include "host/custom_interval_ext.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "interval/custom_interval_records.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"

@@ -13,7 +13,7 @@
 #include "frame/missing.h"
 #include "host/alloc_sweep.h"
 #include "host/loader.h"
-#include "interval/holiday_test_model.h"
+#include "interval/testing/holiday_test_model.h"
 
 namespace {
 

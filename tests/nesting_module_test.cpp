@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/missing.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "tests/module_harness.h"
 
 namespace {

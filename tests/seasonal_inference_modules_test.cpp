@@ -12,7 +12,7 @@
 #include "frame/missing.h"
 #include "host/datasets.h"
 #include "host/loader.h"
-#include "interval/arith_test_util.h"
+#include "interval/testing/arith_test_util.h"
 #include "tests/module_harness.h"
 
 namespace {
