@@ -204,7 +204,7 @@ double relate_day_interval(const IntervalSpec* a, const IntervalSpec* b, std::in
     case F::Week:
         return compare_lengths(ma, sa, 7 * mb, week_start_offset(7 * mb, sb));
     case F::Weekv: case F::Retail: case F::Yearv:
-        return compDayWkvMult(a, b);
+        return comp_day_wkv_mult(a, b);
     case F::Calendar:
         return ma == 1 && sa == 0 ? -1.0 : MISSING;
     case F::Custom:

@@ -65,7 +65,8 @@ double relate_weekday_weekv(const IntervalSpec* w, const IntervalSpec* v);
 // of .E (the most negative integer).
 std::int64_t weekday_shift_offset(const IntervalSpec* w);
 
-// A DAY interval d against a WEEKV, retail or YEARV interval x.
-double compDayWkvMult(const IntervalSpec* d, const IntervalSpec* x);
-// A WEEKV interval v against a retail interval x.
-double comRetWkv(const IntervalSpec* v, const IntervalSpec* x);
+// A DAY interval d against a WEEKV, retail or YEARV interval x. Its diagnostic names it
+// compDayWkvMult.
+double comp_day_wkv_mult(const IntervalSpec* d, const IntervalSpec* x);
+// A WEEKV interval v against a retail interval x. Its diagnostic names it comRetWkv.
+double com_ret_wkv(const IntervalSpec* v, const IntervalSpec* x);

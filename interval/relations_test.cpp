@@ -261,9 +261,9 @@ TEST(Relations, HelpersCheckTheirKinds) {
     EXPECT_EQ(weekday_shift_offset(&weekday), 5);  // Friday 1 January 1960
 
     bound.host.journal().clear();
-    EXPECT_EQ(relation_text(compDayWkvMult(&week, &weekv)), ".");
-    EXPECT_EQ(relation_text(compDayWkvMult(&day, &month)), ".");
-    EXPECT_EQ(relation_text(comRetWkv(&weekv, &month)), ".");
+    EXPECT_EQ(relation_text(comp_day_wkv_mult(&week, &weekv)), ".");
+    EXPECT_EQ(relation_text(comp_day_wkv_mult(&day, &month)), ".");
+    EXPECT_EQ(relation_text(com_ret_wkv(&weekv, &month)), ".");
     const auto lines = bound.host.entries(EntryKind::Diagnostic);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "zintc: compDayWkvMult() incorrect codes: 30, 31");

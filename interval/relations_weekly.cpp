@@ -47,7 +47,7 @@ double relate_through_days(const IntervalSpec* a, int kind_b, std::int64_t mb, s
     const TimeDaySpan span = time_day_span(kind_b, mb, sb);
     const double factor = span.at_midnight ? static_cast<double>(span.count) : RELATION_SHIFTED;
     const IntervalSpec days = relation_record(KIND_DAY, span.days, span.day_shift);
-    return combine_day_span(factor, compDayWkvMult(&days, a));
+    return combine_day_span(factor, comp_day_wkv_mult(&days, a));
 }
 
 // A YEARV shift of `weeks` as a retail month index of the pattern with the given start
@@ -75,7 +75,7 @@ bool months_begin_alike(int pattern_a, int pattern_b, std::int64_t m, std::int64
 
 }  // namespace
 
-double compDayWkvMult(const IntervalSpec* d, const IntervalSpec* x) {
+double comp_day_wkv_mult(const IntervalSpec* d, const IntervalSpec* x) {
     if (d->kind != KIND_DAY || !is_weekv_retail_or_yearv(x->kind)) {
         host_diagnostic_printf("zintc: compDayWkvMult() incorrect codes: %d, %d", d->kind, x->kind);
         return MISSING;
@@ -90,7 +90,7 @@ double compDayWkvMult(const IntervalSpec* d, const IntervalSpec* x) {
     return RELATION_NOT_MULTIPLE;
 }
 
-double comRetWkv(const IntervalSpec* v, const IntervalSpec* x) {
+double com_ret_wkv(const IntervalSpec* v, const IntervalSpec* x) {
     if (v->kind != KIND_WEEKV || family_of(x->kind) != F::Retail) {
         host_diagnostic_printf("zintc: comRetWkv() incorrect codes: %d, %d", v->kind, x->kind);
         return MISSING;
@@ -120,14 +120,14 @@ double relate_weekv_interval(const IntervalSpec* a, const IntervalSpec* b, std::
             return negate_relation(relate_retail_interval(b, a, mb * relation_kind(kind_b).base_units, sb,
                                                           KIND_YEARV, relation_multiplier(a), sa));
         }
-        return comRetWkv(a, b);
+        return com_ret_wkv(a, b);
     case F::Weekday:
         if (yearv) return negate_relation(monday_rule(b));
         return negate_relation(relate_weekday_weekv(b, a));
     case F::Week:
         return negate_relation(relate_week_interval(b, a, mb, sb, a->kind, ma, sa));
     case F::Day:
-        return negate_relation(compDayWkvMult(b, a));
+        return negate_relation(comp_day_wkv_mult(b, a));
     case F::Time:
         return relate_through_days(a, kind_b, mb, sb);
     case F::Custom:
@@ -162,14 +162,14 @@ double relate_retail_interval(const IntervalSpec* a, const IntervalSpec* b, std:
         return compare_lengths(ma, sa, 12 * mb, month);
     }
     case F::Weekv:
-        return negate_relation(comRetWkv(b, a));
+        return negate_relation(com_ret_wkv(b, a));
     case F::Week:
         if (mb > 1) return RELATION_NOT_MULTIPLE;
         return sb == 1 ? 1.0 : RELATION_SHIFTED;
     case F::Weekday:
         return negate_relation(monday_rule(b));
     case F::Day:
-        return negate_relation(compDayWkvMult(b, a));
+        return negate_relation(comp_day_wkv_mult(b, a));
     case F::Time:
         return relate_through_days(a, kind_b, mb, sb);
     case F::Custom:
