@@ -2,31 +2,11 @@
 // cycle of the interval (the month of the year for MONTH, the weekday for DAY), the cycle
 // given by a number of seasons or an interval name, or the interval's own.
 #include "frame/module_entry.h"
-#include "interval/custom_hooks.h"
-#include "interval/interval_names.h"
 #include "interval/seasonal.h"
 #include "modules/common/interval_module.h"
 #include "modules/common/season_indices.h"
 
 namespace {
-
-// Reads argument 3 into the requested count or the cycle block's interval. False when it
-// is rejected (flagged).
-bool read_seasonality(FunctionCall* call, std::int32_t* seasons, SeasonalIntervalSpec* cycle_block) {
-    if ((call->args[2].type & 0xFB) == SLOT_NUMERIC) {
-        *seasons = seasonality_of(numeric_argument(call, 2));
-        if (*seasons >= 1) return true;
-    } else {
-        const CutText name = cut_first_word_after_blanks(text_argument(call, 2));
-        IntervalSpec requested{};
-        if (parse_interval_name(name.text, name.length, &requested) == NAME_OK) {
-            if (name.length > 0) cycle_block->interval_record = requested;
-            return true;
-        }
-    }
-    flag_argument(call, 2);
-    return false;
-}
 
 CallStatus intindex(FunctionCall* call, void* result_place) {
     auto* result = static_cast<double*>(result_place);
@@ -38,21 +18,16 @@ CallStatus intindex(FunctionCall* call, void* result_place) {
     if (const CallStatus status = read_interval_and_value(call, &interval, &x, CALL_ARG_INVALID); status != CALL_OK)
         return status;
 
-    auto* cycle_block = static_cast<SeasonalIntervalSpec*>(take_cycle_block(sizeof(SeasonalIntervalSpec)));
-    if (cycle_block == nullptr) return CALL_OK;
-    SeasonalIntervalSpec record = seasonal_of(interval);
-    record.cycle = cycle_block;
+    SeasonalWithCycleBlock seasonal(interval);
+    // Out of memory: the error is raised; the result stays MISSING.
+    if (!seasonal.taken()) return CALL_OK;
+    SeasonalIntervalSpec& record = seasonal.record;
+    SeasonalIntervalSpec* cycle_block = seasonal.cycle();
     std::int32_t seasons = 0;
-    if (call->arg_count >= 3 && !read_seasonality(call, &seasons, cycle_block)) {
-        give_back_cycle_block(cycle_block);
-        return CALL_ARG_INVALID;
-    }
+    if (call->arg_count >= 3 && !read_seasonality_argument(call, 2, cycle_block, &seasons)) return CALL_ARG_INVALID;
 
     std::int32_t* indices = take_index_array(1);
-    if (indices == nullptr) {
-        give_back_cycle_block(cycle_block);
-        return CALL_OK;
-    }
+    if (indices == nullptr) return CALL_OK;
 
     // The cycle block is both the requested cycle and the record's cycle: the request is
     // read from it before the cycle is written there.
@@ -77,11 +52,7 @@ CallStatus intindex(FunctionCall* call, void* result_place) {
         break;
     }
     if (r != SEASON_INDICES_ERROR) *result = indices[0] + 1.0;
-
-    release_seasonal_table(&record);
-    release_seasonal_table(cycle_block);
     give_back_index_array(indices);
-    give_back_cycle_block(cycle_block);
     return CALL_OK;
 }
 
