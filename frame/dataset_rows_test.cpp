@@ -23,12 +23,19 @@ struct Rows {
     char text[8];
 };
 
+// Opens WORK.member with a cursor for `capacity` variables.
+void open_rows(Rows* rows, const char* member, int capacity) {
+    ASSERT_EQ(open_data_set("WORK", 4, member, static_cast<int>(std::strlen(member)), OPEN_FLAGS_CUSTOM_INTERVALS,
+                            &rows->reader.view),
+              0);
+    ASSERT_EQ(begin_row_binding(&rows->reader, capacity), 0);
+}
+
 TEST(DataSetRows, OpenBindReadClose) {
     BoundHost bound;
     bound.host.data_sets().put_work_member("PAIRS", "N,T,X\n1,ab,5\n2,cde,6\n.,f,7\n");
     Rows rows{};
-    ASSERT_EQ(open_data_set("WORK", 4, "PAIRS", 5, OPEN_FLAGS_CUSTOM_INTERVALS, &rows.reader.view), 0);
-    ASSERT_EQ(begin_row_binding(&rows.reader, 3), 0);
+    ASSERT_NO_FATAL_FAILURE(open_rows(&rows, "PAIRS", 3));
     int number = 0;
     VariableDescriptor info;
     ASSERT_EQ(find_data_set_variable(rows.reader.view, "N", 1, &number, &info), 0);
@@ -99,8 +106,7 @@ TEST(DataSetRows, AFailedReadEndsTheReadingWithTheHostStatus) {
     BoundHost bound;
     bound.host.data_sets().put_work_member("ROWS", "A\n1\n2\n3\n");
     Rows rows{};
-    ASSERT_EQ(open_data_set("", 0, "ROWS", 4, OPEN_FLAGS_CUSTOM_INTERVALS, &rows.reader.view), 0);
-    ASSERT_EQ(begin_row_binding(&rows.reader, 1), 0);
+    ASSERT_NO_FATAL_FAILURE(open_rows(&rows, "ROWS", 1));
     EXPECT_TRUE(bind_optional_row_variable(&rows.reader, "A", 1, VARIABLE_NUMERIC, &rows.number, 8));
     finish_row_binding(&rows.reader);
     bound.host.data_sets().fail_read(2, -33);
