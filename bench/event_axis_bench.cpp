@@ -7,7 +7,7 @@
 
 #include "events/evaluation/event_axis.h"
 #include "events/evaluation/predefined_dates.h"
-#include "events/sets/event_set_internal.h"
+#include "frame/allocation.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
 #include "interval/holidays.h"
@@ -115,7 +115,7 @@ void BM_ChristmasDatesTenYears(benchmark::State& state) {
         std::int32_t kind = 0, status = 0;
         double* dates = predefined_event_dates(HOLIDAY_CHRISTMAS, &e, &range, &count, &kind, pool, &status);
         benchmark::DoNotOptimize(dates);
-        release_pool_block(pool, dates, -1, FREE_MODE_DEFAULT);
+        free_to_pool(pool, dates, -1, FREE_MODE_DEFAULT);
     }
 }
 BENCHMARK(BM_ChristmasDatesTenYears);

@@ -1,8 +1,32 @@
 # Helpers shared by the project's CMake files.
 
-# cal_library(NAME DIR): a static library of every .cpp/.S in DIR that is not a test.
+# cal_sources(OUT RECURSIVE PATTERNS...): the files of this folder matching the patterns;
+# with RECURSIVE true, of its subfolders too. Files in a folder named testing (test
+# helpers) are left out.
+function(cal_sources out recursive)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE patterns)
+  if(recursive)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${patterns})
+  else()
+    file(GLOB files CONFIGURE_DEPENDS ${patterns})
+  endif()
+  set(kept)
+  foreach(file IN LISTS files)
+    # Tested on the path below this folder, whatever folders lie above it.
+    file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR} ${file})
+    if(NOT relative MATCHES "(^|/)testing/")
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# cal_library(NAME [RECURSIVE]): a static library of every .cpp/.S in this folder (with
+# RECURSIVE, in its subfolders too) that is neither a test nor a test helper of a testing/
+# folder.
 function(cal_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RECURSIVE" "" "")
+  cal_sources(sources "${arg_RECURSIVE}" *.cpp *.S)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "module_entry\\.cpp$")
   add_library(${name} STATIC ${sources})
@@ -10,14 +34,16 @@ function(cal_library name)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${CAL_WARNINGS}>)
 endfunction()
 
-# cal_tests(NAME LIBS...): one GoogleTest executable of every *_test.cpp in this folder.
+# cal_tests(NAME [RECURSIVE] LIBS...): one GoogleTest executable of every *_test.cpp in this
+# folder (with RECURSIVE, in its subfolders too), linked with LIBS.
 function(cal_tests name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RECURSIVE" "" "")
+  cal_sources(sources "${arg_RECURSIVE}" *_test.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${CAL_WARNINGS})
   target_compile_definitions(${name} PRIVATE CAL_MODULE_DIR="${CAL_MODULE_DIR}"
                              CAL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

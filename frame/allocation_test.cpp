@@ -71,4 +71,50 @@ TEST(AllocationFailure, IntervalFormWithoutAFailedSizeStillRaises) {
     ASSERT_EQ(bound.host.entries(EntryKind::Error).size(), 1u);
 }
 
+TEST(IntervalScratch, BlocksComeFromTheirAllocatorsAndGoBack) {
+    refhost::BoundHost bound;
+    std::int32_t* indices = take_index_array(5);
+    ASSERT_NE(indices, nullptr);
+    const auto& scratch = bound.host.scratch_allocator().live;
+    ASSERT_EQ(scratch.size(), 1u);
+    EXPECT_EQ(scratch.begin()->second.size, 20);
+    EXPECT_EQ(scratch.begin()->second.flags, ALLOC_INDEX_ARRAY);
+
+    void* cycle = take_cycle_block(96);
+    ASSERT_NE(cycle, nullptr);
+    const auto& task = bound.host.task_allocator().live;
+    ASSERT_EQ(task.size(), 1u);
+    EXPECT_EQ(task.begin()->second.flags, ALLOC_ZEROED);
+
+    give_back_index_array(indices);
+    give_back_cycle_block(cycle);
+    EXPECT_EQ(bound.host.live_call_blocks(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(IntervalScratch, FailureReportsTheSizeAndRaisesOutOfMemory) {
+    refhost::BoundHost bound;
+    bound.host.fail_allocation(1);
+    EXPECT_EQ(take_index_array(10), nullptr);
+    auto oom = bound.host.entries(refhost::EntryKind::OutOfMemory);
+    ASSERT_EQ(oom.size(), 1u);
+    EXPECT_EQ(oom[0].number, 40);
+    auto errors = bound.host.entries(refhost::EntryKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(errors[0].catalogue, 9);  // severity
+
+    bound.host.fail_allocation(1);
+    EXPECT_EQ(take_cycle_block(64), nullptr);
+    EXPECT_EQ(bound.host.entries(refhost::EntryKind::Error).size(), 2u);
+
+    // Counts that would size an absurd block are refused without asking the host.
+    const std::int64_t before = bound.host.scratch_allocator().total_allocations;
+    EXPECT_EQ(take_index_array(0), nullptr);
+    EXPECT_EQ(take_index_array(-3), nullptr);
+    EXPECT_EQ(take_index_array(MAX_INDEX_ENTRIES + 1), nullptr);
+    EXPECT_EQ(bound.host.scratch_allocator().total_allocations, before);
+    EXPECT_EQ(bound.host.live_call_blocks(), 0);
+}
+
 }  // namespace

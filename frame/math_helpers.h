@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The largest finite double: where sums and products saturate and where minimum and
+// maximum scans start.
+inline constexpr double LARGEST_DOUBLE = 1.7976931348623157e308;
+
 // Exception codes: floating-point overflow and the domain error of a negative base.
 inline constexpr std::uint32_t EXCEPTION_FLT_OVERFLOW = 0xC0000091u;
 inline constexpr std::uint32_t EXCEPTION_MATH_DOMAIN = 0xE0000001u;

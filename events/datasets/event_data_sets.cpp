@@ -1,6 +1,6 @@
 #include "events/datasets/event_data_sets.h"
 
-#include "events/sets/event_set.h"
+#include "events/datasets/event_set_loading.h"
 
 // No event data sets are read yet: the EVENTDS option opens nothing, so a set holds the
 // events its callers add and the built-in names.

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "events/sets/event_set.h"
+#include "events/sets/event_records.h"
+#include "frame/math_helpers.h"
 #include "interval/interval_spec.h"
 #include "interval/seasonal.h"
 
@@ -60,8 +61,6 @@ enum EvaluationStatus : std::int32_t {
 };
 
 // ---- Combination rules ----
-
-inline constexpr double LARGEST_DOUBLE = 1.7976931348623157e308;
 
 // a combined with b by `rule`; a missing operand gives the other. Unknown rule: status 14,
 // MISSING.

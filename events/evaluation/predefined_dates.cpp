@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/allocation.h"
 #include "frame/calendar.h"
 #include "frame/host_block.h"
 #include "frame/host_services.h"
@@ -92,14 +93,6 @@ std::int64_t periods_between(IntervalSpec interval, double ws, double we) {
 }
 
 }  // namespace
-
-void* alloc_pool_block(MemoryPool* pool, std::int64_t size, int flags) {
-    return pool->allocator.alloc(&pool->allocator, size, flags);
-}
-
-void release_pool_block(MemoryPool* pool, void* block, std::int64_t size, int mode) {
-    pool->allocator.free(&pool->allocator, block, size, mode);
-}
 
 std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, double* week,
                                       double* year, std::int32_t mode) {
@@ -347,7 +340,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         for (double y = y1; y <= y2 + 1; ++y) out.add(zintnx2(&interval_record, date_of_iso_week(y, week, 1), 0));
     }
     if (*status != EVAL_OK) {
-        release_pool_block(pool, out.values, -1, FREE_MODE_DEFAULT);
+        free_to_pool(pool, out.values, -1, FREE_MODE_DEFAULT);
         return nullptr;
     }
     *count = out.count;

@@ -23,6 +23,3 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
 // belong to the previous year; week 53 becomes week 1 of the next year with mode 0.
 std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, double* week,
                                       double* year, std::int32_t mode);
-
-void* alloc_pool_block(MemoryPool* pool, std::int64_t size, int flags);
-void release_pool_block(MemoryPool* pool, void* block, std::int64_t size, int mode);

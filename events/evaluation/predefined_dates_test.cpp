@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "events/sets/event_set_internal.h"
+#include "frame/allocation.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
 #include "host/datasets.h"

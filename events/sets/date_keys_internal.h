@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "events/sets/date_keys.h"
-#include "events/sets/event_set.h"
+#include "events/sets/event_records.h"
 
 // Reads `length` characters of a time text of a timing kind (4 through the informat INT,
 // 8 a date, 10 a datetime): an informat status with the value.

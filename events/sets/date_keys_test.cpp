@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "events/datasets/event_set_loading.h"
 #include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
 #include "frame/int_math.h"

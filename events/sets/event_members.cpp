@@ -3,6 +3,7 @@
 
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
+#include "frame/allocation.h"
 #include "events/sets/predefined_events.h"
 
 namespace {

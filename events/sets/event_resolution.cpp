@@ -7,6 +7,7 @@
 #include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
+#include "frame/allocation.h"
 #include "frame/host_services.h"
 #include "frame/text.h"
 

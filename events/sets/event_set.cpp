@@ -1,10 +1,9 @@
-// The event set: creation, pools, appending, finding, filling, copying, unlinking, freeing
+// The event set: bare sets, pools, appending, finding, filling, copying, unlinking, freeing
 // and sorting of events.
 #include "events/sets/event_set.h"
 
 #include <cstring>
 
-#include "events/datasets/event_data_sets.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set_internal.h"
 #include "frame/allocation.h"
@@ -14,25 +13,6 @@
 #include "interval/interval_names.h"
 
 // ---- Helpers shared by the set's files ------------------------------------------------------
-
-void* take_pool_block(MemoryPool* pool, std::int64_t size, int severity) {
-    HostAllocator* allocator = &pool->allocator;
-    void* block = allocator->alloc(allocator, size, ALLOC_ZEROED);
-    const bool reported = event_allocation_failed(0, severity);
-    if (block != nullptr && !reported) return block;
-    if (block != nullptr) {
-        allocator->free(allocator, block, -1, FREE_MODE_DEFAULT);
-    } else if (!reported) {
-        host_set_error(ERR_OUT_OF_MEMORY, severity);
-    }
-    return nullptr;
-}
-
-MemoryPool* create_event_pool() {
-    MemoryPool* pool = host_pool_create(0, 1024, 6);
-    if (pool == nullptr && !event_allocation_failed()) host_set_error(ERR_OUT_OF_MEMORY, 0);
-    return pool;
-}
 
 void store_name32(const char* name, std::int16_t* length, char* field) {
     const int n = name_length32(name);
@@ -57,11 +37,6 @@ const EventSet* lookup_set_of(const EventSet* set) {
     return set->kind == EVENT_SET_EVENTDS ? set : set->parent;
 }
 
-void free_to_pool(MemoryPool* pool, void* block, std::int64_t size, int mode) {
-    if (pool == nullptr || block == nullptr) return;
-    pool->allocator.free(&pool->allocator, block, size, mode);
-}
-
 // ---- Names ----------------------------------------------------------------------------------
 
 int name_length32(const char* name) {
@@ -78,12 +53,11 @@ namespace {
 // A set record in the pool, set up as every new set is. Null when it cannot be had: the
 // failure is reported after the caller's note.
 EventSet* new_set_record(MemoryPool* pool, int note) {
-    HostAllocator* allocator = &pool->allocator;
-    void* block = allocator->alloc(allocator, sizeof(EventSet), ALLOC_ZEROED);
+    void* block = alloc_pool_block(pool, sizeof(EventSet), ALLOC_ZEROED);
     if (block == nullptr || host_failed_alloc_size() != 0) {
         host_put_message(current_task_context(), MSGCAT_EVENTS, note);
         if (!event_allocation_failed()) host_set_error(ERR_OUT_OF_MEMORY, 0);
-        if (block != nullptr) allocator->free(allocator, block, -1, FREE_MODE_DEFAULT);
+        free_to_pool(pool, block, -1, FREE_MODE_DEFAULT);
         return nullptr;
     }
     auto* set = static_cast<EventSet*>(block);
@@ -101,37 +75,24 @@ constexpr int NOTE_WORKING_SET_MEMORY = 301;
 
 }  // namespace
 
-EventSet* create_eventds_set(MemoryPool* pool) {
+EventSet* new_bare_eventds_set(MemoryPool* pool) {
     const bool own_pool = pool == nullptr;
     if (own_pool && (pool = create_event_pool()) == nullptr) return nullptr;
     EventSet* set = new_set_record(pool, NOTE_EVENTDS_SET_MEMORY);
-    if (set == nullptr) {
-        if (own_pool) host_pool_destroy(pool);
-        return nullptr;
-    }
-    int status = 0;
-    return open_eventds_data_sets(set, pool, &status);
+    if (set == nullptr && own_pool) host_pool_destroy(pool);
+    return set;
 }
 
-EventSet* new_event_set(MemoryPool* pool) {
+EventSet* new_bare_working_set(MemoryPool* pool) {
     const bool own_pool = pool == nullptr;
     if (own_pool && (pool = create_event_pool()) == nullptr) return nullptr;
     EventSet* set = new_set_record(pool, NOTE_WORKING_SET_MEMORY);
-    EventSet* parent = set == nullptr ? nullptr : create_eventds_set(pool);
+    EventSet* parent = set == nullptr ? nullptr : new_bare_eventds_set(pool);
     if (parent == nullptr) {
         if (own_pool) host_pool_destroy(pool);
         return nullptr;
     }
     set->parent = parent;
-    bind_event_variables(parent);
-    for (EventDataSetNode* node = parent->statements.definition_inputs; node != nullptr;
-         node = event_data_set_node_next(node)) {
-        read_event_data_set_once(parent, node);
-    }
-    // The parent is an EVENTDS set from the start, so that its events default to the OR
-    // rule in its first resolution as in every later one.
-    parent->kind = EVENT_SET_EVENTDS;
-    resolve_event_set(parent);
     return set;
 }
 
@@ -172,12 +133,17 @@ bool is_evaluable_class(std::int32_t event_class) {
 }
 
 // Takes a zeroed event from the pool (the set's when null) and appends it; with a null
-// set a working set is made first.
+// set a bare working set is made first.
 EventDefinition* append_event(EventSet*& set, MemoryPool*& pool, const char* name,
                               std::int32_t event_class, int* status) {
-    if (set == nullptr && (set = new_event_set(pool)) == nullptr) {
-        *status = EVENT_OUT_OF_MEMORY;
-        return nullptr;
+    if (set == nullptr) {
+        // The set is made here only to hold the event; nothing is read into its parent, for
+        // no caller can reach the set or anything that would be read.
+        if ((set = new_bare_working_set(pool)) == nullptr) {
+            *status = EVENT_OUT_OF_MEMORY;
+            return nullptr;
+        }
+        set->parent->kind = EVENT_SET_EVENTDS;
     }
     if ((*status = event_set_pool(&pool, set)) != EVENT_OK) return nullptr;
     auto* event = static_cast<EventDefinition*>(take_pool_block(pool, sizeof(EventDefinition), 0));

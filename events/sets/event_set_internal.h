@@ -5,16 +5,6 @@
 
 #include "events/sets/event_set.h"
 
-// A zero-filled block from the pool; null (the failure reported and ERR_OUT_OF_MEMORY
-// raised with the severity) when the host could not give it.
-void* take_pool_block(MemoryPool* pool, std::int64_t size, int severity);
-
-// A new pool (0, 1024, 6); null with the failure reported.
-MemoryPool* create_event_pool();
-
-// Gives a block back to its pool; nothing for a null pool or block.
-void free_to_pool(MemoryPool* pool, void* block, std::int64_t size, int mode);
-
 // Stores name_length32(name) characters of the name blank-padded into a 32-byte field.
 void store_name32(const char* name, std::int16_t* length, char* field);
 

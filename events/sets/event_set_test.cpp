@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "events/datasets/event_set_loading.h"
 #include "events/sets/date_keys.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"

@@ -123,9 +123,9 @@ int accumulate_medians(const std::int64_t* ids, std::int64_t N, const double* va
     TaskArray<std::int64_t> starts;
     TaskArray<std::int64_t> order;
     TaskArray<double> gathered;
-    if (statistics_allocation_failed(starts.take(P + 1)) ||
-        statistics_allocation_failed(order.take(N)) ||
-        statistics_allocation_failed(gathered.take(N))) {
+    if (event_block_missing(starts.take(P + 1)) ||
+        event_block_missing(order.take(N)) ||
+        event_block_missing(gathered.take(N))) {
         return STATISTICS_NO_MEMORY;
     }
     std::int64_t* start = starts.get();
@@ -195,8 +195,8 @@ int accumulate_by_period(const std::int64_t* ids, std::int64_t N, const double* 
     const StatisticNeeds needs = needs_of(code);
     TaskArray<std::uint64_t> counts;
     TaskArray<double> squares;
-    if ((needs.counts && statistics_allocation_failed(counts.take(cell_count))) ||
-        (needs.squares && statistics_allocation_failed(squares.take(cell_count)))) {
+    if ((needs.counts && event_block_missing(counts.take(cell_count))) ||
+        (needs.squares && event_block_missing(squares.take(cell_count)))) {
         return STATISTICS_NO_MEMORY;
     }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "events/statistics/statistics_common.h"
-#include "events/statistics/statistics_test_util.h"
+#include "events/testing/statistics_test_util.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
 

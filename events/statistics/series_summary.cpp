@@ -154,7 +154,7 @@ int fill_missing_by_statistic(const double* values, std::int64_t n, int method,
             value = MISSING;
             if (c > 0) {
                 TaskArray<double> scratch(n);
-                if (statistics_allocation_failed(scratch.get())) return -2;
+                if (event_block_missing(scratch.get())) return -2;
                 double median = MISSING;
                 if (select_median(gather_nonmissing(values, n, scratch.get()), scratch.get(),
                                   &median) == ORDER_DONE) {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "events/statistics/statistics_test_util.h"
+#include "events/testing/statistics_test_util.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
 

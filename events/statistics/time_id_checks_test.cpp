@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "events/statistics/statistics_test_util.h"
+#include "events/testing/statistics_test_util.h"
 #include "frame/missing.h"
 #include "host/bound_host.h"
 #include "interval/interval_names.h"

@@ -57,35 +57,6 @@ void write_interval_name(TextResult* result, const IntervalSpec& interval) {
     write_text_result(result, interval.name, interval.name_size());
 }
 
-std::int32_t* take_index_array(std::int64_t entries) {
-    void* block = nullptr;
-    if (entries >= 1 && entries <= MAX_INDEX_ENTRIES) {
-        HostAllocator* allocator = mcn_host_block->scratch_allocator;
-        block = allocator->alloc(allocator, entries * 4, ALLOC_INDEX_ARRAY);
-    }
-    if (interval_allocation_failed(block)) return nullptr;
-    return static_cast<std::int32_t*>(block);
-}
-
-void give_back_index_array(std::int32_t* block) {
-    if (block == nullptr) return;
-    HostAllocator* allocator = mcn_host_block->scratch_allocator;
-    allocator->free(allocator, block, 0, FREE_MODE_DEFAULT);
-}
-
-void* take_cycle_block(std::int64_t size) {
-    HostAllocator* allocator = current_task_context()->allocator;
-    void* block = allocator->alloc(allocator, size, ALLOC_ZEROED);
-    if (interval_allocation_failed(block)) return nullptr;
-    return block;
-}
-
-void give_back_cycle_block(void* block) {
-    if (block == nullptr) return;
-    HostAllocator* allocator = current_task_context()->allocator;
-    allocator->free(allocator, block, 0, FREE_MODE_DEFAULT);
-}
-
 SeasonalIntervalSpec* take_seasonal_cycle_block() {
     return static_cast<SeasonalIntervalSpec*>(take_cycle_block(sizeof(SeasonalIntervalSpec)));
 }

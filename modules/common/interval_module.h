@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "frame/allocation.h"
 #include "frame/call_args.h"
 #include "frame/missing.h"
 #include "frame/records.h"
@@ -103,20 +104,8 @@ CallStatus read_interval_and_value(FunctionCall* call, IntervalSpec* interval, d
 void write_interval_name(TextResult* result, const IntervalSpec& interval);
 
 // ---- Scratch blocks ------------------------------------------------------------------
-
-// Most entries an index array may have; a larger request is refused without allocating.
-inline constexpr std::int64_t MAX_INDEX_ENTRIES = std::int64_t{1} << 27;
-
-// An index array of `entries` signed 32-bit entries from the host block's scratch
-// allocator (flags 0x2004). On failure (or a count outside 1 to MAX_INDEX_ENTRIES) the
-// out-of-memory error is raised and null returned.
-std::int32_t* take_index_array(std::int64_t entries);
-void give_back_index_array(std::int32_t* block);
-
-// A zero-filled block of `size` bytes from the current task's allocator (flags 0x2006),
-// for a cycle record. On failure the out-of-memory error is raised and null returned.
-void* take_cycle_block(std::int64_t size);
-void give_back_cycle_block(void* block);
+//
+// Index arrays and cycle blocks themselves are the frame's (frame/allocation.h).
 
 // A cycle block holding one seasonal record, and its return: any custom-interval table
 // cached in the record is given back first.
