@@ -8,7 +8,7 @@
 
 #include "frame/calendar.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/arith_test_util.h"
 #include "interval/holiday_test_model.h"
 
