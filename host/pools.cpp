@@ -10,12 +10,11 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/service_support.h"
 
 namespace refhost {
 
 namespace {
-
-Host& host() { return Host::serving(); }
 
 // Size of the host's own pool record, reported when creating a pool fails.
 constexpr std::int64_t POOL_RECORD_SIZE = 1024;
