@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_arith.h"
 #include "interval/wide_interval.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 #include "host/loader.h"
 #include "interval/custom_periods.h"

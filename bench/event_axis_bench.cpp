@@ -9,7 +9,7 @@
 #include "events/evaluation/predefined_dates.h"
 #include "frame/allocation.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/holidays.h"
 #include "interval/interval_names.h"
 

@@ -10,7 +10,7 @@
 #include "events/sets/date_keys.h"
 #include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/loader.h"
 #include "interval/holidays.h"
 

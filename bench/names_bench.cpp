@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
 #include "interval/testing/reference_name_grammar.h"
 

@@ -2,7 +2,7 @@
 // (multipliers and shifts near 2^31 in weekday relations).
 #include <benchmark/benchmark.h>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
 #include "interval/relations.h"
 

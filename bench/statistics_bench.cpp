@@ -12,7 +12,7 @@
 #include "events/statistics/order_statistics.h"
 #include "events/statistics/series_summary.h"
 #include "events/statistics/time_id_checks.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_spec.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/text_u16.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

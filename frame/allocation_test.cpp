@@ -2,7 +2,7 @@
 
 #include "frame/allocation.h"
 #include "frame/host_services.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

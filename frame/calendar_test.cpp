@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

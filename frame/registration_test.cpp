@@ -4,7 +4,7 @@
 
 #include "frame/host_services.h"
 #include "frame/registration.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

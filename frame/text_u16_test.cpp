@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/environment.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include "events/evaluation/event_axis.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 #include "host/loader.h"
 #include "interval/custom_hooks.h"

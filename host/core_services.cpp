@@ -6,13 +6,12 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/service_support.h"
 #include "host/printf.h"
 
 namespace refhost {
 
 namespace {
-
-Host& host() { return Host::serving(); }
 
 void svc_set_error(int code, int severity) {
     host().record({EntryKind::Error, severity, code, {}, {}});

@@ -8,31 +8,13 @@
 
 #include "frame/missing.h"
 #include "host/host.h"
+#include "host/service_support.h"
 #include "host/task_services.h"
 #include "interval/custom_interval_records.h"
 
 namespace refhost {
 
 namespace {
-
-Host& host() {
-    Host* current = Host::current();
-    if (current == nullptr) std::abort();
-    return *current;
-}
-
-void fault(const std::string& text) { host().record({EntryKind::Fault, 0, 0, {}, text}); }
-
-bool failing(const char* name) { return host().service_fails(name); }
-
-std::u16string upper(const char16_t* text, int units) {
-    if (text == nullptr || units <= 0) return {};
-    std::u16string out(text, static_cast<std::size_t>(units));
-    for (char16_t& c : out) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return out;
-}
 
 struct Instance;
 

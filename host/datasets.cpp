@@ -2,11 +2,7 @@
 // bindings and rows (see datasets.h).
 #include "host/datasets.h"
 
-#include <csv.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,8 +12,9 @@
 
 #include "frame/dataset_records.h"
 #include "frame/missing.h"
+#include "host/csv_members.h"
 #include "host/host.h"
-#include "host/host_calendar.h"
+#include "host/service_support.h"
 
 namespace refhost {
 
@@ -25,23 +22,6 @@ namespace {
 
 constexpr std::uint64_t OPEN_MAGIC = 0x44534F50454E3132ull;    // an open data set
 constexpr std::uint64_t CURSOR_MAGIC = 0x4453435552534F52ull;  // a live cursor
-
-struct Column {
-    std::string name;
-    bool numeric = true;
-    int width = 1;                      // bytes of a character column
-    std::string format;                 // display format name, upper case
-    std::int16_t format_width = 0;
-    std::int16_t format_decimals = 0;
-    std::vector<double> numbers;        // numeric cells
-    std::vector<std::string> texts;     // cells as read
-};
-
-// A member's parsed content, shared by every open of it until the member changes.
-struct Member {
-    std::vector<Column> columns;
-    std::int64_t rows = 0;
-};
 
 struct OpenDataSet;
 
@@ -63,27 +43,11 @@ struct OpenDataSet {
     std::uint64_t magic = OPEN_MAGIC;
     std::string name;                   // LIBREF.MEMBER
     std::int64_t observation_count = 0;
-    std::shared_ptr<const Member> content;
+    std::shared_ptr<const CsvMember> content;
     std::int64_t position = 0;          // 1-based row in hand; 0 before the first
     std::vector<double> row_image;      // numeric values of the row in hand
     std::vector<std::unique_ptr<Cursor>> cursors;
 };
-
-Host& host() {
-    Host* current = Host::current();
-    if (current == nullptr) std::abort();
-    return *current;
-}
-
-void fault(const std::string& text) { host().record({EntryKind::Fault, 0, 0, {}, text}); }
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
-}
 
 bool valid_name(std::string_view name, std::size_t max) {
     if (name.empty() || name.size() > max) return false;
@@ -94,152 +58,6 @@ bool valid_name(std::string_view name, std::size_t max) {
         if (!(letter || (i > 0 && digit))) return false;
     }
     return true;
-}
-
-// ---- Cells ---------------------------------------------------------------------------
-
-bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int to_int(std::string_view digits) {
-    int value = 0;
-    for (char c : digits) value = value * 10 + (c - '0');
-    return value;
-}
-
-// An ISO date YYYY-MM-DD (four or five year digits) as its day number.
-bool iso_date(std::string_view text, double* value) {
-    const std::size_t dash = text.find('-');
-    if (dash != 4 && dash != 5) return false;
-    if (text.size() != dash + 6 || text[dash + 3] != '-') return false;
-    const std::string_view year = text.substr(0, dash), month = text.substr(dash + 1, 2),
-                           day = text.substr(dash + 4, 2);
-    if (!all_digits(year) || !all_digits(month) || !all_digits(day)) return false;
-    std::int64_t days = 0;
-    if (!host_calendar::days_of_date(to_int(year), to_int(month), to_int(day), &days)) return false;
-    *value = static_cast<double>(days);
-    return true;
-}
-
-// An ISO datetime YYYY-MM-DDTHH:MM:SS as seconds.
-bool iso_datetime(std::string_view text, double* value) {
-    const std::size_t t = text.find('T');
-    if (t == std::string_view::npos || text.size() != t + 9) return false;
-    double day = 0;
-    if (!iso_date(text.substr(0, t), &day)) return false;
-    const std::string_view time = text.substr(t + 1);
-    if (time[2] != ':' || time[5] != ':') return false;
-    const std::string_view h = time.substr(0, 2), m = time.substr(3, 2), s = time.substr(6, 2);
-    if (!all_digits(h) || !all_digits(m) || !all_digits(s)) return false;
-    if (to_int(h) > 23 || to_int(m) > 59 || to_int(s) > 59) return false;
-    *value = day * 86400.0 + to_int(h) * 3600.0 + to_int(m) * 60.0 + to_int(s);
-    return true;
-}
-
-// The number a cell holds, or false when the cell is text.
-bool numeric_cell(const std::string& cell, double* value) {
-    if (cell.empty() || cell == ".") {
-        *value = MISSING;
-        return true;
-    }
-    if (cell.size() == 2 && cell[0] == '.') {
-        const char c = cell[1];
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
-            *value = missing_for_code(static_cast<std::uint16_t>(c));
-            return true;
-        }
-    }
-    if (iso_date(cell, value) || iso_datetime(cell, value)) return true;
-    const char first = cell[0];
-    if (!((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double number = std::strtod(cell.c_str(), &end);
-    if (end != cell.c_str() + cell.size() || errno == ERANGE || !std::isfinite(number)) return false;
-    *value = number;
-    return true;
-}
-
-// "DATE9." -> DATE, 9, 0; "F10.2" -> F, 10, 2; "DATETIME" -> DATETIME, 0, 0.
-bool parse_format(std::string_view text, Column* column) {
-    std::size_t i = 0;
-    while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z') ||
-                               text[i] == '_' || text[i] == '$')) {
-        ++i;
-    }
-    if (i == 0 || i > 32) return false;
-    column->format = upper(text.substr(0, i));
-    std::size_t j = i;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-    if (j - i > 4) return false;
-    column->format_width = static_cast<std::int16_t>(to_int(text.substr(i, j - i)));
-    if (j == text.size()) return true;
-    if (text[j] != '.') return false;
-    const std::string_view decimals = text.substr(j + 1);
-    if (decimals.size() > 2 || (!decimals.empty() && !all_digits(decimals))) return false;
-    column->format_decimals = static_cast<std::int16_t>(to_int(decimals));
-    return true;
-}
-
-// ---- CSV -----------------------------------------------------------------------------
-
-struct CsvRows {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-};
-
-void csv_field(void* data, std::size_t length, void* out) {
-    auto* rows = static_cast<CsvRows*>(out);
-    rows->row.emplace_back(static_cast<const char*>(data), data != nullptr ? length : 0);
-}
-
-void csv_row(int, void* out) {
-    auto* rows = static_cast<CsvRows*>(out);
-    rows->rows.push_back(std::move(rows->row));
-    rows->row.clear();
-}
-
-// Reads a member's CSV text into columns. 0 or DATASET_UNREADABLE.
-int read_members_csv(const std::string& text, Member* data_set) {
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return DATASET_UNREADABLE;
-    CsvRows rows;
-    const std::size_t used = csv_parse(&parser, text.data(), text.size(), csv_field, csv_row, &rows);
-    const bool parsed = used == text.size() && csv_fini(&parser, csv_field, csv_row, &rows) == 0;
-    csv_free(&parser);
-    if (!parsed || rows.rows.empty()) return DATASET_UNREADABLE;
-
-    const std::vector<std::string>& header = rows.rows[0];
-    for (const std::string& cell : header) {
-        Column column;
-        const std::size_t colon = cell.find(':');
-        column.name = cell.substr(0, colon);
-        if (!valid_name(column.name, 32)) return DATASET_UNREADABLE;
-        if (colon != std::string::npos && !parse_format(std::string_view(cell).substr(colon + 1), &column)) {
-            return DATASET_UNREADABLE;
-        }
-        data_set->columns.push_back(std::move(column));
-    }
-    const std::size_t width = header.size();
-    for (std::size_t r = 1; r < rows.rows.size(); ++r) {
-        std::vector<std::string>& row = rows.rows[r];
-        if (row.size() == 1 && row[0].empty() && width > 1) continue;  // a blank line
-        if (row.size() != width) return DATASET_UNREADABLE;
-        for (std::size_t c = 0; c < width; ++c) data_set->columns[c].texts.push_back(std::move(row[c]));
-    }
-    data_set->rows = static_cast<std::int64_t>(data_set->columns.empty() ? 0 : data_set->columns[0].texts.size());
-    for (Column& column : data_set->columns) {
-        column.numbers.resize(column.texts.size());
-        for (std::size_t i = 0; i < column.texts.size() && column.numeric; ++i) {
-            column.numeric = numeric_cell(column.texts[i], &column.numbers[i]);
-        }
-        if (!column.numeric) {
-            column.numbers.clear();
-            for (const std::string& cell : column.texts) column.width = std::max<int>(column.width, static_cast<int>(cell.size()));
-        }
-    }
-    return 0;
 }
 
 bool read_file(const std::filesystem::path& path, std::string* text) {
@@ -292,6 +110,8 @@ const char* host_status_text(int status) {
 
 bool valid_libref_name(std::string_view name) { return valid_name(name, DATASET_LIBREF_MAX); }
 bool valid_member_name(std::string_view name) { return valid_name(name, DATASET_MEMBER_MAX); }
+// A variable name follows the rule of member names.
+bool valid_variable_name(std::string_view name) { return valid_name(name, DATASET_MEMBER_MAX); }
 
 void DataSetStore::put_work_member(std::string_view member, std::string csv) {
     work_[upper(member)] = std::move(csv);
@@ -303,11 +123,67 @@ void DataSetStore::remove_work_member(std::string_view member) {
     parsed_.erase("WORK." + upper(member));
 }
 
+int DataSetStore::locate(std::string_view libref, std::string_view member, MemberPlace* place) const {
+    const std::string ref = upper(libref);
+    place->member = upper(member);
+    if ((!ref.empty() && !valid_libref_name(ref)) || !valid_member_name(place->member)) return DATASET_BAD_NAME;
+    place->work = ref.empty() || ref == "WORK";
+    place->name = (place->work ? std::string("WORK") : ref) + "." + place->member;
+    place->path.clear();
+    if (place->work) return 0;
+    auto it = libraries_.find(ref);
+    if (it == libraries_.end()) return DATASET_NO_LIBRARY;
+    std::string file = place->member;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    place->path = std::filesystem::path(it->second) / (file + ".csv");
+    return 0;
+}
+
+int DataSetStore::content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content) {
+    // A member is parsed once and shared until it changes: a WORK member until it is
+    // replaced, a file while its size and modification time stay the same.
+    std::string stamp = "work";
+    if (place.work) {
+        if (work_.find(place.member) == work_.end()) return DATASET_NOT_FOUND;
+    } else {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(place.path, error)) return DATASET_NOT_FOUND;
+        const auto size = std::filesystem::file_size(place.path, error);
+        const auto time = std::filesystem::last_write_time(place.path, error);
+        if (error) return DATASET_NOT_FOUND;
+        stamp = place.path.string() + "|" + std::to_string(size) + "|" +
+                std::to_string(time.time_since_epoch().count());
+    }
+    if (auto cached = parsed_.find(place.name); cached != parsed_.end() && cached->second.first == stamp) {
+        *content = cached->second.second;
+        return 0;
+    }
+    std::string text;
+    if (place.work) {
+        text = work_.at(place.member);
+    } else if (!read_file(place.path, &text)) {
+        return DATASET_NOT_FOUND;
+    }
+    auto parsed = std::make_shared<CsvMember>();
+    if (const int status = read_csv_member(text, parsed.get()); status != 0) return status;
+    parsed_[place.name] = {stamp, parsed};
+    *content = std::move(parsed);
+    return 0;
+}
+
 std::vector<std::string> DataSetStore::open_names() const {
     std::vector<std::string> names;
     for (void* open : open_) names.push_back(static_cast<OpenDataSet*>(open)->name);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void DataSetStore::list_live(std::vector<LiveResource>& out) const {
+    for (const std::string& name : open_names()) out.push_back({"data sets", name + " open", false});
+}
+
+void DataSetStore::list_leaks(std::vector<std::string>& out) const {
+    for (const std::string& name : open_names()) out.push_back("data set " + name + " left open");
 }
 
 // The services, with access to the store's accounting.
@@ -358,7 +234,7 @@ struct DataSetServices {
         data_set->position = target;
         const auto index = static_cast<std::size_t>(target - 1);
         for (std::size_t c = 0; c < data_set->content->columns.size(); ++c) {
-            const Column& column = data_set->content->columns[c];
+            const CsvColumn& column = data_set->content->columns[c];
             data_set->row_image[c] = column.numeric ? column.numbers[index] : MISSING;
         }
         reader->row = data_set->row_image.data();
@@ -368,51 +244,18 @@ struct DataSetServices {
     static int dataset_open(void** handle, void* name_record, ...) {
         if (handle == nullptr || name_record == nullptr) return DATASET_BAD_ARGUMENT;
         *handle = nullptr;
-        const auto* interval_record = static_cast<const DataSetOpenSpec*>(name_record);
-        const std::string libref = upper(trimmed(interval_record->libref, sizeof interval_record->libref));
-        if (interval_record->member_length < 1 || interval_record->member_length > DATASET_MEMBER_MAX) return DATASET_BAD_NAME;
-        const std::string member = upper(std::string(interval_record->member, static_cast<std::size_t>(interval_record->member_length)));
-        if ((!libref.empty() && !valid_libref_name(libref)) || !valid_member_name(member)) return DATASET_BAD_NAME;
+        const auto* spec = static_cast<const DataSetOpenSpec*>(name_record);
+        if (spec->member_length < 1 || spec->member_length > DATASET_MEMBER_MAX) return DATASET_BAD_NAME;
         DataSetStore& s = store();
-        const bool work = libref.empty() || libref == "WORK";
-        const std::string name = (work ? std::string("WORK") : libref) + "." + member;
-        // A member is parsed once and shared until it changes: a WORK member until it is
-        // replaced, a file while its size and modification time stay the same.
-        std::string stamp = "work";
-        std::filesystem::path path;
-        if (work) {
-            if (s.work_.find(member) == s.work_.end()) return DATASET_NOT_FOUND;
-        } else {
-            auto it = host().libraries().find(libref);
-            if (it == host().libraries().end()) return DATASET_NO_LIBRARY;
-            std::string file = member;
-            for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            path = std::filesystem::path(it->second) / (file + ".csv");
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(path, error)) return DATASET_NOT_FOUND;
-            const auto size = std::filesystem::file_size(path, error);
-            const auto time = std::filesystem::last_write_time(path, error);
-            if (error) return DATASET_NOT_FOUND;
-            stamp = path.string() + "|" + std::to_string(size) + "|" +
-                    std::to_string(time.time_since_epoch().count());
+        DataSetStore::MemberPlace place;
+        const std::string_view member(spec->member, static_cast<std::size_t>(spec->member_length));
+        if (const int status = s.locate(trimmed(spec->libref, sizeof spec->libref), member, &place); status != 0) {
+            return status;
         }
-        std::shared_ptr<const Member> content;
-        if (auto cached = s.parsed_.find(name); cached != s.parsed_.end() && cached->second.first == stamp) {
-            content = std::static_pointer_cast<const Member>(cached->second.second);
-        } else {
-            std::string text;
-            if (work) {
-                text = s.work_.at(member);
-            } else if (!read_file(path, &text)) {
-                return DATASET_NOT_FOUND;
-            }
-            auto parsed = std::make_shared<Member>();
-            if (const int status = read_members_csv(text, parsed.get()); status != 0) return status;
-            content = parsed;
-            s.parsed_[name] = {stamp, parsed};
-        }
+        std::shared_ptr<const CsvMember> content;
+        if (const int status = s.content(place, &content); status != 0) return status;
         auto data_set = std::make_unique<OpenDataSet>();
-        data_set->name = name;
+        data_set->name = place.name;
         data_set->content = std::move(content);
         data_set->row_image.assign(data_set->content->columns.size(), MISSING);
         static constexpr DataSetOperations kOperations{&read_row, nullptr, nullptr, nullptr};
@@ -462,7 +305,7 @@ struct DataSetServices {
         return DATASET_NO_VARIABLE;
     }
 
-    static const Column* column_of(OpenDataSet* data_set, int number) {
+    static const CsvColumn* column_of(OpenDataSet* data_set, int number) {
         if (number < 1 || static_cast<std::size_t>(number) > data_set->content->columns.size()) return nullptr;
         return &data_set->content->columns[static_cast<std::size_t>(number - 1)];
     }
@@ -470,7 +313,7 @@ struct DataSetServices {
     static int variable_info(void* handle, int number, void* info) {
         OpenDataSet* data_set = open_data_set(handle, "variable information");
         if (data_set == nullptr) return DATASET_NOT_OPEN;
-        const Column* column = column_of(data_set, number);
+        const CsvColumn* column = column_of(data_set, number);
         if (column == nullptr || info == nullptr) return DATASET_NO_VARIABLE;
         VariableDescriptor descriptor{};
         descriptor.format_width = column->format_width;
@@ -529,7 +372,7 @@ struct DataSetServices {
     }
 
     // Copies one variable of the row in hand into a buffer of `length` bytes.
-    static void copy_value(const OpenDataSet& data_set, const Column& column, void* buffer, int length) {
+    static void copy_value(const OpenDataSet& data_set, const CsvColumn& column, void* buffer, int length) {
         const auto index = static_cast<std::size_t>(data_set.position - 1);
         if (column.numeric) {
             if (length == 8) std::memcpy(buffer, &column.numbers[index], 8);
@@ -559,7 +402,7 @@ struct DataSetServices {
     static int read_value(void* handle, int number, void* buffer) {
         OpenDataSet* data_set = open_data_set(handle, "read value");
         if (data_set == nullptr) return DATASET_NOT_OPEN;
-        const Column* column = column_of(data_set, number);
+        const CsvColumn* column = column_of(data_set, number);
         if (column == nullptr || buffer == nullptr) return DATASET_NO_VARIABLE;
         if (!has_row(*data_set)) return DATASET_END_OF_ROWS;
         copy_value(*data_set, *column, buffer, column->numeric ? 8 : column->width);

@@ -6,12 +6,8 @@
 // other name fails to open, so a name never becomes a path. A member of a folder is the
 // CSV file named after the member in lower case with the extension ".csv".
 //
-// Members. RFC 4180 CSV in UTF-8 with a header row, read with the CSV library. A header
-// cell may name a display format after a colon ("BEGIN:DATE9."). A column is numeric
-// when every cell is a number, empty, ".", a special missing value (".A" to ".Z", "._"),
-// an ISO date ("2021-12-25", read as its day number) or an ISO datetime
-// ("2021-12-25T10:00:00", read as seconds); otherwise it is character, as wide as its
-// longest cell.
+// Members. RFC 4180 CSV in UTF-8 with a header row, read into typed columns by
+// csv_members.h. A member is parsed once and shared by its opens until it changes.
 //
 // Reading. host_dataset_open gives a DataSetView whose read operation (slot 0) takes a
 // DataSetReader: request READ_NEXT, READ_LAST or READ_NUMBERED (row_number) positions the
@@ -21,12 +17,13 @@
 // character variable fills its buffer blank-padded. host_dataset_set_mode rewinds.
 // host_put_view_status answers the status it is given, journalling failures (negative).
 //
-// Accounting. Every open and close is counted; a data set left open shows in
-// Host::leaks. Read failures can be injected (fail_read), and the observation count a data
+// Accounting. Every open and close is counted; the store is a kind of resource, so that a
+// data set left open shows in Host::leaks and to the allocation-failure sweep. Read failures can be injected (fail_read), and the observation count a data
 // set reports can be set (set_observation_count) to reach counts no file holds.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,9 +31,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/resources.h"
+
 namespace refhost {
 
 class Host;
+struct CsvMember;
 
 // Statuses of the data-set services (negative: failures).
 inline constexpr int DATASET_BAD_NAME = static_cast<int>(0x80008101u);
@@ -54,16 +54,34 @@ inline constexpr int DATASET_END_OF_ROWS = 0x801;
 // found"), or null for a status it does not know.
 const char* host_status_text(int status);
 
-// Whether a text is a valid libref or member (any case).
+// Whether a text is a valid libref, member or variable name (any case).
 bool valid_libref_name(std::string_view name);
 bool valid_member_name(std::string_view name);
+bool valid_variable_name(std::string_view name);
 
-class DataSetStore {
+class DataSetStore final : public ResourceKind {
 public:
     DataSetStore() = default;
-    ~DataSetStore();
+    ~DataSetStore() override;
     DataSetStore(const DataSetStore&) = delete;
     DataSetStore& operator=(const DataSetStore&) = delete;
+
+    // Libraries: upper-case libref to folder (WORK and the blank libref are memory).
+    std::map<std::string, std::string>& libraries() { return libraries_; }
+
+    // Where a member lives: in memory (WORK) or as a CSV file in a library's folder.
+    struct MemberPlace {
+        std::string name;             // LIBREF.MEMBER, upper case; WORK for memory
+        std::string member;           // MEMBER, upper case
+        bool work = false;
+        std::filesystem::path path;   // the member's file; empty for WORK
+    };
+    // Places a libref (empty for WORK) and a member, in any case: 0, DATASET_BAD_NAME or
+    // DATASET_NO_LIBRARY. Whether the member exists is not asked.
+    int locate(std::string_view libref, std::string_view member, MemberPlace* place) const;
+    // The member's parsed content, shared with every open of it until the member changes:
+    // 0, DATASET_NOT_FOUND or DATASET_UNREADABLE.
+    int content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content);
 
     // A WORK member held in memory as CSV text; replaces one of the same name.
     void put_work_member(std::string_view member, std::string csv);
@@ -87,12 +105,16 @@ public:
         observation_counts_[libref + "." + member] = count;
     }
 
+    void list_live(std::vector<LiveResource>& out) const override;
+    void list_leaks(std::vector<std::string>& out) const override;
+
 private:
     friend struct DataSetServices;
+    std::map<std::string, std::string> libraries_;
     std::map<std::string, std::string> work_;   // upper-case member -> CSV text
     std::map<std::string, std::int64_t> observation_counts_;
     // Parsed members by LIBREF.MEMBER, with the stamp of the content they were parsed from.
-    std::map<std::string, std::pair<std::string, std::shared_ptr<const void>>> parsed_;
+    std::map<std::string, std::pair<std::string, std::shared_ptr<const CsvMember>>> parsed_;
     std::set<void*> open_;                      // open data sets (OpenDataSet*)
     std::int64_t opened_ = 0;
     std::int64_t closed_ = 0;

@@ -9,7 +9,7 @@
 #include "frame/dataset_records.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "frame/int_math.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/host_calendar.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "host/host.h"
 #include "host/messages.h"
+#include "host/service_support.h"
 
 namespace refhost {
 
@@ -72,11 +73,22 @@ struct CharacterDatabase {
     char name[16] = "hxnlsudb";
 };
 
-struct EnvironmentState {
+// The environment's objects. Its open journals are a kind of resource: a call must close
+// what it opens.
+struct EnvironmentState final : ResourceKind {
+    explicit EnvironmentState(Host& owner) : host(&owner) {}
+
+    Host* host;
     std::unique_ptr<Nls> nls;
     std::unique_ptr<CharacterDatabase> character_database;
     std::unique_ptr<FormatExtensionObject> format_extension;
     std::unordered_map<Journal*, std::unique_ptr<Journal>> journals;  // open journals
+
+    void list_live(std::vector<LiveResource>& out) const override {
+        if (const std::int64_t open = host->environment().counters.open_journals(); open != 0) {
+            out.push_back({"environment", std::to_string(open) + " open journals", false});
+        }
+    }
 };
 
 Host::Environment& environment_of(HostEnvironment* self) {
@@ -85,10 +97,6 @@ Host::Environment& environment_of(HostEnvironment* self) {
 
 EnvironmentState& state_of(Host& host) {
     return *static_cast<EnvironmentState*>(host.environment().state.get());
-}
-
-void fault(Host& host, std::string text) {
-    host.record({EntryKind::Fault, 0, 0, {}, std::move(text)});
 }
 
 // ---- Journals --------------------------------------------------------------------------
@@ -422,9 +430,10 @@ std::uint32_t class_bits_of_code_point(std::uint32_t code_point) {
 }
 
 void install_environment(Host& host) {
-    auto state = std::make_shared<EnvironmentState>();
+    auto state = std::make_shared<EnvironmentState>(host);
     Host::Environment& environment = host.environment();
     environment.state = state;
+    host.add_resource_kind(state.get());
     environment.ops.open_journal = &environment_open_journal;
     environment.ops.load_extension = &environment_load_extension;
     if (host.settings().with_nls) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

@@ -244,81 +244,64 @@ std::vector<Allocator*> Host::allocators() {
     return {registration_.get(), scratch_.get(), catalogue_.get(), task_.get()};
 }
 
-std::int64_t Host::live_call_blocks() const {
-    return static_cast<std::int64_t>(scratch_->live.size() + task_->live.size() +
-                                     option_texts_.size() +
-                                     static_cast<std::size_t>(data_sets_->open_count()));
-}
+// The blocks of the host's four allocators and its pools. A call's own blocks are those of
+// the scratch and task allocators; registration records and the custom-interval catalogue
+// live as long as the task. Pools outlive no call, which the loader checks itself.
+class Host::MemoryResources final : public ResourceKind {
+public:
+    explicit MemoryResources(const Host& host) : host_(host) {}
 
-char* Host::hold_option_text(const std::string& name, const std::string& value) {
-    auto text = std::make_unique<char[]>(value.size() + 1);
-    std::memcpy(text.get(), value.data(), value.size());
-    text[value.size()] = '\0';
-    char* block = text.get();
-    option_texts_.emplace(block, HeldText{name, std::move(text), value.size()});
-    return block;
-}
+    void list_live(std::vector<LiveResource>& out) const override {
+        for (const Allocator* allocator : {host_.registration_.get(), host_.scratch_.get(),
+                                           host_.catalogue_.get(), host_.task_.get()}) {
+            const bool task_lifetime = !call_scoped(allocator);
+            for (const auto& [block, info] : allocator->live) {
+                char what[96];
+                std::snprintf(what, sizeof what, "%lld bytes at %p, flags 0x%x",
+                              static_cast<long long>(info.size), block, info.flags);
+                out.push_back({allocator->name, what, task_lifetime});
+            }
+        }
+        for (const auto& [id, pool] : host_.pools_) {
+            char what[96];
+            std::snprintf(what, sizeof what, "pool at %p with %zu blocks", static_cast<const void*>(id),
+                          pool->live.size());
+            out.push_back({pool->name, what, false});
+        }
+    }
 
-bool Host::release_option_text(void* block) {
-    return option_texts_.erase(block) != 0;
-}
+    void list_leaks(std::vector<std::string>& out) const override {
+        for (const Allocator* allocator : {host_.scratch_.get(), host_.task_.get()}) {
+            for (const auto& [block, info] : allocator->live) {
+                char flags[16];
+                std::snprintf(flags, sizeof flags, "0x%x", info.flags);
+                out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
+            }
+        }
+    }
+
+private:
+    bool call_scoped(const Allocator* allocator) const {
+        return allocator == host_.scratch_.get() || allocator == host_.task_.get();
+    }
+
+    const Host& host_;
+};
 
 std::vector<std::string> Host::leaks() const {
     std::vector<std::string> out;
-    for (const Allocator* allocator : {scratch_.get(), task_.get()}) {
-        for (const auto& [block, info] : allocator->live) {
-            char flags[16];
-            std::snprintf(flags, sizeof flags, "0x%x", info.flags);
-            out.push_back(allocator->name + ": " + std::to_string(info.size) + " bytes, flags " + flags);
-        }
-    }
-    for (const auto& [block, held] : option_texts_) {
-        out.push_back("option text " + held.name + ": " + std::to_string(held.size) + " bytes");
-    }
-    for (const std::string& name : data_sets_->open_names()) out.push_back("data set " + name + " left open");
+    for (const ResourceKind* kind : resource_kinds_) kind->list_leaks(out);
     return out;
 }
 
-std::vector<Host::LiveResource> Host::live_resources() const {
+std::vector<LiveResource> Host::live_resources() const {
     std::vector<LiveResource> out;
-    for (const Allocator* allocator : {registration_.get(), scratch_.get(), catalogue_.get(), task_.get()}) {
-        const bool task_lifetime = allocator == registration_.get() || allocator == catalogue_.get();
-        for (const auto& [block, info] : allocator->live) {
-            char what[96];
-            std::snprintf(what, sizeof what, "%lld bytes at %p, flags 0x%x",
-                          static_cast<long long>(info.size), block, info.flags);
-            out.push_back({allocator->name, what, task_lifetime});
-        }
-    }
-    for (const auto& [id, pool] : pools_) {
-        char what[96];
-        std::snprintf(what, sizeof what, "pool at %p with %zu blocks", static_cast<const void*>(id),
-                      pool->live.size());
-        out.push_back({pool->name, what, false});
-    }
-    if (const std::int64_t journals = environment_->counters.open_journals(); journals != 0) {
-        out.push_back({"environment", std::to_string(journals) + " open journals", false});
-    }
-    for (const auto& [block, held] : option_texts_) {
-        char what[96];
-        std::snprintf(what, sizeof what, "%s, %zu bytes at %p", held.name.c_str(), held.size, block);
-        out.push_back({"option text", what, false});
-    }
-    for (const std::string& name : data_sets_->open_names()) out.push_back({"data sets", name + " open", false});
-    if (!option_copies_.empty()) {
-        out.push_back({"options", std::to_string(option_copies_.size()) + " option texts handed out", false});
-    }
-    // The task's slots and memory objects may serve the whole task (the custom-interval
-    // catalogue keeps both).
-    for (const auto& [id, slot] : task_services_->slots) {
-        out.push_back({"slots", "slot " + std::to_string(id) + " '" + slot.name + "'", true});
-    }
-    if (const std::int64_t objects = task_services_->live_memory_objects(); objects != 0) {
-        out.push_back({"memory objects", std::to_string(objects) + " live", true});
-    }
+    for (const ResourceKind* kind : resource_kinds_) kind->list_live(out);
     std::sort(out.begin(), out.end());
     return out;
 }
+
+std::map<std::string, std::string>& Host::libraries() { return data_sets_->libraries(); }
 
 // ---- Host ----------------------------------------------------------------------------
 
@@ -339,6 +322,12 @@ Host::Host(HostSettings settings)
     scratch_ = make_allocator("scratch allocator");
     catalogue_ = make_allocator("catalogue allocator");
     task_ = make_allocator("task allocator");
+    memory_resources_ = std::make_unique<MemoryResources>(*this);
+    // The environment's journals register when install_environment makes them.
+    add_resource_kind(memory_resources_.get());
+    add_resource_kind(&options_);
+    add_resource_kind(data_sets_.get());
+    add_resource_kind(task_services_.get());
 
     context_->allocator = &task_->ops;
     task_record_->context = context_.get();
@@ -382,13 +371,6 @@ bool Host::service_fails(const std::string& name, int* status) const {
     if (it == service_failures_.end()) return false;
     if (status != nullptr) *status = it->second;
     return true;
-}
-
-char* Host::option_copy(const std::string& value) {
-    auto copy = std::make_unique<char[]>(value.size() + 1);
-    std::memcpy(copy.get(), value.c_str(), value.size() + 1);
-    option_copies_.push_back(std::move(copy));
-    return option_copies_.back().get();
 }
 
 Host::~Host() {

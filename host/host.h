@@ -15,6 +15,8 @@
 
 #include "frame/host_block.h"
 #include "host/live_blocks.h"
+#include "host/options.h"
+#include "host/resources.h"
 
 namespace refhost {
 
@@ -187,12 +189,13 @@ public:
     Allocator& catalogue_allocator() { return *catalogue_; }
     Allocator& task_allocator() { return *task_; }
     std::vector<Allocator*> allocators();
-    // Blocks still live in the scratch and task allocators (a call's own blocks) and
-    // option texts not yet given back.
-    std::int64_t live_call_blocks() const;
-    // One line per such block ("scratch allocator: 64 bytes, flags 0x2006", "option text
-    // EVENTDS: 12 bytes"); empty when a call left nothing behind.
+    // What a call left behind that it must not: blocks still live in the scratch and task
+    // allocators (a call's own blocks), option texts not yet given back, data sets left
+    // open, and whatever else a resource kind lists as a leak; one line each ("scratch
+    // allocator: 64 bytes, flags 0x2006", "option text EVENTDS: 12 bytes"). Empty when a
+    // call left nothing behind.
     std::vector<std::string> leaks() const;
+    std::int64_t live_call_blocks() const { return static_cast<std::int64_t>(leaks().size()); }
 
     // Memory pools (pools.cpp). A pool is an accounted allocator of its own; the modules
     // see it as a MemoryPool. Pool creation counts as an allocation for fault injection.
@@ -238,28 +241,24 @@ public:
     void restore(const Trace& trace);
 
     // Everything live in the host that an operation can leave behind: each allocator's
-    // blocks, open journals, and whatever else a service hands out. Each kind of resource
-    // lists itself here, so that the allocation-failure sweep sees it.
-    struct LiveResource {
-        std::string owner;           // "scratch allocator", "environment" ...
-        std::string what;            // one block or one count, with its identity
-        bool task_lifetime = false;  // may outlive a call (registration records ...)
-        auto operator<=>(const LiveResource&) const = default;
-    };
+    // blocks and pools, open journals, and whatever else a service hands out, sorted. Each
+    // kind of resource lists itself (resources.h), so that the allocation-failure sweep
+    // sees it.
+    using LiveResource = refhost::LiveResource;
     std::vector<LiveResource> live_resources() const;
+    // Registers a kind of resource for leaks() and live_resources(); the kind lives as long
+    // as the host. Kinds are asked in the order they registered.
+    void add_resource_kind(const ResourceKind* kind) { resource_kinds_.push_back(kind); }
 
-    // Host options, set by the host's user. The two-digit-year cutoff is one setting.
-    std::map<std::string, std::string>& options() { return options_; }
-    // Option texts handed out by host_get_option_text: the task holds each one (a copy of
-    // the value, NUL-terminated) until host_context_free gives it back.
-    char* hold_option_text(const std::string& name, const std::string& value);
-    bool release_option_text(void* block);
-    std::int64_t outstanding_option_texts() const {
-        return static_cast<std::int64_t>(option_texts_.size());
-    }
-    std::optional<int>& year_cutoff() { return year_cutoff_; }
-    // Data-set libraries: upper-case libref to folder (WORK and the blank libref are memory).
-    std::map<std::string, std::string>& libraries() { return libraries_; }
+    // Host options (options.h), and the shorthands the host's users set them with.
+    OptionStore& option_store() { return options_; }
+    std::map<std::string, std::string>& options() { return options_.values(); }
+    std::optional<int>& year_cutoff() { return options_.year_cutoff(); }
+    std::int64_t outstanding_option_texts() const { return options_.outstanding_texts(); }
+    void release_option_copies() { options_.release_copies(); }
+    // Data-set libraries: upper-case libref to folder (WORK and the blank libref are
+    // memory); kept by the data sets.
+    std::map<std::string, std::string>& libraries();
 
     // Data sets (datasets.h).
     DataSetStore& data_sets() { return *data_sets_; }
@@ -276,11 +275,6 @@ public:
     void clear_service_failures() { service_failures_.clear(); }
     // Whether the named service is switched to fail; its status into *status.
     bool service_fails(const std::string& name, int* status = nullptr) const;
-
-    // A fresh writable copy of an option's text for one request (host_get_option_value);
-    // the copies live until release_option_copies, which the runtime calls after a call.
-    char* option_copy(const std::string& value);
-    void release_option_copies() { option_copies_.clear(); }
 
     // Destroy callbacks registered by modules; run at task teardown.
     void add_teardown(void (*function)(void*), void* object);
@@ -313,19 +307,13 @@ private:
     std::int64_t failed_alloc_size_ = 0;
     std::int64_t allocation_requests_ = 0;
     std::optional<InjectedFailure> injected_failure_;
-    std::map<std::string, std::string> options_;
-    struct HeldText {
-        std::string name;
-        std::unique_ptr<char[]> text;
-        std::size_t size;
-    };
-    std::map<void*, HeldText> option_texts_;
-    std::optional<int> year_cutoff_;
-    std::map<std::string, std::string> libraries_;
+    std::vector<const ResourceKind*> resource_kinds_;
+    class MemoryResources;
+    std::unique_ptr<MemoryResources> memory_resources_;  // the allocators' blocks and the pools
+    OptionStore options_;
     std::vector<std::pair<void (*)(void*), void*>> teardown_;
     std::unordered_map<MemoryPool*, std::unique_ptr<Allocator>> pools_;
     std::map<std::string, int> service_failures_;
-    std::vector<std::unique_ptr<char[]>> option_copies_;
     std::unique_ptr<DataSetStore> data_sets_;
     std::unique_ptr<TaskServices> task_services_;
     std::unique_ptr<CustomIntervalHost> custom_intervals_;

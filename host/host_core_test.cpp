@@ -2,7 +2,7 @@
 
 #include "frame/host_services.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/messages.h"
 
 #include <cstring>

@@ -10,6 +10,7 @@
 
 #include "frame/host_services.h"
 #include "host/host.h"
+#include "host/service_support.h"
 
 namespace refhost {
 
@@ -149,8 +150,6 @@ const Catalogue& catalogue() {
     static const Catalogue instance;
     return instance;
 }
-
-Host& host() { return Host::serving(); }
 
 constexpr std::int64_t kMaxInsertLength = 32767;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/host_services.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/messages.h"
 
 namespace {

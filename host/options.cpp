@@ -1,14 +1,15 @@
-// Host options served to the modules: options by number, option texts by name and the
-// environment's options by UTF-16 name. The two-digit-year cutoff is one setting
-// (Host::year_cutoff) served both as option number 4443 and as the named option
-// HX_NAME_YEARCUTOFF; unset, both answer absent. An option text (EVENTDS ...) is the value
-// the user set, held by the task until host_context_free gives it back.
+// Host options served to the modules (options.h): options by number, option texts by name
+// and the environment's options by UTF-16 name.
+#include "host/options.h"
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "frame/host_services.h"
 #include "host/host.h"
+#include "host/service_support.h"
 
 namespace refhost {
 
@@ -20,8 +21,8 @@ constexpr int OPTION_ABSENT = -1;
 int get_option_number(int option_id, int, int* value, int* length, TaskContext*) {
     Host* host = Host::current();
     if (host == nullptr || value == nullptr) return OPTION_ABSENT;
-    if (option_id == OPTION_YEAR_CUTOFF && host->year_cutoff().has_value()) {
-        *value = *host->year_cutoff();
+    if (option_id == OPTION_YEAR_CUTOFF && host->option_store().year_cutoff().has_value()) {
+        *value = *host->option_store().year_cutoff();
         if (length != nullptr) *length = static_cast<int>(sizeof(int));
         return 0;
     }
@@ -31,8 +32,6 @@ int get_option_number(int option_id, int, int* value, int* length, TaskContext*)
 // Answer of host_get_option_text for a value longer than the caller's capacity: the
 // value is refused whole, never cut.
 constexpr int OPTION_TEXT_TOO_LONG = -2;
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Option names match without regard to the case of ASCII letters; compared in place, so
 // that a read builds no string.
@@ -48,7 +47,7 @@ bool same_name(std::string_view a, std::string_view b) {
 // "_HXECINTC_" is the host's own and never comes from the user's options.
 const std::string* user_option(Host& host, std::string_view name) {
     if (same_name(name, "_HXECINTC_")) return nullptr;
-    for (const auto& [option, value] : host.options()) {
+    for (const auto& [option, value] : host.option_store().values()) {
         if (same_name(option, name)) return &value;
     }
     return nullptr;
@@ -65,15 +64,14 @@ int get_option_text(const char* name, int name_length, int, int, int capacity, c
     const std::string* text = user_option(*host, asked);
     if (text == nullptr) return OPTION_ABSENT;
     // The name as the host keeps it for its journal and its held texts: upper case.
-    std::string wanted(asked);
-    for (char& c : wanted) c = ascii_upper(c);
+    const std::string wanted = upper(asked);
     if (static_cast<std::int64_t>(text->size()) > capacity) {
         host->record({EntryKind::Log, 0, 0, {},
                       "option " + wanted + " is longer than the " + std::to_string(capacity) +
                           " characters asked for and is not handed out"});
         return OPTION_TEXT_TOO_LONG;
     }
-    *value = host->hold_option_text(wanted, *text);
+    *value = host->option_store().hold_text(wanted, *text);
     *length = static_cast<int>(text->size());
     return 0;
 }
@@ -81,7 +79,7 @@ int get_option_text(const char* name, int name_length, int, int, int capacity, c
 void context_free(TaskContext*, void* block) {
     Host* host = Host::current();
     if (host == nullptr) return;
-    if (!host->release_option_text(block)) {
+    if (!host->option_store().release_text(block)) {
         host->record({EntryKind::Fault, 0, 0, {},
                       "host_context_free of a block the task does not hold"});
     }
@@ -120,10 +118,45 @@ char* get_option_value(const char* name, char*) {
     Host* host = Host::current();
     if (host == nullptr || name == nullptr) return nullptr;
     const std::string* value = user_option(*host, name);
-    return value != nullptr ? host->option_copy(*value) : nullptr;
+    return value != nullptr ? host->option_store().copy(*value) : nullptr;
 }
 
 }  // namespace
+
+char* OptionStore::hold_text(const std::string& name, const std::string& value) {
+    auto text = std::make_unique<char[]>(value.size() + 1);
+    std::memcpy(text.get(), value.data(), value.size());
+    text[value.size()] = '\0';
+    char* block = text.get();
+    texts_.emplace(block, HeldText{name, std::move(text), value.size()});
+    return block;
+}
+
+bool OptionStore::release_text(void* block) { return texts_.erase(block) != 0; }
+
+char* OptionStore::copy(const std::string& value) {
+    auto copy = std::make_unique<char[]>(value.size() + 1);
+    std::memcpy(copy.get(), value.c_str(), value.size() + 1);
+    copies_.push_back(std::move(copy));
+    return copies_.back().get();
+}
+
+void OptionStore::list_live(std::vector<LiveResource>& out) const {
+    for (const auto& [block, held] : texts_) {
+        char what[96];
+        std::snprintf(what, sizeof what, "%s, %zu bytes at %p", held.name.c_str(), held.size, block);
+        out.push_back({"option text", what, false});
+    }
+    if (!copies_.empty()) {
+        out.push_back({"options", std::to_string(copies_.size()) + " option texts handed out", false});
+    }
+}
+
+void OptionStore::list_leaks(std::vector<std::string>& out) const {
+    for (const auto& [block, held] : texts_) {
+        out.push_back("option text " + held.name + ": " + std::to_string(held.size) + " bytes");
+    }
+}
 
 void install_option_services(ServiceTable& table) {
     HOST_INSTALL(table, host_get_option_number, get_option_number);
@@ -137,8 +170,8 @@ int environment_get_option(HostEnvironment* self, const char16_t* name, std::int
     if (self == nullptr) return 1;
     Host* host = reinterpret_cast<Host::Environment*>(self)->host;
     if (name_is(name, length, "HX_NAME_YEARCUTOFF")) {
-        if (value_type != OPTION_TYPE_INTEGER || !host->year_cutoff().has_value()) return 1;
-        return store_integer(*host->year_cutoff(), value, size) ? 0 : 1;
+        if (value_type != OPTION_TYPE_INTEGER || !host->option_store().year_cutoff().has_value()) return 1;
+        return store_integer(*host->option_store().year_cutoff(), value, size) ? 0 : 1;
     }
     // The custom-interval catalogue's extension object, set by the host itself.
     if (name_is(name, length, "_HXECINTC_")) {

@@ -10,12 +10,11 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/service_support.h"
 
 namespace refhost {
 
 namespace {
-
-Host& host() { return Host::serving(); }
 
 // Size of the host's own pool record, reported when creating a pool fails.
 constexpr std::int64_t POOL_RECORD_SIZE = 1024;
@@ -28,11 +27,11 @@ MemoryPool* svc_pool_create(int, int, int) { return host().create_pool("memory p
 int svc_subpool_create(MemoryPool** pool, int, int, int, TaskContext* context) {
     Host& h = host();
     if (pool == nullptr) {
-        h.record({EntryKind::Fault, 0, 0, {}, "host_subpool_create without a place for the pool"});
+        fault(h, "host_subpool_create without a place for the pool");
         return SUBPOOL_FAILED;
     }
     if (context != h.task_context()) {
-        h.record({EntryKind::Fault, 0, 0, {}, "host_subpool_create with another task context"});
+        fault(h, "host_subpool_create with another task context");
     }
     *pool = h.create_pool("sub-pool");
     return *pool == nullptr ? SUBPOOL_FAILED : 0;

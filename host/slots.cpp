@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/service_support.h"
 #include "host/task_services.h"
 #include "interval/custom_interval_records.h"
 
@@ -15,22 +16,7 @@ namespace {
 
 constexpr int PAGE_SIZE = 256;
 
-Host& host() {
-    Host* current = Host::current();
-    if (current == nullptr) std::abort();
-    return *current;
-}
-
 TaskServices& services() { return host().task_services(); }
-
-void fault(const std::string& text) { host().record({EntryKind::Fault, 0, 0, {}, text}); }
-
-bool failing(const char* name, int* status) {
-    int switched = SLOT_FAILED;
-    if (!host().service_fails(name, &switched)) return false;
-    *status = switched < 0 ? switched : SLOT_FAILED;
-    return true;
-}
 
 void** slot_cell(TaskServices& s, int id) {
     const int page = id >> 16, index = id & 0xFFFF;
@@ -62,7 +48,7 @@ std::string key_text(const char* key, int length) {
 int make_destroy_callback(void* function, void** callback, TaskContext*, void* module) {
     int status = 0;
     if (callback != nullptr) *callback = nullptr;
-    if (failing("host_make_destroy_callback", &status)) return status;
+    if (failing("host_make_destroy_callback", SLOT_FAILED, &status)) return status;
     if (function == nullptr || callback == nullptr) return SLOT_FAILED;
     auto made = std::make_unique<DestroyCallback>();
     made->function = reinterpret_cast<void (*)(TaskContext*, int)>(function);
@@ -74,7 +60,7 @@ int make_destroy_callback(void* function, void** callback, TaskContext*, void* m
 
 int create_slot(TaskContext* context, int* slot_id, void* object, void* callback) {
     int status = 0;
-    if (failing("host_create_slot", &status)) return status;
+    if (failing("host_create_slot", SLOT_FAILED, &status)) return status;
     if (slot_id == nullptr) return SLOT_FAILED;
     TaskServices& s = services();
     const int id = allocate_slot(s, context);
@@ -86,7 +72,7 @@ int create_slot(TaskContext* context, int* slot_id, void* object, void* callback
 
 int name_slot(TaskContext*, int, const char* key, int key_length, int slot_id) {
     int status = 0;
-    if (failing("host_name_slot", &status)) return status;
+    if (failing("host_name_slot", SLOT_FAILED, &status)) return status;
     TaskServices& s = services();
     auto it = s.slots.find(slot_id);
     const std::string name = key_text(key, key_length);
@@ -97,7 +83,7 @@ int name_slot(TaskContext*, int, const char* key, int key_length, int slot_id) {
 
 int find_slot(TaskContext*, int, const char* key, int key_length, int* slot_id, void*) {
     int status = 0;
-    if (failing("host_find_slot", &status)) return status;
+    if (failing("host_find_slot", SLOT_FAILED, &status)) return status;
     if (slot_id == nullptr) return SLOT_FAILED;
     const int id = services().find(key_text(key, key_length));
     if (id == 0) return SLOT_NO_SUCH_SLOT;
@@ -107,7 +93,7 @@ int find_slot(TaskContext*, int, const char* key, int key_length, int* slot_id, 
 
 int set_slot_object(TaskContext*, int slot_id, void* object) {
     int status = 0;
-    if (failing("host_set_slot_object", &status)) return status;
+    if (failing("host_set_slot_object", SLOT_FAILED, &status)) return status;
     TaskServices& s = services();
     void** cell = s.slots.count(slot_id) != 0 ? slot_cell(s, slot_id) : nullptr;
     if (cell == nullptr || *cell != nullptr) return SLOT_FAILED;
@@ -130,7 +116,7 @@ void destroy_slot(TaskServices& s, TaskContext* context, int id) {
 
 int release_slot(TaskContext* context, int slot_id) {
     int status = 0;
-    if (failing("host_release_slot", &status)) return status;
+    if (failing("host_release_slot", SLOT_FAILED, &status)) return status;
     TaskServices& s = services();
     if (s.slots.count(slot_id) == 0) return SLOT_NO_SUCH_SLOT;
     destroy_slot(s, context, slot_id);
@@ -175,7 +161,7 @@ int memory_object_status(HostMemoryObject* self, int* status) {
 
 void* create_memory_object(void*, void*) {
     int status = 0;
-    if (failing("host_create_memory_object", &status)) return nullptr;
+    if (failing("host_create_memory_object", SLOT_FAILED, &status)) return nullptr;
     auto* object = new HostMemoryObjectState;
     object->record.release = &memory_object_release;
     object->record.validity = MEMORY_OBJECT_VALID;
@@ -193,7 +179,7 @@ int transcode(Transcoder* self, const void* source, std::int64_t length, void* t
     TaskServices& s = services();
     const bool to_utf16 = self == s.to_utf16.get();
     int status = 0;
-    if (failing(to_utf16 ? "transcoder_a" : "transcoder_b", &status)) return TRANSCODE_FAILED;
+    if (failing(to_utf16 ? "transcoder_a" : "transcoder_b", SLOT_FAILED, &status)) return TRANSCODE_FAILED;
     if (written == nullptr || length < 0 || length > INT32_MAX || capacity < 0 || capacity > INT32_MAX ||
         (source == nullptr && length > 0) || (target == nullptr && capacity > 0)) {
         return TRANSCODE_FAILED;
@@ -246,6 +232,15 @@ int TaskServices::find(const std::string& name) const {
         if (slot.name == name) return id;
     }
     return 0;
+}
+
+void TaskServices::list_live(std::vector<LiveResource>& out) const {
+    for (const auto& [id, slot] : slots) {
+        out.push_back({"slots", "slot " + std::to_string(id) + " '" + slot.name + "'", true});
+    }
+    if (const std::int64_t objects = live_memory_objects(); objects != 0) {
+        out.push_back({"memory objects", std::to_string(objects) + " live", true});
+    }
 }
 
 void set_memory_object_status(void* memory_object, int status) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/host_services.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/task_services.h"
 #include "interval/custom_interval_records.h"
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "frame/host_block.h"
+#include "host/resources.h"
 
 namespace refhost {
 
@@ -41,9 +42,11 @@ struct DestroyCallback {
 
 struct HostMemoryObjectState;
 
-struct TaskServices {
+// The task's slots and memory objects are a kind of resource that may serve the whole task
+// (the custom-interval catalogue keeps both).
+struct TaskServices final : ResourceKind {
     TaskServices();
-    ~TaskServices();
+    ~TaskServices() override;
 
     struct Slot {
         std::string name;
@@ -69,6 +72,8 @@ struct TaskServices {
     void* object(int id) const;
     // The slot named `name`, or 0.
     int find(const std::string& name) const;
+
+    void list_live(std::vector<LiveResource>& out) const override;
 };
 
 // Marks a memory object failed, so that its status operation answers `status`.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/arith_common.h"
 #include "interval/testing/arith_test_util.h"
 #include "interval/interval_arith.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
 #include "interval/custom_align.h"

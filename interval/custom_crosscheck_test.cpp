@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
 #include "interval/testing/arith_test_util.h"

@@ -9,7 +9,7 @@
 
 #include "frame/host_services.h"
 #include "frame/text.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/format_table.h"
 #include "interval/interval_names.h"
 

@@ -8,7 +8,7 @@
 
 #include "frame/calendar.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/testing/arith_test_util.h"
 #include "interval/testing/holiday_test_model.h"
 

@@ -13,7 +13,7 @@
 
 #include "frame/calendar.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/inference.h"
 #include "interval/inference_common.h"
 #include "interval/interval_arith.h"

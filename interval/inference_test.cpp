@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/testing/arith_test_util.h"
 #include "interval/inference.h"
 #include "interval/inference_common.h"

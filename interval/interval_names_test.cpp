@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
 #include "interval/testing/reference_name_grammar.h"
 #include "interval/wide_interval.h"

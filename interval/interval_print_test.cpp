@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/format_table.h"
 #include "interval/interval_names.h"
 

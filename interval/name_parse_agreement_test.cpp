@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 #include "interval/interval_kinds.h"
 #include "interval/interval_names.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/testing/arith_test_util.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "frame/host_services.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/testing/arith_test_util.h"
 #include "interval/interval_arith.h"
 

@@ -12,7 +12,7 @@
 
 #include "frame/calendar.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/custom_interval_ext.h"
 #include "interval/testing/arith_test_util.h"
 #include "interval/custom_interval_records.h"

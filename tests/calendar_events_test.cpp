@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/missing.h"
-#include "host/alloc_sweep.h"
+#include "host/testing/alloc_sweep.h"
 #include "host/loader.h"
 #include "interval/testing/holiday_test_model.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/missing.h"
-#include "host/alloc_sweep.h"
+#include "host/testing/alloc_sweep.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
 #include "host/loader.h"

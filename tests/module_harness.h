@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/alloc_sweep.h"
+#include "host/testing/alloc_sweep.h"
 #include "host/loader.h"
 
 namespace e2e {

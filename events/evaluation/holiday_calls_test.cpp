@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/holidays.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "frame/allocation.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 #include "interval/holidays.h"
 #include "interval/interval_names.h"

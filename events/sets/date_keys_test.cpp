@@ -15,7 +15,7 @@
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "frame/text.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "events/sets/date_keys.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
-#include "host/alloc_sweep.h"
-#include "host/bound_host.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

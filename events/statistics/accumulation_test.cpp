@@ -10,7 +10,7 @@
 #include "events/statistics/statistics_common.h"
 #include "events/testing/statistics_test_util.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "events/testing/statistics_test_util.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "events/testing/statistics_test_util.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
 
 namespace {

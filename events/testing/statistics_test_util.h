@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "frame/missing.h"
-#include "host/alloc_sweep.h"
-#include "host/bound_host.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/testing/bound_host.h"
 
 namespace statistics_test {
 

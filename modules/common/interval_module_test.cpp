@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "modules/common/season_indices.h"

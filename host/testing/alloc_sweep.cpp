@@ -1,4 +1,4 @@
-#include "host/alloc_sweep.h"
+#include "host/testing/alloc_sweep.h"
 
 #include <algorithm>
 #include <bit>
