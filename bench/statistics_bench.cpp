@@ -1,6 +1,6 @@
 // Speed of the series statistics: the median of a million doubles by the order-statistic
-// selection beside std::nth_element on the same data, accumulation into period cells,
-// group summaries and the time-ID spacing check.
+// selection beside std::nth_element on the same data, weighted ranks, accumulation into
+// period cells, group summaries and the time-ID spacing check.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,6 +73,26 @@ void BM_MedianNthElement(benchmark::State& state) {
     });
 }
 
+// Weighted ranks of a million values: the two ends with the quartiles and the median
+// between them, which the ends' scan hands to the selection over the whole array.
+void BM_WeightedSelect(benchmark::State& state) {
+    const std::vector<double> data = median_data(0);
+    std::vector<double> weights(MILLION);
+    std::mt19937_64 rng(5);
+    for (double& w : weights) w = static_cast<double>(1 + rng() % 8) / 4;
+    const double ranks[] = {0, MILLION / 4.0, MILLION / 2.0, 3 * MILLION / 4.0, MILLION - 1.0};
+    std::vector<double> work(MILLION), work_weights(MILLION);
+    double out[5], next[5];
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(data.begin(), data.end(), work.begin());
+        std::copy(weights.begin(), weights.end(), work_weights.begin());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(select_order_statistics(MILLION, work.data(), work_weights.data(),
+                                                         5, ranks, out, next, nullptr, 0, nullptr));
+    }
+}
+
 void BM_AccumulateByPeriod(benchmark::State& state) {
     refhost::BoundHost bound;
     constexpr std::int32_t series = 4;
@@ -125,6 +145,7 @@ void BM_CheckTimeIdSpacing(benchmark::State& state) {
 
 BENCHMARK(BM_MedianSelect)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_MedianNthElement)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_WeightedSelect)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_AccumulateByPeriod)
     ->Arg(STATISTIC_SUM)
     ->Arg(STATISTIC_STD)

@@ -706,6 +706,48 @@ TEST(WindowedShapes, DefinitionPulse) {
     }
 }
 
+// A ramp open on both sides is a line through the occurrence's cell whatever the member
+// and the pulse, even where they give no window or centre: here a datetime occurrence
+// (6 January 2020 10:00, cell 5 of a daily axis) that a WEEK pulse with a shift cannot
+// move.
+TEST(WindowedShapes, RampsOpenOnBothSidesNeedNoWindow) {
+    refhost::BoundHost bound;
+    const double occurrence = (kJan1_2020 + 5) * 86400.0 + 10 * 3600.0;
+    EventDefinition shifted_week = event(EVENT_TYPE_POINT, 1, 1, 1);
+    give_pulse(shifted_week, "WEEK");
+    shifted_week.resolved_shift = 1;
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        std::int32_t slope_before;
+        bool definition_pulse;   // else the member carries the pulse and the shift
+        const char* want;
+    };
+    const Case cases[] = {
+        {"RAMP, definition pulse", EVENT_TYPE_RAMP, G, true, "-60 -48 -36 -24 -12 0 12 24 36 48 60 72"},
+        {"TR, definition pulse", EVENT_TYPE_TR, G, true, "-60 -48 -36 -24 -12 0 12 24 36 48 60 72"},
+        {"RAMP trough, definition pulse", EVENT_TYPE_RAMP, D, true, "60 48 36 24 12 0 12 24 36 48 60 72"},
+        {"RAMP, member pulse", EVENT_TYPE_RAMP, G, false, "-60 -48 -36 -24 -12 0 12 24 36 48 60 72"},
+        {"TR trough, member pulse", EVENT_TYPE_TR, D, false, "60 48 36 24 12 0 12 24 36 48 60 72"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DayAxis day(12);
+        EventDefinition def = event(c.type, 12, 0, 0, c.slope_before, G);
+        const EventDefinition* member = nullptr;
+        if (c.definition_pulse) {
+            give_pulse(def, "WEEK");
+            def.resolved_shift = 1;
+        } else {
+            member = &shifted_week;
+        }
+        EXPECT_EQ(place_ramp_shape(&occurrence, TIMING_DATETIME, &def, member, &day.range,
+                                   day.cells.data()),
+                  0);
+        EXPECT_EQ(show(day.cells), c.want);
+    }
+}
+
 // An OBS pulse of k on a time axis counts in the axis interval taken k times, named as the
 // largest whole interval it makes: a shift of one moves the window by k axis periods.
 TEST(OccurrenceWindowIndexes, ObservationPulseScalesTheAxis) {

@@ -42,9 +42,12 @@ struct Occurrences {
     }
 };
 
-// Period starts of `interval` from ws while not after we.
+// Period starts of `interval` from ws while not after we. When the period holding ws
+// begins before the calendar (a yearly season near 1 January 1582), the starts begin with
+// the next period, the first inside the calendar.
 void period_starts(IntervalSpec interval, Occurrences* out) {
-    const double first = advance_interval_aligned(&interval, out->ws, 0, "B", nullptr);
+    double first = advance_interval_aligned(&interval, out->ws, 0, "B", nullptr);
+    if (is_not_finite(first)) first = zintnx2(&interval, out->ws, 1);
     for (std::int64_t i = 0;; ++i) {
         const double d = zintnx2(&interval, first, static_cast<double>(i));
         if (is_not_finite(d) || d > out->we || out->count >= out->capacity) break;
@@ -302,8 +305,12 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
             : axis.kind == row->kind                                   ? axis
                                                                        : parse(iso ? "WEEKV.1" : "WEEK.1");
         const std::int32_t s = interval_record.shift_index + 1;
-        // Week 1 of the next year is a candidate too: the window may reach into it.
-        for (double y = y1 - 1; y <= y2; ++y) {
+        // Candidates from the year before the window's first: its last weeks may reach into
+        // the window. An ISO week 1 may start in the last days of December, so for ISO week
+        // 1 the year after the window's last is a candidate too; no other week of that year
+        // can start by 31 December.
+        const double last_year = iso && k == 1 ? y2 + 1 : y2;
+        for (double y = y1 - 1; y <= last_year; ++y) {
             double d = iso ? date_of_iso_week(y, 1, s) : nth_weekday_of_month(1, s, 1, y);
             if (is_not_finite(d)) continue;
             d += 7.0 * (k - 1);

@@ -118,6 +118,79 @@ TEST(PredefinedEventDates, SeasonsOfDaysMonthsAndWeeks) {
     }
 }
 
+// Seasons whose period holding the window's start begins before 1 January 1582: the
+// occurrences start with the first period inside the calendar. The window may start there
+// itself or be widened back to its first weeks by a duration or a pulse.
+TEST(PredefinedEventDates, SeasonsNearTheStartOfTheCalendar) {
+    refhost::BoundHost bound;
+    using namespace std::chrono;
+    const double first = civil(1582, 1, 1);
+    ASSERT_EQ(first, -138061);
+    const double hour = 3600;
+    // The weekday season of 2 January 1582: its week began before 1582.
+    const auto sunday_based = weekday{sys_days{year{1582} / January / 2}}.c_encoding();
+    const std::int32_t second_day_season = 701 + static_cast<std::int32_t>(sunday_based);
+    struct Case {
+        const char* what;
+        std::int32_t code;
+        double start;
+        std::int64_t points;
+        std::int32_t dur_after;   // 1: none
+        const char* pulse;        // or null
+        std::vector<double> dates;
+    };
+    const Case cases[] = {
+        {"February", 1202, first, 40, 1, nullptr, {civil(1582, 2, 1)}},
+        {"second quarter", 402, first, 120, 1, nullptr, {civil(1582, 4, 1)}},
+        {"second half-year", 202, first, 200, 1, nullptr, {civil(1582, 7, 1)}},
+        {"second ten days", 1002, first, 30, 1, nullptr, {civil(1582, 1, 11)}},
+        {"second half-month", 1502, first, 30, 1, nullptr, {civil(1582, 1, 16)}},
+        {"weekday of 2 January", second_day_season, first, 14, 1, nullptr, {civil(1582, 1, 2), civil(1582, 1, 9)}},
+        {"fifth hour", 2405, first, 2, 1, nullptr, {first * 86400 + 4 * hour, (first + 1) * 86400 + 4 * hour}},
+        // The axis starts on 10 February; ten days after reach back to 31 January.
+        {"February, widened by a duration", 1202, civil(1582, 2, 10), 10, 11, nullptr, {civil(1582, 2, 1)}},
+        // One MONTH pulse after reaches back to 1 January.
+        {"February, widened by a pulse", 1202, civil(1582, 2, 15), 5, 2, "MONTH", {civil(1582, 2, 1)}},
+        {"January", 1201, first, 40, 1, nullptr, {first}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventDefinition e = point_event();
+        e.resolved_dur_after = c.dur_after;
+        if (c.pulse != nullptr) {
+            parse_interval_name(c.pulse, static_cast<int>(std::strlen(c.pulse)), &e.resolved_pulse);
+        }
+        const Dates got = dates_of(c.code, &e, day_axis(c.start, c.points));
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.values, c.dates);
+    }
+}
+
+// ISO week 1 may start in the last days of December: at the end of a window it is the
+// first week of the next year.
+TEST(PredefinedEventDates, IsoWeekOneStartingInDecember) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    struct Case {
+        double start;
+        std::int64_t points;
+        std::vector<double> dates;
+    };
+    const Case cases[] = {
+        {civil(2013, 12, 1), 31, {civil(2013, 12, 30)}},
+        {civil(2019, 12, 1), 31, {civil(2019, 12, 30)}},
+        {civil(2014, 12, 29), 1, {civil(2014, 12, 29)}},
+        {civil(2013, 1, 1), 730, {civil(2013, 12, 30), civil(2014, 12, 29)}},
+        // Week 1 of 2021 starts on 4 January.
+        {civil(2020, 12, 1), 31, {}},
+    };
+    for (const Case& c : cases) {
+        const Dates got = dates_of(5201, &e, day_axis(c.start, c.points));
+        EXPECT_EQ(got.status, 0) << c.start;
+        EXPECT_EQ(got.values, c.dates) << c.start;
+    }
+}
+
 // Period starts over 2019 and 2020 from the civil calendar: the first day of each month
 // given by `month_of(k)` and `day_of(k)` in both years.
 template <class Month, class Day>

@@ -200,11 +200,9 @@ std::int32_t place_ramp_shape(const double* value, std::int32_t kind,
     const bool is_ramp = definition->resolved_type == EVENT_TYPE_RAMP;
     CellWriter out{values, n, definition->resolved_rule};
 
-    ShapeFrame f{};
-    const std::int32_t framed = shape_frame(value, kind, definition, member, range, &f);
-    if (framed == EVAL_CANNOT_PLACE) return framed;
     if (sb == 0 && sa == 0) {
-        // Both sides open: a line of slope v per period through 0 at the occurrence.
+        // Both sides open: a line of slope v per period through 0 at the occurrence, whatever
+        // the member and the pulse, so no window is looked for.
         std::int64_t i = 0;
         const std::int64_t code = timing_to_index(value, kind, range, &i);
         if (cannot_place(code)) return EVAL_CANNOT_PLACE;
@@ -219,6 +217,9 @@ std::int32_t place_ramp_shape(const double* value, std::int32_t kind,
         });
         return out.status;
     }
+    ShapeFrame f{};
+    const std::int32_t framed = shape_frame(value, kind, definition, member, range, &f);
+    if (framed == EVAL_CANNOT_PLACE) return framed;
     if (framed != EVAL_OK) return EVAL_OK;  // no window: nothing placed
     const std::int64_t c = f.centre;
     const std::int64_t lo = f.raw_lo;

@@ -63,17 +63,6 @@ private:
         }
     }
 
-    // Sum of the scaled weights of positions first..last.
-    double weight_of(Pos first, Pos last) const {
-        if constexpr (Weighted) {
-            double sum = 0;
-            for (Pos i = first; i <= last; ++i) sum += w_[i];
-            return sum * scale_;
-        } else {
-            return last >= first ? static_cast<double>(last - first + 1) : 0.0;
-        }
-    }
-
     // The rank the phases work with. Without weights a rank answers as its ceiling does
     // (x(ceil r) and x(ceil r + 1)), so fractional ranks are answered as whole ones and
     // every phase gives the same answer for them.
@@ -108,6 +97,8 @@ private:
     double follower(Pos q) const { return q < n_ - 1 ? v_[q + 1] : v_[q]; }
 
     // ---- End pass: peels the smallest and largest values while ranks sit at the ends.
+    // Under weights only its first scan counts: it answers the ranks at or below 0 and at
+    // or above n - 1, and the interval pass answers the rest.
 
     int end_pass() {
         Pos lo = 0;
@@ -188,6 +179,13 @@ private:
                 --j;
             }
             if (j < i) return ORDER_DONE;
+            if constexpr (Weighted) {
+                // The rules below count elements, as unit weights do. Under weights the
+                // ranks left (all strictly inside 0 .. n-1) are answered by the cumulative
+                // weights over the whole array, as they would be if asked alone.
+                Pending<Pos> rest{i, j, 0, n_ - 1, 0.0};
+                return interval_pass(rest);
+            }
 
             // Moving the groups: the minima to lo, lo+1, ..., the maxima to hi, hi-1, ...
             Pos low_end = lo;      // one past the low group
@@ -239,8 +237,9 @@ private:
                     }
                 }
             }
-            if (low) below += weight_of(lo, low_end - 1);
-            if (high) above += weight_of(high_start + 1, hi);
+            // Unit weights from here on: the groups weigh what they count.
+            if (low) below += static_cast<double>(low_end - lo);
+            if (high) above += static_cast<double>(hi - high_start);
 
             // Answers after the move.
             while (i <= j && below >= rank(i) + 1) {

@@ -68,6 +68,21 @@ TEST(OrderStatistics, Cases) {
         {"rank beyond n-1 without weights", {1, 2}, {}, {2}, -1, {-777}, {-777}},
         {"rank below -1", {1, 2}, {}, {-1.5}, -1, {-777}, {-777}},
         {"rank not a number", {1, 2}, {}, {NAN}, -1, {-777}, {-777}},
+        // Under weights a rank inside 0 .. n-1 answers by the cumulative weights whatever
+        // else is asked: a rank at an end beside it changes nothing.
+        // Target 4 against the sorted cumulative weights 1.25, 2, 3, 3.75, 5.
+        {"weighted rank 3 beside rank -1", {-1.8, 2.1, -8.3, -15.5, -4.5}, {0.75, 1.25, 0.75, 1.25, 1}, {-1, 3}, 0, {-15.5, 2.1}, {-15.5, 2.1}},
+        {"weighted rank 3 beside rank 4", {-1.8, 2.1, -8.3, -15.5, -4.5}, {0.75, 1.25, 0.75, 1.25, 1}, {3, 4}, 0, {2.1, 2.1}, {2.1, 2.1}},
+        // Target 1.5 against 0.5, 1, 1.5, 4: on the upper boundary of 30, followed by 40.
+        {"weighted rank 0.5 alone", {10, 20, 30, 40}, {1, 1, 1, 5}, {0.5}, 0, {30}, {40}},
+        {"weighted rank 0.5 beside rank 0", {10, 20, 30, 40}, {1, 1, 1, 5}, {0, 0.5}, 0, {10, 30}, {20, 40}},
+        {"weighted rank 0.5 beside rank 3", {10, 20, 30, 40}, {1, 1, 1, 5}, {0.5, 3}, 0, {30, 40}, {40, 40}},
+        // Target 3.5 inside the zeros, whose weights end at 4: followed by a zero.
+        {"weighted rank inside a tied group", {1, 1, 1, 0, 0, 0}, {1, .5, .5, .75, 2.5, .75}, {2.5}, 0, {0}, {0}},
+        {"weighted rank inside a tied group between the ends", {1, 1, 1, 0, 0, 0}, {1, .5, .5, .75, 2.5, .75}, {-1, 0, 2.5, 5}, 0, {0, 0, 0, 1}, {0, 0, 0, 1}},
+        // Target 2 against 0.5, 1, 1.5, 4 lies inside 40: the end-pass rules for unit
+        // weights took it for the position after 20.
+        {"weighted rank 1 beside rank 0", {10, 20, 30, 40}, {1, 1, 1, 5}, {0, 1}, 0, {10, 40}, {20, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,6 +258,44 @@ TEST(OrderStatistics, WeightedAgreesWithCumulativeWeights) {
                   0);
         ASSERT_EQ(wide_out, out);
         ASSERT_EQ(wide_next, next);
+    }
+}
+
+// Under weights every rank strictly inside 0 .. n-1 answers, with its follower, what it
+// answers when asked alone, whatever ranks at the ends (or elsewhere) are asked with it.
+TEST(OrderStatistics, WeightedRankAnswersAsWhenAskedAlone) {
+    std::mt19937_64 rng(29);
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 60);
+        const int m = 1 + static_cast<int>(rng() % 8);
+        const Sample s = make_sample(rng, n, true);
+        // Mixed ranks: some at or beyond the ends, some inside (in quarters, so that the
+        // targets meet the exact cumulative weights).
+        std::vector<double> ranks;
+        for (int k = 0; k < m; ++k) {
+            const auto pick = rng() % 4;
+            if (pick == 0) {
+                ranks.push_back(-1 + 0.25 * static_cast<double>(rng() % 5));   // -1 .. 0
+            } else if (pick == 1) {
+                ranks.push_back(n - 1 + 0.25 * static_cast<double>(rng() % 5));  // n-1 .. n
+            } else {
+                ranks.push_back(0.25 * static_cast<double>(rng() % static_cast<unsigned>(4 * (n - 1) + 1)));
+            }
+        }
+        std::sort(ranks.begin(), ranks.end());
+        std::vector<double> values = s.values;
+        std::vector<double> weights = s.weights;
+        std::vector<double> out(m), next(m);
+        ASSERT_EQ(select_order_statistics(n, values.data(), weights.data(), m, ranks.data(),
+                                          out.data(), next.data(), nullptr, 0, nullptr),
+                  0);
+        for (int k = 0; k < m; ++k) {
+            if (ranks[k] <= 0 || ranks[k] >= n - 1) continue;
+            const Result alone = select(s.values, {ranks[k]}, s.weights);
+            ASSERT_EQ(alone.status, 0);
+            ASSERT_EQ(out[k], alone.out[0]) << "n " << n << " rank " << ranks[k] << " of " << m;
+            ASSERT_EQ(next[k], alone.next[0]) << "n " << n << " rank " << ranks[k] << " of " << m;
+        }
     }
 }
 

@@ -24,6 +24,29 @@ std::int64_t gather_nonmissing(const double* from, std::int64_t n, double* to) {
     return c;
 }
 
+// The smallest and largest of the values fed to it, starting from the first one: a start
+// at the largest finite double would answer that double for a series of infinities.
+struct Extremes {
+    double minimum = MISSING;
+    double maximum = MISSING;
+    bool empty = true;
+    void add(double x) {
+        if (empty) {
+            minimum = maximum = x;
+            empty = false;
+            return;
+        }
+        if (x < minimum) minimum = x;
+        if (x > maximum) maximum = x;
+    }
+};
+
+// Maximum - minimum, MISSING where that has no value (both extremes the same infinity).
+double range_of(double minimum, double maximum) {
+    const double range = maximum - minimum;
+    return std::isnan(range) ? MISSING : range;
+}
+
 // The corrected sum of squares as uss - sum·(sum/count): the product stays finite
 // whenever uss is, where sum² alone may overflow.
 double corrected(double uss, double sum, double count) { return uss - sum * (sum / count); }
@@ -46,8 +69,7 @@ bool summarize(double* gathered, std::int64_t total, double* spare, SummaryStati
     reset(r);
     r.total_count = total;
     const double large = total > 0 ? SQUARE_GUARD / static_cast<double>(total) : SQUARE_GUARD;
-    double minimum = LARGEST_DOUBLE;
-    double maximum = -LARGEST_DOUBLE;
+    Extremes extremes;
     double sum = 0;
     std::int64_t c = 0;
     for (std::int64_t i = 0; i < total; ++i) {
@@ -59,8 +81,7 @@ bool summarize(double* gathered, std::int64_t total, double* spare, SummaryStati
         ++c;
         const double magnitude = std::fabs(x);
         if (magnitude > large) ++r.large_count;
-        if (x < minimum) minimum = x;
-        if (x > maximum) maximum = x;
+        extremes.add(x);
         if (!r.sum_overflow) {
             if (std::fabs(sum) > SUM_GUARD || magnitude > SUM_GUARD) {
                 r.sum_overflow = 1;
@@ -86,9 +107,9 @@ bool summarize(double* gathered, std::int64_t total, double* spare, SummaryStati
     }
 
     const auto n = static_cast<double>(c);
-    r.minimum = minimum;
-    r.maximum = maximum;
-    r.range = maximum - minimum;
+    r.minimum = extremes.minimum;
+    r.maximum = extremes.maximum;
+    r.range = range_of(extremes.minimum, extremes.maximum);
     if (!r.sum_overflow) {
         r.sum = sum;
         r.mean = sum / n;
@@ -129,8 +150,7 @@ int fill_missing_by_statistic(const double* values, std::int64_t n, int method,
     double sum = 0;
     double first = MISSING;
     double last = MISSING;
-    double minimum = LARGEST_DOUBLE;
-    double maximum = -LARGEST_DOUBLE;
+    Extremes extremes;
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = values[i];
         if (is_missing(x)) continue;
@@ -138,8 +158,7 @@ int fill_missing_by_statistic(const double* values, std::int64_t n, int method,
         last = x;
         ++c;
         sum += x;
-        if (x < minimum) minimum = x;
-        if (x > maximum) maximum = x;
+        extremes.add(x);
     }
 
     double value = fill_value;
@@ -148,8 +167,8 @@ int fill_missing_by_statistic(const double* values, std::int64_t n, int method,
         case FILL_FIRST: value = first; break;
         case FILL_LAST: value = last; break;
         // Without a non-missing value there is no minimum or maximum.
-        case FILL_MINIMUM: value = c > 0 ? minimum : MISSING; break;
-        case FILL_MAXIMUM: value = c > 0 ? maximum : MISSING; break;
+        case FILL_MINIMUM: value = extremes.minimum; break;
+        case FILL_MAXIMUM: value = extremes.maximum; break;
         case FILL_MEDIAN: {
             value = MISSING;
             if (c > 0) {
@@ -253,9 +272,9 @@ std::int64_t summarize_groups_indexed(const double* values, const std::int64_t* 
     for (std::int64_t group = 0; group < groups; ++group) {
         std::int64_t k = 0;
         for (std::int64_t i = 0; i < count; ++i) {
-            const std::int64_t offset = ids[i] - first_id;
-            if (ids[i] < first_id || offset >= id_span) continue;
-            if (group_of_id[offset] == group) scratch[k++] = values[i];
+            const std::int64_t id = ids[i];
+            if (id < first_id || id - first_id >= id_span) continue;
+            if (group_of_id[id] == group) scratch[k++] = values[i];
         }
         if (summarize(scratch, k, scratch + count, records[group])) ++incomplete;
     }
@@ -267,8 +286,6 @@ int combine_group_summaries(const SummaryStatistics* records, std::int64_t count
     if (records == nullptr || total == nullptr || count < 0) return STATISTICS_BAD_ARGUMENTS;
     SummaryStatistics& t = *total;
     reset(t);
-    t.minimum = LARGEST_DOUBLE;
-    t.maximum = -LARGEST_DOUBLE;
     t.range = t.sum = t.mean = t.uss = t.css = t.variance = t.standard_deviation = t.median = 0;
     int result = 0;
     // Adds a record's sum (or USS) to the total's: a missing one makes the total's missing,
@@ -284,6 +301,7 @@ int combine_group_summaries(const SummaryStatistics* records, std::int64_t count
             into += add;
         }
     };
+    Extremes lowest, highest;   // over the records' minima and maxima
     for (std::int64_t k = 0; k < count; ++k) {
         const SummaryStatistics& r = records[k];
         if (r.total_count <= 0) continue;
@@ -291,8 +309,8 @@ int combine_group_summaries(const SummaryStatistics* records, std::int64_t count
         t.nonmissing_count += r.nonmissing_count;
         t.missing_count += r.missing_count;
         if (r.nonmissing_count <= 0) continue;
-        if (r.minimum < t.minimum) t.minimum = r.minimum;
-        if (r.maximum > t.maximum) t.maximum = r.maximum;
+        if (!is_missing(r.minimum)) lowest.add(r.minimum);
+        if (!is_missing(r.maximum)) highest.add(r.maximum);
         merge(t.sum, r.sum);
         merge(t.uss, r.uss);
     }
@@ -306,7 +324,9 @@ int combine_group_summaries(const SummaryStatistics* records, std::int64_t count
         return -1;
     }
     const auto n = static_cast<double>(c);
-    t.range = t.maximum - t.minimum;
+    t.minimum = lowest.minimum;
+    t.maximum = highest.maximum;
+    t.range = range_of(t.minimum, t.maximum);
     t.mean = is_missing(t.sum) ? MISSING : t.sum / n;
     if (is_missing(t.sum) || is_missing(t.uss)) {
         t.css = MISSING;

@@ -88,9 +88,10 @@ std::int64_t summarize_groups_sorted(const double* values, const std::int64_t* i
                                      SummaryStatistics* records);
 
 // One record per group i = 0 .. groups - 1, written to records[i]: the values whose id lies
-// in first_id .. first_id + id_span - 1 and whose group_of_id[id - first_id] is i (entries
-// of group_of_id outside 0 .. groups - 1 put no value in any group). scratch holds 2·count
-// doubles. Returns the number of incomplete groups, or -99 for a null pointer, count <= 0,
+// in first_id .. first_id + id_span - 1 and whose group_of_id[id] is i. group_of_id is
+// indexed by the id itself, so it holds first_id + id_span entries (those below first_id
+// are never read); an entry outside 0 .. groups - 1 puts its id's values in no group.
+// scratch holds 2·count doubles. Returns the number of incomplete groups, or -99 for a null pointer, count <= 0,
 // first_id < 0, id_span <= 0 or groups <= 0.
 std::int64_t summarize_groups_indexed(const double* values, const std::int64_t* ids,
                                       std::int64_t count, std::int64_t first_id,

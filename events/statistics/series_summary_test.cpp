@@ -78,6 +78,38 @@ TEST(FillMissing, SeriesWithoutValuesAndRefusals) {
 
 }
 
+// The minimum and maximum are values of the series: infinities fill as themselves.
+TEST(FillMissing, ExtremesAreValuesOfTheSeries) {
+    refhost::BoundHost bound;
+    constexpr double inf = INFINITY;
+    struct Case {
+        std::vector<double> series;
+        int method;
+        double statistic;
+    };
+    const std::vector<Case> cases = {
+        {{inf, M, inf}, FILL_MINIMUM, inf},
+        {{inf, M, inf}, FILL_MAXIMUM, inf},
+        {{M, -inf}, FILL_MAXIMUM, -inf},
+        {{M, -inf}, FILL_MINIMUM, -inf},
+        {{M, 3, -inf, inf}, FILL_MINIMUM, -inf},
+        {{M, 3, -inf, inf}, FILL_MAXIMUM, inf},
+        {{-1e308, M}, FILL_MAXIMUM, -1e308},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.method << " on " << c.series[0]);
+        std::vector<double> out(c.series.size(), -1);
+        double statistic = 0;
+        EXPECT_EQ(fill_missing_by_statistic(c.series.data(), static_cast<std::int64_t>(c.series.size()),
+                                            c.method, 0, out.data(), &statistic, nullptr),
+                  0);
+        EXPECT_EQ(statistic, c.statistic);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i], is_missing(c.series[i]) ? c.statistic : c.series[i]) << i;
+        }
+    }
+}
+
 TEST(FillMissing, MedianScratchFailedInTurn) {
     const std::vector<double> values = {M, 4, M, 1, 7};
     std::vector<double> filled(5);
@@ -169,15 +201,15 @@ TEST(SummarizeGroups, SortedFullScanAndIndexed) {
             expect_summary(records[g + 1], kSummaries[g]);
         }
     }
-    // Ids 1..5 mapped to groups 0..4 through group_of_id, indexed by id - first_id; id 6
-    // maps outside the groups and id 0 lies before first_id.
+    // Ids 1..5 mapped to groups 0..4 through group_of_id, indexed by the id itself; id 6
+    // maps outside the groups and id 0 lies before first_id (its entry is never read).
     std::vector<std::int64_t> ids = kIds;
     ids.push_back(6);
     ids.push_back(0);
     std::vector<double> values = kValues;
     values.push_back(1000);
     values.push_back(2000);
-    const std::int32_t group_of_id[] = {0, 1, 2, 3, 4, -1};
+    const std::int32_t group_of_id[] = {0, 0, 1, 2, 3, 4, -1};
     std::vector<double> more_scratch(2 * values.size());
     std::vector<SummaryStatistics> records(5);
     EXPECT_EQ(summarize_groups_indexed(values.data(), ids.data(), n + 2, 1, 6, 5, group_of_id,
@@ -186,6 +218,57 @@ TEST(SummarizeGroups, SortedFullScanAndIndexed) {
     for (int g = 0; g < 5; ++g) {
         SCOPED_TRACE(testing::Message() << "indexed group " << g);
         expect_summary(records[g], kSummaries[g]);
+    }
+}
+
+// The map is read at the id itself: with first_id 3, ids 3..6 find their groups at
+// entries 3..6, whatever entries 0..2 hold.
+TEST(SummarizeGroups, IndexedMapIsReadAtTheId) {
+    const std::vector<std::int64_t> ids = {3, 4, 5, 6, 6, 2, 7};
+    const std::vector<double> values = {1, 2, 4, 8, 16, 100, 200};
+    const std::int32_t group_of_id[] = {1, 1, 1, 0, 1, 0, 1, 0};
+    std::vector<double> scratch(2 * values.size());
+    std::vector<SummaryStatistics> records(2);
+    EXPECT_EQ(summarize_groups_indexed(values.data(), ids.data(), 7, 3, 4, 2, group_of_id,
+                                       scratch.data(), records.data()),
+              0);
+    EXPECT_EQ(records[0].total_count, 2);   // ids 3 and 5
+    EXPECT_EQ(records[0].sum, 5);
+    EXPECT_EQ(records[1].total_count, 3);   // id 4 and id 6 twice; ids 2 and 7 lie outside
+    EXPECT_EQ(records[1].sum, 26);
+}
+
+// Infinities are their own extremes, in a group and in the total; a range between two
+// equal infinities has no value.
+TEST(SummarizeGroups, InfinitiesAreTheirOwnExtremes) {
+    constexpr double inf = INFINITY;
+    const std::vector<std::int64_t> ids = {0, 0, 1, 1, 2, 2};
+    const std::vector<double> values = {inf, inf, -inf, M, 5, inf};
+    std::vector<double> scratch(2 * values.size());
+    std::vector<SummaryStatistics> records(3);
+    summarize_groups_sorted(values.data(), ids.data(), 6, 0, 3, 0, scratch.data(), records.data());
+    struct Row {
+        double minimum, maximum, range, median;
+    };
+    const Row groups[] = {{inf, inf, M, inf}, {-inf, -inf, M, -inf}, {5, inf, inf, inf}};
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(records[g].minimum, groups[g].minimum);
+        EXPECT_EQ(records[g].maximum, groups[g].maximum);
+        EXPECT_TRUE(same_bits(records[g].range, groups[g].range)) << records[g].range;
+        EXPECT_EQ(records[g].median, groups[g].median);
+    }
+    struct Total {
+        int first, count;
+        double minimum, maximum, range;
+    };
+    for (const Total& t : {Total{0, 1, inf, inf, M}, Total{1, 1, -inf, -inf, M}, Total{0, 3, -inf, inf, inf}}) {
+        SCOPED_TRACE(testing::Message() << "records " << t.first << " +" << t.count);
+        SummaryStatistics total{};
+        combine_group_summaries(records.data() + t.first, t.count, 0, &total);
+        EXPECT_EQ(total.minimum, t.minimum);
+        EXPECT_EQ(total.maximum, t.maximum);
+        EXPECT_TRUE(same_bits(total.range, t.range)) << total.range;
     }
 }
 
@@ -342,9 +425,9 @@ TEST(SummarizeGroups, AgreeWithAPlainReference) {
         ASSERT_GE(summarize_groups_sorted(sorted_values.data(), sorted_ids.data(), n, 1, groups, 0,
                                           scratch.data(), sorted_runs.data()),
                   0);
-        // Indexed: id g + 1 is group g (ids 1..groups); first_id 1.
+        // Indexed: id g + 1 is group g (ids 1..groups); first_id 1, the map indexed by id.
         std::vector<std::int32_t> group_of_id(groups + 1);
-        for (std::int64_t g = 0; g <= groups; ++g) group_of_id[g] = static_cast<std::int32_t>(g);
+        for (std::int64_t id = 0; id <= groups; ++id) group_of_id[id] = static_cast<std::int32_t>(id - 1);
         ASSERT_GE(summarize_groups_indexed(values.data(), ids.data(), n, 1, groups, groups,
                                            group_of_id.data(), scratch.data(), indexed.data()),
                   0);
