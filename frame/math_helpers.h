@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-// The largest finite double: where sums and products saturate and where minimum and
-// maximum scans start.
+// The largest finite double: where sums and products saturate.
 inline constexpr double LARGEST_DOUBLE = 1.7976931348623157e308;
 
 // Exception codes: floating-point overflow and the domain error of a negative base.

@@ -1,6 +1,6 @@
 // What the series statistics share: their guards against overflow and their statuses.
 // Their working arrays are TaskArrays (frame/allocation.h), checked with
-// event_block_missing; LARGEST_DOUBLE is frame/math_helpers.h's.
+// event_block_missing.
 #pragma once
 
 #include <cstdint>
