@@ -5,11 +5,11 @@
 # for a bounded time. Warnings are errors in every configuration here.
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/jobs.sh
 source scripts/deps.sh
-install_dependencies
-
 # At most 4 parallel jobs unless CAL_JOBS says otherwise: the machine may be shared.
-jobs=${CAL_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+set_parallel_jobs
+install_dependencies
 # ccache, when it is installed, keeps a second run short.
 launcher=()
 if command -v ccache >/dev/null; then

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-50}"
-jobs=${CAL_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+source scripts/jobs.sh
+set_parallel_jobs
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -1,8 +1,6 @@
 // The calhost program run as people run it: calls on the command line, from a file and
 // from standard input; its output lines, error lines and exit status.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,70 +10,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "modules/common/deliverables.h"
+#include "tests/run_program.h"
 
 namespace {
 
-struct Outcome {
-    int exit_status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// How to run calhost besides its arguments.
-struct RunSetting {
-    std::string input;                   // standard input
-    std::string output;                  // standard output to this file (empty: captured)
-    std::vector<std::string> environment;  // NAME=VALUE added to the environment
-};
+using e2e::RunSetting;
+using Outcome = e2e::RunOutcome;
 
 // Runs calhost with the arguments, as a child process without a shell in between.
 Outcome calhost(const std::vector<std::string>& args, const RunSetting& setting = {}) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("calhost_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "in", std::ios::binary) << setting.input;
-    const std::string in = (dir / "in").string(), err = (dir / "err").string();
-    const std::string out = setting.output.empty() ? (dir / "out").string() : setting.output;
-
-    std::vector<char*> argv{const_cast<char*>(CAL_CALHOST)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = setting.environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Outcome run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, CAL_CALHOST, &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (setting.output.empty()) run.out = slurp(out);
-    run.err = slurp(err);
-    std::filesystem::remove_all(dir);
-    return run;
+    return e2e::run_program(CAL_CALHOST, args, setting);
 }
 
 Outcome calhost(const std::vector<std::string>& args, const std::string& input) {
-    return calhost(args, RunSetting{input, {}, {}});
+    RunSetting setting;
+    setting.input = input;
+    return calhost(args, setting);
 }
 
 TEST(Calhost, EvaluatesCallsOneLineEach) {
@@ -393,6 +348,113 @@ TEST(CalhostEdges, AModuleThatCannotBeFoundIsNamedOnce) {
         "ERROR usage cannot load /nonexistent/modules/shift_name.so: cannot open shared object file: "
         "No such file or directory\n";
     EXPECT_EQ(run.out, line + line);
+}
+
+}  // namespace
+
+namespace {
+
+// Text from a call reaches standard error escaped as on standard output: the unknown
+// name of the holiday note is shown with \x1B, never as a raw escape byte.
+TEST(CalhostEdges, ControlBytesNeverReachStandardErrorRaw) {
+    const Outcome run = calhost({"-"}, "HOLIDAY(\"X\x1b[31m\r\", 2021)\n");
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "ERROR 120836 CALL_ARG_INVALID flagged=1\n");
+    EXPECT_NE(run.err.find("X\\x1B[31m\\x0D"), std::string::npos) << run.err;
+    for (const char c : run.err) {
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
+            << "raw control byte " << static_cast<int>(c) << " in " << run.err;
+    }
+}
+
+// A reader that went away (calhost ... | head -0) ends calhost with 3, as a full disk
+// does, not by the signal.
+TEST(CalhostEdges, AClosedPipeExitsWithThree) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);  // nobody will read
+    RunSetting setting;
+    setting.output_fd = ends[1];
+    const Outcome run = calhost({"INTTEST('DAY')", "INTTEST('WEEK')"}, setting);
+    ::close(ends[1]);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 3) << run.err;
+    EXPECT_NE(run.err.find("calhost: cannot write the results to standard output"), std::string::npos) << run.err;
+}
+
+// The same note made several times by one call is printed once with its count; a second
+// call prints it again, once.
+TEST(CalhostEdges, RepeatedNotesOfOneCallArePrintedOnceWithTheirCount) {
+    const e2e::ScratchFolder library("calhost_notes");
+    std::ofstream(library.path() / "empty.csv") << "BEGIN\n";  // a header without rows
+    const Outcome run = calhost({"--libname", "REF=" + library.path().string(), "--option",
+                                 "INTERVALDS=EMPTY=REF.EMPTY", "INTTEST('EMPTY')", "INTTEST('EMPTY')"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "0\n0\n");
+    std::vector<std::string> lines;
+    std::istringstream in(run.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    // Each call prints the same lines, none twice, and at least one of them with a count.
+    ASSERT_EQ(lines.size() % 2, 0u) << run.err;
+    const std::vector<std::string> first(lines.begin(), lines.begin() + lines.size() / 2);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + lines.size() / 2, lines.end()), first) << run.err;
+    std::vector<std::string> sorted = first;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << run.err;
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const std::string& line) {
+        return line.find("0x8000080B") != std::string::npos && line.size() > 7 &&
+               line.compare(line.size() - 7, 7, " times)") == 0;
+    })) << run.err;
+}
+
+// cmake --install puts calhost in bin/ and the twelve modules in lib/; the installed
+// calhost answers from the installed modules.
+TEST(CalhostInstall, AnInstalledTreeAnswersThroughItsOwnCalhost) {
+    const e2e::ScratchFolder prefix("calhost_install");
+    const Outcome install =
+        e2e::run_program(CAL_CMAKE_COMMAND, {"--install", CAL_BINARY_DIR, "--prefix", prefix.path().string()});
+    ASSERT_EQ(install.exit_status, 0) << install.out << install.err;
+    std::vector<std::string> modules;
+    for (const auto& file : std::filesystem::directory_iterator(prefix.path() / "lib")) {
+        modules.push_back(file.path().filename().string());
+    }
+    std::sort(modules.begin(), modules.end());
+    std::vector<std::string> expected;
+    for (const char* deliverable : deliverables::kDeliverables) expected.push_back(std::string(deliverable) + ".so");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(modules, expected);
+
+    RunSetting setting;
+    setting.environment = {"CALHOST_MODULE_DIR=" + (prefix.path() / "lib").string()};
+    const Outcome run = e2e::run_program((prefix.path() / "bin" / "calhost").string(),
+                                         {"INTSHIFT('MONTH3.2')", "HOLIDAY('EASTER', 2021)"}, setting);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "MONTH\n22374\n");
+}
+
+// calhost.sh on a tree whose build is up to date runs calhost at once: nothing on
+// standard error, no build. A bad CAL_JOBS is refused in one line before anything else.
+TEST(CalhostScript, AnUpToDateTreeRunsWithoutBuilding) {
+    const std::string script = std::string(CAL_SOURCE_DIR) + "/calhost.sh";
+    RunSetting setting;
+    setting.environment = {std::string("CALHOST_BUILD_DIR=") + CAL_BINARY_DIR, "CAL_JOBS=2"};
+    // The first run may build (the build folder has no mark of a build through the script
+    // yet); it builds nothing that the test's own build did not.
+    Outcome run = e2e::run_program(script, {"INTTEST('DAY')"}, setting);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    run = e2e::run_program(script, {"INTTEST('DAY')", "INTSHIFT('QTR')"}, setting);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "1\nMONTH\n");
+    EXPECT_EQ(run.err, "");
+
+    for (const char* jobs : {"abc", "0", "257", "99999", "-1"}) {
+        setting.environment = {std::string("CALHOST_BUILD_DIR=") + CAL_BINARY_DIR, std::string("CAL_JOBS=") + jobs};
+        run = e2e::run_program(script, {"INTTEST('DAY')"}, setting);
+        EXPECT_EQ(run.exit_status, 2) << jobs;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("calhost.sh: CAL_JOBS must be a whole number from 1 to 256, not '") + jobs + "'\n");
+    }
 }
 
 }  // namespace

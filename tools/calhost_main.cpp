@@ -2,6 +2,7 @@
 // the built modules as the runtime would. One output line per call; host notes go to
 // standard error.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/datasets.h"
@@ -244,11 +246,23 @@ private:
     }
 
     // Prints what the host journaled since the last call (the loading of a module
-    // included), each entry once, and empties the journal.
+    // included) and empties the journal. Identical lines are printed once, where the first
+    // of them stood, with their count ("(6 times)"); control bytes are escaped as on
+    // standard output, so that no text from a call reaches the terminal raw.
     void report_journal() {
         std::vector<refhost::JournalEntry>& journal = runtime_.host().journal();
-        for (const refhost::JournalEntry& entry : journal) std::cerr << describe(entry) << '\n';
+        std::vector<std::string> lines;
+        std::unordered_map<std::string, std::size_t> times;  // line -> how often it came
+        for (const refhost::JournalEntry& entry : journal) {
+            std::string line = calhost::escape_controls(describe(entry));
+            if (++times[line] == 1) lines.push_back(std::move(line));
+        }
         journal.clear();
+        for (const std::string& line : lines) {
+            std::cerr << line;
+            if (const std::size_t n = times[line]; n > 1) std::cerr << " (" << n << " times)";
+            std::cerr << '\n';
+        }
     }
 
     void print(const calhost::ParsedCall& call, const std::string& result) {
@@ -307,6 +321,9 @@ int bad_option(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that went away (calhost ... | head) makes writes fail with EPIPE, which
+    // ends the evaluation with status 3 as any other failed write does.
+    std::signal(SIGPIPE, SIG_IGN);
     std::vector<Source> sources;
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<std::pair<std::string, std::string>> libraries;
