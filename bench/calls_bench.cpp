@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_calls.h"
 #include "host/loader.h"
 #include "modules/common/deliverables.h"
 
@@ -27,8 +28,8 @@ struct BenchCall {
     std::vector<Argument> args;
 };
 
-// One representative call per function built; a function whose module is not built is
-// reported as skipped.
+// One representative call per function built, each one the function accepts (a rejected
+// call fails its benchmark); a function whose module is not built is reported as skipped.
 const std::vector<BenchCall>& calls() {
     static const std::vector<BenchCall> table = {
         {"INTCINDEX(MONTH,22000)", "INTCINDEX", {text("MONTH"), num(22000)}},
@@ -36,7 +37,7 @@ const std::vector<BenchCall>& calls() {
         {"INTSEAS(MONTH)", "INTSEAS", {text("MONTH")}},
         {"INTCYCLE(MONTH)", "INTCYCLE", {text("MONTH")}},
         {"INTGET(22000,22031,22059)", "INTGET", {num(22000), num(22031), num(22059)}},
-        {"INTFIT(22000,22100,D)", "INTFIT", {num(22000), num(22100), text("D")}},
+        {"INTFIT(22000,22100,d)", "INTFIT", {num(22000), num(22100), text("d")}},
         {"INTNEST(QTR,MONTH)", "INTNEST", {text("QTR"), text("MONTH")}},
         {"INTSHIFT(MONTH3.2)", "INTSHIFT", {text("MONTH3.2")}},
         {"INTFMT(QTR,l)", "INTFMT", {text("QTR"), text("l")}},
@@ -49,7 +50,7 @@ const std::vector<BenchCall>& calls() {
         {"HOLIDAYNX(EASTER,22595)", "HOLIDAYNX", {text("EASTER"), num(22595)}},
         {"HOLIDAYCK(THANKSGIVING,18628,22280)", "HOLIDAYCK",
          {text("THANKSGIVING"), num(18628), num(22280)}},
-        {"HOLIDAYNY(EASTER,22595,3)", "HOLIDAYNY", {text("EASTER"), num(22595), num(3)}},
+        {"HOLIDAYNY(EASTER,2021,1)", "HOLIDAYNY", {text("EASTER"), num(2021), num(1)}},
     };
     return table;
 }
@@ -90,6 +91,8 @@ void through_host(benchmark::State& state, const BenchCall* call) {
     const refhost::FunctionEntry* function = load(runtime, *call, state);
     if (function == nullptr) return;
     refhost::CallOutcome outcome;
+    runtime.call_into(*function, call->args, &outcome);
+    if (!bench::accepted(state, call->label, outcome)) return;
     for (auto _ : state) {
         runtime.call_into(*function, call->args, &outcome);
         benchmark::DoNotOptimize(outcome);
@@ -125,6 +128,10 @@ void callback_alone(benchmark::State& state, const BenchCall* call) {
     void* result = function->descriptor.result_type == RESULT_CHARACTER ? static_cast<void*>(&text_result)
                                                                       : static_cast<void*>(&number);
     refhost::CurrentHost current(&runtime.host());
+    if (!bench::accepted(state, call->label, function->callback(prepared, result))) {
+        runtime.host().release_option_copies();
+        return;
+    }
     for (auto _ : state) {
         text_result.capacity = sizeof buffer;
         benchmark::DoNotOptimize(function->callback(prepared, result));

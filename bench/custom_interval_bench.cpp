@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/timed_calls.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
 #include "host/loader.h"
@@ -38,6 +39,7 @@ void BM_IntTestCustom(benchmark::State& state) {
         return;
     }
     const std::vector<refhost::Argument> args{refhost::Argument::character("FISCAL")};
+    if (!bench::accepted(state, "INTTEST(FISCAL)", runtime.call(module->functions.at(0), args))) return;
     for (auto _ : state) {
         refhost::CallOutcome outcome = runtime.call(module->functions.at(0), args);
         benchmark::DoNotOptimize(outcome);

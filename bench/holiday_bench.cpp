@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_calls.h"
 #include "host/testing/bound_host.h"
 #include "host/loader.h"
 #include "interval/holidays.h"
@@ -33,6 +34,7 @@ void run(benchmark::State& state, const char* function, std::vector<refhost::Arg
         return;
     }
     const refhost::FunctionEntry* entry = runtime.find(function);
+    if (!bench::accepted(state, function, runtime.call(*entry, args))) return;
     for (auto _ : state) {
         refhost::CallOutcome outcome = runtime.call(*entry, args);
         benchmark::DoNotOptimize(outcome);

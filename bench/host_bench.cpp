@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "bench/timed_calls.h"
 #include "host/loader.h"
 
 namespace {
@@ -18,6 +19,7 @@ void BM_HostCallNumeric(benchmark::State& state) {
     }
     const refhost::FunctionEntry& function = *runtime.find("TSTNUM");
     const std::vector<refhost::Argument> args{refhost::Argument::numeric(21)};
+    if (!bench::accepted(state, "TSTNUM(21)", runtime.call(function, args))) return;
     for (auto _ : state) {
         refhost::CallOutcome outcome = runtime.call(function, args);
         benchmark::DoNotOptimize(outcome.number);
@@ -34,6 +36,7 @@ void BM_HostCallCharacter(benchmark::State& state) {
     }
     const refhost::FunctionEntry& function = *runtime.find("TSTCHR");
     const std::vector<refhost::Argument> args{refhost::Argument::character("month3.2")};
+    if (!bench::accepted(state, "TSTCHR(month3.2)", runtime.call(function, args))) return;
     for (auto _ : state) {
         refhost::CallOutcome outcome = runtime.call(function, args);
         benchmark::DoNotOptimize(outcome.text.data());

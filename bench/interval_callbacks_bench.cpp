@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/timed_calls.h"
 #include "host/loader.h"
 
 namespace {
@@ -18,6 +19,7 @@ void run(benchmark::State& state, const char* deliverable, std::vector<refhost::
         return;
     }
     const refhost::FunctionEntry& function = module->functions.at(0);
+    if (!bench::accepted(state, function.name, runtime.call(function, args))) return;
     for (auto _ : state) {
         refhost::CallOutcome outcome = runtime.call(function, args);
         benchmark::DoNotOptimize(outcome);
