@@ -2,11 +2,17 @@
 #include "host/csv_members.h"
 
 #include <csv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "frame/missing.h"
@@ -30,37 +36,44 @@ int to_int(std::string_view digits) {
     return value;
 }
 
+// The number written by the `count` digits at `at`, or -1 when one of them is no digit.
+int digits_at(std::string_view text, std::size_t at, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9) return -1;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
+}
+
 // An ISO date YYYY-MM-DD (four or five year digits) as its day number.
 bool iso_date(std::string_view text, double* value) {
-    const std::size_t dash = text.find('-');
-    if (dash != 4 && dash != 5) return false;
-    if (text.size() != dash + 6 || text[dash + 3] != '-') return false;
-    const std::string_view year = text.substr(0, dash), month = text.substr(dash + 1, 2),
-                           day = text.substr(dash + 4, 2);
-    if (!all_digits(year) || !all_digits(month) || !all_digits(day)) return false;
+    const std::size_t dash = text.size() == 10 ? 4 : text.size() == 11 ? 5 : 0;
+    if (dash == 0 || text[dash] != '-' || text[dash + 3] != '-') return false;
+    const int year = digits_at(text, 0, dash), month = digits_at(text, dash + 1, 2), day = digits_at(text, dash + 4, 2);
     std::int64_t days = 0;
-    if (!host_calendar::days_of_date(to_int(year), to_int(month), to_int(day), &days)) return false;
+    if (year < 0 || month < 0 || day < 0 || !host_calendar::days_of_date(year, month, day, &days)) return false;
     *value = static_cast<double>(days);
     return true;
 }
 
 // An ISO datetime YYYY-MM-DDTHH:MM:SS as seconds.
 bool iso_datetime(std::string_view text, double* value) {
-    const std::size_t t = text.find('T');
-    if (t == std::string_view::npos || text.size() != t + 9) return false;
+    if (text.size() < 19 || text[text.size() - 9] != 'T') return false;
+    const std::string_view time = text.substr(text.size() - 8);
     double day = 0;
-    if (!iso_date(text.substr(0, t), &day)) return false;
-    const std::string_view time = text.substr(t + 1);
-    if (time[2] != ':' || time[5] != ':') return false;
-    const std::string_view h = time.substr(0, 2), m = time.substr(3, 2), s = time.substr(6, 2);
-    if (!all_digits(h) || !all_digits(m) || !all_digits(s)) return false;
-    if (to_int(h) > 23 || to_int(m) > 59 || to_int(s) > 59) return false;
-    *value = day * 86400.0 + to_int(h) * 3600.0 + to_int(m) * 60.0 + to_int(s);
+    if (time[2] != ':' || time[5] != ':' || !iso_date(text.substr(0, text.size() - 9), &day)) return false;
+    const int h = digits_at(time, 0, 2), m = digits_at(time, 3, 2), s = digits_at(time, 6, 2);
+    if (h < 0 || m < 0 || s < 0 || h > 23 || m > 59 || s > 59) return false;
+    *value = day * 86400.0 + h * 3600.0 + m * 60.0 + s;
     return true;
 }
 
-// The number a cell holds, or false when the cell is text.
-bool numeric_cell(const std::string& cell, double* value) {
+// The number a cell holds, or false when the cell is text. Plain decimal numbers take the
+// fast path of from_chars; whatever it refuses (hexadecimal, a value out of range or
+// subnormal ...) is judged by strtod, so that the answer is strtod's in every case.
+bool numeric_cell(std::string_view cell, double* value) {
     if (cell.empty() || cell == ".") {
         *value = MISSING;
         return true;
@@ -72,13 +85,28 @@ bool numeric_cell(const std::string& cell, double* value) {
             return true;
         }
     }
-    if (iso_date(cell, value) || iso_datetime(cell, value)) return true;
+    // A date has its first dash after four or five year digits.
+    if (cell.size() >= 10 && (cell[4] == '-' || cell[5] == '-') && (iso_date(cell, value) || iso_datetime(cell, value))) {
+        return true;
+    }
     const char first = cell[0];
     if (!((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')) return false;
+    const char* begin = cell.data() + (first == '+' ? 1 : 0);  // from_chars takes no plus sign
+    const char* end = cell.data() + cell.size();
+    if (begin < end && *begin != '+' && (first == '-' || *begin != '-')) {
+        double number = 0;
+        const auto [stop, error] = std::from_chars(begin, end, number);
+        if (error == std::errc() && stop == end && std::isfinite(number) &&
+            (number == 0 || std::fabs(number) >= std::numeric_limits<double>::min())) {
+            *value = number;
+            return true;
+        }
+    }
+    const std::string text(cell);
     errno = 0;
-    char* end = nullptr;
-    const double number = std::strtod(cell.c_str(), &end);
-    if (end != cell.c_str() + cell.size() || errno == ERANGE || !std::isfinite(number)) return false;
+    char* stop = nullptr;
+    const double number = std::strtod(text.c_str(), &stop);
+    if (stop != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(number)) return false;
     *value = number;
     return true;
 }
@@ -106,63 +134,278 @@ bool parse_format(std::string_view text, CsvColumn* column) {
 
 // ---- CSV -----------------------------------------------------------------------------
 
-struct CsvRows {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
+// A member is built cell by cell as the CSV library hands the cells over, straight into
+// its columns: a numeric cell as its double, a text cell appended to its column's bytes.
+// No row is kept, so the member takes little more than its values. A column that turns
+// out to be text after numeric rows has lost those rows' texts: the text is then read a
+// second time, with the text columns known from the start.
+class MemberBuilder {
+public:
+    MemberBuilder(CsvMember* member, const std::vector<bool>* text_columns)
+        : member_(member), text_columns_(text_columns) {}
+
+    static void on_field(void* data, std::size_t length, void* self) {
+        static_cast<MemberBuilder*>(self)->field(static_cast<const char*>(data), data != nullptr ? length : 0);
+    }
+    static void on_row(int, void* self) { static_cast<MemberBuilder*>(self)->row(); }
+
+    // 0, or DATASET_UNREADABLE for a text that is no member. The room the columns took
+    // beyond their values is kept: in a large block it was never touched, so it holds no
+    // memory, and giving it back would copy the values once more.
+    int finish() {
+        if (failed_ || in_header_) return DATASET_UNREADABLE;
+        member_->rows = rows_;
+        return 0;
+    }
+
+    std::int64_t rows() const { return rows_; }
+
+    // Room for about this many rows in every column, so that the columns of a large member
+    // do not grow (and copy) step by step.
+    void reserve(std::int64_t rows) {
+        for (CsvColumn& column : member_->columns) {
+            if (column.numeric) {
+                column.numbers.reserve(static_cast<std::size_t>(rows));
+            } else {
+                column.text_ends.reserve(static_cast<std::size_t>(rows));
+            }
+        }
+    }
+
+    // Whether a column turned to text after numeric rows, so that the text must be read
+    // again; the text columns are then in *text_columns.
+    bool needs_second_pass(std::vector<bool>* text_columns) const {
+        if (!turned_late_) return false;
+        text_columns->clear();
+        for (const CsvColumn& column : member_->columns) text_columns->push_back(!column.numeric);
+        return true;
+    }
+
+private:
+    void field(const char* data, std::size_t length) {
+        if (failed_) return;
+        if (in_header_) {
+            header_.emplace_back(data, length);
+            return;
+        }
+        const std::size_t width = member_->columns.size();
+        if (next_ >= width) {
+            failed_ = true;
+            return;
+        }
+        // A lone empty cell is a blank line when the member has several columns: it is
+        // stored only once a second cell of the row shows that it is not.
+        if (next_ == 0 && length == 0 && width > 1) {
+            first_empty_ = true;
+            next_ = 1;
+            return;
+        }
+        if (first_empty_) {
+            store(member_->columns[0], std::string_view());
+            first_empty_ = false;
+        }
+        store(member_->columns[next_++], std::string_view(data, length));
+    }
+
+    void row() {
+        if (failed_) return;
+        if (in_header_) {
+            in_header_ = false;
+            failed_ = !make_columns();
+            return;
+        }
+        const bool blank_line = first_empty_ && next_ == 1;
+        first_empty_ = false;
+        if (!blank_line) {
+            if (next_ != member_->columns.size()) failed_ = true;
+            ++rows_;
+        }
+        next_ = 0;
+    }
+
+    bool make_columns() {
+        for (std::size_t c = 0; c < header_.size(); ++c) {
+            const std::string& cell = header_[c];
+            CsvColumn column;
+            const std::size_t colon = cell.find(':');
+            column.name = cell.substr(0, colon);
+            if (!valid_variable_name(column.name)) return false;
+            if (colon != std::string::npos && !parse_format(std::string_view(cell).substr(colon + 1), &column)) {
+                return false;
+            }
+            if (text_columns_ != nullptr && c < text_columns_->size() && (*text_columns_)[c]) column.numeric = false;
+            member_->columns.push_back(std::move(column));
+        }
+        header_.clear();
+        return true;
+    }
+
+    void store(CsvColumn& column, std::string_view cell) {
+        if (column.numeric) {
+            double value = 0;
+            if (numeric_cell(cell, &value)) {
+                column.numbers.push_back(value);
+                return;
+            }
+            turned_late_ = turned_late_ || !column.numbers.empty();
+            column.numeric = false;
+            column.numbers = {};
+        }
+        // Offsets are 32-bit: a column of more than 4 GiB of text is no member here.
+        if (column.text_bytes.size() + cell.size() > std::numeric_limits<std::uint32_t>::max()) {
+            failed_ = true;
+            return;
+        }
+        column.text_bytes.append(cell);
+        column.text_ends.push_back(static_cast<std::uint32_t>(column.text_bytes.size()));
+        column.width = std::max<int>(column.width, static_cast<int>(std::min<std::size_t>(cell.size(), INT_MAX)));
+    }
+
+    CsvMember* member_;
+    const std::vector<bool>* text_columns_;
+    std::vector<std::string> header_;
+    bool in_header_ = true;
+    bool failed_ = false;
+    bool first_empty_ = false;
+    bool turned_late_ = false;
+    std::size_t next_ = 0;  // the cell of the row that comes next
+    std::int64_t rows_ = 0;
 };
 
-void csv_field(void* data, std::size_t length, void* out) {
-    auto* rows = static_cast<CsvRows*>(out);
-    rows->row.emplace_back(static_cast<const char*>(data), data != nullptr ? length : 0);
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Parses a member from pieces of its text: read(buffer, capacity) gives the next piece
+// (0 at the end, negative on a read error). The byte-order mark that spreadsheet programs
+// put before UTF-8 text is skipped. 0, DATASET_UNREADABLE or DATASET_CANNOT_READ; *again
+// tells whether a column turned to text after numeric rows (its text columns are then in
+// *text_columns for a second pass).
+template <typename Read>
+int parse_member(Read& read, CsvMember* member, const std::vector<bool>* known_text,
+                 std::vector<bool>* text_columns, bool* again) {
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return DATASET_UNREADABLE;
+    MemberBuilder builder(member, known_text);
+    int status = 0;
+    bool first = true;
+    bool reserved = false;
+    std::uint64_t consumed = 0;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        std::size_t filled = 0;
+        // The first piece holds at least the mark's three bytes, when the text has them.
+        do {
+            const long got = read(buffer.data() + filled, buffer.size() - filled);
+            if (got < 0) status = DATASET_CANNOT_READ;
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        } while (first && filled < kByteOrderMark.size());
+        if (status != 0 || filled == 0) break;
+        std::size_t skip = 0;
+        if (first && std::string_view(buffer.data(), filled).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+            skip = kByteOrderMark.size();
+        }
+        first = false;
+        const std::size_t size = filled - skip;
+        if (csv_parse(&parser, buffer.data() + skip, size, MemberBuilder::on_field, MemberBuilder::on_row, &builder) !=
+            size) {
+            status = DATASET_UNREADABLE;
+            break;
+        }
+        // After the first piece, room for the rows the whole text will hold at that rate.
+        consumed += filled;
+        if (!reserved && builder.rows() > 0) {
+            reserved = true;
+            const std::uint64_t total = read.size();
+            if (total > consumed) {
+                const auto rows = static_cast<std::uint64_t>(builder.rows());
+                builder.reserve(static_cast<std::int64_t>(std::min(rows * total / consumed + rows / 16, total / 2)));
+            }
+        }
+    }
+    if (status == 0 && csv_fini(&parser, MemberBuilder::on_field, MemberBuilder::on_row, &builder) != 0) {
+        status = DATASET_UNREADABLE;
+    }
+    csv_free(&parser);
+    if (status == 0) status = builder.finish();
+    *again = status == 0 && text_columns != nullptr && builder.needs_second_pass(text_columns);
+    return status;
 }
 
-void csv_row(int, void* out) {
-    auto* rows = static_cast<CsvRows*>(out);
-    rows->rows.push_back(std::move(rows->row));
-    rows->row.clear();
+// A member from a source of its text that can start again: source(buffer, capacity) reads
+// on, source.rewind() starts again (false when it cannot).
+template <typename Source>
+int read_member(Source& source, CsvMember* member) {
+    std::vector<bool> text_columns;
+    bool again = false;
+    int status = parse_member(source, member, nullptr, &text_columns, &again);
+    if (again) {
+        *member = CsvMember{};
+        if (!source.rewind()) return DATASET_CANNOT_READ;
+        status = parse_member(source, member, &text_columns, nullptr, &again);
+    }
+    return status;
 }
+
+// The text of a WORK member, in memory.
+class TextSource {
+public:
+    explicit TextSource(std::string_view text) : text_(text) {}
+    long operator()(char* buffer, std::size_t capacity) {
+        const std::size_t n = std::min(capacity, text_.size() - at_);
+        std::memcpy(buffer, text_.data() + at_, n);
+        at_ += n;
+        return static_cast<long>(n);
+    }
+    bool rewind() {
+        at_ = 0;
+        return true;
+    }
+    std::uint64_t size() const { return text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// An open member file.
+class FileSource {
+public:
+    explicit FileSource(int fd) : fd_(fd) {}
+    long operator()(char* buffer, std::size_t capacity) {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, capacity);
+            if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+        }
+    }
+    bool rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
+    std::uint64_t size() const {
+        struct stat status {};
+        return ::fstat(fd_, &status) == 0 && status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
-int read_csv_member(const std::string& text, CsvMember* member) {
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return DATASET_UNREADABLE;
-    CsvRows rows;
-    const std::size_t used = csv_parse(&parser, text.data(), text.size(), csv_field, csv_row, &rows);
-    const bool parsed = used == text.size() && csv_fini(&parser, csv_field, csv_row, &rows) == 0;
-    csv_free(&parser);
-    if (!parsed || rows.rows.empty()) return DATASET_UNREADABLE;
+int read_csv_member(std::string_view text, CsvMember* member) {
+    TextSource source(text);
+    return read_member(source, member);
+}
 
-    const std::vector<std::string>& header = rows.rows[0];
-    for (const std::string& cell : header) {
-        CsvColumn column;
-        const std::size_t colon = cell.find(':');
-        column.name = cell.substr(0, colon);
-        if (!valid_variable_name(column.name)) return DATASET_UNREADABLE;
-        if (colon != std::string::npos && !parse_format(std::string_view(cell).substr(colon + 1), &column)) {
-            return DATASET_UNREADABLE;
-        }
-        member->columns.push_back(std::move(column));
+int read_csv_member_file(int fd, CsvMember* member) {
+    FileSource source(fd);
+    return read_member(source, member);
+}
+
+std::size_t CsvMember::bytes() const {
+    std::size_t total = 0;
+    for (const CsvColumn& column : columns) {
+        total += column.numbers.capacity() * sizeof(double) + column.text_bytes.capacity() +
+                 column.text_ends.capacity() * sizeof(std::uint32_t);
     }
-    const std::size_t width = header.size();
-    for (std::size_t r = 1; r < rows.rows.size(); ++r) {
-        std::vector<std::string>& row = rows.rows[r];
-        if (row.size() == 1 && row[0].empty() && width > 1) continue;  // a blank line
-        if (row.size() != width) return DATASET_UNREADABLE;
-        for (std::size_t c = 0; c < width; ++c) member->columns[c].texts.push_back(std::move(row[c]));
-    }
-    member->rows = static_cast<std::int64_t>(member->columns.empty() ? 0 : member->columns[0].texts.size());
-    for (CsvColumn& column : member->columns) {
-        column.numbers.resize(column.texts.size());
-        for (std::size_t i = 0; i < column.texts.size() && column.numeric; ++i) {
-            column.numeric = numeric_cell(column.texts[i], &column.numbers[i]);
-        }
-        if (!column.numeric) {
-            column.numbers.clear();
-            for (const std::string& cell : column.texts) column.width = std::max<int>(column.width, static_cast<int>(cell.size()));
-        }
-    }
-    return 0;
+    return total;
 }
 
 }  // namespace refhost

@@ -8,14 +8,24 @@
 // day number) or an ISO datetime ("2021-12-25T10:00:00", read as seconds); otherwise it is
 // character, as wide as its longest cell. A blank line among the rows of a member of more
 // than one column is skipped; any other row must have as many cells as the header.
+//
+// A member is read in one pass, each cell going straight into its column as the CSV
+// library hands it over; only a column that turns out to be text after numeric rows makes
+// the text be read a second time.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/large_blocks.h"
 
 namespace refhost {
 
+// A column keeps its values in one block per kind, never a string per cell: a numeric
+// column its doubles, a character column its cells' bytes one after another with where
+// each ends. A member thus takes about as much memory as its text or less.
 struct CsvColumn {
     std::string name;
     bool numeric = true;
@@ -23,19 +33,33 @@ struct CsvColumn {
     std::string format;                 // display format name, upper case
     std::int16_t format_width = 0;
     std::int16_t format_decimals = 0;
-    std::vector<double> numbers;        // numeric cells
-    std::vector<std::string> texts;     // cells as read
+    std::vector<double, LargeBlockAllocator<double>> numbers;  // numeric: one per row
+    std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>> text_bytes;
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> text_ends;
+
+    // The cell of a character column in a row (0-based).
+    std::string_view text(std::size_t row) const {
+        const std::size_t begin = row == 0 ? 0 : text_ends[row - 1];
+        return std::string_view(text_bytes.data() + begin, text_ends[row] - begin);
+    }
 };
 
 // A member's parsed content, shared by every open of it until the member changes.
 struct CsvMember {
     std::vector<CsvColumn> columns;
     std::int64_t rows = 0;
+
+    // The bytes its columns hold (room taken included).
+    std::size_t bytes() const;
 };
 
 // Reads a member's CSV text into columns: 0, or DATASET_UNREADABLE when the text is not
 // CSV, has no header or a row of another width, or a header cell is no variable name or
-// names no format.
-int read_csv_member(const std::string& text, CsvMember* member);
+// names no format. A UTF-8 byte-order mark before the header is skipped.
+int read_csv_member(std::string_view text, CsvMember* member);
+
+// The same from an open file, read piece by piece from its start; DATASET_CANNOT_READ
+// when reading it fails.
+int read_csv_member_file(int fd, CsvMember* member);
 
 }  // namespace refhost

@@ -2,13 +2,16 @@
 // bindings and rows (see datasets.h).
 #include "host/datasets.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "frame/dataset_records.h"
 #include "frame/missing.h"
@@ -60,17 +63,6 @@ bool valid_name(std::string_view name, std::size_t max) {
     return true;
 }
 
-bool read_file(const std::filesystem::path& path, std::string* text) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    *text = buffer.str();
-    return true;
-}
-
 std::string trimmed(const char* text, std::size_t size) {
     std::size_t n = size;
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
@@ -94,6 +86,7 @@ const char* host_status_text(int status) {
         {0x80008106u, "bad argument to a data-set service"},
         {0x80008107u, "the data set is not open"},
         {0x80008108u, "reading a row failed"},
+        {0x80008109u, "the data set cannot be read"},
         {0x80000803u, "out of memory"},
         {0x80000805u, "the host extension could not be used"},
         {0x8000080Bu, "the data set has no observations"},
@@ -139,33 +132,52 @@ int DataSetStore::locate(std::string_view libref, std::string_view member, Membe
     return 0;
 }
 
+namespace {
+
+// Opens a member's file for reading: 0 with the descriptor and the stamp of its content
+// (path, size and modification time), DATASET_NOT_FOUND when there is no such file, or
+// DATASET_CANNOT_READ when it exists but cannot be read (no permission, or a folder, a
+// FIFO or another file that is not a regular one, which is never opened).
+int open_member_file(const std::filesystem::path& path, int* fd, std::string* stamp) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? DATASET_NOT_FOUND : DATASET_CANNOT_READ;
+    }
+    if (!S_ISREG(status.st_mode)) return DATASET_CANNOT_READ;
+    // Not blocking, and checked again once open, in case the file was replaced meanwhile.
+    *fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (*fd < 0) return errno == ENOENT ? DATASET_NOT_FOUND : DATASET_CANNOT_READ;
+    if (::fstat(*fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(*fd);
+        return DATASET_CANNOT_READ;
+    }
+    *stamp = path.string() + "|" + std::to_string(status.st_size) + "|" + std::to_string(status.st_mtim.tv_sec) +
+             "." + std::to_string(status.st_mtim.tv_nsec);
+    return 0;
+}
+
+}  // namespace
+
 int DataSetStore::content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content) {
     // A member is parsed once and shared until it changes: a WORK member until it is
     // replaced, a file while its size and modification time stay the same.
     std::string stamp = "work";
+    int fd = -1;
     if (place.work) {
         if (work_.find(place.member) == work_.end()) return DATASET_NOT_FOUND;
-    } else {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(place.path, error)) return DATASET_NOT_FOUND;
-        const auto size = std::filesystem::file_size(place.path, error);
-        const auto time = std::filesystem::last_write_time(place.path, error);
-        if (error) return DATASET_NOT_FOUND;
-        stamp = place.path.string() + "|" + std::to_string(size) + "|" +
-                std::to_string(time.time_since_epoch().count());
+    } else if (const int status = open_member_file(place.path, &fd, &stamp); status != 0) {
+        return status;
     }
     if (auto cached = parsed_.find(place.name); cached != parsed_.end() && cached->second.first == stamp) {
+        if (fd >= 0) ::close(fd);
         *content = cached->second.second;
         return 0;
     }
-    std::string text;
-    if (place.work) {
-        text = work_.at(place.member);
-    } else if (!read_file(place.path, &text)) {
-        return DATASET_NOT_FOUND;
-    }
     auto parsed = std::make_shared<CsvMember>();
-    if (const int status = read_csv_member(text, parsed.get()); status != 0) return status;
+    const int status = place.work ? read_csv_member(work_.at(place.member), parsed.get())
+                                  : read_csv_member_file(fd, parsed.get());
+    if (fd >= 0) ::close(fd);
+    if (status != 0) return status;
     parsed_[place.name] = {stamp, parsed};
     *content = std::move(parsed);
     return 0;
@@ -378,7 +390,7 @@ struct DataSetServices {
             if (length == 8) std::memcpy(buffer, &column.numbers[index], 8);
             return;  // a numeric value never goes into a buffer of another size
         }
-        const std::string& text = column.texts[index];
+        const std::string_view text = column.text(index);
         const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(length));
         std::memcpy(buffer, text.data(), n);
         std::memset(static_cast<char*>(buffer) + n, ' ', static_cast<std::size_t>(length) - n);

@@ -47,6 +47,9 @@ inline constexpr int DATASET_NO_VARIABLE = static_cast<int>(0x80008105u);
 inline constexpr int DATASET_BAD_ARGUMENT = static_cast<int>(0x80008106u);
 inline constexpr int DATASET_NOT_OPEN = static_cast<int>(0x80008107u);
 inline constexpr int DATASET_READ_FAILED = static_cast<int>(0x80008108u);
+// The member exists but cannot be read: no permission, not a regular file (a folder, a
+// FIFO ...), or reading it failed.
+inline constexpr int DATASET_CANNOT_READ = static_cast<int>(0x80008109u);
 // Answer of a read when there is no such row (not a failure).
 inline constexpr int DATASET_END_OF_ROWS = 0x801;
 

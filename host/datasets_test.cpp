@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "frame/dataset_records.h"
@@ -271,6 +272,46 @@ TEST(DataSets, AChangedMemberIsReadAgain) {
     EXPECT_EQ(rows_of("WORK", "W"), 1);
     bound.host.data_sets().put_work_member("W", "A\n1\n2\n");
     EXPECT_EQ(rows_of("WORK", "W"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A member that exists but cannot be read has a status of its own, distinct from one that
+// is not there; a byte-order mark before the header is no part of the first name.
+TEST(DataSets, MembersThatCannotBeReadAndByteOrderMarks) {
+    BoundHost bound;
+    Folder folder;
+    bound.host.libraries()["REF"] = folder.path.string();
+    folder.write("marked.csv", "\xEF\xBB\xBF" "BEGIN\n22639\n");
+    folder.write("locked.csv", "BEGIN\n1\n");
+    std::filesystem::permissions(folder.path / "locked.csv", std::filesystem::perms::none);
+    const bool can_lock = ::access((folder.path / "locked.csv").c_str(), R_OK) != 0;  // not for root
+    std::filesystem::create_directories(folder.path / "folder.csv");
+    ASSERT_EQ(::mkfifo((folder.path / "pipe.csv").c_str(), 0600), 0);
+
+    const struct {
+        const char* member;
+        int status;
+    } cases[] = {
+        {"MARKED", 0},
+        {"LOCKED", can_lock ? refhost::DATASET_CANNOT_READ : 0},
+        {"FOLDER", refhost::DATASET_CANNOT_READ},
+        {"PIPE", refhost::DATASET_CANNOT_READ},  // never opened: nothing waits for a writer
+        {"ABSENT", refhost::DATASET_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        void* data_set = nullptr;
+        EXPECT_EQ(open("REF", c.member, &data_set), c.status) << c.member;
+        if (data_set != nullptr) {
+            int number = 0;
+            EXPECT_EQ(host_dataset_find_variable(data_set, "BEGIN", 5, &number, 0), 0) << c.member;
+            host_dataset_close(data_set, 0);
+        }
+    }
+    EXPECT_STREQ(refhost::host_status_text(refhost::DATASET_CANNOT_READ), "the data set cannot be read");
+    EXPECT_EQ(bound.host.data_sets().open_count(), 0);
 }
 
 }  // namespace

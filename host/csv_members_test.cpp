@@ -1,0 +1,128 @@
+// CSV members read into columns: which cells are numbers, a column that turns text late,
+// the byte-order mark, blank lines, and the memory a large member takes.
+#include "host/csv_members.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "frame/missing.h"
+#include "host/datasets.h"
+
+namespace {
+
+using refhost::CsvMember;
+
+// A cell alone in a one-column member: a number, or text (nothing).
+std::optional<double> number_of(const std::string& cell) {
+    CsvMember member;
+    EXPECT_EQ(refhost::read_csv_member("A\n" + cell + "\n", &member), 0) << cell;
+    if (member.columns.size() != 1 || member.rows != 1 || !member.columns[0].numeric) return std::nullopt;
+    return member.columns[0].numbers.at(0);
+}
+
+// Plain decimal numbers take a fast path; every cell answers as strtod reads it.
+TEST(CsvMembers, CellsAreNumbersAsStrtodReadsThem) {
+    const struct {
+        const char* cell;
+        std::optional<double> number;
+    } cases[] = {
+        {"22639", 22639},         {"-1.5", -1.5},           {"1e3", 1000},          {"+5", 5},
+        {".5", 0.5},              {"5.", 5},                {"0x1A", 26},           {"2021-12-25", 22639},
+        {"12021-01-01", 3674703}, {"2021-12-25T10:00:00", 22639 * 86400.0 + 36000},
+        {"+-5", std::nullopt},    {"--5", std::nullopt},    {"-", std::nullopt},    {"1e400", std::nullopt},
+        {"1e-310", std::nullopt}, {"inf", std::nullopt},    {"-nan", std::nullopt}, {"2021-02-30", std::nullopt},
+        {"2021-12-25T24:00:00", std::nullopt},              {"1.5x", std::nullopt}, {"x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> got = number_of(c.cell);
+        ASSERT_EQ(got.has_value(), c.number.has_value()) << c.cell;
+        if (got) {
+            EXPECT_EQ(*got, *c.number) << c.cell;
+        }
+    }
+    // Missing values keep their letters; -0 keeps its sign.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*number_of(".")), std::bit_cast<std::uint64_t>(MISSING));
+    EXPECT_EQ(missing_code_letter(*number_of(".Q")), 'Q');
+    EXPECT_TRUE(std::signbit(*number_of("-0")));
+}
+
+TEST(CsvMembers, ByteOrderMarkBlankLinesAndRaggedRows) {
+    CsvMember member;
+    ASSERT_EQ(refhost::read_csv_member("\xEF\xBB\xBF" "BEGIN,NOTE\n1,a\n\n\"\"\n2,b\n", &member), 0);
+    ASSERT_EQ(member.columns.size(), 2u);
+    EXPECT_EQ(member.columns[0].name, "BEGIN");
+    EXPECT_EQ(member.rows, 2);  // the blank line and the lone empty cell are skipped
+    EXPECT_EQ(member.columns[1].text(1), "b");
+
+    // A mark anywhere but at the start is text; a ragged row spoils the member.
+    member = CsvMember{};
+    EXPECT_EQ(refhost::read_csv_member("A\n\xEF\xBB\xBF" "1\n", &member), 0);
+    EXPECT_FALSE(member.columns[0].numeric);
+    member = CsvMember{};
+    EXPECT_EQ(refhost::read_csv_member("A,B\n1,2\n3\n", &member), refhost::DATASET_UNREADABLE);
+    member = CsvMember{};
+    EXPECT_EQ(refhost::read_csv_member("\xEF\xBB\xBF", &member), refhost::DATASET_UNREADABLE);
+}
+
+// A column whose first rows look like numbers but that holds text further down keeps the
+// texts of every row, as read the second time; from text and from a file alike.
+TEST(CsvMembers, AColumnThatTurnsTextLateKeepsEveryCell) {
+    std::string text = "CODE,N\n";
+    for (int i = 0; i < 30000; ++i) text += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
+    text += "X12,1\n";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("csv_members_late_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << text;
+    for (const bool from_file : {false, true}) {
+        CsvMember member;
+        int status = 0;
+        if (from_file) {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            status = refhost::read_csv_member_file(fd, &member);
+            ::close(fd);
+        } else {
+            status = refhost::read_csv_member(text, &member);
+        }
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(member.rows, 30001);
+        const refhost::CsvColumn& code = member.columns[0];
+        EXPECT_FALSE(code.numeric);
+        EXPECT_EQ(code.text(0), "0");
+        EXPECT_EQ(code.text(29999), "29999");
+        EXPECT_EQ(code.text(30000), "X12");
+        EXPECT_EQ(code.width, 5);
+        EXPECT_TRUE(member.columns[1].numeric);
+        EXPECT_EQ(member.columns[1].numbers.at(29999), 59998);
+    }
+    std::filesystem::remove(path);
+}
+
+// A large member holds its values, not a string per cell: its columns take less than
+// three times its text (here about four fifths).
+TEST(CsvMembers, ALargeMemberTakesLessThanThreeTimesItsText) {
+    std::string text = "DAY:DATE9.,STAMP,COUNT,AMOUNT,NOTE\n";
+    char row[128];
+    for (int i = 0; i < 200000; ++i) {
+        const int year = 1990 + i % 40, month = 1 + i % 12, day = 1 + i % 28;
+        std::snprintf(row, sizeof row, "%d-%02d-%02d,%d-%02d-%02dT10:00:00,%d,%d.25,n%d\n", year, month, day, year,
+                      month, day, i, i % 1000, i % 1000);
+        text += row;
+    }
+    CsvMember member;
+    ASSERT_EQ(refhost::read_csv_member(text, &member), 0);
+    EXPECT_EQ(member.rows, 200000);
+    EXPECT_LT(member.bytes(), 3 * text.size()) << member.bytes() << " bytes for " << text.size();
+    EXPECT_EQ(member.columns[2].numbers.at(123456), 123456);
+    EXPECT_EQ(member.columns[4].text(123456), "n456");
+}
+
+}  // namespace
