@@ -1,6 +1,7 @@
 // The calhost program run as people run it: calls on the command line, from a file and
 // from standard input; its output lines, error lines and exit status.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -454,6 +455,40 @@ TEST(CalhostScript, AnUpToDateTreeRunsWithoutBuilding) {
         EXPECT_EQ(run.exit_status, 2) << jobs;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, std::string("calhost.sh: CAL_JOBS must be a whole number from 1 to 256, not '") + jobs + "'\n");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A member that cannot be used says why on standard error, each kind with its own status;
+// a member with a byte-order mark is read as any other.
+TEST(CalhostEdges, MembersThatCannotBeReadSayWhy) {
+    const e2e::ScratchFolder library("calhost_members");
+    std::ofstream(library.path() / "marked.csv") << "\xEF\xBB\xBF" "BEGIN\n2021-01-01\n2022-01-01\n";
+    std::filesystem::create_directories(library.path() / "folder.csv");
+    ASSERT_EQ(::mkfifo((library.path() / "pipe.csv").c_str(), 0600), 0);
+    const struct {
+        const char* member;
+        const char* out;
+        const char* status;  // on standard error, or null for none
+    } cases[] = {
+        {"MARKED", "1\n", nullptr},
+        {"FOLDER", "0\n", "status 0x80008109 (the data set cannot be read)"},
+        {"PIPE", "0\n", "status 0x80008109 (the data set cannot be read)"},
+        {"ABSENT", "0\n", "status 0x80008103 (data set not found)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = calhost({"--libname", "REF=" + library.path().string(), "--option",
+                                     std::string("INTERVALDS=FY=REF.") + c.member, "INTTEST('FY')"});
+        EXPECT_EQ(run.exit_status, 0) << c.member << ": " << run.err;
+        EXPECT_EQ(run.out, c.out) << c.member;
+        if (c.status == nullptr) {
+            EXPECT_EQ(run.err, "") << c.member;
+        } else {
+            EXPECT_NE(run.err.find(c.status), std::string::npos) << c.member << ": " << run.err;
+        }
     }
 }
 
