@@ -432,6 +432,11 @@ TEST(CalhostInstall, AnInstalledTreeAnswersThroughItsOwnCalhost) {
                                          {"INTSHIFT('MONTH3.2')", "HOLIDAY('EASTER', 2021)"}, setting);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "MONTH\n22374\n");
+
+    // Without the variable the installed calhost loads the lib/ beside its bin/.
+    const Outcome plain = e2e::run_program((prefix.path() / "bin" / "calhost").string(), {"INTTEST('NONE2')"});
+    EXPECT_EQ(plain.exit_status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "0\n");
 }
 
 // calhost.sh on a tree whose build is up to date runs calhost at once: nothing on

@@ -124,10 +124,18 @@ std::string describe(const refhost::JournalEntry& e) {
     return line;
 }
 
-// The folder of the modules: CALHOST_MODULE_DIR when set, else the build's.
+// The folder of the modules: CALHOST_MODULE_DIR when set; else, for an installed calhost,
+// the lib/ folder beside its own bin/ when that holds the modules; else the build's.
 std::string module_dir() {
     const char* dir = std::getenv("CALHOST_MODULE_DIR");
-    return dir != nullptr && *dir != '\0' ? dir : CAL_MODULE_DIR;
+    if (dir != nullptr && *dir != '\0') return dir;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed = self.parent_path().parent_path() / "lib";
+        if (std::filesystem::is_regular_file(installed / "calendar_events.so", error)) return installed.string();
+    }
+    return CAL_MODULE_DIR;
 }
 
 refhost::HostSettings calhost_settings() {
