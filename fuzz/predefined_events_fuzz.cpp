@@ -165,8 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             EventMember* list = nullptr;
             char name[OUTLIER_NAME_SIZE];
             std::memset(name, 'x', sizeof name);
-            add_outlier_member(1 + (op >> 6) % 3, value, kind, name, set, &list);
-            if (std::memchr(name, '\0', sizeof name) == nullptr) fail("an outlier name without its end");
+            const std::int32_t type = 1 + (op >> 6) % 3;
+            const int status = add_outlier_member(type, value, kind, name, set, &list);
+            if (type == 3 ? status != OUTLIER_TYPE_UNKNOWN : std::memchr(name, '\0', sizeof name) == nullptr) {
+                fail("an outlier name without its end");
+            }
             free_member_list(&list);
             break;
         }

@@ -10,10 +10,10 @@
 #include "events/datasets/event_set_loading.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
-#include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
 #include "interval/seasonal.h"
@@ -21,22 +21,9 @@
 namespace {
 
 using refhost::EntryKind;
-
-std::string name_of(const EventDefinition* event) {
-    return std::string(event->name, static_cast<std::size_t>(event->name_length));
-}
-
-std::vector<std::string> names_in(const EventSet* set) {
-    std::vector<std::string> names;
-    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) names.push_back(name_of(e));
-    return names;
-}
-
-std::vector<std::string> member_names(const EventMember* list) {
-    std::vector<std::string> names;
-    for (; list != nullptr; list = list->next) names.emplace_back(list->name, static_cast<std::size_t>(list->name_length));
-    return names;
-}
+using event_set_testing::member_names;
+using event_set_testing::name_of;
+using event_set_testing::names_in;
 
 // The (number, inserts) of the catalogue 883 notes journaled so far.
 std::vector<std::pair<int, std::vector<std::string>>> event_notes(const refhost::Host& host) {
@@ -625,19 +612,7 @@ int build_predefined(EventSet** made) {
 }
 
 TEST(PredefinedEventAllocation, EachAllocationMayFail) {
-    const refhost::SweepReport report = refhost::sweep_allocations(
-        [](refhost::SweepAttempt& attempt) -> std::string {
-            refhost::BoundHost bound;
-            EventSet* set = nullptr;
-            int status = 0;
-            {
-                const auto watch = attempt.watch(bound.host);
-                status = build_predefined(&set);
-                destroy_event_set_pools(set);
-            }
-            if (status == 0 || (attempt.failing() != 0 && status == EVENT_OUT_OF_MEMORY)) return "";
-            return "status " + std::to_string(status);
-        });
+    const refhost::SweepReport report = event_set_testing::sweep_set_building(&build_predefined);
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_GT(report.allocations, 50);
 }
