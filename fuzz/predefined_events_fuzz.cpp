@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t seasons = in.next() % 40;
     SeasonalIntervalSpec time_id{};
     const SeasonalIntervalSpec* time_id_given = nullptr;
-    if (time_id_name[0] != '\0' &&
-        parse_interval_name(time_id_name, static_cast<int>(std::strlen(time_id_name)), &time_id.interval_record) == NAME_OK) {
+    const int time_id_length = static_cast<int>(std::strlen(time_id_name));
+    if (time_id_length > 0 && parse_interval_name(time_id_name, time_id_length, &time_id.interval_record) == NAME_OK) {
         if (time_id.interval_record.kind == KIND_OBS) time_id.season_count = seasons;
         time_id_given = &time_id;
     }
@@ -147,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: {
             const Name group = read_name(in);
             EventDefinition* e = new_event_of_class(set, nullptr, group.text, EVENT_CLASS_COMPLEX, nullptr);
-            if (e != nullptr) expand_group_keyword(set, (op & 8) != 0 ? nullptr : time_id_given, group.text, &e->members);
+            const SeasonalIntervalSpec* time_id_used = (op & 8) != 0 ? nullptr : time_id_given;
+            if (e != nullptr) expand_group_keyword(set, time_id_used, group.text, &e->members);
             break;
         }
         case 4: {

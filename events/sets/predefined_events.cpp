@@ -109,13 +109,15 @@ EventDefinition* calendar_event(EventSet* set, const char* event_name, const cha
     std::int32_t kind = 0;
     if (season_code_of_name(upper.text, upper.length, &kind) != 0) {
         if (kind != KIND_CUSTOM) {
-            return simple_event(set, event_name, nullptr, 0, TIMING_DATE, &key, {{ATTRIBUTE_PULSE, static_cast<double>(kind)}}, status);
+            return simple_event(set, event_name, nullptr, 0, TIMING_DATE, &key,
+                                {{ATTRIBUTE_PULSE, static_cast<double>(kind)}}, status);
         }
         // A custom interval's pulse is the interval itself, named before the '_'.
         EventDefinition* event = new_simple(set, event_name, nullptr, 0, TIMING_DATE, &key, status);
         if (event == nullptr) return nullptr;
-        const auto* underscore = static_cast<const char*>(std::memchr(upper.text, '_', static_cast<std::size_t>(upper.length)));
-        const int interval_length = underscore == nullptr ? upper.length : static_cast<int>(underscore - upper.text);
+        const void* underscore = std::memchr(upper.text, '_', static_cast<std::size_t>(upper.length));
+        const int interval_length =
+            underscore == nullptr ? upper.length : static_cast<int>(static_cast<const char*>(underscore) - upper.text);
         if (parse_interval_name(upper.text, interval_length, &event->given.pulse) == NAME_OK) {
             event->given.pulse_given = 1;
         }
@@ -135,7 +137,7 @@ EventDefinition* outlier_event(EventSet* set, const char* event_name, const Uppe
     std::int32_t timing_kind = 0, extra = 0;
     int decoded = 0;
     const std::int32_t code =
-        upper.length >= 4 ? decode_outlier_name(upper.text, upper.length, true, &time, &timing_kind, &extra, &decoded) : 0;
+        decode_outlier_name(upper.text, upper.length, true, &time, &timing_kind, &extra, &decoded);
     *matched = code != 0;
     if (code == 0) return nullptr;
     switch (code) {
@@ -146,7 +148,8 @@ EventDefinition* outlier_event(EventSet* set, const char* event_name, const Uppe
                                 status);
         case DATEKEY_TLS:
             return simple_event(set, event_name, &time, 1, timing_kind, nullptr,
-                                {{ATTRIBUTE_TYPE, EVENT_TYPE_LS}, {ATTRIBUTE_DUR_AFTER, static_cast<double>(extra)}}, status);
+                                {{ATTRIBUTE_TYPE, EVENT_TYPE_LS}, {ATTRIBUTE_DUR_AFTER, static_cast<double>(extra)}},
+                                status);
         case DATEKEY_CBLS:
             return simple_event(set, event_name, &time, 1, timing_kind, nullptr,
                                 {{ATTRIBUTE_TYPE, EVENT_TYPE_LS},
@@ -414,11 +417,19 @@ private:
     bool all_ = false;
 };
 
-// The season names first + 1 to first + count of catalogue 883 (DAYS, MONTHS).
-int add_season_names(EventSet* set, const SeasonalIntervalSpec* time_id, EventMember** members, int first,
-                     int count) {
+// The row of the season names of an interval kind that has them.
+constexpr const SeasonNameRange& season_row(std::int32_t kind) {
+    for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
+        if (row.kind == kind) return row;
+    }
+    return SEASON_NAME_RANGES[0];
+}
+
+// The season names of the row, from catalogue 883 (DAYS, MONTHS).
+int add_season_names(EventSet* set, const SeasonalIntervalSpec* time_id, EventMember** members,
+                     const SeasonNameRange& row) {
     ShiftFromTimeId shift(time_id, true);
-    for (int number = first + 1; number <= first + count; ++number) {
+    for (int number = row.first + 1; number <= row.first + row.count; ++number) {
         char name[EVENT_NAME_MAX + 1];
         if (!season_name(number, name)) return GROUP_MEMBER_NOT_ADDED;
         if (const int status = add_group_member(set, members, name); status != EVENT_OK) return status;
@@ -434,7 +445,7 @@ void set_days_after(EventSet* set, const char* name, int days) {
     resolve_event_defaults_nth(set, name, &n);
 }
 
-constexpr int FIRST_WEEKDAY_NAME = 701;  // SUNDAY; MONDAY to FRIDAY follow
+constexpr int FIRST_WEEKDAY_NAME = season_row(KIND_DAY).first + 1;  // SUNDAY; MONDAY to FRIDAY follow
 constexpr int WEEKDAYS_OF_A_PLAIN_WEEK = 5;
 
 int expand_weekdays(EventSet* set, const SeasonalIntervalSpec* time_id, EventMember** members,
@@ -529,13 +540,16 @@ int expand_group_keyword(EventSet* set, const SeasonalIntervalSpec* time_id, con
                          EventMember** members) {
     if (set == nullptr) return GROUP_NO_SET;
     const UpperName upper = upper_name_of(group);
-    switch (group_keyword_index(upper.text, upper.length)) {
+    const int keyword = group_keyword_index(upper.text, upper.length);
+    switch (keyword) {
         case GROUP_CUBICTREND:
         case GROUP_QUADTREND: {
-            const bool cubic = group_keyword_index(upper.text, upper.length) == GROUP_CUBICTREND;
-            for (const char* trend : {"LINEAR", "QUAD", "CUBIC"}) {
-                if (!cubic && std::strcmp(trend, "CUBIC") == 0) break;
-                if (const int status = add_group_member(set, members, trend); status != EVENT_OK) return status;
+            static constexpr const char* kTrendMembers[] = {"LINEAR", "QUAD", "CUBIC"};
+            const int count = keyword == GROUP_CUBICTREND ? 3 : 2;
+            for (int i = 0; i < count; ++i) {
+                if (const int status = add_group_member(set, members, kTrendMembers[i]); status != EVENT_OK) {
+                    return status;
+                }
             }
             return GROUP_EXPANDED;
         }
@@ -543,8 +557,8 @@ int expand_group_keyword(EventSet* set, const SeasonalIntervalSpec* time_id, con
         case GROUP_WEEKDAYS: return expand_weekdays(set, time_id, members, upper);
         default: break;
     }
-    if (is_word(upper, "DAYS")) return add_season_names(set, time_id, members, SEASON_NAME_RANGES[2].first, 7);
-    if (is_word(upper, "MONTHS")) return add_season_names(set, time_id, members, SEASON_NAME_RANGES[0].first, 12);
+    if (is_word(upper, "DAYS")) return add_season_names(set, time_id, members, season_row(KIND_DAY));
+    if (is_word(upper, "MONTHS")) return add_season_names(set, time_id, members, season_row(KIND_MONTH));
     const int status = upper.length >= 3 && std::memcmp(upper.text, "DAY", 3) == 0 ? GROUP_MEMBER_NOT_ADDED
                                                                                    : GROUP_NOT_A_GROUP;
     IntervalSpec interval{};

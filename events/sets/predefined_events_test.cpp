@@ -63,7 +63,8 @@ std::vector<std::string> numbered(const std::string& stem, int count) {
     return names;
 }
 
-const std::vector<std::string> kWeekdays = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+const std::vector<std::string> kWeekdays = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                            "THURSDAY", "FRIDAY", "SATURDAY"};
 const std::vector<std::string> kMonths = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                           "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
@@ -487,7 +488,8 @@ TEST_F(PredefinedEventTest, SeasonMembersTakeTheTimeIdsShift) {
         const EventDefinition* e = find_event(set_, name.c_str(), nullptr);
         EXPECT_EQ(e->resolved_pulse.kind, KIND_QTR) << name;
         EXPECT_EQ(e->resolved_pulse.shift_index, 1) << name;
-        EXPECT_EQ(std::string(e->resolved_pulse.name, static_cast<std::size_t>(e->resolved_pulse.name_size())), "QTR.2");
+        const IntervalSpec& pulse = e->resolved_pulse;
+        EXPECT_EQ(std::string(pulse.name, static_cast<std::size_t>(pulse.name_size())), "QTR.2") << name;
     }
     // A monthly time ID leaves the quarters' pulses as they are.
     TimeId monthly("MONTH");
