@@ -1,5 +1,6 @@
-// The event set in-process: classifying key names into date-key codes, and building and
-// resolving a set of 25 events, with the reference host bound as a host procedure binds it.
+// The event set in-process: classifying key names into date-key codes, building and
+// resolving a set of 25 events, and making the events that predefined names stand for,
+// with the reference host bound as a host procedure binds it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "events/sets/date_keys.h"
 #include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
+#include "events/sets/predefined_events.h"
 #include "host/testing/bound_host.h"
 
 namespace {
@@ -99,5 +101,26 @@ void BM_ResolveEventSet25Only(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResolveEventSet25Only);
+
+// The event a predefined name stands for, made in a working set and freed again; the
+// argument picks the name (the last is an event of the parent set).
+const char* const kPredefinedNames[] = {"CHRISTMAS", "MARCH", "X2W6NOVYR", "CBLS01JAN2020D", "LOG", "PARENTAL"};
+
+void BM_ResolvePredefinedEvent(benchmark::State& state) {
+    refhost::BoundHost bound;
+    EventSet* set = new_event_set(nullptr);
+    const double date = 22000;
+    new_simple_event(set->parent, nullptr, "PARENTAL", &date, 1, TIMING_DATE, nullptr);
+    const char* name = kPredefinedNames[state.range(0)];
+    for (auto _ : state) {
+        int status = 0;
+        EventDefinition* event = resolve_predefined_event(set, set->parent, nullptr, name, &status);
+        benchmark::DoNotOptimize(event);
+        unlink_event(set, event, UNLINK_AND_FREE);
+    }
+    destroy_event_set_pools(set);
+    state.SetLabel(name);
+}
+BENCHMARK(BM_ResolvePredefinedEvent)->DenseRange(0, 5);
 
 }  // namespace

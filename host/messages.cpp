@@ -27,7 +27,10 @@ constexpr CatalogueMessage kMessages[] = {
     // 883: the event engine's notes and labels.
     {883, 3, "", "NOTE: Further notes about event definitions are suppressed."},
     {883, 301, "", "ERROR: There is not enough memory for the event definitions."},
+    {883, 303, "L", "NOTE: The group &1 is not a group keyword; its composite event is dropped."},
     {883, 441, "L", "Event &1"},
+    {883, 465, "L", "NOTE: The seasonality of the group &1 cannot be resolved; no further groups are expanded."},
+    {883, 466, "L", "NOTE: The group &1 cannot be expanded; no further groups are expanded."},
     {883, 500, "L", "NOTE: The event &1 is defined more than once; its last definition is used."},
     {883, 601, "", "ERROR: There is not enough memory for the event data sets."},
     {883, 602, "S", "NOTE: The key name &1 names no event; the event that uses it is dropped."},

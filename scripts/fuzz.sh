@@ -14,7 +14,7 @@ if command -v ccache >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
   -DCAL_BENCH=OFF -DCAL_WERROR=ON "${launcher[@]}" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz
+cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz predefined_events_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -46,3 +46,7 @@ fuzz_target interval_fuzz "$work/corpus" -max_len=4400 -len_control=200
 # from an empty corpus; a finding aborts.
 mkdir -p "$work/shapes"
 fuzz_target event_shapes_fuzz "$work/shapes" -max_len=256
+
+# Predefined names, groups and PREDEFCOMP events over random sets; a finding aborts.
+mkdir -p "$work/predefined"
+fuzz_target predefined_events_fuzz "$work/predefined" -max_len=512

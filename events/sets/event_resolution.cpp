@@ -27,7 +27,9 @@ std::int32_t periods_plus_one(std::int32_t periods) {
     return stored > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(stored);
 }
 
-void resolve_defaults(const EventSet* set, EventDefinition* event) {
+}  // namespace
+
+void resolve_defaults_of(const EventSet* set, EventDefinition* event) {
     const EventGivenAttributes& given = event->given;
     event->resolved_type = given.type_given ? given.type : EVENT_TYPE_POINT;
     event->resolved_value = given.value_given ? given.value : DEFAULT_VALUE;
@@ -76,6 +78,8 @@ void resolve_defaults(const EventSet* set, EventDefinition* event) {
         event->label_text = event->label;
     }
 }
+
+namespace {
 
 // Of each group of events with the same stored name only the last stays.
 void remove_duplicates(EventSet* set) {
@@ -165,7 +169,7 @@ int resolve_event_set_with(EventSet* set, SeasonNames* season_names) {
     while (event != nullptr) {
         EventDefinition* next = event->next;
         if (resolve_key_names(lookup, event, season_names)) {
-            resolve_defaults(set, event);
+            resolve_defaults_of(set, event);
         } else {
             unlink_event(set, event, UNLINK_ONLY);
             free_event(event);
@@ -186,7 +190,7 @@ int resolve_event_defaults(EventSet* set, const char* name) {
     int status = 0;
     EventDefinition* event = find_event(set, name, &status);
     if (event == nullptr) return status;
-    resolve_defaults(set, event);
+    resolve_defaults_of(set, event);
     return EVENT_OK;
 }
 
@@ -194,6 +198,6 @@ int resolve_event_defaults_nth(EventSet* set, const char* name, std::int32_t* n)
     int status = 0;
     EventDefinition* event = find_event_nth(set, name, n, &status);
     if (event == nullptr) return status == EVENT_OK ? EVENT_NOT_FOUND : status;
-    resolve_defaults(set, event);
+    resolve_defaults_of(set, event);
     return EVENT_OK;
 }

@@ -415,6 +415,11 @@ int set_event_attribute(EventSet* set, const char* name, std::int32_t attribute,
     int status = 0;
     EventDefinition* event = event_for_mode(set, name, EVENT_MODE_LAST, &status);
     if (event == nullptr) return status;
+    set_attribute_of(event, attribute, value);
+    return EVENT_OK;
+}
+
+void set_attribute_of(EventDefinition* event, std::int32_t attribute, double value) {
     EventGivenAttributes& given = event->given;
     const std::int32_t integer = double_to_int32(value);
     switch (attribute) {
@@ -454,7 +459,6 @@ int set_event_attribute(EventSet* set, const char* name, std::int32_t attribute,
         case ATTRIBUTE_SHIFT: given.shift_given = 1; given.shift = integer; break;
         default: break;
     }
-    return EVENT_OK;
 }
 
 // ---- Copying, unlinking, freeing ------------------------------------------------------------

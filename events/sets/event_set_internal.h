@@ -18,3 +18,8 @@ bool same_name_ignoring_case(const char* upper_key, const char* name, int length
 // The set that key names are looked up in: the set itself when it is an EVENTDS set, else
 // its parent.
 const EventSet* lookup_set_of(const EventSet* set);
+
+// set_event_attribute and the defaults of resolution for an event in hand: the setters
+// and resolve_event_defaults find the event by name first.
+void set_attribute_of(EventDefinition* event, std::int32_t attribute, double value);
+void resolve_defaults_of(const EventSet* set, EventDefinition* event);

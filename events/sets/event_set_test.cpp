@@ -8,41 +8,18 @@
 
 #include "events/datasets/event_set_loading.h"
 #include "events/sets/date_keys.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
-#include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
 
 namespace {
 
 using refhost::EntryKind;
-
-KeywordItem item_of(const char* text) {
-    KeywordItem item{};
-    std::memset(item.text, ' ', sizeof item.text);
-    const auto n = static_cast<int>(std::strlen(text));
-    std::memcpy(item.text, text, static_cast<std::size_t>(n));
-    item.length = static_cast<std::int16_t>(n);
-    return item;
-}
-
-std::string name_of(const EventDefinition* event) {
-    return std::string(event->name, static_cast<std::size_t>(event->name_length));
-}
-
-std::vector<std::string> names_in(const EventSet* set) {
-    std::vector<std::string> names;
-    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) names.push_back(name_of(e));
-    return names;
-}
-
-std::vector<std::string> member_names(const EventMember* list) {
-    std::vector<std::string> names;
-    for (; list != nullptr; list = list->next) {
-        names.emplace_back(list->name, static_cast<std::size_t>(list->name_length));
-    }
-    return names;
-}
+using event_set_testing::item_of;
+using event_set_testing::member_names;
+using event_set_testing::name_of;
+using event_set_testing::names_in;
 
 std::size_t notes(const refhost::Host& host, int number) {
     std::size_t count = 0;
@@ -417,21 +394,7 @@ int build_and_resolve_small_set(EventSet** made) {
 }
 
 TEST(EventSetAllocation, EachAllocationOfBuildingAndResolvingMayFail) {
-    const refhost::SweepReport report = refhost::sweep_allocations(
-        [](refhost::SweepAttempt& attempt) -> std::string {
-            refhost::BoundHost bound;
-            EventSet* set = nullptr;
-            int status = 0;
-            {
-                const auto watch = attempt.watch(bound.host);
-                status = build_and_resolve_small_set(&set);
-                destroy_event_set_pools(set);
-            }
-            if (attempt.failing() == 0) return status == 0 ? "" : "status " + std::to_string(status);
-            if (status == EVENT_OUT_OF_MEMORY) return "";
-            return "status " + std::to_string(status);
-        },
-        {.severity = std::nullopt});
+    const refhost::SweepReport report = event_set_testing::sweep_set_building(&build_and_resolve_small_set);
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_GT(report.allocations, 10);
 }
