@@ -1,0 +1,142 @@
+// The row image of an event data set: reset values, normal form, comparison and codes.
+#include "events/datasets/event_rows.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "events/sets/event_set.h"
+#include "events/sets/event_set_internal.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "frame/text.h"
+
+namespace {
+
+constexpr int NOTE_ROWS_DIFFER = 461;
+
+void set_dot(NamedText32* field) {
+    std::memset(field->text, ' ', sizeof field->text);
+    field->text[0] = '.';
+    field->length = 1;
+}
+
+// Left-justifies a field and stores its length without trailing blanks; upper-cases it
+// through the host when asked.
+template <typename Field>
+void justify(Field* field, bool upper) {
+    const int size = static_cast<int>(sizeof field->text);
+    const int length = left_justify_length(field->text, size, 'L');
+    field->length = static_cast<std::int16_t>(length);
+    if (upper && length > 0) host_upcase(field->text, length);
+}
+
+// A keyword's code: its 1-based place among the words, or 0.
+int keyword_index(const char* text, int length, const char* const* words, int count) {
+    char field[EVENT_NAME_MAX];
+    upper_name32(text, length, field);
+    for (int i = 0; i < count; ++i) {
+        const auto n = static_cast<std::uint64_t>(std::strlen(words[i]));
+        if (compare_blank_padded(field, EVENT_NAME_MAX, words[i], n) == 0) return i + 1;
+    }
+    return 0;
+}
+
+bool same_number(double a, double b) {
+    const bool a_missing = is_not_finite(a), b_missing = is_not_finite(b);
+    if (a_missing || b_missing) return a_missing && b_missing;
+    return a == b;
+}
+
+bool same_text(const char* a, const char* b, int size) {
+    return compare_blank_padded(a, static_cast<std::uint64_t>(size), b, static_cast<std::uint64_t>(size)) == 0;
+}
+
+}  // namespace
+
+void reset_event_row(EventRow* row) {
+    NamedText32 name = row->name;
+    std::memset(static_cast<void*>(row), 0, sizeof *row);
+    row->name = name;
+    set_dot(&row->locale);
+    std::memset(row->label.text, ' ', sizeof row->label.text);
+    row->label.text[0] = '.';
+    row->label.length = 1;
+    for (NamedText32* field : {&row->event_class, &row->keyname, &row->date_interval, &row->dt_interval, &row->type,
+                               &row->pulse, &row->slope_before, &row->slope_after, &row->rule, &row->period}) {
+        set_dot(field);
+    }
+    for (double* value : {&row->start_date, &row->end_date, &row->start_dt, &row->end_dt, &row->start_obs,
+                          &row->end_obs, &row->obs_interval, &row->value, &row->shift, &row->tcparm}) {
+        *value = MISSING;
+    }
+    row->dur_before = 0.0;
+    row->dur_after = 0.0;
+}
+
+void reset_attribute_row(AttributeRow* attributes) {
+    for (double* value : {&attributes->type, &attributes->value, &attributes->pulse, &attributes->dur_before,
+                          &attributes->dur_after, &attributes->tcparm, &attributes->rule, &attributes->slope_before,
+                          &attributes->slope_after, &attributes->shift, &attributes->period}) {
+        *value = MISSING;
+    }
+}
+
+void normalize_event_row(EventRow* row) {
+    justify(&row->name, false);
+    justify(&row->locale, false);
+    for (NamedText32* field : {&row->event_class, &row->keyname, &row->type, &row->slope_before, &row->slope_after,
+                               &row->rule, &row->date_interval, &row->dt_interval, &row->pulse, &row->period}) {
+        justify(field, true);
+    }
+    row->label.length = static_cast<std::int16_t>(length_without_trailing_blanks(row->label.text, EVENT_LABEL_MAX));
+}
+
+int compare_event_rows(const EventRow* saved, const EventRow* row) {
+    const bool equal =
+        same_number(saved->dur_before, row->dur_before) && same_number(saved->dur_after, row->dur_after) &&
+        same_number(saved->value, row->value) && same_number(saved->shift, row->shift) &&
+        same_number(saved->tcparm, row->tcparm) && same_text(saved->locale.text, row->locale.text, EVENT_NAME_MAX) &&
+        same_text(saved->label.text, row->label.text, EVENT_LABEL_MAX) &&
+        same_text(saved->type.text, row->type.text, EVENT_NAME_MAX) &&
+        same_text(saved->event_class.text, row->event_class.text, EVENT_NAME_MAX) &&
+        same_text(saved->pulse.text, row->pulse.text, EVENT_NAME_MAX) &&
+        same_text(saved->rule.text, row->rule.text, EVENT_NAME_MAX) &&
+        same_text(saved->period.text, row->period.text, EVENT_NAME_MAX) &&
+        same_text(saved->slope_before.text, row->slope_before.text, EVENT_NAME_MAX) &&
+        same_text(saved->slope_after.text, row->slope_after.text, EVENT_NAME_MAX);
+    if (equal) return EVENT_ROWS_EQUAL;
+    host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_ROWS_DIFFER);
+    return EVENT_ROWS_DIFFER;
+}
+
+double event_type_code(const char* text, int length) {
+    static constexpr const char* kWords[] = {"POINT", "LS",     "RAMP",  "TR",      "TC",  "LINEAR",
+                                             "QUAD",  "CUBIC",  "INVERSE", "LOG",   "TEMPRAMP"};
+    const int index = keyword_index(text, length, kWords, 11);
+    if (index == 0) return MISSING;
+    return index == 11 ? static_cast<double>(EVENT_TYPE_TR) : static_cast<double>(index);
+}
+
+double combination_rule_code(const EventRow* row) {
+    static constexpr const char* kWords[] = {"ADD", "MAX", "MIN", "MINNZ", "MINMAG", "MULT", "AND", "OR"};
+    const int length = static_cast<int>(length_without_trailing_blanks(row->rule.text, EVENT_NAME_MAX));
+    const int index = keyword_index(row->rule.text, length, kWords, 8);
+    return index == 0 ? MISSING : static_cast<double>(index);
+}
+
+double slope_code(const char* text, int length) {
+    static constexpr const char* kWords[] = {"DECAY", "GROWTH"};
+    const int index = keyword_index(text, length, kWords, 2);
+    return index == 0 ? MISSING : static_cast<double>(index);
+}
+
+std::int32_t event_class_code(const EventRow* row) {
+    const int length = static_cast<int>(length_without_trailing_blanks(row->event_class.text, EVENT_NAME_MAX));
+    if (length == 0 || (length == 1 && row->event_class.text[0] == '.')) return EVENT_CLASS_UNSET;
+    static constexpr const char* kWords[] = {"COMB", "COMPLEX", "DATEKEY", "PREDEF", "PREDEFCOMP", "SIMPLE"};
+    static constexpr std::int32_t kCodes[] = {EVENT_CLASS_COMB,       EVENT_CLASS_COMPLEX, EVENT_CLASS_DATEKEY,
+                                              EVENT_CLASS_PREDEF,     EVENT_CLASS_PREDEFCOMP,
+                                              EVENT_CLASS_SIMPLE};
+    const int index = keyword_index(row->event_class.text, length, kWords, 6);
+    return index == 0 ? EVENT_CLASS_UNKNOWN : kCodes[index - 1];
+}
