@@ -136,9 +136,24 @@ inline constexpr std::uint32_t READER_FLAG_READING = 0x40;
 // host_dataset_set_mode's mode before rows are read (it rewinds).
 inline constexpr int DATASET_MODE_READ = 66;
 
-// Attributes of host_dataset_attribute (64-bit values).
+// Attributes of host_dataset_attribute: 64-bit values, except the label (a DataSetLabel).
 inline constexpr int DATASET_ATTRIBUTE_LOGICAL_COUNT = 2;
 inline constexpr int DATASET_ATTRIBUTE_OBSERVATIONS = 3;
+inline constexpr int DATASET_ATTRIBUTE_VARIABLES = 11;   // number of variables
+inline constexpr int DATASET_ATTRIBUTE_ROW_LENGTH = 12;  // bytes of the host's row image
+inline constexpr int DATASET_ATTRIBUTE_LABEL = 14;
+inline constexpr int DATASET_ATTRIBUTE_ENCODING = 81;    // character encoding of the values
+
+inline constexpr std::int64_t DATASET_ENCODING_UTF8 = 20;
+
+// The label of a data set as attribute 14 gives it: a length, then 256 characters
+// blank-padded.
+struct DataSetLabel {
+    std::int16_t length;
+    char text[256];
+};
+static_assert(sizeof(DataSetLabel) == 258);
+static_assert(offsetof(DataSetLabel, text) == 2);
 
 // What host_variable_info tells about a variable (192 bytes).
 struct VariableDescriptor {

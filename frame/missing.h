@@ -60,6 +60,14 @@ constexpr std::int32_t double_to_int32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+// The same, except that a value beyond the range is held at its nearer end (3e9 gives
+// 2147483647, not the most negative integer); NaN still gives the most negative integer.
+constexpr std::int32_t double_to_int32_saturated(double value) {
+    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return double_to_int32(value);
+}
+
 // The same for 64 bits.
 constexpr std::int64_t double_to_int64(double value) {
     if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))

@@ -62,6 +62,20 @@ TEST(Missing, DoubleToInt32HasADefinedAnswerEverywhere) {
     }
 }
 
+TEST(Missing, DoubleToInt32SaturatedHoldsTheEnds) {
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        double value;
+        std::int32_t expected;
+    };
+    for (const Case c : {Case{-2.9, -2}, Case{2147483647.9, kMax}, Case{3e9, kMax}, Case{1e300, kMax},
+                         Case{std::numeric_limits<double>::infinity(), kMax}, Case{-2147483648.9, kMin},
+                         Case{-3e9, kMin}, Case{std::numeric_limits<double>::quiet_NaN(), kMin}}) {
+        EXPECT_EQ(double_to_int32_saturated(c.value), c.expected) << c.value;
+    }
+}
+
 TEST(Missing, CodeLetterRoundTrips) {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         EXPECT_EQ(missing_code_letter(missing_for_code(static_cast<std::uint16_t>(letter))), letter);

@@ -295,11 +295,36 @@ struct DataSetServices {
         OpenDataSet* data_set = open_data_set(handle, "attribute");
         if (data_set == nullptr) return DATASET_NOT_OPEN;
         if (value == nullptr) return DATASET_BAD_ARGUMENT;
-        if (attribute == DATASET_ATTRIBUTE_OBSERVATIONS || attribute == DATASET_ATTRIBUTE_LOGICAL_COUNT) {
-            std::memcpy(value, &data_set->observation_count, sizeof(std::int64_t));
-            return 0;
+        switch (attribute) {
+            case DATASET_ATTRIBUTE_OBSERVATIONS:
+            case DATASET_ATTRIBUTE_LOGICAL_COUNT:
+                std::memcpy(value, &data_set->observation_count, sizeof(std::int64_t));
+                return 0;
+            case DATASET_ATTRIBUTE_VARIABLES: {
+                const auto variables = static_cast<std::int64_t>(data_set->content->columns.size());
+                std::memcpy(value, &variables, sizeof variables);
+                return 0;
+            }
+            case DATASET_ATTRIBUTE_ROW_LENGTH: {
+                const std::int64_t length = data_set->view.row_image_size;
+                std::memcpy(value, &length, sizeof length);
+                return 0;
+            }
+            case DATASET_ATTRIBUTE_LABEL: {
+                // A CSV member carries no label: length 0 and 256 blanks.
+                DataSetLabel label;
+                label.length = 0;
+                std::memset(label.text, ' ', sizeof label.text);
+                std::memcpy(value, &label, sizeof label);
+                return 0;
+            }
+            case DATASET_ATTRIBUTE_ENCODING: {
+                const std::int64_t encoding = DATASET_ENCODING_UTF8;
+                std::memcpy(value, &encoding, sizeof encoding);
+                return 0;
+            }
+            default: return DATASET_BAD_ARGUMENT;
         }
-        return DATASET_BAD_ARGUMENT;
     }
 
     static int find_variable(void* handle, const char* name, int length, int* number, int) {

@@ -74,6 +74,20 @@ TEST(DataSets, OpenDescribeBindAndReadRows) {
     std::int64_t count = 0;
     ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_OBSERVATIONS, &count), 0);
     EXPECT_EQ(count, 3);
+    std::int64_t variables = 0, row_length = 0, encoding = 0;
+    ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_VARIABLES, &variables), 0);
+    EXPECT_EQ(variables, 4);
+    ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_ROW_LENGTH, &row_length), 0);
+    EXPECT_EQ(row_length, 4 * 8);
+    ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_ENCODING, &encoding), 0);
+    EXPECT_EQ(encoding, DATASET_ENCODING_UTF8);
+    // A CSV member has no label: length 0, every one of the 256 characters written blank.
+    DataSetLabel label;
+    std::memset(&label, 'x', sizeof label);
+    ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_LABEL, &label), 0);
+    EXPECT_EQ(label.length, 0);
+    EXPECT_EQ(std::string(label.text, sizeof label.text), std::string(256, ' '));
+    EXPECT_EQ(host_dataset_attribute(data_set, 99, &count), refhost::DATASET_BAD_ARGUMENT);
 
     int begin = 0, end = 0, season = 0, note = 0, none = 0;
     ASSERT_EQ(host_dataset_find_variable(data_set, "begin", 5, &begin, 0), 0);

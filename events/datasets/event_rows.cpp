@@ -21,12 +21,17 @@ void set_dot(NamedText32* field) {
 }
 
 // Left-justifies a field and stores its length without trailing blanks; upper-cases it
-// through the host when asked.
+// through the host when asked. A blank field becomes "." when asked: an empty cell says
+// what "." says.
 template <typename Field>
-void justify(Field* field, bool upper) {
+void justify(Field* field, bool upper, bool dot_when_blank) {
     const int size = static_cast<int>(sizeof field->text);
     const int length = left_justify_length(field->text, size, 'L');
     field->length = static_cast<std::int16_t>(length);
+    if (length == 0 && dot_when_blank) {
+        field->text[0] = '.';
+        field->length = 1;
+    }
     if (upper && length > 0) host_upcase(field->text, length);
 }
 
@@ -82,13 +87,17 @@ void reset_attribute_row(AttributeRow* attributes) {
 }
 
 void normalize_event_row(EventRow* row) {
-    justify(&row->name, false);
-    justify(&row->locale, false);
+    justify(&row->name, false, false);
+    justify(&row->locale, false, true);
     for (NamedText32* field : {&row->event_class, &row->keyname, &row->type, &row->slope_before, &row->slope_after,
                                &row->rule, &row->date_interval, &row->dt_interval, &row->pulse, &row->period}) {
-        justify(field, true);
+        justify(field, true, true);
     }
     row->label.length = static_cast<std::int16_t>(length_without_trailing_blanks(row->label.text, EVENT_LABEL_MAX));
+    if (row->label.length == 0) {
+        row->label.text[0] = '.';
+        row->label.length = 1;
+    }
 }
 
 int compare_event_rows(const EventRow* saved, const EventRow* row) {

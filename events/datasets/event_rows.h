@@ -66,6 +66,7 @@ void reset_attribute_row(AttributeRow* attributes);
 // Puts a row as the host read it into the readers' form: _NAME_ and _LOCALE_
 // left-justified, the other 32-character texts left-justified and upper-cased, each with
 // its length without trailing blanks; _LABEL_ gets its length without trailing blanks.
+// A blank text other than _NAME_ becomes "." (an empty cell says what "." says).
 void normalize_event_row(EventRow* row);
 
 // Whether a repeat row says what the first row of its event said: the durations, value,

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "events/datasets/event_data_sets.h"
 #include "frame/call_args.h"
 #include "frame/host_services.h"
 #include "frame/text.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-constexpr char kEventDataSetsOption[] = "EVENTDS";
-constexpr int kOptionCapacity = 256;
 constexpr char kDefaultsOnly[] = "(DEFAULTS)";
-constexpr char kNoDefaults[] = "NODEFAULTS";
 
 // The name as the messages carry it: trimmed, at most 32 characters, NUL-terminated.
 struct EventNameInsert {
@@ -57,20 +55,17 @@ TrimmedText trimmed_argument(const FunctionCall* call, int index) {
 HolidaySource read_holiday_source() {
     char* value = nullptr;
     int length = 0;
-    if (host_get_option_text(kEventDataSetsOption, 7, 0, 0, kOptionCapacity, &value, &length, 0,
-                             current_task_context()) < 0) {
-        return HOLIDAY_SOURCE_BUILTIN;
-    }
+    if (read_eventds_option(&value, &length) < 0) return HOLIDAY_SOURCE_BUILTIN;
     HolidaySource source = HOLIDAY_SOURCE_DATA_SETS_THEN_BUILTIN;
     if (value == nullptr || length <= 0) {
         source = HOLIDAY_SOURCE_BUILTIN;
     } else if (length == 10 && compare_blank_padded(value, 10, kDefaultsOnly, 10) == 0) {
         source = HOLIDAY_SOURCE_BUILTIN;
-    } else if (find_substring(value, length, kNoDefaults, 10) >= 0) {
+    } else if (eventds_text_has_nodefaults(value, length)) {
         source = HOLIDAY_SOURCE_DATA_SETS;
     }
     // The task holds the text until it is given back, an empty one too.
-    if (value != nullptr) host_context_free(current_task_context(), value);
+    release_eventds_option(value);
     return source;
 }
 
