@@ -384,7 +384,7 @@ EventSet* open_eventds_data_sets(EventSet* set, MemoryPool* pool, int* status) {
     EventDataSetNode** tail = &set->statements.definition_inputs;
     while (*tail != nullptr) tail = &(*tail)->next;
     int first = 0, last = 0;
-    for (int token = next_eventds_token(&text, &length, 1, &first, &last); token != EVENTDS_TOKEN_NONE;
+    for (int token = next_eventds_token(&text, &length, 0, &first, &last); token != EVENTDS_TOKEN_NONE;
          token = next_eventds_token(&text, &length, last + 1, &first, &last)) {
         if (token != EVENTDS_TOKEN_DATA_SET) continue;
         DataSetView* data_set = open_token(text + first, last - first + 1);
@@ -408,6 +408,13 @@ EventSet* open_eventds_data_sets(EventSet* set, MemoryPool* pool, int* status) {
     return set;
 }
 
+void close_event_data_sets(EventSet* set) {
+    if (set == nullptr) return;
+    for (EventDataSetNode* node = set->statements.definition_inputs; node != nullptr; node = node->next) {
+        close_node(node);
+    }
+}
+
 void bind_data_set_node(EventDataSetNode* node, DataSetView* data_set) {
     node->reader.view = data_set;
     host_dataset_attribute(data_set, DATASET_ATTRIBUTE_VARIABLES, &node->attribute_11);
@@ -426,8 +433,11 @@ int bind_event_variables(EventSet* set) {
         DataSetView* data_set = node->reader.view;
         if (data_set == nullptr || node->variables_bound) continue;
         void* binding = nullptr;
-        const int created = host_binding_create(data_set, 25, &binding);
-        if (event_allocation_failed() || created < 0 || binding == nullptr) continue;
+        if (host_binding_create(data_set, 25, &binding) < 0 || binding == nullptr) {
+            // Reported when the host could not give the binding; the node stays unbound.
+            event_allocation_failed();
+            continue;
+        }
         node->reader.cursor = static_cast<DataSetCursor*>(binding);
         EventRow* row = &set->input_row;
         bool name_bound = false;

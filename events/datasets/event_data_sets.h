@@ -98,11 +98,11 @@ void release_eventds_option(char* text);
 // Whether an EVENTDS text holds NODEFAULTS anywhere (exact case).
 bool eventds_text_has_nodefaults(const char* text, int length);
 
-// The next token at or after index `start` (0-based; a leading "(" is skipped whatever
-// start is): its class, with *first and *last its first and last indexes. Blanks separate
-// tokens; a token ends before a trailing ")". EVENTDS_TOKEN_NONE when no token starts
-// before the end. With a null *text the option is read (and given back) and the answer is
-// EVENTDS_TOKEN_NONE.
+// The next token at or after index `start` (0-based; 0 for the first token, whose scan
+// skips a leading "("; last + 1 for the one after a token): its class, with *first and
+// *last its first and last indexes. Blanks separate tokens; a token ends before a
+// trailing ")". EVENTDS_TOKEN_NONE when no token starts before the end. With a null *text
+// the option is read (and given back) and the answer is EVENTDS_TOKEN_NONE.
 int next_eventds_token(char** text, int* length, int start, int* first, int* last);
 
 // 1 when the text holds NODEFAULTS, 0 when it does not or is empty, -1 when the option had
@@ -119,6 +119,10 @@ int eventds_has_nodefaults(char** text, int* length);
 // be had (that data set is closed again). A data set that cannot be opened is skipped
 // without a message.
 EventSet* open_eventds_data_sets(EventSet* set, MemoryPool* pool, int* status);
+
+// Closes the data set of every node of the set's definition inputs that still has one
+// (its binding first). The nodes stay, without data sets, until the set's pool goes.
+void close_event_data_sets(EventSet* set);
 
 // Stores the data set in the node and reads its attributes 11, 12, 14 (the label) and 81.
 void bind_data_set_node(EventDataSetNode* node, DataSetView* data_set);

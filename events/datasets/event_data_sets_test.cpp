@@ -1,0 +1,460 @@
+#include "events/datasets/event_data_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "events/sets/event_set.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "frame/text.h"
+#include "host/alloc_sweep.h"
+#include "host/bound_host.h"
+#include "host/datasets.h"
+
+namespace {
+
+using refhost::EntryKind;
+
+// Day numbers used by the fixtures.
+constexpr double D2019_01_01 = 21550;
+constexpr double D2020_01_01 = 21915;
+constexpr double D2020_02_01 = 21946;
+constexpr double D2021_01_01 = 22281;
+
+std::string name_of(const EventDefinition* event) {
+    return std::string(event->name, static_cast<std::size_t>(event->name_length));
+}
+
+std::vector<std::string> names_in(const EventSet* set) {
+    std::vector<std::string> names;
+    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) names.push_back(name_of(e));
+    return names;
+}
+
+std::vector<double> timing_of(const EventDefinition* event) {
+    return std::vector<double>(event->timing_values, event->timing_values + event->timing_count);
+}
+
+std::vector<std::string> member_names(const EventMember* list) {
+    std::vector<std::string> names;
+    for (; list != nullptr; list = list->next) names.emplace_back(list->name, static_cast<std::size_t>(list->name_length));
+    return names;
+}
+
+// The notes of catalogue 883 in the journal, as (number, first insert or "").
+std::vector<std::pair<std::int64_t, std::string>> notes_of(const refhost::Host& host) {
+    std::vector<std::pair<std::int64_t, std::string>> notes;
+    for (const auto& entry : host.entries(EntryKind::Message)) {
+        if (entry.catalogue != MSGCAT_EVENTS) continue;
+        notes.emplace_back(entry.number, entry.inserts.empty() ? "" : entry.inserts[0]);
+    }
+    return notes;
+}
+
+using Notes = std::vector<std::pair<std::int64_t, std::string>>;
+
+// A folder of CSV members, removed afterwards.
+struct Folder {
+    std::filesystem::path path;
+    Folder() {
+        path = std::filesystem::temp_directory_path() /
+               ("calevds_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    void write(const std::string& file, const std::string& text) const {
+        std::ofstream(path / file, std::ios::binary) << text;
+    }
+};
+
+// A bound host whose EVENTDS option names WORK members; load() runs the EVENTDS path of
+// the holiday functions (open, bind, read every node once, resolve). At the end the data
+// sets are closed and the pools destroyed, and the host must hold nothing: no open data
+// set, no option text, no pool, no fault.
+class EventDataSetsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (set_ != nullptr) {
+            close_event_data_sets(set_);
+            destroy_event_set_pools(set_);
+        }
+        EXPECT_EQ(bound_.host.data_sets().open_count(), 0);
+        EXPECT_EQ(bound_.host.outstanding_option_texts(), 0);
+        EXPECT_EQ(bound_.host.live_pools(), 0);
+        for (const auto& fault : bound_.host.faults()) ADD_FAILURE() << fault.text;
+    }
+
+    void put(const char* member, std::string csv) { bound_.host.data_sets().put_work_member(member, std::move(csv)); }
+    void option(const std::string& value) { bound_.host.options()["EVENTDS"] = value; }
+
+    EventSet* load(const std::string& locale = "", bool exclude_unlocalised = false) {
+        set_ = create_eventds_set(nullptr);
+        EXPECT_NE(set_, nullptr);
+        set_->kind = EVENT_SET_EVENTDS;
+        set_->note_limit = -1;
+        if (!locale.empty()) {
+            set_->locale_filter_on = 1;
+            set_->locale_length = static_cast<std::int16_t>(locale.size());
+            copy_pad_blanks(locale.data(), static_cast<int>(locale.size()), set_->locale, EVENT_LABEL_MAX);
+        }
+        set_->exclude_unlocalised = exclude_unlocalised ? 1 : 0;
+        bind_event_variables(set_);
+        for (EventDataSetNode* node = set_->statements.definition_inputs; node != nullptr; node = node->next) {
+            read_event_data_set_once(set_, node);
+        }
+        resolve_event_set(set_);
+        return set_;
+    }
+
+    EventDefinition* event(const char* name) {
+        EventDefinition* found = find_event(set_, name, nullptr);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    refhost::BoundHost bound_;
+    EventSet* set_ = nullptr;
+};
+
+TEST_F(EventDataSetsTest, TheOptionOpensItsDataSetTokensOnly) {
+    Folder folder;
+    folder.write("hols.csv", "_NAME_\nA\n");
+    bound_.host.libraries()["MYLIB"] = folder.path.string();
+    put("HOLS", "_NAME_\nB\n");
+    struct Case {
+        const char* value;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {"(MYLIB.HOLS NODEFAULTS)", {"MYLIB.HOLS"}},
+        {"(NODEFAULTS)", {}},
+        {"(HOLS)", {"WORK.HOLS"}},
+        {"(  DEFAULTS   hols  )", {"WORK.HOLS"}},
+        {"(MYLIB.HOLS WORK.ABSENT HOLS)", {"MYLIB.HOLS", "WORK.HOLS"}},
+        // Only a leading "(" and a trailing ")" are delimiters: nothing of a name is lost.
+        {"MYLIB.HOLS", {"MYLIB.HOLS"}},
+        {"MYLIB.HOLS)", {"MYLIB.HOLS"}},
+        // A libref or member too long is not opened, never cut to another name.
+        {"(MYLIBRARY.HOLS)", {}},
+        {"(HOLS456789012345678901234567890123)", {}},
+        {"(MYLIB.)", {}},
+        {"()", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        option(c.value);
+        EventSet* set = create_eventds_set(nullptr);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(bound_.host.data_sets().open_names(), c.opened);
+        int nodes = 0;
+        for (EventDataSetNode* node = set->statements.definition_inputs; node != nullptr; node = node->next) ++nodes;
+        EXPECT_EQ(nodes, static_cast<int>(c.opened.size()));
+        close_event_data_sets(set);
+        destroy_event_set_pools(set);
+        EXPECT_EQ(bound_.host.outstanding_option_texts(), 0);
+    }
+}
+
+TEST_F(EventDataSetsTest, TokensAndNodefaults) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, std::string>> tokens;
+        int nodefaults;
+    } cases[] = {
+        {"(A.B NODEFAULTS)", {{EVENTDS_TOKEN_DATA_SET, "A.B"}, {EVENTDS_TOKEN_NODEFAULTS, "NODEFAULTS"}}, 1},
+        {"( DEFAULTS  X)", {{EVENTDS_TOKEN_DEFAULTS, "DEFAULTS"}, {EVENTDS_TOKEN_DATA_SET, "X"}}, 0},
+        {"(nodefaults XNODEFAULTS)", {{EVENTDS_TOKEN_DATA_SET, "nodefaults"}, {EVENTDS_TOKEN_DATA_SET, "XNODEFAULTS"}}, 1},
+        {"X Y", {{EVENTDS_TOKEN_DATA_SET, "X"}, {EVENTDS_TOKEN_DATA_SET, "Y"}}, 0},
+        {"(   )", {}, 0},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string copy = c.text;
+        char* text = copy.data();
+        int length = static_cast<int>(copy.size());
+        std::vector<std::pair<int, std::string>> tokens;
+        int first = -1, last = -1;
+        for (int token = next_eventds_token(&text, &length, 0, &first, &last); token != EVENTDS_TOKEN_NONE;
+             token = next_eventds_token(&text, &length, last + 1, &first, &last)) {
+            tokens.emplace_back(token, copy.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1)));
+        }
+        EXPECT_EQ(tokens, c.tokens);
+        EXPECT_EQ(eventds_has_nodefaults(&text, &length), c.nodefaults);
+    }
+    // Without a text the option itself is read, and given back.
+    char* text = nullptr;
+    int length = 0, first = 0, last = 0;
+    EXPECT_EQ(eventds_has_nodefaults(&text, &length), -1);  // no option: it cannot be read
+    option("(HOLS NODEFAULTS)");
+    EXPECT_EQ(eventds_has_nodefaults(&text, &length), 1);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(next_eventds_token(&text, &length, 1, &first, &last), EVENTDS_TOKEN_NONE);
+    EXPECT_EQ(bound_.host.outstanding_option_texts(), 0);
+}
+
+TEST_F(EventDataSetsTest, ADataSetWithoutATextNameIsClosedAndGivesNothing) {
+    put("NONAME", "NAME,_STARTDATE_\nA,2020-01-01\n");
+    put("NUMNAME", "_NAME_,_STARTDATE_\n1,2020-01-01\n");
+    put("GOOD", "_NAME_,_STARTDATE_\nA,2020-01-01\n");
+    option("(NONAME NUMNAME GOOD)");
+    EventSet* set = load();
+    EXPECT_EQ(names_in(set), std::vector<std::string>{"A"});
+    EXPECT_EQ(bound_.host.data_sets().open_names(), std::vector<std::string>{"WORK.GOOD"});
+}
+
+TEST_F(EventDataSetsTest, OnlyDatekeyAndUnsetRowsBecomeEvents) {
+    put("CLASSES",
+        "_NAME_,_CLASS_,_STARTDATE_\n"
+        "PLAIN,,2020-01-01\n"
+        "DOT,.,2020-01-01\n"
+        "KEYED,datekey,2020-01-01\n"
+        "SIMPLEROW,SIMPLE,2020-01-01\n"
+        "COMBROW,COMB,2020-01-01\n"
+        "ODD,WHATEVER,2020-01-01\n");
+    put("NOCLASS", "_NAME_,_STARTDATE_\nBARE,2020-02-01\n");
+    option("(CLASSES NOCLASS)");
+    EventSet* set = load();
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"PLAIN", "DOT", "KEYED", "BARE"}));
+    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) {
+        EXPECT_EQ(e->event_class, EVENT_CLASS_DATEKEY) << name_of(e);
+        EXPECT_EQ(e->timing_count, 1) << name_of(e);
+        EXPECT_EQ(e->timing_kinds[0], 8 * 256.0) << name_of(e);
+        EXPECT_EQ(e->resolved_rule, RULE_OR) << name_of(e);
+    }
+    EXPECT_EQ(timing_of(event("BARE")), std::vector<double>{D2020_02_01});
+}
+
+TEST_F(EventDataSetsTest, RowsOfOneEventAndRowsOfTheSameNameApart) {
+    put("RUNS",
+        "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_VALUE_,_KEYNAME_\n"
+        "RUN,2020-01-01,2020-03-01,MONTH,2,\n"
+        "RUN,2021-01-01,,,3,\n"      // differs in _VALUE_: note 461, the first row's value holds
+        "RUN,,,,2,christmas\n"      // a key row of the run adds its key
+        "OTHER,2020-01-01,,,,\n"
+        "AGAIN,2019-01-01,,,,\n"
+        "OTHER,2021-01-01,,,,\n");  // apart from the first OTHER: a second event, which stays
+    option("(RUNS)");
+    EventSet* set = load();
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"RUN", "AGAIN", "OTHER"}));
+    const EventDefinition* run = event("RUN");
+    EXPECT_EQ(run->timing_group_count, 2);
+    EXPECT_EQ(timing_of(run), (std::vector<double>{D2020_01_01, D2020_02_01, 21975, D2021_01_01}));
+    EXPECT_EQ(run->resolved_value, 2.0);
+    ASSERT_EQ(run->key_count, 1);
+    EXPECT_EQ(run->key_codes[0], 24);
+    EXPECT_EQ(timing_of(event("OTHER")), std::vector<double>{D2021_01_01});
+    EXPECT_EQ(notes_of(bound_.host), (Notes{{461, ""}}));
+}
+
+TEST_F(EventDataSetsTest, ARowThatMadeNothingIsNoRunToRepeat) {
+    put("GAPS",
+        "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+        "X,2019-01-01,,\n"
+        "Y,2019-01-01,,\n"
+        "X,2020-05-01,2020-01-01,MONTH\n"
+        "X,2021-01-01,,\n");
+    option("(GAPS)");
+    EventSet* set = load();
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"Y", "X"}));
+    EXPECT_EQ(timing_of(event("X")), std::vector<double>{D2021_01_01});
+    EXPECT_EQ(notes_of(bound_.host), (Notes{{467, "X"}}));
+}
+
+TEST_F(EventDataSetsTest, LocaleFilter) {
+    put("LOCALES",
+        "_NAME_,_LOCALE_,_STARTDATE_\n"
+        "FRONLY,fr,2020-01-01\n"
+        "DEONLY,de,2020-01-01\n"
+        "EVERY,.,2020-01-01\n"
+        "BLANK,,2020-01-01\n");
+    option("(LOCALES)");
+    struct Case {
+        std::string locale;
+        bool exclude_unlocalised;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"fr", false, {"FRONLY", "EVERY", "BLANK"}},
+        {"fr", true, {"FRONLY"}},
+        {".", true, {"FRONLY", "DEONLY", "EVERY", "BLANK"}},
+        {"", false, {"FRONLY", "DEONLY", "EVERY", "BLANK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + (c.exclude_unlocalised ? " excluding" : ""));
+        EventSet* set = load(c.locale, c.exclude_unlocalised);
+        EXPECT_EQ(names_in(set), c.names);
+        close_event_data_sets(set);
+        destroy_event_set_pools(set);
+        set_ = nullptr;
+    }
+    EXPECT_EQ(bound_.host.data_sets().open_count(), 0);
+}
+
+TEST_F(EventDataSetsTest, AttributesOfTheFirstRowResolve) {
+    put("ATTRS",
+        "_NAME_,_STARTDATE_,_DUR_BEFORE_,_TYPE_,_SLOPE_BEF_,_SLOPE_AFT_,_PULSE_,_PERIOD_,_LABEL_,_LOCALE_,_RULE_,_SHIFT_\n"
+        "UNBOUNDED,2020-01-01,.,LS,DECAY,growth,,,,,,\n"
+        "IGNORED,2020-01-01,-3,ls,UP,.,MONTH,QTR,My label,fr,MAX,3e9\n"
+        "TWO,2020-01-01,2,TC,,,NOINTERVAL,NOPERIOD,.,.,nosuchrule,-2\n");
+    put("NODUR", "_NAME_,_STARTDATE_,_TYPE_\nLINEAR1,2020-01-01,LINEAR\n");
+    option("(ATTRS NODUR)");
+    load();
+    struct Expect {
+        const char* name;
+        std::int32_t before, after, type, slope_before, slope_after, rule, shift;
+    } expected[] = {
+        {"UNBOUNDED", 0, 1, EVENT_TYPE_LS, SLOPE_DECAY, SLOPE_GROWTH, RULE_OR, 0},
+        {"IGNORED", 1, 1, EVENT_TYPE_LS, SLOPE_GROWTH, SLOPE_GROWTH, RULE_MAX, 2147483647},
+        {"TWO", 3, 1, EVENT_TYPE_TC, SLOPE_GROWTH, SLOPE_DECAY, RULE_OR, -2},
+        // No duration column: the reset 0 counts as given on both sides, whatever the type.
+        {"LINEAR1", 1, 1, EVENT_TYPE_LINEAR, SLOPE_GROWTH, SLOPE_GROWTH, RULE_OR, 0},
+    };
+    for (const Expect& x : expected) {
+        SCOPED_TRACE(x.name);
+        const EventDefinition* e = event(x.name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->resolved_dur_before, x.before);
+        EXPECT_EQ(e->resolved_dur_after, x.after);
+        EXPECT_EQ(e->resolved_type, x.type);
+        EXPECT_EQ(e->resolved_slope_before, x.slope_before);
+        EXPECT_EQ(e->resolved_slope_after, x.slope_after);
+        EXPECT_EQ(e->resolved_rule, x.rule);
+        EXPECT_EQ(e->resolved_shift, x.shift);
+    }
+    const EventDefinition* ignored = event("IGNORED");
+    EXPECT_EQ(ignored->resolved_pulse.kind, KIND_MONTH);
+    EXPECT_EQ(ignored->resolved_period.kind, KIND_QTR);
+    EXPECT_EQ(std::string(ignored->label_text, static_cast<std::size_t>(ignored->label_length)), "My label");
+    EXPECT_EQ(std::string(ignored->locale, static_cast<std::size_t>(ignored->locale_length)), "fr");
+    const EventDefinition* two = event("TWO");
+    EXPECT_EQ(two->given.pulse_given, 0);
+    EXPECT_EQ(two->resolved_pulse.kind, 0);
+    EXPECT_EQ(two->given.period_given, 0);
+    EXPECT_EQ(two->given.label_given, 0);
+    EXPECT_EQ(two->given.locale_given, 0);
+    EXPECT_EQ(notes_of(bound_.host), (Notes{{673, "TWO"}, {674, "TWO"}}));
+}
+
+TEST_F(EventDataSetsTest, RowsThatAreSkippedSayWhy) {
+    put("BAD",
+        "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_STARTDT_,_ENDDT_,_DTINTRVL_,_STARTOBS_,_ENDOBS_,_OBSINTRVL_\n"
+        ",2020-01-01,,,,,,,,\n"
+        "DATES,2020-05-01,2020-01-01,MONTH,,,,,,\n"
+        "TIMES,,,,2020-01-01T10:00:00,2020-01-01T09:00:00,HOUR,,,\n"
+        "OBS,,,,,,,9,3,1\n"
+        "MIXED,2020-01-01,,,2020-01-01T10:00:00,,,,,\n");
+    option("(BAD)");
+    EventSet* set = load();
+    // A row whose units mix still makes its event, without timing.
+    EXPECT_EQ(names_in(set), std::vector<std::string>{"MIXED"});
+    EXPECT_EQ(event("MIXED")->timing_count, 0);
+    EXPECT_EQ(notes_of(bound_.host), (Notes{{460, ""}, {467, "DATES"}, {468, "TIMES"}, {469, "OBS"}}));
+}
+
+TEST_F(EventDataSetsTest, AColumnOfTheWrongTypeIsNotBound) {
+    // _STARTDATE_ holds text: it is not read as a number, the row is a key row (no
+    // timing); an all-"." _LABEL_ column is numeric and still means ".".
+    put("TYPES", "_NAME_,_STARTDATE_,_LABEL_,_KEYNAME_\nSOON,soon,.,CHRISTMAS\nLATER,later,.,.\n");
+    option("(TYPES)");
+    load();
+    const EventDefinition* soon = event("SOON");
+    EXPECT_EQ(soon->timing_count, 0);
+    ASSERT_EQ(soon->key_count, 1);
+    EXPECT_EQ(soon->key_codes[0], 24);
+    EXPECT_EQ(soon->given.label_given, 0);
+    EXPECT_EQ(event("LATER")->key_count, 0);
+}
+
+TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses) {
+    EventSet* set = set_ = new_event_set(nullptr);
+    ASSERT_NE(set, nullptr);
+    put("STMTS",
+        "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_PULSE_,_PERIOD_\n"
+        "D,COMPLEX,A,,,\n"
+        "D,COMPLEX,C,,,\n"
+        "C,COMB,A,,,\n"
+        "C,COMB,B,,,\n"
+        "C,COMB,A,,,\n"
+        "A,SIMPLE,,2020-01-01,,\n"
+        "A,SIMPLE,,2020-02-01,,\n"
+        "B,,,2021-01-01,NOPULSE,\n"
+        "E,WHAT,,,,\n"
+        "F,DATEKEY,,2020-01-01,,\n"
+        "G,SIMPLE,,2020-01-01,,NOPERIOD\n"
+        ",SIMPLE,,2020-01-01,,\n");
+    option("(STMTS)");
+    int status = -1;
+    ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
+    EXPECT_EQ(status, 0);
+    bind_event_variables(set);
+    EventDataSetNode* node = set->statements.definition_inputs;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(load_event_rows(set, node), 0);
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"A", "B", "G", "C", "D"}));
+    EXPECT_EQ(set->event_count, 5);
+    EXPECT_EQ(set->evaluable_count, 4);
+    EXPECT_EQ(event("A")->event_class, EVENT_CLASS_SIMPLE);
+    EXPECT_EQ(event("A")->timing_group_count, 2);
+    EXPECT_EQ(event("B")->given.pulse_given, 0);
+    EXPECT_EQ(event("C")->event_class, EVENT_CLASS_COMB);
+    EXPECT_EQ(member_names(event("C")->members), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(event("D")->event_class, EVENT_CLASS_COMPLEX);
+    EXPECT_EQ(member_names(event("D")->members), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(notes_of(bound_.host), (Notes{{473, "B"}, {471, "E"}, {474, "G"}, {460, ""}}));
+    // Read once per set.
+    EXPECT_EQ(load_event_rows(set, node), 0);
+    EXPECT_EQ(set->event_count, 5);
+}
+
+// Opening, binding and reading with each allocation failing in turn: the failure is
+// reported once and nothing stays open or allocated.
+TEST(EventDataSetsSweep, EveryAllocationFailureIsReportedOnceAndLeavesNothing) {
+    const refhost::SweepReport report = refhost::sweep_allocations(
+        [](refhost::SweepAttempt& attempt) -> std::string {
+            refhost::BoundHost bound;
+            bound.host.data_sets().put_work_member(
+                "HOLS",
+                "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_KEYNAME_,_LOCALE_,_LABEL_,_PULSE_\n"
+                "A,2020-01-01,2020-03-01,MONTH,,fr,Label A,DAY\n"
+                "A,2021-01-01,,,,fr,Label A,DAY\n"
+                "A,,,,CHRISTMAS,fr,Label A,DAY\n"
+                "B,,,,EASTER,.,.,.\n"
+                "A,2022-01-01,,,,.,.,.\n");
+            bound.host.data_sets().put_work_member("OTHER", "_NAME_,_STARTOBS_\nC,4\n");
+            bound.host.options()["EVENTDS"] = "(HOLS OTHER NODEFAULTS)";
+            std::int32_t events = -1;
+            {
+                const auto watch = attempt.watch(bound.host);
+                EventSet* set = create_eventds_set(nullptr);
+                if (set != nullptr) {
+                    set->kind = EVENT_SET_EVENTDS;
+                    set->note_limit = -1;
+                    bind_event_variables(set);
+                    for (EventDataSetNode* node = set->statements.definition_inputs; node != nullptr;
+                         node = node->next) {
+                        read_event_data_set_once(set, node);
+                    }
+                    resolve_event_set(set);
+                    events = set->event_count;
+                    close_event_data_sets(set);
+                    destroy_event_set_pools(set);
+                }
+            }
+            if (bound.host.data_sets().open_count() != 0) return "a data set stayed open";
+            if (attempt.failing() == 0) return events == 3 ? "" : "events " + std::to_string(events);
+            return "";
+        },
+        {.severity = std::nullopt});
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GT(report.allocations, 10);
+}
+
+}  // namespace
