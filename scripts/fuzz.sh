@@ -14,7 +14,8 @@ if command -v ccache >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
   -DCAL_BENCH=OFF -DCAL_WERROR=ON "${launcher[@]}" >/dev/null
-cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz predefined_events_fuzz
+cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz predefined_events_fuzz \
+  event_data_sets_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -50,3 +51,8 @@ fuzz_target event_shapes_fuzz "$work/shapes" -max_len=256
 # Predefined names, groups and PREDEFCOMP events over random sets; a finding aborts.
 mkdir -p "$work/predefined"
 fuzz_target predefined_events_fuzz "$work/predefined" -max_len=512
+
+# Event data sets: CSV bytes through both readers, from a few seeds of every class and
+# unit of timing.
+CAL_FUZZ_WRITE_SEEDS="$work/eventds" build-fuzz/fuzz/event_data_sets_fuzz
+fuzz_target event_data_sets_fuzz "$work/eventds" -max_len=2048

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <iterator>
 #include <cstring>
+#include <initializer_list>
 
 #include "events/datasets/row_timing.h"
 #include "events/sets/event_set.h"
@@ -409,9 +410,11 @@ EventSet* open_eventds_data_sets(EventSet* set, MemoryPool* pool, int* status) {
 }
 
 void close_event_data_sets(EventSet* set) {
-    if (set == nullptr) return;
-    for (EventDataSetNode* node = set->statements.definition_inputs; node != nullptr; node = node->next) {
-        close_node(node);
+    for (EventSet* holder : {set, set != nullptr ? set->parent : nullptr}) {
+        if (holder == nullptr) continue;
+        for (EventDataSetNode* node = holder->statements.definition_inputs; node != nullptr; node = node->next) {
+            close_node(node);
+        }
     }
 }
 

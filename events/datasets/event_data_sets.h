@@ -120,8 +120,9 @@ int eventds_has_nodefaults(char** text, int* length);
 // without a message.
 EventSet* open_eventds_data_sets(EventSet* set, MemoryPool* pool, int* status);
 
-// Closes the data set of every node of the set's definition inputs that still has one
-// (its binding first). The nodes stay, without data sets, until the set's pool goes.
+// Closes the data set of every node of the set's definition inputs, and of its parent's,
+// that still has one (its binding first). The nodes stay, without data sets, until the
+// set's pool goes.
 void close_event_data_sets(EventSet* set);
 
 // Stores the data set in the node and reads its attributes 11, 12, 14 (the label) and 81.
