@@ -414,6 +414,67 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EXPECT_EQ(set->event_count, 5);
 }
 
+TEST_F(EventDataSetsTest, AttributeRowsGiveOnlyWhatIsPresentHeldTo32Bits) {
+    EventSet* set = set_ = new_event_set(nullptr);
+    ASSERT_NE(set, nullptr);
+    int status = -1;
+    ASSERT_NE(new_event_of_class(set, nullptr, "E", EVENT_CLASS_SIMPLE, &status), nullptr);
+    AttributeRow row;
+    reset_attribute_row(&row);
+    row.dur_before = 3e9;
+    row.dur_after = 4.9;
+    row.shift = -3e9;
+    row.pulse = KIND_MONTH;
+    row.slope_after = SLOPE_DECAY;
+    EXPECT_EQ(apply_attribute_row(set, "e", &row), EVENT_OK);
+    const EventGivenAttributes& given = event("E")->given;
+    EXPECT_EQ(given.duration_given, 1);
+    EXPECT_EQ(given.dur_before, 2147483647);
+    EXPECT_EQ(given.dur_after, 4);
+    EXPECT_EQ(given.shift, -2147483647 - 1);
+    EXPECT_EQ(given.pulse_given, 1);
+    EXPECT_EQ(given.pulse.kind, KIND_MONTH);
+    EXPECT_EQ(given.slope_given, 1);
+    EXPECT_EQ(given.slope_before_given, 0);
+    EXPECT_EQ(given.slope_after, SLOPE_DECAY);
+    EXPECT_EQ(given.type_given + given.value_given + given.tcparm_given + given.rule_given + given.period_given, 0);
+    resolve_event_set(set);
+    EXPECT_EQ(event("E")->resolved_dur_before, 2147483647);  // held, never wrapped
+    EXPECT_EQ(apply_attribute_row(set, "F", &row), EVENT_NOT_FOUND);
+    EXPECT_EQ(apply_attribute_row(nullptr, "E", &row), EVENT_NO_SET);
+}
+
+TEST(EventRows, KeywordCodes) {
+    refhost::BoundHost bound;
+    EventRow row{};
+    reset_event_row(&row);
+    const auto set = [](NamedText32* field, const char* text) {
+        std::memset(field->text, ' ', sizeof field->text);
+        std::memcpy(field->text, text, std::strlen(text));
+        field->length = static_cast<std::int16_t>(std::strlen(text));
+    };
+    struct Case {
+        const char* text;
+        double type, rule;
+        std::int32_t event_class;
+    } cases[] = {
+        {"POINT", 1, MISSING, -1},  {"tr", 4, MISSING, -1},      {"TEMPRAMP", 4, MISSING, -1},
+        {"LOG", 10, MISSING, -1},   {"MINNZ", MISSING, 4, -1},  {"or", MISSING, 8, -1},
+        {"PREDEFCOMP", MISSING, MISSING, EVENT_CLASS_PREDEFCOMP}, {"datekey", MISSING, MISSING, EVENT_CLASS_DATEKEY},
+        {".", MISSING, MISSING, EVENT_CLASS_UNSET}, {"", MISSING, MISSING, EVENT_CLASS_UNSET},
+        {"POINTS", MISSING, MISSING, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        set(&row.type, c.text);
+        set(&row.rule, c.text);
+        set(&row.event_class, c.text);
+        EXPECT_TRUE(same_bits(event_type_code(row.type.text, row.type.length), c.type));
+        EXPECT_TRUE(same_bits(combination_rule_code(&row), c.rule));
+        EXPECT_EQ(event_class_code(&row), c.event_class);
+    }
+}
+
 // Opening, binding and reading with each allocation failing in turn: the failure is
 // reported once and nothing stays open or allocated.
 TEST(EventDataSetsSweep, EveryAllocationFailureIsReportedOnceAndLeavesNothing) {
