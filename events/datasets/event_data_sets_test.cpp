@@ -23,7 +23,6 @@ namespace {
 using refhost::EntryKind;
 
 // Day numbers used by the fixtures.
-constexpr double D2019_01_01 = 21550;
 constexpr double D2020_01_01 = 21915;
 constexpr double D2020_02_01 = 21946;
 constexpr double D2021_01_01 = 22281;
