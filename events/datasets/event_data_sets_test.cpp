@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -252,6 +253,26 @@ TEST_F(EventDataSetsTest, RowsOfOneEventAndRowsOfTheSameNameApart) {
     EXPECT_EQ(run->key_codes[0], 24);
     EXPECT_EQ(timing_of(event("OTHER")), std::vector<double>{D2021_01_01});
     EXPECT_EQ(notes_of(bound_.host), (Notes{{461, ""}}));
+}
+
+// A key row of a run may name an event read before it, in an EVENTDS set and in the
+// EVENTDS parent of a working set alike.
+TEST_F(EventDataSetsTest, AKeyRowMayNameAnEventReadBefore) {
+    put("KEYS", "_NAME_,_STARTDATE_,_KEYNAME_\nA,2020-01-01,\nB,2020-02-01,\nB,,A\n");
+    option("(KEYS)");
+    load();
+    const EventDefinition* b = event("B");
+    ASSERT_EQ(b->key_count, 1);
+    EXPECT_EQ(b->key_codes[0], DATEKEY_EVENT);
+    close_event_data_sets(set_);
+    destroy_event_set_pools(set_);
+
+    set_ = new_event_set(nullptr);
+    ASSERT_NE(set_, nullptr);
+    const EventDefinition* parent_b = find_event(set_->parent, "B", nullptr);
+    ASSERT_NE(parent_b, nullptr);
+    ASSERT_EQ(parent_b->key_count, 1);
+    EXPECT_EQ(parent_b->key_codes[0], DATEKEY_EVENT);
 }
 
 TEST_F(EventDataSetsTest, ARowThatMadeNothingIsNoRunToRepeat) {
