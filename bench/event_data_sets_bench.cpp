@@ -7,12 +7,13 @@
 #include <string>
 
 #include "events/datasets/event_data_sets.h"
+#include "events/datasets/event_set_loading.h"
 #include "events/datasets/event_rows.h"
 #include "events/datasets/row_timing.h"
 #include "events/sets/event_set.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 
 namespace {

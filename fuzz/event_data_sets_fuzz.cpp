@@ -18,8 +18,9 @@
 #include <string>
 
 #include "events/datasets/event_data_sets.h"
+#include "events/datasets/event_set_loading.h"
 #include "events/sets/event_set.h"
-#include "host/bound_host.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 
 namespace {

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "events/datasets/event_set_loading.h"
 #include "events/datasets/row_timing.h"
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
 #include "frame/allocation.h"
 #include "frame/dataset_records.h"
+#include "frame/dataset_rows.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "frame/text.h"
@@ -117,55 +119,18 @@ void remember_reader(EventDataSetNode* node, EventSet* set) {
     }
 }
 
-// Reads the next row into the bound buffers. 0 with a row; a positive answer at the end
-// of the rows; a negative host status when reading failed (already reported).
-int read_next_row(DataSetReader* reader) {
-    DataSetView* view = reader->view;
-    reader->request = READ_NEXT;
-    reader->flags |= READER_FLAG_READING;
-    const int result = view->operations->read(reader);
-    view->read_status = result;
-    if (result != 0 || (view->flags & VIEW_FLAG_REPORT) != 0) {
-        const int answer = host_put_view_status(reader, result, 1);
-        if (answer != 0) return answer;
-    }
-    ++view->rows_read;
-    view->current_row = reader->row;
-    return host_dataset_next(reader->cursor, 0);
-}
-
-// Closes the node's data set (its binding first) and clears the handle.
-void close_node(EventDataSetNode* node) {
-    if (node->reader.cursor != nullptr) {
-        host_cursor_free(node->reader.cursor);
-        node->reader.cursor = nullptr;
-    }
-    if (node->reader.view != nullptr) host_dataset_close(node->reader.view, 0);
-    node->reader.view = nullptr;
-}
-
 // Opens one data set token: "libref.member" or "member" (WORK). Null when it is no name
-// the open record can carry whole or the host cannot open it.
+// the open record can carry whole (never cut to another name) or the host cannot open it.
 DataSetView* open_token(const char* token, int length) {
     int dot = 0;
     while (dot < length && token[dot] != '.') ++dot;
-    const char* member = dot < length ? token + dot + 1 : token;
-    const int member_length = dot < length ? length - dot - 1 : length;
-    const int libref_length = dot < length ? dot : 0;
-    // A name too long for the record is refused, never cut to another name.
-    if (libref_length > DATASET_LIBREF_MAX || member_length < 1 || member_length > DATASET_MEMBER_MAX) return nullptr;
-    DataSetOpenSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    std::memset(spec.libref, ' ', sizeof spec.libref);
-    std::memcpy(spec.libref, token, static_cast<std::size_t>(libref_length));
-    std::memcpy(spec.member, member, static_cast<std::size_t>(member_length));
-    spec.member_length = static_cast<std::int16_t>(member_length);
-    spec.open_flags = OPEN_FLAGS_CUSTOM_INTERVALS;
-    spec.minus_one = -1;
-    spec.one = 1;
-    void* opened = nullptr;
-    if (host_dataset_open(&opened, &spec) != 0) return nullptr;
-    return static_cast<DataSetView*>(opened);
+    DataSetView* view = nullptr;
+    if (dot < length) {
+        open_data_set(token, dot, token + dot + 1, length - dot - 1, OPEN_FLAGS_CUSTOM_INTERVALS, &view);
+    } else {
+        open_data_set(token, 0, token, length, OPEN_FLAGS_CUSTOM_INTERVALS, &view);
+    }
+    return view;
 }
 
 // ---- Rows and events ---------------------------------------------------------------------
@@ -413,7 +378,7 @@ void close_event_data_sets(EventSet* set) {
     for (EventSet* holder : {set, set != nullptr ? set->parent : nullptr}) {
         if (holder == nullptr) continue;
         for (EventDataSetNode* node = holder->statements.definition_inputs; node != nullptr; node = node->next) {
-            close_node(node);
+            close_data_set(&node->reader);
         }
     }
 }
@@ -435,44 +400,34 @@ int bind_event_variables(EventSet* set) {
     for (EventDataSetNode* node = set->statements.definition_inputs; node != nullptr; node = node->next) {
         DataSetView* data_set = node->reader.view;
         if (data_set == nullptr || node->variables_bound) continue;
-        void* binding = nullptr;
-        if (host_binding_create(data_set, 25, &binding) < 0 || binding == nullptr) {
+        if (begin_row_binding(&node->reader, 25) < 0) {
             // Reported when the host could not give the binding; the node stays unbound.
             event_allocation_failed();
             continue;
         }
-        node->reader.cursor = static_cast<DataSetCursor*>(binding);
         EventRow* row = &set->input_row;
-        bool name_bound = false;
-        for (const EventVariable& variable : kEventVariables) {
-            int number = 0;
-            if (host_dataset_find_variable(data_set, variable.name, variable.name_length, &number, 0) < 0 ||
-                number < 1) {
-                if (!name_bound) break;
-                continue;
-            }
-            // A variable of the other type is never read into the field: it keeps its
-            // reset value (a _NAME_ that is no text counts as absent).
-            VariableDescriptor info;
-            if (host_variable_info(data_set, number, &info) < 0 ||
-                info.type != (variable.numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER)) {
-                if (!name_bound) break;
-                continue;
-            }
-            void* buffer = reinterpret_cast<char*>(row) + variable.offset;
-            const int bound = host_binding_bind(binding, number, 0, buffer, variable.width, 8, 0, 0);
-            if (!name_bound) {
-                if (bound < 0) break;
-                name_bound = true;
-            }
-        }
-        if (!name_bound) {
-            // No _NAME_: the data set gives no events and is closed now.
-            close_node(node);
+        const auto buffer_of = [row](const EventVariable& variable) {
+            return reinterpret_cast<char*>(row) + variable.offset;
+        };
+        // _NAME_ must be there as text; without it the data set gives no events and is
+        // closed now.
+        const EventVariable& name = kEventVariables[0];
+        int number = 0;
+        VariableDescriptor info;
+        if (find_data_set_variable(data_set, name.name, name.name_length, &number, &info) < 0 || number < 1 ||
+            info.type != VARIABLE_CHARACTER || bind_row_variable(&node->reader, number, buffer_of(name), name.width) < 0) {
+            close_data_set(&node->reader);
             continue;
         }
-        host_dataset_binding_finish(data_set);
-        host_binding_release(binding);
+        // The others when the data set has them; one of the other type is never read into
+        // the field and keeps its reset value.
+        for (std::size_t i = 1; i < std::size(kEventVariables); ++i) {
+            const EventVariable& variable = kEventVariables[i];
+            bind_optional_row_variable(&node->reader, variable.name, variable.name_length,
+                                       variable.numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER, buffer_of(variable),
+                                       variable.width);
+        }
+        finish_row_binding(&node->reader);
         node->bound_row = row;
         node->variables_bound = 1;
     }
@@ -498,8 +453,8 @@ int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_
     const bool filter = set->locale_filter_on == 1 && !(set->locale_length == 1 && set->locale[0] == '.');
     host_dataset_set_mode(node->reader.view, DATASET_MODE_READ);
     for (;;) {
-        const int read = read_next_row(&node->reader);
-        if (read != 0) return read < 0 ? read : EVENT_OK;
+        int ended_by = 0;
+        if (read_data_set_row(&node->reader, READ_NEXT, &ended_by) != ROW_READ) return ended_by < 0 ? ended_by : EVENT_OK;
         normalize_event_row(&row);
         if (row.name.length == 0) {
             host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_BLANK_NAME);
@@ -546,9 +501,9 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
         host_dataset_set_mode(node->reader.view, DATASET_MODE_READ);
         RowRun run;
         for (;;) {
-            const int read = read_next_row(&node->reader);
-            if (read != 0) {
-                if (read < 0) return read;
+            int ended_by = 0;
+            if (read_data_set_row(&node->reader, READ_NEXT, &ended_by) != ROW_READ) {
+                if (ended_by < 0) return ended_by;
                 break;
             }
             normalize_event_row(&row);

@@ -1,4 +1,5 @@
 #include "events/datasets/event_data_sets.h"
+#include "events/datasets/event_set_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "frame/text.h"
-#include "host/alloc_sweep.h"
-#include "host/bound_host.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/testing/bound_host.h"
 #include "host/datasets.h"
 
 namespace {

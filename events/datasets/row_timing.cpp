@@ -74,13 +74,8 @@ double* take_values(MemoryPool* pool, std::int64_t count) {
         host_set_error(ERR_OUT_OF_MEMORY, 0);
         return nullptr;
     }
-    auto* values = static_cast<double*>(pool->allocator.alloc(&pool->allocator, size, ALLOC_DOUBLES));
-    if (event_allocation_failed()) {
-        if (values != nullptr) pool->allocator.free(&pool->allocator, values, -1, FREE_MODE_DEFAULT);
-        return nullptr;
-    }
-    if (values == nullptr) host_set_error(ERR_OUT_OF_MEMORY, 0);
-    return values;
+    auto* values = static_cast<double*>(alloc_pool_block(pool, size, ALLOC_DOUBLES));
+    return event_block_missing(values) ? nullptr : values;
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include "events/sets/event_set.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
-#include "host/alloc_sweep.h"
-#include "host/bound_host.h"
-#include "interval/arith_test_util.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/testing/bound_host.h"
+#include "interval/testing/arith_test_util.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 
