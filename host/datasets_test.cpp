@@ -12,25 +12,13 @@
 #include "frame/missing.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "host/testing/csv_folder.h"
 
 namespace {
 
 using refhost::BoundHost;
 
-// A folder of CSV members for one test, removed afterwards.
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        path = std::filesystem::temp_directory_path() /
-               ("calds_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    void write(const std::string& file, const std::string& text) const {
-        std::ofstream(path / file, std::ios::binary) << text;
-    }
-};
+using Folder = refhost::CsvFolder;
 
 DataSetOpenSpec spec_of(const std::string& libref, const std::string& member) {
     DataSetOpenSpec interval_record{};

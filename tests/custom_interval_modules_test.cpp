@@ -13,6 +13,7 @@
 
 #include "frame/missing.h"
 #include "host/testing/alloc_sweep.h"
+#include "host/testing/csv_folder.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
 #include "host/loader.h"
@@ -35,16 +36,9 @@ std::string fiscal_csv() {
     return csv;
 }
 
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        path = std::filesystem::temp_directory_path() /
-               ("calcustom_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path);
-        std::ofstream(path / "fiscal.csv") << fiscal_csv();
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
+// The fiscal-year member in a folder of the test's own.
+struct Folder : refhost::CsvFolder {
+    Folder() : CsvFolder("calcustom") { write("fiscal.csv", fiscal_csv()); }
 };
 
 TEST(CustomIntervalModules, TwoModulesShareTheTasksCatalogue) {

@@ -19,6 +19,7 @@
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "host/testing/csv_folder.h"
 
 namespace {
 
@@ -61,20 +62,6 @@ std::vector<std::pair<std::int64_t, std::string>> notes_of(const refhost::Host& 
 
 using Notes = std::vector<std::pair<std::int64_t, std::string>>;
 
-// A folder of CSV members, removed afterwards.
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        path = std::filesystem::temp_directory_path() /
-               ("calevds_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    void write(const std::string& file, const std::string& text) const {
-        std::ofstream(path / file, std::ios::binary) << text;
-    }
-};
 
 // A bound host whose EVENTDS option names WORK members; load() runs the EVENTDS path of
 // the holiday functions (open, bind, read every node once, resolve). At the end the data
@@ -126,7 +113,7 @@ protected:
 };
 
 TEST_F(EventDataSetsTest, TheOptionOpensItsDataSetTokensOnly) {
-    Folder folder;
+    refhost::CsvFolder folder("calevds");
     folder.write("hols.csv", "_NAME_\nA\n");
     bound_.host.libraries()["MYLIB"] = folder.path.string();
     put("HOLS", "_NAME_\nB\n");
