@@ -169,44 +169,35 @@ int event_row_timing(const EventRow* row, std::int32_t* count, double** values, 
     *kind = 0;
     if (pool == nullptr) return ROW_TIMING_NO_POOL;
 
-    double start = 0, end = 0;
-    std::int32_t unit = 0;
+    // The three units, each a start, an end and an interval; the first with a start is the
+    // row's, and a variable of another unit present mixes units.
+    struct Unit {
+        double start, end;
+        const NamedText32* interval;  // null: the observation step
+        std::int32_t kind;
+    };
+    const Unit units[] = {{row->start_date, row->end_date, &row->date_interval, TIMING_DATE},
+                          {row->start_dt, row->end_dt, &row->dt_interval, TIMING_DATETIME},
+                          {row->start_obs, row->end_obs, nullptr, TIMING_OBS}};
+    const auto used = [row](const Unit& u) {
+        return present(u.start) || present(u.end) ||
+               (u.interval != nullptr ? !text_absent(*u.interval) : present(row->obs_interval));
+    };
+    int chosen = 0;
+    while (chosen < 3 && !present(units[chosen].start)) ++chosen;
+    if (chosen == 3) return ROW_TIMING_KEY_ONLY;
+    for (int other = 0; other < 3; ++other) {
+        if (other != chosen && used(units[other])) return ROW_TIMING_MIXED_UNITS;
+    }
+    const Unit& unit = units[chosen];
+    const double start = unit.start, end = unit.end;
     IntervalSpec spec{};
     bool steppable = true;
-    if (present(row->start_date)) {
-        if (present(row->start_dt) || present(row->end_dt) || present(row->start_obs) ||
-            present(row->end_obs) || present(row->obs_interval) || !text_absent(row->dt_interval)) {
-            return ROW_TIMING_MIXED_UNITS;
-        }
-        start = row->start_date;
-        end = row->end_date;
-        unit = TIMING_DATE;
-        if (present(end) && end >= start) {
-            if (text_absent(row->date_interval)) return ROW_TIMING_NO_INTERVAL;
-            steppable = row_interval(row->date_interval, false, &spec);
-        }
-    } else if (present(row->start_dt)) {
-        if (present(row->end_date) || present(row->start_obs) || present(row->end_obs) ||
-            present(row->obs_interval) || !text_absent(row->date_interval)) {
-            return ROW_TIMING_MIXED_UNITS;
-        }
-        start = row->start_dt;
-        end = row->end_dt;
-        unit = TIMING_DATETIME;
-        if (present(end) && end >= start) {
-            if (text_absent(row->dt_interval)) return ROW_TIMING_NO_INTERVAL;
-            steppable = row_interval(row->dt_interval, true, &spec);
-        }
-    } else {
-        if (!present(row->start_obs)) return ROW_TIMING_KEY_ONLY;
-        if (present(row->start_date) || present(row->end_date) || present(row->start_dt) ||
-            present(row->end_dt) || !text_absent(row->date_interval) || !text_absent(row->dt_interval)) {
-            return ROW_TIMING_MIXED_UNITS;
-        }
-        start = row->start_obs;
-        end = row->end_obs;
-        unit = TIMING_OBS;
-        if (present(end) && end >= start) {
+    if (present(end) && end >= start) {
+        if (unit.interval != nullptr) {
+            if (text_absent(*unit.interval)) return ROW_TIMING_NO_INTERVAL;
+            steppable = row_interval(*unit.interval, unit.kind == TIMING_DATETIME, &spec);
+        } else {
             if (!present(row->obs_interval)) return ROW_TIMING_NO_INTERVAL;
             // Truncated, and held to the multipliers an interval can have: below 1 steps
             // by 1, as the engine's multiplier rule does; beyond 32 bits by the largest.
@@ -218,7 +209,7 @@ int event_row_timing(const EventRow* row, std::int32_t* count, double** values, 
 
     if (!present(end)) {
         auto* single = static_cast<double*>(take_values(pool, 1));
-        *kind = unit;
+        *kind = unit.kind;
         if (single == nullptr) {
             *count = 1;
             return ROW_TIMING_NO_ARRAY;
@@ -228,7 +219,7 @@ int event_row_timing(const EventRow* row, std::int32_t* count, double** values, 
         *count = 1;
         return ROW_TIMING_OK;
     }
-    *kind = unit;
+    *kind = unit.kind;
     if (end < start) return ROW_TIMING_END_BEFORE_START;
     if (!steppable) return ROW_TIMING_NOT_STEPPABLE;
     int status = 0;
