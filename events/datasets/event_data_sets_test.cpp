@@ -397,6 +397,8 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
         "E,WHAT,,,,\n"
         "F,DATEKEY,,2020-01-01,,\n"
         "G,SIMPLE,,2020-01-01,,NOPERIOD\n"
+        "P,PREDEF,.,,,\n"
+        "Q,PREDEFCOMP,,,,\n"
         ",SIMPLE,,2020-01-01,,\n");
     option("(STMTS)");
     int status = -1;
@@ -406,12 +408,15 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EventDataSetNode* node = set->statements.definition_inputs;
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(load_event_rows(set, node), 0);
-    EXPECT_EQ(names_in(set), (std::vector<std::string>{"A", "B", "G", "C", "D"}));
-    EXPECT_EQ(set->event_count, 5);
-    EXPECT_EQ(set->evaluable_count, 4);
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"A", "B", "G", "P", "Q", "C", "D"}));
+    EXPECT_EQ(set->event_count, 7);
+    EXPECT_EQ(set->evaluable_count, 5);  // all but the PREDEFCOMP and the COMPLEX event
     EXPECT_EQ(event("A")->event_class, EVENT_CLASS_SIMPLE);
     EXPECT_EQ(event("A")->timing_group_count, 2);
     EXPECT_EQ(event("B")->given.pulse_given, 0);
+    EXPECT_EQ(event("P")->event_class, EVENT_CLASS_PREDEF);
+    EXPECT_EQ(event("Q")->event_class, EVENT_CLASS_PREDEFCOMP);
+    EXPECT_EQ(event("Q")->members, nullptr);  // keyed ".": no member
     EXPECT_EQ(event("C")->event_class, EVENT_CLASS_COMB);
     EXPECT_EQ(member_names(event("C")->members), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(event("D")->event_class, EVENT_CLASS_COMPLEX);
@@ -419,7 +424,7 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EXPECT_EQ(notes_of(bound_.host), (Notes{{473, "B"}, {471, "E"}, {474, "G"}, {460, ""}}));
     // Read once per set.
     EXPECT_EQ(load_event_rows(set, node), 0);
-    EXPECT_EQ(set->event_count, 5);
+    EXPECT_EQ(set->event_count, 7);
 }
 
 TEST_F(EventDataSetsTest, AttributeRowsGiveOnlyWhatIsPresentHeldTo32Bits) {
