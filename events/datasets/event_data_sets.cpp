@@ -36,48 +36,6 @@ constexpr int NOTE_STATEMENT_BAD_PERIOD = 474;
 constexpr int NOTE_EVENTDS_BAD_PULSE = 673;
 constexpr int NOTE_EVENTDS_BAD_PERIOD = 674;
 
-// The variables of an event data set, in the order they are bound, with their field in the
-// row image. _NAME_ comes first and must be there.
-struct EventVariable {
-    const char* name;
-    int name_length;
-    std::size_t offset;  // of the text (character variables) or the value
-    int width;           // 32 or 256 for character variables, 8 for numeric ones
-    bool numeric;
-};
-
-#define EVENT_TEXT(name, field) {name, sizeof(name) - 1, offsetof(EventRow, field.text), EVENT_NAME_MAX, false}
-#define EVENT_NUMBER(name, field) {name, sizeof(name) - 1, offsetof(EventRow, field), 8, true}
-constexpr EventVariable kEventVariables[] = {
-    EVENT_TEXT("_NAME_", name),
-    EVENT_TEXT("_LOCALE_", locale),
-    {"_LABEL_", 7, offsetof(EventRow, label.text), EVENT_LABEL_MAX, false},
-    EVENT_TEXT("_CLASS_", event_class),
-    EVENT_TEXT("_KEYNAME_", keyname),
-    EVENT_NUMBER("_STARTDATE_", start_date),
-    EVENT_NUMBER("_ENDDATE_", end_date),
-    EVENT_TEXT("_DATEINTRVL_", date_interval),
-    EVENT_NUMBER("_STARTDT_", start_dt),
-    EVENT_NUMBER("_ENDDT_", end_dt),
-    EVENT_TEXT("_DTINTRVL_", dt_interval),
-    EVENT_NUMBER("_STARTOBS_", start_obs),
-    EVENT_NUMBER("_ENDOBS_", end_obs),
-    EVENT_NUMBER("_OBSINTRVL_", obs_interval),
-    EVENT_TEXT("_TYPE_", type),
-    EVENT_NUMBER("_VALUE_", value),
-    EVENT_TEXT("_PULSE_", pulse),
-    EVENT_NUMBER("_DUR_BEFORE_", dur_before),
-    EVENT_NUMBER("_DUR_AFTER_", dur_after),
-    EVENT_TEXT("_SLOPE_BEF_", slope_before),
-    EVENT_TEXT("_SLOPE_AFT_", slope_after),
-    EVENT_NUMBER("_SHIFT_", shift),
-    EVENT_NUMBER("_TCPARM_", tcparm),
-    EVENT_TEXT("_RULE_", rule),
-    EVENT_TEXT("_PERIOD_", period),
-};
-#undef EVENT_TEXT
-#undef EVENT_NUMBER
-static_assert(std::size(kEventVariables) == 25);
 
 template <typename Field>
 bool is_dot(const Field& text) {
@@ -411,7 +369,7 @@ int bind_event_variables(EventSet* set) {
         };
         // _NAME_ must be there as text; without it the data set gives no events and is
         // closed now.
-        const EventVariable& name = kEventVariables[0];
+        const EventVariable& name = EVENT_VARIABLES[0];
         int number = 0;
         VariableDescriptor info;
         if (find_data_set_variable(data_set, name.name, name.name_length, &number, &info) < 0 || number < 1 ||
@@ -421,8 +379,8 @@ int bind_event_variables(EventSet* set) {
         }
         // The others when the data set has them; one of the other type is never read into
         // the field and keeps its reset value.
-        for (std::size_t i = 1; i < std::size(kEventVariables); ++i) {
-            const EventVariable& variable = kEventVariables[i];
+        for (std::size_t i = 1; i < std::size(EVENT_VARIABLES); ++i) {
+            const EventVariable& variable = EVENT_VARIABLES[i];
             bind_optional_row_variable(&node->reader, variable.name, variable.name_length,
                                        variable.numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER, buffer_of(variable),
                                        variable.width);

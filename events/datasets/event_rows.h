@@ -27,9 +27,54 @@
 //   _PERIOD_     char 32   interval name of the period
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
-struct EventRow;
+#include "events/sets/event_records.h"
+
+// The 25 variables of an event data set, in the order the readers bind them, with their
+// field in the row image (EventRow). _NAME_ comes first and must be there.
+struct EventVariable {
+    const char* name;
+    int name_length;
+    std::size_t offset;  // of the text (character variables) or the value
+    int width;           // 32 or 256 for character variables, 8 for numeric ones
+    bool numeric;
+};
+
+#define EVENT_TEXT(name, field) {name, sizeof(name) - 1, offsetof(EventRow, field.text), EVENT_NAME_MAX, false}
+#define EVENT_NUMBER(name, field) {name, sizeof(name) - 1, offsetof(EventRow, field), 8, true}
+inline constexpr EventVariable EVENT_VARIABLES[] = {
+    EVENT_TEXT("_NAME_", name),
+    EVENT_TEXT("_LOCALE_", locale),
+    {"_LABEL_", 7, offsetof(EventRow, label.text), EVENT_LABEL_MAX, false},
+    EVENT_TEXT("_CLASS_", event_class),
+    EVENT_TEXT("_KEYNAME_", keyname),
+    EVENT_NUMBER("_STARTDATE_", start_date),
+    EVENT_NUMBER("_ENDDATE_", end_date),
+    EVENT_TEXT("_DATEINTRVL_", date_interval),
+    EVENT_NUMBER("_STARTDT_", start_dt),
+    EVENT_NUMBER("_ENDDT_", end_dt),
+    EVENT_TEXT("_DTINTRVL_", dt_interval),
+    EVENT_NUMBER("_STARTOBS_", start_obs),
+    EVENT_NUMBER("_ENDOBS_", end_obs),
+    EVENT_NUMBER("_OBSINTRVL_", obs_interval),
+    EVENT_TEXT("_TYPE_", type),
+    EVENT_NUMBER("_VALUE_", value),
+    EVENT_TEXT("_PULSE_", pulse),
+    EVENT_NUMBER("_DUR_BEFORE_", dur_before),
+    EVENT_NUMBER("_DUR_AFTER_", dur_after),
+    EVENT_TEXT("_SLOPE_BEF_", slope_before),
+    EVENT_TEXT("_SLOPE_AFT_", slope_after),
+    EVENT_NUMBER("_SHIFT_", shift),
+    EVENT_NUMBER("_TCPARM_", tcparm),
+    EVENT_TEXT("_RULE_", rule),
+    EVENT_TEXT("_PERIOD_", period),
+};
+#undef EVENT_TEXT
+#undef EVENT_NUMBER
+static_assert(std::size(EVENT_VARIABLES) == 25);
 
 // A row's attributes on their way to its event: eleven values, each absent when its top
 // 16 bits are all ones. Type, rule and slopes hold their codes; pulse and period an
