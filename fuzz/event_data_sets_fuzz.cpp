@@ -1,14 +1,16 @@
 // Reads CSV bytes as an event data set through both readers: the EVENTDS path of the
 // holiday functions (open, bind, read once, resolve) and the statement front end's reader
-// (three passes over every class), each into a set of its own, with an EVENTDS value that
-// is one of a few fixed forms or taken from the input. Afterwards the host must hold
+// (three passes over every class, then its PREDEFCOMP events replaced by their groups for a
+// time ID the input picks), each into a set of its own, with an EVENTDS value that is one
+// of a few fixed forms or taken from the input. Afterwards the host must hold
 // nothing: no open data set, no option text, no pool, no live block, no fault. Any
 // violation aborts.
 //
 // Input layout: byte 0 chooses the EVENTDS value (low 3 bits: one of kOptions, or 7: the
 // input up to its first newline); the rest is the member's CSV text. Bytes 1 and 2, when
 // the first bit of byte 0 above the choice is set, fail the n-th allocation of the run
-// (byte 1) and the m-th row read (byte 2).
+// (byte 1) and the m-th row read (byte 2). Bits 4 and 5 of byte 0 set a locale filter (fr
+// or "."), bits 6 and 7 the time ID of the groups (none, MONTH, WEEKDAY17W, QTR).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +22,11 @@
 #include "events/datasets/event_data_sets.h"
 #include "events/datasets/event_set_loading.h"
 #include "events/sets/event_set.h"
+#include "events/sets/predefined_events.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "interval/interval_names.h"
+#include "interval/seasonal.h"
 
 namespace {
 
@@ -53,9 +58,12 @@ void read_eventds(const std::string& locale) {
     destroy_event_set_pools(set);
 }
 
+const char* const kTimeIds[] = {nullptr, "MONTH", "WEEKDAY17W", "QTR"};
+
 // The statement front end's path: a working set reading the same data sets in three
-// passes.
-void load_statements() {
+// passes, its PREDEFCOMP events replaced by their groups for the time ID (when there is
+// one), then resolved.
+void load_statements(const char* time_id_name) {
     EventSet* set = new_event_set(nullptr);
     if (set == nullptr) return;
     int status = 0;
@@ -64,6 +72,13 @@ void load_statements() {
     for (EventDataSetNode* node = set->statements.definition_inputs; node != nullptr; node = node->next) {
         load_event_rows(set, node);
     }
+    SeasonalIntervalSpec time_id{};
+    if (time_id_name != nullptr) {
+        IntervalSpec interval{};
+        parse_interval_name(time_id_name, -1, &interval);
+        time_id = seasonal_of(interval);
+    }
+    expand_predefcomp_events(set, time_id_name != nullptr ? &time_id : nullptr, nullptr);
     resolve_event_set(set);
     close_event_data_sets(set);
     destroy_event_set_pools(set);
@@ -87,6 +102,7 @@ void write_seeds(const std::string& dir) {
         "\x07(FUZZ NODEFAULTS)\n_NAME_,_KEYNAME_,_DUR_BEFORE_,_DUR_AFTER_,_SHIFT_,_TYPE_,_RULE_,_SLOPE_BEF_\n"
         "Y,CHRISTMAS,.,-3,3e9,TC,MAX,DECAY\n,,,,,,,\n",
         "\x08\x05\x02_NAME_,_CLASS_,_STARTDATE_\nP,PREDEF,2020-01-01\nQ,PREDEFCOMP,.\nR,,2020-01-01\n",
+        "\x80_NAME_,_CLASS_,_KEYNAME_\nS,PREDEFCOMP,SEASONAL\nW,PREDEFCOMP,WEEKDAYS\nQ,PREDEFCOMP,.\nX,PREDEF,CHRISTMAS\n",
     };
     int n = 0;
     for (const char* seed : seeds) {
@@ -139,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_nothing_left(bound.host);
     if (fail_allocation > 0) bound.host.fail_allocation(fail_allocation);
     if (fail_read > 0) bound.host.data_sets().fail_read(fail_read);
-    load_statements();
+    load_statements(kTimeIds[(form >> 6) & 3]);
     bound.host.disarm_allocation_failure();
     check_nothing_left(bound.host);
     return 0;

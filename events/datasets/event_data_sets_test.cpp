@@ -13,42 +13,34 @@
 
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
+#include "events/sets/predefined_events.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "frame/text.h"
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "interval/interval_names.h"
+#include "interval/seasonal.h"
 #include "host/testing/csv_folder.h"
 
 namespace {
 
+using event_set_testing::member_names;
+using event_set_testing::name_of;
+using event_set_testing::names_in;
 using refhost::EntryKind;
-
-// Day numbers used by the fixtures.
-constexpr double D2020_01_01 = 21915;
-constexpr double D2020_02_01 = 21946;
-constexpr double D2021_01_01 = 22281;
-
-std::string name_of(const EventDefinition* event) {
-    return std::string(event->name, static_cast<std::size_t>(event->name_length));
-}
-
-std::vector<std::string> names_in(const EventSet* set) {
-    std::vector<std::string> names;
-    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) names.push_back(name_of(e));
-    return names;
-}
 
 std::vector<double> timing_of(const EventDefinition* event) {
     return std::vector<double>(event->timing_values, event->timing_values + event->timing_count);
 }
 
-std::vector<std::string> member_names(const EventMember* list) {
-    std::vector<std::string> names;
-    for (; list != nullptr; list = list->next) names.emplace_back(list->name, static_cast<std::size_t>(list->name_length));
-    return names;
-}
+
+// Day numbers used by the fixtures.
+constexpr double D2020_01_01 = 21915;
+constexpr double D2020_02_01 = 21946;
+constexpr double D2021_01_01 = 22281;
 
 // The notes of catalogue 883 in the journal, as (number, first insert or "").
 std::vector<std::pair<std::int64_t, std::string>> notes_of(const refhost::Host& host) {
@@ -399,6 +391,8 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
         "G,SIMPLE,,2020-01-01,,NOPERIOD\n"
         "P,PREDEF,.,,,\n"
         "Q,PREDEFCOMP,,,,\n"
+        "X,PREDEF,christmas,,,\n"
+        "S,PREDEFCOMP,SEASONAL,,,\n"
         ",SIMPLE,,2020-01-01,,\n");
     option("(STMTS)");
     int status = -1;
@@ -408,15 +402,18 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EventDataSetNode* node = set->statements.definition_inputs;
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(load_event_rows(set, node), 0);
-    EXPECT_EQ(names_in(set), (std::vector<std::string>{"A", "B", "G", "P", "Q", "C", "D"}));
-    EXPECT_EQ(set->event_count, 7);
-    EXPECT_EQ(set->evaluable_count, 5);  // all but the PREDEFCOMP and the COMPLEX event
+    // A PREDEF member that is a predefined name is made an event of the set on the way.
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"A", "B", "G", "P", "Q", "X", "CHRISTMAS", "S", "C", "D"}));
+    EXPECT_EQ(set->event_count, 10);
+    EXPECT_EQ(set->evaluable_count, 7);  // all but the PREDEFCOMP and the COMPLEX events
     EXPECT_EQ(event("A")->event_class, EVENT_CLASS_SIMPLE);
     EXPECT_EQ(event("A")->timing_group_count, 2);
     EXPECT_EQ(event("B")->given.pulse_given, 0);
     EXPECT_EQ(event("P")->event_class, EVENT_CLASS_PREDEF);
     EXPECT_EQ(event("Q")->event_class, EVENT_CLASS_PREDEFCOMP);
     EXPECT_EQ(event("Q")->members, nullptr);  // keyed ".": no member
+    EXPECT_EQ(member_names(event("X")->members), std::vector<std::string>{"CHRISTMAS"});  // keys read upper-cased
+    EXPECT_EQ(member_names(event("S")->members), std::vector<std::string>{"SEASONAL"});
     EXPECT_EQ(event("C")->event_class, EVENT_CLASS_COMB);
     EXPECT_EQ(member_names(event("C")->members), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(event("D")->event_class, EVENT_CLASS_COMPLEX);
@@ -424,7 +421,19 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EXPECT_EQ(notes_of(bound_.host), (Notes{{473, "B"}, {471, "E"}, {474, "G"}, {460, ""}}));
     // Read once per set.
     EXPECT_EQ(load_event_rows(set, node), 0);
-    EXPECT_EQ(set->event_count, 7);
+    EXPECT_EQ(set->event_count, 10);
+
+    // For a monthly time ID the PREDEFCOMP event keyed SEASONAL becomes the composite event
+    // MONTHS of the twelve months; the one keyed "." has no group and stays as it is.
+    IntervalSpec month{};
+    ASSERT_EQ(parse_interval_name("MONTH", 5, &month), NAME_OK);
+    SeasonalIntervalSpec time_id = seasonal_of(month);
+    EXPECT_EQ(expand_predefcomp_events(set, &time_id, nullptr), 0);
+    const EventDefinition* months = event("MONTHS");
+    ASSERT_NE(months, nullptr);
+    EXPECT_EQ(months->event_class, EVENT_CLASS_COMPLEX);
+    EXPECT_EQ(member_names(months->members).size(), 12u);
+    EXPECT_EQ(event("Q")->event_class, EVENT_CLASS_PREDEFCOMP);
 }
 
 TEST_F(EventDataSetsTest, AttributeRowsGiveOnlyWhatIsPresentHeldTo32Bits) {
