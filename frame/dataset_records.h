@@ -28,6 +28,18 @@ static_assert(offsetof(DataSetOpenSpec, open_flags) == 120);
 static_assert(offsetof(DataSetOpenSpec, minus_one) == 136);
 static_assert(offsetof(DataSetOpenSpec, one) == 144);
 
+// One part of a name split by host_split_name: its length and its text, not terminated.
+// A part longer than the text field is not split off (the split fails).
+struct NamePart {
+    std::int16_t length;
+    char text[32];
+};
+static_assert(sizeof(NamePart) == 34);
+static_assert(offsetof(NamePart, text) == 2);
+
+// host_split_name's first argument for a data-set name: libref.member, or member alone.
+inline constexpr int NAME_KIND_DATA_SET = 4;
+
 inline constexpr std::uint32_t OPEN_FLAGS_CUSTOM_INTERVALS = 0x4000001;
 inline constexpr std::uint32_t OPEN_FLAGS_VARIABLE_SCAN = 0x1000001;
 inline constexpr int DATASET_LIBREF_MAX = 8;

@@ -442,6 +442,8 @@ struct DataSetServices {
         const CsvColumn* column = column_of(data_set, number);
         if (column == nullptr || buffer == nullptr) return DATASET_NO_VARIABLE;
         if (!has_row(*data_set)) return DATASET_END_OF_ROWS;
+        DataSetStore& s = store();
+        if (s.value_read_countdown_ > 0 && --s.value_read_countdown_ == 0) return s.value_read_failure_;
         copy_value(*data_set, *column, buffer, column->numeric ? 8 : column->width);
         return 0;
     }
@@ -451,6 +453,37 @@ struct DataSetServices {
         if (data_set == nullptr) return DATASET_NOT_OPEN;
         data_set->position = 0;
         data_set->view.current_row = nullptr;
+        return 0;
+    }
+
+    // Splits a data-set name at its dots (datasets.h).
+    static int split_name(int kind, const char* text, int length, int* count, int capacity, void* parts, void*) {
+        if (count != nullptr) *count = 0;
+        if (kind != NAME_KIND_DATA_SET || text == nullptr || length < 1 || count == nullptr || capacity < 1 ||
+            parts == nullptr) {
+            return DATASET_BAD_ARGUMENT;
+        }
+        const std::string_view name(text, static_cast<std::size_t>(length));
+        std::vector<std::string> found;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t dot = name.find('.', start);
+            const std::string_view part = name.substr(start, dot == std::string_view::npos ? name.npos : dot - start);
+            found.push_back(trimmed(part.data(), part.size()));
+            if (dot == std::string_view::npos) break;
+            start = dot + 1;
+        }
+        if (static_cast<int>(found.size()) > capacity) return DATASET_BAD_NAME;
+        auto* out = static_cast<NamePart*>(parts);
+        for (const std::string& part : found) {
+            if (part.empty() || part.size() > sizeof out->text) return DATASET_BAD_NAME;
+        }
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            std::memset(&out[i], 0, sizeof out[i]);
+            out[i].length = static_cast<std::int16_t>(found[i].size());
+            std::memcpy(out[i].text, found[i].data(), found[i].size());
+        }
+        *count = static_cast<int>(found.size());
         return 0;
     }
 
@@ -475,6 +508,7 @@ void install_dataset_services(ServiceTable& table) {
     HOST_INSTALL(table, host_dataset_read_value, DataSetServices::read_value);
     HOST_INSTALL(table, host_dataset_set_mode, DataSetServices::set_mode);
     HOST_INSTALL(table, host_put_view_status, DataSetServices::put_view_status);
+    HOST_INSTALL(table, host_split_name, DataSetServices::split_name);
 }
 
 DataSetStore::~DataSetStore() {

@@ -18,8 +18,16 @@
 // host_put_view_status answers the status it is given, journalling failures (negative).
 //
 // Accounting. Every open and close is counted; the store is a kind of resource, so that a
-// data set left open shows in Host::leaks and to the allocation-failure sweep. Read failures can be injected (fail_read), and the observation count a data
-// set reports can be set (set_observation_count) to reach counts no file holds.
+// data set left open shows in Host::leaks and to the allocation-failure sweep. Failures of
+// row reads (fail_read) and of value reads (fail_value_read) can be injected, and the
+// observation count a data set reports can be set (set_observation_count) to reach counts
+// no file holds.
+//
+// Names. host_split_name splits a data-set name (kind NAME_KIND_DATA_SET) at its dots into
+// NameParts: "LIBREF.MEMBER" is two parts, "MEMBER" one. Blanks around the name and around
+// each part are dropped. It fails (DATASET_BAD_NAME, no part counted) for more parts than
+// the caller has room for, an empty part, or a part longer than a NamePart holds; whether
+// the parts are valid names is left to the open.
 #pragma once
 
 #include <cstdint>
@@ -101,6 +109,12 @@ public:
         read_countdown_ = nth;
         read_failure_ = status;
     }
+    // The nth value read with host_dataset_read_value from now (1 = the next) fails with
+    // `status`.
+    void fail_value_read(std::int64_t nth, int status = DATASET_READ_FAILED) {
+        value_read_countdown_ = nth;
+        value_read_failure_ = status;
+    }
     // The observation count that attributes 2 and 3 report for LIBREF.MEMBER (upper case;
     // "WORK" for memory), whatever the member holds.
     void set_observation_count(const std::string& libref, const std::string& member,
@@ -123,6 +137,8 @@ private:
     std::int64_t closed_ = 0;
     std::int64_t read_countdown_ = 0;
     int read_failure_ = DATASET_READ_FAILED;
+    std::int64_t value_read_countdown_ = 0;
+    int value_read_failure_ = DATASET_READ_FAILED;
 };
 
 }  // namespace refhost

@@ -316,4 +316,67 @@ TEST(DataSets, MembersThatCannotBeReadAndByteOrderMarks) {
     EXPECT_EQ(bound.host.data_sets().open_count(), 0);
 }
 
+TEST(DataSets, SplitNameIntoLibrefAndMember) {
+    BoundHost bound;
+    const struct {
+        std::string name;
+        int kind, capacity;
+        int count;  // parts split off; -1: the split fails
+        std::string first, second;
+    } cases[] = {
+        {"WORK.DATES", NAME_KIND_DATA_SET, 2, 2, "WORK", "DATES"},
+        {"dates", NAME_KIND_DATA_SET, 2, 1, "dates", ""},
+        {"  REF . PERIODS  ", NAME_KIND_DATA_SET, 2, 2, "REF", "PERIODS"},
+        {"TOOLONGREF.M", NAME_KIND_DATA_SET, 2, 2, "TOOLONGREF", "M"},  // names are the open's to judge
+        {"WORK." + std::string(32, 'M'), NAME_KIND_DATA_SET, 2, 2, "WORK", std::string(32, 'M')},
+        {"WORK." + std::string(33, 'M'), NAME_KIND_DATA_SET, 2, -1, "", ""},
+        {"A.B.C", NAME_KIND_DATA_SET, 2, -1, "", ""},
+        {"A.B", NAME_KIND_DATA_SET, 1, -1, "", ""},
+        {".DATES", NAME_KIND_DATA_SET, 2, -1, "", ""},
+        {"WORK.", NAME_KIND_DATA_SET, 2, -1, "", ""},
+        {"   ", NAME_KIND_DATA_SET, 2, -1, "", ""},
+        {"", NAME_KIND_DATA_SET, 2, -1, "", ""},
+        {"WORK.DATES", 3, 2, -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        NamePart parts[2];
+        std::memset(parts, 0x5A, sizeof parts);
+        int count = 99;
+        char work[16];
+        const int status = host_split_name(c.kind, c.name.data(), static_cast<int>(c.name.size()), &count,
+                                           c.capacity, parts, work);
+        if (c.count < 0) {
+            EXPECT_NE(status, 0) << c.name;
+            EXPECT_EQ(count, 0) << c.name;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << c.name;
+        ASSERT_EQ(count, c.count) << c.name;
+        EXPECT_EQ(std::string(parts[0].text, static_cast<std::size_t>(parts[0].length)), c.first) << c.name;
+        if (c.count == 2) {
+            EXPECT_EQ(std::string(parts[1].text, static_cast<std::size_t>(parts[1].length)), c.second) << c.name;
+        } else {
+            EXPECT_EQ(static_cast<unsigned char>(parts[1].text[0]), 0x5A) << c.name << ": a second part was written";
+        }
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(DataSets, InjectedValueReadFailure) {
+    BoundHost bound;
+    bound.host.data_sets().put_work_member("ROWS", "A\n1\n2\n");
+    void* data_set = nullptr;
+    ASSERT_EQ(open("", "ROWS", &data_set), 0);
+    DataSetReader reader{};
+    double value = 0;
+    bound.host.data_sets().fail_value_read(2, -41);
+    ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
+    EXPECT_EQ(host_dataset_read_value(data_set, 1, &value), 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(host_dataset_read_value(data_set, 1, &value), -41);
+    EXPECT_EQ(host_dataset_read_value(data_set, 1, &value), 0);  // once only
+    ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+    EXPECT_TRUE(bound.host.leaks().empty());
+}
+
 }  // namespace

@@ -18,7 +18,8 @@ struct IntervalAttributes {
 };
 
 // IntervalInferenceStatus. Two-value and three-value inference answer 0 to 3; the series
-// routines answer 0 to 2 (with their own meaning) and 10 to 30.
+// routines answer 0 to 2 (with their own meaning) and 10 to 30; the routines over a data
+// set's variable (inference_variables.h) also 102 to 106.
 enum IntervalInferenceStatus : int {
     INFER_FIT = 0,         // an interval fits (series: exactly, every pair one interval apart)
     INFER_NO_FIT = 1,      // no interval fits (series: it fits with gaps)
@@ -30,6 +31,11 @@ enum IntervalInferenceStatus : int {
     INFER_SERIES_DESCENDING = 20,
     INFER_SERIES_EQUAL = 21,
     INFER_SERIES_TOO_FEW = 30,
+    INFER_BAD_DATA_SET_NAME = 102,   // empty, not libref.member or member, or a name too long
+    INFER_DATA_SET_NOT_OPENED = 103,
+    INFER_BAD_VARIABLE = 104,        // no name, no such variable, or its attributes unreadable
+    INFER_NOT_NUMERIC = 105,
+    INFER_READ_FAILED = 106,         // a row or a value could not be read
 };
 
 // The interval that steps from `first` to `second` (ascending values of the domain

@@ -5,6 +5,7 @@
 
 #include "frame/missing.h"
 #include "frame/text.h"
+#include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/plain_intervals.h"
 #include "interval/seasonal.h"
@@ -124,6 +125,54 @@ void fill_attributes(const IntervalSpec* interval, double value, IntervalAttribu
     std::memcpy(attributes->format_name, name, static_cast<std::size_t>(n));
     attributes->format_name_length = static_cast<std::int16_t>(n);
     attributes->format_width = long_width;
+}
+
+int scan_series_value(SeriesScan* scan, double value) {
+    const int order = series_order_status(scan->count > 0 ? &scan->last[1] : nullptr, value);
+    if (order != INFER_FIT) return order;
+    if (scan->count >= 2 && (scan->count == 2 || value - scan->last[0] < scan->triple[2] - scan->triple[0])) {
+        scan->triple[0] = scan->last[0];
+        scan->triple[1] = scan->last[1];
+        scan->triple[2] = value;
+    }
+    scan->last[0] = scan->last[1];
+    scan->last[1] = value;
+    ++scan->count;
+    return INFER_FIT;
+}
+
+namespace {
+
+// Whether a value is a working day of a WEEKDAY interval (dates above 86400 are not dates).
+bool on_working_day(const IntervalSpec& interval, double w) {
+    if (interval.domain == DOMAIN_DATE && w > 86400) return false;
+    const IntervalSpec& day = candidate(CANDIDATE_DAY, interval.domain == DOMAIN_SECONDS);
+    const double start = zintnx2(&interval, w, 0);
+    return !is_not_finite(start) && start == zintnx2(&day, w, 0);
+}
+
+}  // namespace
+
+int take_weekday_variant(IntervalSpec* interval, const IntervalSpec& variant, bool gaps, double first,
+                         IntervalAttributes* attributes) {
+    *interval = variant;
+    fill_attributes(interval, first, attributes);
+    return gaps ? INFER_SERIES_GAPS : INFER_FIT;
+}
+
+int check_series_value(SeriesCheck* check, double value, int missing_status) {
+    const IntervalSpec& interval = *check->interval;
+    if (interval.kind == KIND_WEEKDAY && !on_working_day(interval, value)) return INFER_SERIES_NONE;
+    const bool first = !check->started;
+    const double previous = check->previous;
+    check->started = true;
+    check->previous = value;
+    if (first) return INFER_FIT;
+    const double count = zintck2(&interval, previous, value);
+    if (is_not_finite(count)) return missing_status;
+    if (count < 1) return INFER_SERIES_NONE;
+    if (count > 1) check->gaps = true;
+    return INFER_FIT;
 }
 
 }  // namespace inference

@@ -1,10 +1,12 @@
-// What two-value and three-value inference share: candidates parsed from literal names,
-// digits appended to a candidate's name, and the attributes of a fit.
+// What the inference routines share: candidates parsed from literal names, digits appended
+// to a candidate's name, the attributes of a fit, and the value-by-value scan and pair test
+// of a series (the array routines and the data-set routines read their values alike).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "frame/missing.h"
 #include "interval/inference.h"
 #include "interval/interval_spec.h"
 
@@ -30,6 +32,11 @@ enum CandidateId : int {
     CANDIDATE_YEAR,
     CANDIDATE_COUNT,
 };
+
+// The weekday intervals tried after the day intervals, in order; they are also tried on a
+// series whose plain day or observation interval fits with gaps.
+inline constexpr CandidateId WEEKDAY_VARIANTS[] = {CANDIDATE_WEEKDAY, CANDIDATE_WEEKDAY56W, CANDIDATE_WEEKDAY1W,
+                                                   CANDIDATE_WEEKDAY7W};
 
 // The record of a candidate, with the DT prefix when `datetime`, built at compile time.
 const IntervalSpec& candidate(CandidateId id, bool datetime = false);
@@ -64,5 +71,61 @@ inline bool is_whole_strict(double q) {
     const double shifted = q + 1e-9;
     return shifted - std::floor(shifted) < 1e-6;
 }
+
+// The order tests of a series, value by value: a missing value 10, from the second value on
+// a value below the one before it 20 and an equal one 21; otherwise 0. `previous` is null
+// for the first value.
+inline int series_order_status(const double* previous, double value) {
+    if (is_not_finite(value)) return INFER_SERIES_MISSING;
+    if (previous != nullptr && value < *previous) return INFER_SERIES_DESCENDING;
+    if (previous != nullptr && value == *previous) return INFER_SERIES_EQUAL;
+    return INFER_FIT;
+}
+
+// The scan that finds the triple to guess from: the order tests, and from the third value on
+// the triple of consecutive values whose span from its first to its last value is the
+// smallest (a later triple replaces it only when strictly smaller, so the earliest of equal
+// spans wins).
+struct SeriesScan {
+    std::int64_t count = 0;  // values scanned
+    double last[2] = {};     // the two values before the next one, the latest second
+    double triple[3] = {};   // the closest triple, once count >= 3
+};
+
+// Scans the next value: its order status (0 while the series is ascending and known).
+int scan_series_value(SeriesScan* scan, double value);
+
+// The pair test of a series against an interval, value by value: every value of a weekday
+// interval (kind WEEKDAY) must be a working day (a value above 86400 under domain 'd' is not
+// a date), and each value must lie at least one interval after the one before it; more
+// than one interval marks a gap.
+struct SeriesCheck {
+    const IntervalSpec* interval = nullptr;
+    double previous = 0;
+    bool started = false;  // a value was checked
+    bool gaps = false;     // some pair is more than one interval apart
+};
+
+inline SeriesCheck series_check(const IntervalSpec* interval) {
+    SeriesCheck check;
+    check.interval = interval;
+    return check;
+}
+
+// Whether a series whose guessed interval fits with gaps tries the weekday variants: the
+// guess is a day or observation interval with multiplier 1.
+inline bool tries_weekday_variants(const IntervalSpec& guessed) {
+    return (guessed.kind == KIND_OBS || guessed.kind == KIND_DAY) && guessed.multiplier == 1;
+}
+
+// The weekday variant the series verified against becomes the result, its attributes
+// refilled at `first` (the first value of the triple): status 1 with gaps, 0 without.
+int take_weekday_variant(IntervalSpec* interval, const IntervalSpec& variant, bool gaps, double first,
+                         IntervalAttributes* attributes);
+
+// Checks the next value: 0 while the series holds; INFER_SERIES_NONE (2) for a value that is
+// no working day of a weekday interval or a pair less than one interval apart;
+// `missing_status` for a pair whose count is missing.
+int check_series_value(SeriesCheck* check, double value, int missing_status);
 
 }  // namespace inference

@@ -20,10 +20,6 @@ using inference::is_whole;
 
 namespace {
 
-// The weekday intervals tried after the day intervals, in order.
-constexpr CandidateId kWeekdayVariants[] = {inference::CANDIDATE_WEEKDAY, inference::CANDIDATE_WEEKDAY56W,
-                                           inference::CANDIDATE_WEEKDAY1W, inference::CANDIDATE_WEEKDAY7W};
-
 struct Three {
     double x, y, z;
 };
@@ -295,7 +291,7 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
         if (x > 0 && x < 1000) as_observations(interval, v);
         return 0;
     }
-    for (const CandidateId id : kWeekdayVariants) {
+    for (const CandidateId id : inference::WEEKDAY_VARIANTS) {
         if (try_fit_alone(interval, id, dt, v)) return 0;
     }
     return 1;
@@ -351,30 +347,20 @@ int guess_interval(double x, double y, double z, IntervalSpec* interval, Interva
 
 namespace {
 
-// Whether a value is a working day of a WEEKDAY interval (dates above 86400 are not dates).
-bool on_working_day(const IntervalSpec& interval, double w) {
-    if (interval.domain == DOMAIN_DATE && w > 86400) return false;
-    const IntervalSpec& day = candidate(inference::CANDIDATE_DAY, interval.domain == DOMAIN_SECONDS);
-    const double start = zintnx2(&interval, w, 0);
-    return !is_not_finite(start) && start == zintnx2(&day, w, 0);
-}
-
-// The pair test of a series against an interval: 0 when every pair is at least one
+// The pair test of the series against an interval: 0 when every pair is at least one
 // interval apart (and every value of a weekday interval a working day), with *gaps telling
 // whether some pair is more than one apart; else 2, or `missing_status` for a pair whose
 // count is missing.
-int verify_pairs(const double* values, int count, const IntervalSpec& interval, bool* gaps,
-                 int missing_status) {
-    *gaps = false;
-    const bool weekdays = interval.kind == KIND_WEEKDAY;
+int verify_pairs(const double* values, int count, const IntervalSpec& interval, bool* gaps, int missing_status) {
+    inference::SeriesCheck check = inference::series_check(&interval);
     for (int i = 0; i < count; ++i) {
-        if (weekdays && !on_working_day(interval, values[i])) return INFER_SERIES_NONE;
-        if (i == 0) continue;
-        const double c = zintck2(&interval, values[i - 1], values[i]);
-        if (is_not_finite(c)) return missing_status;
-        if (c < 1) return INFER_SERIES_NONE;
-        if (c > 1) *gaps = true;
+        const int status = inference::check_series_value(&check, values[i], missing_status);
+        if (status != INFER_FIT) {
+            *gaps = check.gaps;
+            return status;
+        }
     }
+    *gaps = check.gaps;
     return INFER_FIT;
 }
 
@@ -387,17 +373,13 @@ int guess_interval_of_values(const double* values, int count, IntervalSpec* inte
     if (attributes != nullptr) std::memset(attributes, 0, sizeof *attributes);
     if (values == nullptr || count < 3) return INFER_SERIES_TOO_FEW;
 
-    int closest = -1;
+    inference::SeriesScan scan;
     for (int i = 0; i < count; ++i) {
-        if (is_not_finite(values[i])) return INFER_SERIES_MISSING;
-        if (i >= 1 && values[i] < values[i - 1]) return INFER_SERIES_DESCENDING;
-        if (i >= 1 && values[i] == values[i - 1]) return INFER_SERIES_EQUAL;
-        if (i >= 2 && (closest < 0 || values[i] - values[i - 2] < values[closest] - values[closest - 2])) {
-            closest = i;
-        }
+        const int order = inference::scan_series_value(&scan, values[i]);
+        if (order != INFER_FIT) return order;
     }
-    const double first = values[closest - 2];
-    if (guess_interval(first, values[closest - 1], values[closest], interval, attributes) != INFER_FIT) {
+    const double first = scan.triple[0];
+    if (guess_interval(first, scan.triple[1], scan.triple[2], interval, attributes) != INFER_FIT) {
         return INFER_SERIES_NONE;
     }
     bool gaps = false;
@@ -405,16 +387,13 @@ int guess_interval_of_values(const double* values, int count, IntervalSpec* inte
     if (status != INFER_FIT) return status;
     if (!gaps) return INFER_FIT;
 
-    const bool plain_days = (interval->kind == KIND_OBS || interval->kind == KIND_DAY) && interval->multiplier == 1;
-    if (!plain_days) return INFER_SERIES_GAPS;
+    if (!inference::tries_weekday_variants(*interval)) return INFER_SERIES_GAPS;
     const bool dt = interval->domain == DOMAIN_SECONDS;
-    for (const CandidateId id : kWeekdayVariants) {
+    for (const CandidateId id : inference::WEEKDAY_VARIANTS) {
         const IntervalSpec& variant = candidate(id, dt);
         bool variant_gaps = false;
         if (verify_pairs(values, count, variant, &variant_gaps, INFER_SERIES_NONE) != INFER_FIT) continue;
-        *interval = variant;
-        inference::fill_attributes(interval, first, attributes);
-        return variant_gaps ? INFER_SERIES_GAPS : INFER_FIT;
+        return inference::take_weekday_variant(interval, variant, variant_gaps, first, attributes);
     }
     return INFER_SERIES_GAPS;
 }
@@ -423,9 +402,8 @@ int check_values_against_interval(const double* values, int count, const Interva
     if (count <= 1) return INFER_FIT;
     if (values == nullptr || interval == nullptr) return INFER_SERIES_NONE;
     for (int i = 0; i < count; ++i) {
-        if (is_not_finite(values[i])) return INFER_SERIES_MISSING;
-        if (i >= 1 && values[i] < values[i - 1]) return INFER_SERIES_DESCENDING;
-        if (i >= 1 && values[i] == values[i - 1]) return INFER_SERIES_EQUAL;
+        const int order = inference::series_order_status(i > 0 ? &values[i - 1] : nullptr, values[i]);
+        if (order != INFER_FIT) return order;
     }
     bool gaps = false;
     const int status = verify_pairs(values, count, *interval, &gaps, INFER_SERIES_MISSING);

@@ -38,4 +38,16 @@ TEST(EventEngineInModule, SeriesStatisticsAreCarriedNotExported) {
     EXPECT_EQ(e2e::exported_symbols(kModulePath), (std::set<std::string>{"mcn_main", "hxvercn1"}));
 }
 
+// The inference over a data set's variable has no caller in any module; the holiday module
+// carries it for a host procedure.
+TEST(EventEngineInModule, VariableInferenceIsCarried) {
+    const std::set<std::string> symbols = e2e::defined_symbols(kModulePath, SHT_SYMTAB);
+    ASSERT_FALSE(symbols.empty()) << kModulePath << " has no symbol table";
+    for (const char* routine : {"guess_interval_of_variable", "guess_interval_of_open_variable",
+                                "verify_interval_of_variable", "verify_interval_of_open_variable",
+                                "check_variable_against_interval"}) {
+        EXPECT_TRUE(carries(symbols, routine)) << routine;
+    }
+}
+
 }  // namespace
