@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/calendar.h"
 #include "frame/missing.h"
 #include "frame/text.h"
+#include "interval/arith_common.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/plain_intervals.h"
@@ -127,6 +129,35 @@ void fill_attributes(const IntervalSpec* interval, double value, IntervalAttribu
     attributes->format_width = long_width;
 }
 
+// For the plain day and weekday records the count is the difference of the two day numbers,
+// or of their working-day numbers (MISSING for a value that cannot be counted, or a day
+// outside the calendar), as the engine takes it.
+double count_intervals(const IntervalSpec& q, double a, double b) {
+    const bool plain = (q.kind == KIND_DAY || q.kind == KIND_WEEKDAY) && q.multiplier == 1 && q.shift_index == 0 &&
+                       (q.domain == DOMAIN_DATE || q.domain == DOMAIN_SECONDS);
+    if (!plain) return zintck2(&q, a, b);
+    constexpr double kLargestMagnitude = 1.3407807929942597e152;
+    if (is_not_finite(a) || is_not_finite(b) || std::fabs(a) > kLargestMagnitude ||
+        std::fabs(b) > kLargestMagnitude) {
+        return MISSING;
+    }
+    a = std::floor(a);
+    b = std::floor(b);
+    if (q.domain == DOMAIN_SECONDS) {
+        a = std::floor(a / 86400);
+        b = std::floor(b / 86400);
+    }
+    if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY && b <= LAST_VALID_DAY)) {
+        return MISSING;
+    }
+    const std::int64_t da = static_cast<std::int64_t>(a);
+    const std::int64_t db = static_cast<std::int64_t>(b);
+    if (q.kind == KIND_DAY) return static_cast<double>(db - da);
+    const int workdays = working_days_per_week(&q);
+    if (workdays == 0) return MISSING;
+    return static_cast<double>(working_day_number(&q, workdays, db) - working_day_number(&q, workdays, da));
+}
+
 int scan_series_value(SeriesScan* scan, double value) {
     const int order = series_order_status(scan->count > 0 ? &scan->last[1] : nullptr, value);
     if (order != INFER_FIT) return order;
@@ -141,17 +172,23 @@ int scan_series_value(SeriesScan* scan, double value) {
     return INFER_FIT;
 }
 
-namespace {
-
-// Whether a value is a working day of a WEEKDAY interval (dates above 86400 are not dates).
 bool on_working_day(const IntervalSpec& interval, double w) {
     if (interval.domain == DOMAIN_DATE && w > 86400) return false;
-    const IntervalSpec& day = candidate(CANDIDATE_DAY, interval.domain == DOMAIN_SECONDS);
+    const bool datetime = interval.domain == DOMAIN_SECONDS;
+    // A whole day (or second) of the calendar under a plain weekday interval starts its
+    // weekday interval exactly when its day is a working day.
+    const bool plain = interval.multiplier == 1 && interval.shift_index == 0 &&
+                       (interval.domain == DOMAIN_DATE || datetime) && working_days_per_week(&interval) > 0;
+    if (plain && !is_not_finite(w) && w == std::floor(w)) {
+        const double day = datetime ? std::floor(w / 86400) : w;
+        if (day >= FIRST_VALID_DAY && day <= LAST_VALID_DAY) {
+            return is_working_day(&interval, static_cast<std::int64_t>(day));
+        }
+    }
+    const IntervalSpec& day = candidate(CANDIDATE_DAY, datetime);
     const double start = zintnx2(&interval, w, 0);
     return !is_not_finite(start) && start == zintnx2(&day, w, 0);
 }
-
-}  // namespace
 
 int take_weekday_variant(IntervalSpec* interval, const IntervalSpec& variant, bool gaps, double first,
                          IntervalAttributes* attributes) {
@@ -168,7 +205,7 @@ int check_series_value(SeriesCheck* check, double value, int missing_status) {
     check->started = true;
     check->previous = value;
     if (first) return INFER_FIT;
-    const double count = zintck2(&interval, previous, value);
+    const double count = count_intervals(interval, previous, value);
     if (is_not_finite(count)) return missing_status;
     if (count < 1) return INFER_SERIES_NONE;
     if (count > 1) check->gaps = true;

@@ -72,6 +72,11 @@ inline bool is_whole_strict(double q) {
     return shifted - std::floor(shifted) < 1e-6;
 }
 
+// zintck2 of q from a to b, the plain DAY, DTDAY, WEEKDAY and DTWEEKDAY records (multiplier
+// 1, no shift) counted directly from day numbers: the inference counts days and working
+// days for every value and candidate.
+double count_intervals(const IntervalSpec& q, double a, double b);
+
 // The order tests of a series, value by value: a missing value 10, from the second value on
 // a value below the one before it 20 and an equal one 21; otherwise 0. `previous` is null
 // for the first value.
@@ -122,6 +127,10 @@ inline bool tries_weekday_variants(const IntervalSpec& guessed) {
 // refilled at `first` (the first value of the triple): status 1 with gaps, 0 without.
 int take_weekday_variant(IntervalSpec* interval, const IntervalSpec& variant, bool gaps, double first,
                          IntervalAttributes* attributes);
+
+// Whether w is a working day of the weekday interval: its weekday interval starts where its
+// day does (a value above 86400 under domain 'd' is no date).
+bool on_working_day(const IntervalSpec& interval, double w);
 
 // Checks the next value: 0 while the series holds; INFER_SERIES_NONE (2) for a value that is
 // no working day of a weekday interval or a pair less than one interval apart;

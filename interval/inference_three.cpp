@@ -15,6 +15,7 @@
 #include "interval/interval_arith.h"
 
 using inference::candidate;
+using inference::count_intervals;
 using inference::CandidateId;
 using inference::is_whole;
 
@@ -24,37 +25,6 @@ struct Three {
     double x, y, z;
 };
 
-// zintck2, with the plain DAY, DTDAY, WEEKDAY and DTWEEKDAY records (multiplier 1, no
-// shift) counted here: the inference counts days and working days for every value and
-// candidate, and for them the count is the difference of the two day numbers, or of their
-// working-day numbers (MISSING for a value that cannot be counted, or a day outside the
-// calendar), as the engine takes it.
-double count(const IntervalSpec& q, double a, double b) {
-    const bool plain = (q.kind == KIND_DAY || q.kind == KIND_WEEKDAY) && q.multiplier == 1 && q.shift_index == 0 &&
-                       (q.domain == DOMAIN_DATE || q.domain == DOMAIN_SECONDS);
-    if (!plain) return zintck2(&q, a, b);
-    constexpr double kLargestMagnitude = 1.3407807929942597e152;
-    if (is_not_finite(a) || is_not_finite(b) || std::fabs(a) > kLargestMagnitude ||
-        std::fabs(b) > kLargestMagnitude) {
-        return MISSING;
-    }
-    a = std::floor(a);
-    b = std::floor(b);
-    if (q.domain == DOMAIN_SECONDS) {
-        a = std::floor(a / 86400);
-        b = std::floor(b / 86400);
-    }
-    if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY && b <= LAST_VALID_DAY)) {
-        return MISSING;
-    }
-    const std::int64_t da = static_cast<std::int64_t>(a);
-    const std::int64_t db = static_cast<std::int64_t>(b);
-    if (q.kind == KIND_DAY) return static_cast<double>(db - da);
-    const int workdays = working_days_per_week(&q);
-    if (workdays == 0) return MISSING;
-    return static_cast<double>(working_day_number(&q, workdays, db) - working_day_number(&q, workdays, da));
-}
-
 // Whether the offsets of the three values inside their intervals of p, counted in q, are
 // valid (not missing, below the limit, whole) and equal; *valid tells the first part.
 bool equal_offsets(const IntervalSpec& q, const double (&starts)[3], const Three& v, double limit,
@@ -63,7 +33,7 @@ bool equal_offsets(const IntervalSpec& q, const double (&starts)[3], const Three
     double offsets[3];
     *valid = true;
     for (int i = 0; i < 3; ++i) {
-        offsets[i] = count(q, starts[i], values[i]);
+        offsets[i] = count_intervals(q, starts[i], values[i]);
         if (is_not_finite(offsets[i]) || !(offsets[i] < limit) || !is_whole(offsets[i])) *valid = false;
     }
     return *valid && std::floor(offsets[0]) == std::floor(offsets[1]) &&
@@ -146,7 +116,7 @@ bool aligned_to_month_ends(const double (&ends)[3], const double (&next_days)[3]
     if (!(ends[0] < ends[1] && ends[1] < ends[2])) return false;
     double counts[3];
     for (int i = 0; i < 3; ++i) {
-        counts[i] = count(day, values[i], ends[i]);
+        counts[i] = count_intervals(day, values[i], ends[i]);
         if (is_not_finite(counts[i]) || !(counts[i] < 31) || !is_whole(counts[i])) return false;
     }
     return std::floor(counts[0]) == std::floor(counts[1]) && std::floor(counts[1]) == std::floor(counts[2]);
@@ -159,7 +129,7 @@ struct BaseCounts {
 };
 
 BaseCounts counts_of(const IntervalSpec& base, const Three& v) {
-    return {count(base, v.x, v.y), count(base, v.y, v.z)};
+    return {count_intervals(base, v.x, v.y), count_intervals(base, v.y, v.z)};
 }
 
 // The fit of fit_interval_to_three_values with the base's counts given. When the candidate
@@ -173,13 +143,13 @@ int fit_with_counts(IntervalSpec* interval, const IntervalSpec* base, int units,
     if (!is_whole(std::max(k1, k2) / std::min(k1, k2))) return 0;
 
     const double m = counts_are_candidates ? std::min(counts.first, counts.second)
-                                           : std::min(count(*interval, v.x, v.y), count(*interval, v.y, v.z));
+                                           : std::min(count_intervals(*interval, v.x, v.y), count_intervals(*interval, v.y, v.z));
     if (is_not_finite(m) || !inference::set_multiplier(interval, m)) return 0;
     if (zintnx2(interval, v.x, 0) == v.x) return 1;
 
-    const double tx = count(*base, zintnx2(interval, v.x, 0), v.x);
-    const double ty = count(*base, zintnx2(interval, v.y, 0), v.y);
-    const double tz = count(*base, zintnx2(interval, v.z, 0), v.z);
+    const double tx = count_intervals(*base, zintnx2(interval, v.x, 0), v.x);
+    const double ty = count_intervals(*base, zintnx2(interval, v.y, 0), v.y);
+    const double tz = count_intervals(*base, zintnx2(interval, v.z, 0), v.z);
     if (is_not_finite(tx) || tx != ty || ty != tz) return 0;
     return inference::set_shift(interval, tx) ? 1 : 0;
 }

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "frame/calendar.h"
 #include "frame/dataset_rows.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
+#include "interval/inference_common.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/testing/arith_test_util.h"
@@ -353,6 +355,41 @@ TEST(IntervalOfVariable, EqualsTheArrayRoutineOnRandomSeries) {
     }
     EXPECT_GT(checked, 1000);
     EXPECT_EQ(bound.host.data_sets().open_count(), 0);
+}
+
+// The pair test's working-day check answers as the engine's definition: the weekday
+// interval holding the value starts where the value's day does.
+TEST(SeriesPairTest, WorkingDaysAsTheEngineStartsThem) {
+    BoundHost bound;
+    std::vector<double> days;
+    for (double d = 22280; d < 22300; d += 0.5) days.push_back(d);
+    for (double d : {FIRST_VALID_DAY - 1.0, FIRST_VALID_DAY + 0.0, FIRST_VALID_DAY + 1.0, LAST_VALID_DAY - 1.0,
+                     LAST_VALID_DAY + 0.0, LAST_VALID_DAY + 1.0, 86399.0, 86400.0, 86401.0, -0.25, MISSING}) {
+        days.push_back(d);
+    }
+    int checked = 0;
+    for (int mask = 0; mask < 127; ++mask) {
+        std::string weekend;
+        for (int i = 0; i < 7; ++i) {
+            if (mask & (1 << i)) weekend += static_cast<char>('1' + i);
+        }
+        for (const char domain : {'d', 's'}) {
+            const IntervalSpec interval = arith_test::weekday_spec(weekend.c_str(), 1, 0, domain);
+            const IntervalSpec day_interval = arith_test::interval(KIND_DAY, 1, 0, domain);
+            for (const double d : days) {
+                for (const double seconds : {0.0, 3600.0, 86399.0, 0.5}) {
+                    const double w = domain == 'd' ? (seconds == 0 ? d : d + seconds / 86400) : d * 86400 + seconds;
+                    const double start = zintnx2(&interval, w, 0);
+                    const bool expected = !(domain == 'd' && w > 86400) && !is_not_finite(start) &&
+                                          start == zintnx2(&day_interval, w, 0);
+                    ASSERT_EQ(inference::on_working_day(interval, w), expected)
+                        << "weekend " << weekend << " domain " << domain << " value " << w;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 50000);
 }
 
 // Nothing is allocated, and nothing is left behind.
