@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the interval-name parser (held to the plain grammar it was
 // written from), to the custom-interval period engine (as the rows and requests of a
-// custom interval) and, as calls through the reference host, to every function listed in
+// custom interval), to the inference over a data set's variable (as the variable's rows,
+// held to the array routines on the same values) and, as calls through the reference host,
+// to every function listed in
 // kFuzzed (custom intervals among the names they know), and to both editions of the engine
 // side by side (the UTF-16 edition must parse, advance and count as the 8-bit edition does,
 // and answer the period operations of a custom interval as the 8-bit edition's table form
@@ -16,7 +18,9 @@
 //
 // Input layout (what decode_call reads):
 //   byte 0       target: 0 the parser (the rest of the input is the name), k the k-th row,
-//                one past the last row the custom-interval period engine
+//                one past the last row the custom-interval period engine, two past it the
+//                UTF-16 edition beside the 8-bit one, three past it the variable inference
+//                (fuzz_variable_inference reads the rest)
 //   byte 1       settings: bit 0 encoding object, bit 1 comparisons in the host, bit 2 a
 //                cutoff follows (4 bytes, little-endian), bit 3 no national-language object
 //   byte         capacity: 0-63 as is, 64-127 200, 128-255 (b - 128) * 32
@@ -43,12 +47,15 @@
 #include <utility>
 #include <vector>
 
+#include "frame/dataset_rows.h"
 #include "frame/missing.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
 #include "host/loader.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_periods.h"
+#include "interval/inference.h"
+#include "interval/inference_variables.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 #include "interval/testing/reference_name_grammar.h"
@@ -134,6 +141,7 @@ class Reader {
 public:
     Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    bool done() const { return at_ >= size_; }
     std::uint64_t bytes(int n) {
         std::uint64_t value = 0;
         for (int i = 0; i < n; ++i) value |= std::uint64_t{byte()} << (8 * i);
@@ -271,6 +279,13 @@ void write_seeds(const std::string& dir) {
     for (const char* rows : {"\x07\x13\x28\x30\x32\x3c\xf5\x50\x40\x08\xfa\x01", "\x02\x03\x28\x2a\x30\x50"}) {
         write(std::string(1, static_cast<char>(kRows + 1)) + rows);
     }
+    // The variable inference: weekdays with a gap, month steps, datetimes, a repeat.
+    for (const std::string& rows : {std::string("\x04\x00\x00\x50\x01\x01\x01\x01\x01\x01\x01\x02\x01\x01\x01", 15),
+                                   std::string("\x00\x00\x00\x60\x1e\x1f\x1c\x1f\x1e\x1f", 10),
+                                   std::string("\x01\x00\x10\x10\x02\x02\x02\x04", 8),
+                                   std::string("\x10\x05\x00\x50\x01\x00\x01", 7)}) {
+        write(std::string(1, static_cast<char>(kRows + 3)) + rows);
+    }
     std::printf("interval_fuzz: %d seeds in %s\n", n, dir.c_str());
 }
 
@@ -401,6 +416,140 @@ void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
 }
 
 
+// The inference over a data set's variable, on rows made from the bytes:
+//   byte 0   bit 0-1 the unit (a day, a day in seconds, an hour in seconds, a day counted
+//            from 1 as observations), bit 2 weekends skipped, bit 3 a row of text makes the
+//            variable character, bit 4 a value read fails, bit 5 a row read fails
+//   byte 1   which read fails (1 to 64)
+//   byte 2-3 the first value, in units from 1 January 2000 (-32768 to 32767)
+//   then     per byte one row (400 at most): below 200 a step of (byte % 40) units (0 repeats the value),
+//            200-219 MISSING, 220-229 .A, 230-239 a step back, 240-255 eight bytes of a
+//            value (MISSING when not finite or subnormal)
+// The routine must close what it opens and leave nothing behind; on the same values it
+// answers as guess_interval_of_values (with fewer than three rows: 30, unless the scan
+// finds a missing, descending or repeated value first), and verifying the guess answers as
+// check_values_against_interval on the shortest prefix it fails on, with the span of the
+// values read; on a data set the caller opened it answers as by name.
+void fuzz_variable_inference(const std::uint8_t* data, std::size_t size) {
+    refhost::BoundHost* bound = &in_process_host();
+    refhost::Host& host = bound->host;
+    if (size < 4) return;
+    Reader in(data, size);
+    const std::uint8_t flags = in.byte();
+    const std::uint8_t failure_at = in.byte();
+    const double units[] = {1, 86400, 3600, 1};
+    const double unit = units[flags & 3];
+    const bool observations = (flags & 3) == 3;
+    const auto first = static_cast<std::int16_t>(in.bytes(2));
+    double value = observations ? 1 + (first & 0xFF) : (14610 + static_cast<double>(first)) * (unit == 1 ? 1 : 86400);
+    std::vector<double> values;
+    std::string csv = "X\n";
+    while (!in.done() && values.size() < 400) {
+        const std::uint8_t b = in.byte();
+        double cell_value = value;
+        if (b < 200) {
+            value += (b % 40) * unit;
+            if (flags & 4) {
+                // Saturday and Sunday (day 0 a Friday) move on to Monday.
+                const double day = std::floor(value / (unit == 1 ? 1 : 86400));
+                const auto weekday = static_cast<int>(std::fmod(std::fmod(day, 7) + 7, 7));  // 0 Friday
+                if (weekday == 1 || weekday == 2) value += (3 - weekday) * (unit == 1 ? 1 : 86400);
+            }
+            cell_value = value;
+        } else if (b < 220) {
+            cell_value = MISSING;
+        } else if (b < 230) {
+            cell_value = missing_letter('A');
+        } else if (b < 240) {
+            value -= (b - 229) * unit;
+            cell_value = value;
+        } else {
+            cell_value = std::bit_cast<double>(in.bytes(8));
+            // The host reads a subnormal cell as text, as it does any number no double
+            // holds at full precision.
+            if (is_not_finite(cell_value) || std::fpclassify(cell_value) == FP_SUBNORMAL) cell_value = MISSING;
+        }
+        values.push_back(cell_value);
+        char text[40];
+        if (same_bits(cell_value, MISSING)) {
+            std::snprintf(text, sizeof text, ".\n");
+        } else if (is_not_finite(cell_value)) {
+            std::snprintf(text, sizeof text, ".A\n");
+        } else {
+            std::snprintf(text, sizeof text, "%.17g\n", cell_value);
+        }
+        csv += text;
+    }
+    const bool character = (flags & 8) != 0;
+    if (character) csv += "text\n";
+    host.data_sets().put_work_member("VARS", csv);
+    if (flags & 16) host.data_sets().fail_value_read(1 + failure_at % 64);
+    if (flags & 32) host.data_sets().fail_read(1 + failure_at % 64);
+    const bool injected = (flags & 48) != 0;
+
+    IntervalSpec guessed{};
+    IntervalAttributes attributes{};
+    const int status = guess_interval_of_variable("WORK.VARS", 9, "X", 1, &guessed, &attributes);
+    if (host.data_sets().open_count() != 0) fail("variable inference: a data set was left open");
+    const auto count = static_cast<int>(values.size());
+    IntervalSpec expected{};
+    IntervalAttributes expected_attributes{};
+    int expected_status = guess_interval_of_values(values.data(), count, &expected, &expected_attributes);
+    if (count < 3) {
+        for (int i = 0; i < count && expected_status == INFER_SERIES_TOO_FEW; ++i) {
+            const double v = values[static_cast<std::size_t>(i)];
+            if (is_not_finite(v)) expected_status = INFER_SERIES_MISSING;
+            else if (i > 0 && v < values[static_cast<std::size_t>(i - 1)]) expected_status = INFER_SERIES_DESCENDING;
+            else if (i > 0 && v == values[static_cast<std::size_t>(i - 1)]) expected_status = INFER_SERIES_EQUAL;
+        }
+    }
+    if (character) {
+        if (status != INFER_NOT_NUMERIC) fail("variable inference: a text variable is not refused");
+    } else if (injected && status == INFER_READ_FAILED) {
+        // The injected failure was met.
+    } else if (status != expected_status ||
+               (count >= 3 && (std::memcmp(&guessed, &expected, sizeof expected) != 0 ||
+                               std::memcmp(&attributes, &expected_attributes, sizeof attributes) != 0))) {
+        fail("variable inference: the data-set routine and the array routine disagree");
+    }
+    host.data_sets().fail_value_read(0);
+    host.data_sets().fail_read(0);
+
+    if (!character && status <= INFER_SERIES_GAPS && count >= 3) {
+        // Verification of the guess: the shortest failing prefix decides, as the data set is
+        // checked row by row.
+        int expected_check = check_values_against_interval(values.data(), count, &guessed);
+        int read = count;
+        for (int n = 1; n <= count; ++n) {
+            const int prefix = check_values_against_interval(values.data(), n, &guessed);
+            if (prefix > INFER_SERIES_GAPS) {
+                expected_check = prefix;
+                read = n;
+                break;
+            }
+        }
+        ValueSpan span{};
+        const int checked = verify_interval_of_variable("VARS", 4, "X", 1, &guessed, &span);
+        if (checked != expected_check || !same_bits(span.first, values[0]) ||
+            !same_bits(span.last, values[static_cast<std::size_t>(read - 1)]))
+            fail("variable inference: verifying the guess answers otherwise than the array routine");
+        // On a data set the caller opened, the routines answer as by name.
+        DataSetReader reader{};
+        int number = 0;
+        VariableDescriptor info;
+        if (open_data_set("WORK", 4, "VARS", 4, OPEN_FLAGS_VARIABLE_SCAN, &reader.view) != 0 ||
+            find_data_set_variable(reader.view, "X", 1, &number, &info) != 0)
+            fail("variable inference: the member does not open");
+        IntervalSpec again{};
+        if (guess_interval_of_open_variable(reader.view, number, &again, nullptr) != status ||
+            std::memcmp(&again, &guessed, sizeof again) != 0 ||
+            check_variable_against_interval(reader.view, number, &guessed) != expected_check)
+            fail("variable inference: an open data set answers otherwise than a named one");
+        close_data_set(&reader);
+    }
+    check_host(host, "variable inference");
+}
+
 void fuzz_parser(const std::uint8_t* data, std::size_t size) {
     refhost::BoundHost* bound = &in_process_host();
     IntervalSpec interval;
@@ -509,8 +658,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     // Targets: the parser, each row's function, the custom-interval period engine, the
-    // UTF-16 edition beside the 8-bit edition.
-    const std::size_t target = data[0] % (3 + kRows);
+    // UTF-16 edition beside the 8-bit edition, the inference over a data set's variable.
+    const std::size_t target = data[0] % (4 + kRows);
     if (target == 0) {
         fuzz_parser(data + 1, size - 1);
         return 0;
@@ -521,6 +670,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (target == kRows + 2) {
         fuzz_wide_parser(data + 1, size - 1);
+        return 0;
+    }
+    if (target == kRows + 3) {
+        fuzz_variable_inference(data + 1, size - 1);
         return 0;
     }
     Reader in(data + 1, size - 1);
