@@ -60,10 +60,13 @@ void BM_GuessIntervalOfVariable(benchmark::State& state) {
     put_series(bound, series(state.range(0)));
     IntervalSpec interval{};
     IntervalAttributes attributes{};
+    // Only an interval found is timed.
+    if (guess_interval_of_variable("WORK.SERIES", 11, "X", 1, &interval, &attributes) > INFER_SERIES_GAPS) {
+        state.SkipWithError("the series has no interval");
+        return;
+    }
     for (auto _ : state) {
-        const int status = guess_interval_of_variable("WORK.SERIES", 11, "X", 1, &interval, &attributes);
-        if (status > INFER_SERIES_GAPS) state.SkipWithError("the series has no interval");
-        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(guess_interval_of_variable("WORK.SERIES", 11, "X", 1, &interval, &attributes));
     }
 }
 
