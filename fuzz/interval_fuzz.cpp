@@ -424,7 +424,7 @@ void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
 //   byte 2-3 the first value, in units from 1 January 2000 (-32768 to 32767)
 //   then     per byte one row (400 at most): below 200 a step of (byte % 40) units (0 repeats the value),
 //            200-219 MISSING, 220-229 .A, 230-239 a step back, 240-255 eight bytes of a
-//            value (MISSING when not finite or subnormal)
+//            value (MISSING when not finite)
 // The routine must close what it opens and leave nothing behind; on the same values it
 // answers as guess_interval_of_values (with fewer than three rows: 30, unless the scan
 // finds a missing, descending or repeated value first), and verifying the guess answers as
@@ -465,9 +465,7 @@ void fuzz_variable_inference(const std::uint8_t* data, std::size_t size) {
             cell_value = value;
         } else {
             cell_value = std::bit_cast<double>(in.bytes(8));
-            // The host reads a subnormal cell as text, as it does any number no double
-            // holds at full precision.
-            if (is_not_finite(cell_value) || std::fpclassify(cell_value) == FP_SUBNORMAL) cell_value = MISSING;
+            if (is_not_finite(cell_value)) cell_value = MISSING;
         }
         values.push_back(cell_value);
         char text[40];

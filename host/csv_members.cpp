@@ -72,7 +72,9 @@ bool iso_datetime(std::string_view text, double* value) {
 
 // The number a cell holds, or false when the cell is text. Plain decimal numbers take the
 // fast path of from_chars; whatever it refuses (hexadecimal, a value out of range or
-// subnormal ...) is judged by strtod, so that the answer is strtod's in every case.
+// subnormal ...) is judged by strtod, so that the answer is strtod's in every case. A cell
+// too small for a normal double is still a number (strtod's subnormal or zero); one too
+// large for any double is text.
 bool numeric_cell(std::string_view cell, double* value) {
     if (cell.empty() || cell == ".") {
         *value = MISSING;
@@ -106,7 +108,7 @@ bool numeric_cell(std::string_view cell, double* value) {
     errno = 0;
     char* stop = nullptr;
     const double number = std::strtod(text.c_str(), &stop);
-    if (stop != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(number)) return false;
+    if (stop != text.c_str() + text.size() || !std::isfinite(number)) return false;
     *value = number;
     return true;
 }

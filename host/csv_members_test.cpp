@@ -39,7 +39,7 @@ TEST(CsvMembers, CellsAreNumbersAsStrtodReadsThem) {
         {".5", 0.5},              {"5.", 5},                {"0x1A", 26},           {"2021-12-25", 22639},
         {"12021-01-01", 3674703}, {"2021-12-25T10:00:00", 22639 * 86400.0 + 36000},
         {"+-5", std::nullopt},    {"--5", std::nullopt},    {"-", std::nullopt},    {"1e400", std::nullopt},
-        {"1e-310", std::nullopt}, {"inf", std::nullopt},    {"-nan", std::nullopt}, {"2021-02-30", std::nullopt},
+        {"1e-310", 1e-310},       {"-1e-400", -0.0},        {"inf", std::nullopt},    {"-nan", std::nullopt}, {"2021-02-30", std::nullopt},
         {"2021-12-25T24:00:00", std::nullopt},              {"1.5x", std::nullopt}, {"x", std::nullopt},
     };
     for (const auto& c : cases) {
