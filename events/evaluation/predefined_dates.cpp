@@ -1,6 +1,8 @@
 // Occurrences of predefined date keys inside the window an axis can see.
 #include "events/evaluation/predefined_dates.h"
 
+#include "events/evaluation/occurrence_window_internal.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,7 +78,7 @@ bool season_interval_name(std::int32_t kind, std::int32_t cycle, std::int32_t k,
 // periods its table knows no such bound of: before the data (.M, no begin) the value the
 // move started from stands; the open period after the data (.I, no end) gives its begin,
 // the last value the table can place. Any other missing answer is no bound at all.
-double window_bound(const IntervalSpec& interval, double value, double n, const char* alignment) {
+double window_bound(const IntervalSpec& interval, double value, double n, const char* alignment, char) {
     IntervalSpec interval_record = interval;
     const double bound = advance_interval_aligned(&interval_record, value, n, alignment, nullptr);
     if (!is_missing(bound) || interval_record.kind < KIND_CUSTOM) return bound;
@@ -157,63 +159,17 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         return nullptr;
     }
     // The window the axis sees.
-    if (is_not_finite(range->start)) {
-        *status = DATES_NO_WINDOW;
+    OccurrenceWindow window{};
+    if (const std::int32_t found = occurrence_window(attributes, range, &window_bound, &window); found != 0) {
+        *status = found;
         return nullptr;
     }
-    double ws = window_bound(axis, range->start, 0, "Begin");
-    double we = is_not_finite(ws) ? MISSING : window_bound(axis, ws, static_cast<double>(range->points - 1), "End");
-    if (is_not_finite(ws) || is_not_finite(we)) {
-        *status = DATES_NO_WINDOW;
-        return nullptr;
-    }
-    const bool seconds_axis = axis.domain == DOMAIN_SECONDS;
-    IntervalSpec unit = attributes != nullptr && attributes->resolved_pulse.kind > KIND_OBS
-                            ? attributes->resolved_pulse
-                            : axis;
-    // Built-in units widen the window in seconds. A custom interval's table holds values of
-    // its own domain, so the window is widened in that domain instead (dates for a table of
-    // dates): looking seconds up in a table of dates would place them after the data.
-    const bool custom_in_days = !obs_axis && unit.kind >= KIND_CUSTOM && unit.domain != DOMAIN_SECONDS;
-    if (!obs_axis) {
-        if (custom_in_days) {
-            if (seconds_axis) {
-                ws = std::floor(ws / 86400.0);
-                we = std::floor(we / 86400.0);
-            }
-        } else {
-            if (!seconds_axis) {
-                ws *= 86400.0;
-                we = (we + 1) * 86400.0 - 1;
-            }
-            unit.domain = DOMAIN_SECONDS;
-        }
-    }
-    if (attributes != nullptr) {
-        if (attributes->resolved_dur_after != 0)
-            ws = window_bound(unit, ws, -(attributes->resolved_dur_after - 1.0), "Begin");
-        if (attributes->resolved_dur_before != 0)
-            we = window_bound(unit, we, attributes->resolved_dur_before - 1.0, "End");
-        if (!is_not_finite(ws)) ws = window_bound(unit, ws, -attributes->resolved_shift, "Begin");
-        if (!is_not_finite(we)) we = window_bound(unit, we, -attributes->resolved_shift, "End");
-    }
-    if (is_not_finite(ws) || is_not_finite(we)) {
-        *status = DATES_NO_WINDOW;
-        return nullptr;
-    }
-    double ws_seconds = ws, we_seconds = we;
-    if (custom_in_days) {
-        ws_seconds = ws * 86400.0;
-        we_seconds = (we + 1) * 86400.0 - 1;
-    } else if (!obs_axis) {
-        ws = std::floor(ws / 86400.0);
-        we = std::floor(we / 86400.0);
-    }
+    const double ws = window.first, we = window.last;
     const bool in_seconds = row != nullptr && (row->kind == KIND_HOUR || row->kind == KIND_MINUTE ||
                                                row->kind == KIND_SECOND);
     Occurrences out;
-    out.ws = in_seconds ? ws_seconds : ws;
-    out.we = in_seconds ? we_seconds : we;
+    out.ws = in_seconds ? window.first_seconds : ws;
+    out.we = in_seconds ? window.last_seconds : we;
     const double y1 = obs_axis ? 0 : year_of(ws);
     const double y2 = obs_axis ? 0 : year_of(we);
     const std::int64_t years = static_cast<std::int64_t>(y2 - y1) + 1;

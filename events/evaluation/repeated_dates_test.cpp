@@ -1,0 +1,310 @@
+// Timing values repeated every PERIOD, seasons of custom intervals, and window bounds moved
+// toward a custom interval's periods.
+#include "events/evaluation/repeated_dates.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "events/evaluation/predefined_dates.h"
+#include "events/sets/date_keys.h"
+#include "frame/allocation.h"
+#include "frame/missing.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/datasets.h"
+#include "host/testing/bound_host.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+double civil(int y, unsigned m, unsigned d) {
+    using namespace std::chrono;
+    return static_cast<double>((sys_days{year{y} / month{m} / day{d}} - sys_days{year{1960} / January / 1}).count());
+}
+
+IntervalSpec interval_named(const char* name) {
+    IntervalSpec interval{};
+    parse_interval_name(name, static_cast<int>(std::strlen(name)), &interval);
+    return interval;
+}
+
+EvaluationRange axis_of(const char* interval, double start, std::int64_t points) {
+    EvaluationRange range{};
+    range.axis.interval_record = interval_named(interval);
+    range.start = start;
+    range.points = points;
+    return range;
+}
+
+EventDefinition point_event() {
+    EventDefinition e{};
+    e.resolved_dur_before = 1;
+    e.resolved_dur_after = 1;
+    return e;
+}
+
+struct Dates {
+    std::vector<double> values;
+    std::int32_t status = -99;
+    std::int32_t kind = -1;
+};
+
+Dates repeated(double value, std::int32_t kind, const char* period, const EventDefinition& e,
+               const EvaluationRange& range) {
+    MemoryPool* pool = create_event_pool();
+    Dates out;
+    out.kind = kind;
+    std::int64_t count = 0;
+    const IntervalSpec p = interval_named(period);
+    const double* d = simple_event_dates(value, &range, &p, &e, &count, &out.kind, pool, &out.status);
+    if (d != nullptr) out.values.assign(d, d + count);
+    host_pool_destroy(pool);
+    return out;
+}
+
+constexpr double kJuly4_2019 = 21734;
+
+TEST(SimpleEventDates, ADateRepeatedEveryYearAndMonth) {
+    refhost::BoundHost bound;
+    const EventDefinition point = point_event();
+    const EvaluationRange five_years = axis_of("DAY", 21185, 1826);  // 2018 to 2022
+    const Dates yearly = repeated(kJuly4_2019, TIMING_DATE, "YEAR", point, five_years);
+    ASSERT_EQ(yearly.status, 0);
+    EXPECT_EQ(yearly.kind, TIMING_DATE);
+    EXPECT_EQ(yearly.values, (std::vector<double>{21369, 21734, 22100, 22465, 22830}));
+    // Up to 2 July 2022 the fifth lies after the axis, unless three days before it reach
+    // back into the axis.
+    const EvaluationRange to_july_2 = axis_of("DAY", 21185, 1644);
+    EXPECT_EQ(repeated(kJuly4_2019, TIMING_DATE, "YEAR", point, to_july_2).values,
+              (std::vector<double>{21369, 21734, 22100, 22465}));
+    EventDefinition before = point;
+    before.resolved_dur_before = 4;
+    EXPECT_EQ(repeated(kJuly4_2019, TIMING_DATE, "YEAR", before, to_july_2).values,
+              (std::vector<double>{21369, 21734, 22100, 22465, 22830}));
+    // Every month: the fourth of each of the 60 months.
+    const Dates monthly = repeated(kJuly4_2019, TIMING_DATE, "MONTH", point, five_years);
+    ASSERT_EQ(monthly.values.size(), 60u);
+    for (std::size_t i = 0; i < 60; ++i) {
+        EXPECT_EQ(monthly.values[i], civil(2018 + static_cast<int>(i / 12), static_cast<unsigned>(i % 12 + 1), 4)) << i;
+    }
+    // A datetime PERIOD brings the date to its midnight in seconds.
+    const Dates in_seconds = repeated(kJuly4_2019, TIMING_DATE, "DTYEAR", point, five_years);
+    EXPECT_EQ(in_seconds.kind, TIMING_DATETIME);
+    EXPECT_EQ(in_seconds.values.size(), 5u);
+    EXPECT_EQ(in_seconds.values[1], kJuly4_2019 * 86400);
+    // An observation number on a daily axis stands for its day.
+    EXPECT_EQ(repeated(3, TIMING_OBS, "YEAR", point, axis_of("DAY", 21185, 800)).values,
+              (std::vector<double>{21187, 21552, 21917}));
+}
+
+TEST(SimpleEventDates, ObservationAxesAndFailures) {
+    refhost::BoundHost bound;
+    const EventDefinition point = point_event();
+    const EvaluationRange obs = axis_of("OBS", 1, 10);
+    // Every third observation from 2, within observations 1 to 10.
+    const Dates thirds = repeated(2, TIMING_OBS, "OBS3", point, obs);
+    EXPECT_EQ(thirds.status, 0);
+    EXPECT_EQ(thirds.kind, TIMING_OBS);
+    EXPECT_EQ(thirds.values, (std::vector<double>{2, 5, 8}));
+    EventDefinition shifted = point;
+    shifted.resolved_shift = 2;  // occurrences up to two observations before the axis count
+    EXPECT_EQ(repeated(2, TIMING_OBS, "OBS3", shifted, obs).values, (std::vector<double>{-1, 2, 5, 8}));
+    struct Case {
+        const char* what;
+        double value;
+        std::int32_t kind;
+        const char* period;
+        EvaluationRange range;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"a date on an OBS axis", kJuly4_2019, TIMING_DATE, "OBS", obs, EVAL_CANNOT_PLACE},
+        {"DAY on an OBS axis", 2, TIMING_OBS, "DAY", obs, EVAL_NO_OCCURRENCE},
+        {"an axis of kind NONE", kJuly4_2019, TIMING_DATE, "YEAR", EvaluationRange{.start = 0, .axis = {}, .explicit_times = nullptr, .points = 10}, DATES_NO_AXIS_INTERVAL},
+        {"no PERIOD", kJuly4_2019, TIMING_DATE, "", axis_of("DAY", 21185, 10), DATES_NO_PERIOD},
+        {"a missing value", MISSING, TIMING_DATE, "YEAR", axis_of("DAY", 21185, 10), EVAL_CANNOT_PLACE},
+        {"an axis without a start", kJuly4_2019, TIMING_DATE, "YEAR", axis_of("DAY", MISSING, 10), DATES_NO_WINDOW},
+    };
+    for (const Case& c : cases) {
+        const Dates got = repeated(c.value, c.kind, c.period, point, c.range);
+        EXPECT_EQ(got.status, c.status) << c.what;
+        EXPECT_TRUE(got.values.empty()) << c.what;
+    }
+    std::int64_t count = 0;
+    std::int32_t kind = TIMING_DATE, status = 0;
+    const EvaluationRange days = axis_of("DAY", 21185, 10);
+    const IntervalSpec year = interval_named("YEAR");
+    EXPECT_EQ(simple_event_dates(kJuly4_2019, &days, &year, &point, &count, &kind, nullptr, &status), nullptr);
+    EXPECT_EQ(status, EVAL_NO_POOL);
+}
+
+// A window widened or shifted past 1 January 1582 or 31 December 20000 ends at the edge of
+// the calendar rather than failing: a holiday keyed a day back still occurs in 1582.
+TEST(SimpleEventDates, WindowsHeldAtTheEdgesOfTheCalendar) {
+    refhost::BoundHost bound;
+    EventDefinition shifted = point_event();
+    shifted.resolved_shift = 1;
+    const EvaluationRange year1582 = axis_of("DAY", FIRST_VALID_DATE, 365);
+    const Dates yearly = repeated(civil(1583, 3, 1), TIMING_DATE, "YEAR", shifted, year1582);
+    EXPECT_EQ(yearly.status, 0);
+    EXPECT_EQ(yearly.values, std::vector<double>{civil(1582, 3, 1)});
+    std::int64_t count = 0;
+    std::int32_t kind = 0, status = 0;
+    MemoryPool* pool = create_event_pool();
+    const double* thanksgiving = predefined_event_dates(HOLIDAY_THANKSGIVING, &shifted, &year1582, &count, &kind, pool, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(thanksgiving[0], -137733);
+    EventDefinition after = point_event();
+    after.resolved_dur_before = 5;  // reaches four days past 31 December 20000
+    after.resolved_shift = -3;
+    const EvaluationRange year20000 = axis_of("DAY", civil(20000, 1, 1), 365);
+    predefined_event_dates(HOLIDAY_CHRISTMAS, &after, &year20000, &count, &kind, pool, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 1);
+    host_pool_destroy(pool);
+}
+
+// Fiscal quarters from 1 July, SEASON 1 to 4, over three fiscal years, with a gap of a
+// month (June 2020) between the second and the third year.
+std::string fiscal_quarters() {
+    std::string rows = "BEGIN,END,SEASON\n";
+    for (int fy = 2019; fy <= 2021; ++fy) {
+        const unsigned months[] = {7, 10, 1, 4};
+        for (int q = 0; q < 4; ++q) {
+            const int y = q < 2 ? fy - 1 : fy;
+            const double begin = civil(y, months[q], 1);
+            double end = q == 3 ? civil(fy, 6, 30) : civil(q == 1 ? fy : y, months[q + 1], 1) - 1;
+            if (fy == 2020 && q == 3) end = civil(2020, 5, 31);
+            rows += std::to_string(static_cast<long long>(begin)) + ',' + std::to_string(static_cast<long long>(end)) +
+                    ',' + std::to_string(q + 1) + '\n';
+        }
+    }
+    return rows;
+}
+
+KeywordItem key(const char* text) {
+    KeywordItem item{};
+    item.length = static_cast<std::int16_t>(std::strlen(text));
+    std::memset(item.text, ' ', sizeof item.text);
+    std::memcpy(item.text, text, std::strlen(text));
+    return item;
+}
+
+TEST(SeasonEventDates, TheBeginsOfACustomSeason) {
+    refhost::BoundHost bound;
+    bound.host.data_sets().put_work_member("FISCALQ", fiscal_quarters());
+    bound.host.options()["INTERVALDS"] = "FISCALQ=FISCALQ";
+    const EventDefinition point = point_event();
+    MemoryPool* pool = create_event_pool();
+    std::int64_t count = 0;
+    std::int32_t kind = 0, status = 0;
+    const EvaluationRange days = axis_of("DAY", civil(2018, 7, 1), 1096);
+    KeywordItem second = key("FISCALQ_2");
+    const double* begins = season_event_dates(DATEKEY_CUSTOM_BASE + 2, &second, &point, &days, &count, &kind, pool, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(kind, TIMING_DATE);
+    ASSERT_NE(begins, nullptr);
+    EXPECT_EQ(std::vector<double>(begins, begins + count),
+              (std::vector<double>{civil(2018, 10, 1), civil(2019, 10, 1), civil(2020, 10, 1)}));
+    KeywordItem bare = key("FISCALQ");
+    EXPECT_EQ(season_event_dates(DATEKEY_CUSTOM_BASE + 2, &bare, &point, &days, &count, &kind, pool, &status), nullptr);
+    EXPECT_EQ(status, DATES_NOT_CUSTOM_SEASON);
+    KeywordItem built_in = key("MONTH_2");
+    EXPECT_EQ(season_event_dates(DATEKEY_CUSTOM_BASE + 2, &built_in, &point, &days, &count, &kind, pool, &status), nullptr);
+    EXPECT_EQ(status, DATES_NOT_CUSTOM_SEASON);
+    KeywordItem fifth = key("FISCALQ_5");  // no period has it
+    EXPECT_EQ(season_event_dates(DATEKEY_CUSTOM_BASE + 5, &fifth, &point, &days, &count, &kind, pool, &status), nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 0);
+    // A repeated date every fiscal quarter: the same position in each quarter, none in the gap.
+    const IntervalSpec quarter = interval_named("FISCALQ");
+    kind = TIMING_DATE;
+    const double* repeats = simple_event_dates(civil(2019, 7, 15), &days, &quarter, &point, &count, &kind, pool, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(repeats, nullptr);
+    EXPECT_EQ(count, 12);
+    kind = TIMING_DATE;
+    EXPECT_EQ(simple_event_dates(civil(2020, 6, 15), &days, &quarter, &point, &count, &kind, pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_CANNOT_PLACE);  // the value lies in the gap
+    host_pool_destroy(pool);
+    EXPECT_TRUE(bound.host.leaks().empty()) << bound.host.leaks().front();
+}
+
+TEST(AlignWindowBounds, BoundsMovedTowardTheCustomPeriods) {
+    refhost::BoundHost bound;
+    bound.host.data_sets().put_work_member("FISCALQ", fiscal_quarters());
+    bound.host.options()["INTERVALDS"] = "FISCALQ=FISCALQ";
+    const IntervalSpec quarter = interval_named("FISCALQ");
+    const double in_gap = civil(2020, 6, 10);
+    struct Case {
+        const char* letters;
+        char direction;
+        double bound;
+        double steps;
+        std::int32_t status;
+        double moved;
+    };
+    const Case cases[] = {
+        {"B", 'P', in_gap, 0, 0, civil(2020, 7, 1)},     // the begin of the period after
+        {"E", 'N', in_gap, 0, 0, civil(2020, 5, 31)},    // the end of the period before
+        {"B", 'L', in_gap, 0, 0, civil(2020, 4, 1)},     // the begin of the period before
+        {"E", 'R', in_gap, 0, 0, civil(2020, 9, 30)},    // the end of the period after
+        {"B", 'C', in_gap, 0, 0, civil(2020, 7, 1)},     // 1 July is nearer than 1 April
+        {"E", 'C', in_gap, 0, 0, civil(2020, 5, 31)},    // 31 May is nearer than 30 September
+        {"B", 'P', civil(2019, 8, 20), 1, 0, civil(2019, 10, 1)},
+        // Before the data: one period further on; after it: one period back.
+        {"B", 'P', civil(2017, 1, 1), 0, 0, civil(2018, 7, 1)},
+        {"E", 'N', civil(2030, 1, 1), 0, 0, civil(2021, 6, 30)},
+    };
+    for (const Case& c : cases) {
+        double b = c.bound, steps = c.steps;
+        EXPECT_EQ(align_window_bounds(&quarter, c.letters, c.direction, &b, &steps), c.status)
+            << c.letters << c.direction << c.bound;
+        EXPECT_EQ(b, c.moved) << c.letters << c.direction << c.bound;
+    }
+    // Built-in intervals: a bound beyond the calendar is not found.
+    const IntervalSpec year = interval_named("YEAR");
+    double b = civil(2020, 6, 10), steps = 0;
+    EXPECT_EQ(align_window_bounds(&year, "B", 'P', &b, &steps), 0);
+    EXPECT_EQ(b, civil(2020, 1, 1));
+    b = FIRST_VALID_DATE;
+    steps = -1;
+    EXPECT_EQ(align_window_bounds(&year, "B", 'P', &b, &steps), DATES_NO_WINDOW);
+    EXPECT_TRUE(same_bits(steps, MISSING));
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// Every allocation of the repeated dates failing in turn: reported with severity 9, nothing
+// left behind, no array returned. (Custom intervals read INTERVALDS afresh on many paths,
+// and the host keeps each copy for the task, which a sweep cannot tell from a leak.)
+TEST(RepeatedDatesSweep, AllocationFailures) {
+    const refhost::SweepReport report = refhost::sweep_allocations(
+        [](refhost::SweepAttempt& attempt) -> std::string {
+            refhost::BoundHost bound;
+            const EventDefinition point = point_event();
+            const EvaluationRange days = axis_of("DAY", 21185, 1826);
+            const IntervalSpec year = interval_named("YEAR");
+            const IntervalSpec month = interval_named("MONTH");
+            std::int64_t yearly = 0, monthly = 0;
+            std::int32_t kind = TIMING_DATE, status1 = 0, status2 = 0;
+            MemoryPool* pool = create_event_pool();  // the caller's, made before the watch
+            {
+                const auto watch = attempt.watch(bound.host);
+                simple_event_dates(kJuly4_2019, &days, &year, &point, &yearly, &kind, pool, &status1);
+                kind = TIMING_DATE;
+                if (status1 == 0) simple_event_dates(kJuly4_2019, &days, &month, &point, &monthly, &kind, pool, &status2);
+                host_pool_destroy(pool);
+            }
+            if (attempt.failing() == 0) return status1 == 0 && status2 == 0 && yearly == 5 && monthly == 60 ? "" : "clean run";
+            return status1 == EVAL_OUT_OF_MEMORY || status2 == EVAL_OUT_OF_MEMORY ? "" : "no failure";
+        },
+        {.severity = 9});
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GT(report.allocations, 0);
+}
+
+}  // namespace
