@@ -32,7 +32,8 @@ TEST(EventEngineInModule, SeriesStatisticsAreCarriedNotExported) {
          {"select_order_statistics", "select_order_statistics_wide", "accumulate_by_period",
           "accumulate_row", "fill_missing_by_statistic", "median_of_series",
           "summarize_groups_sorted", "summarize_groups_indexed", "combine_group_summaries",
-          "index_occupancy_map", "check_time_id_spacing", "check_time_id_spacing_alt"}) {
+          "index_occupancy_map", "check_time_id_spacing", "check_time_id_spacing_alt",
+          "evaluate_event_by_name", "evaluate_outlier_event", "evaluate_event_matrix", "summarize_event_vector"}) {
         EXPECT_TRUE(carries(symbols, routine)) << routine;
     }
     EXPECT_EQ(e2e::exported_symbols(kModulePath), (std::set<std::string>{"mcn_main", "hxvercn1"}));

@@ -86,7 +86,9 @@ void SweepAttempt::finish(SweepWatch& watch) {
         return;
     }
 
-    // The journal of this run.
+    // The journal of this run, judged by the rules of the site that failed.
+    SweepSite rules{rules_.error, rules_.severity, rules_.silent};
+    if (failing_ > 0 && rules_.per_site) rules = rules_.per_site(*failed_);
     const auto& journal = host.journal();
     const std::size_t from = std::min(watch.journal_mark_, journal.size());
     int errors = 0;
@@ -95,22 +97,22 @@ void SweepAttempt::finish(SweepWatch& watch) {
         const JournalEntry& entry = journal[i];
         if (entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap) {
             add("host fault: " + entry.text);
-        } else if (entry.kind == EntryKind::Error && (entry.number == rules_.error || rules_.silent)) {
+        } else if (entry.kind == EntryKind::Error && (entry.number == rules.error || rules.silent)) {
             ++errors;
-            if (failing_ > 0 && rules_.severity && entry.catalogue != *rules_.severity) {
+            if (failing_ > 0 && rules.severity && entry.catalogue != *rules.severity) {
                 add("error " + std::to_string(entry.number) + " raised with severity " +
-                    std::to_string(entry.catalogue) + ", not " + std::to_string(*rules_.severity));
+                    std::to_string(entry.catalogue) + ", not " + std::to_string(*rules.severity));
             }
         } else if (entry.kind == EntryKind::OutOfMemory) {
             ++out_of_memory;
         }
     }
-    if (failing_ > 0 && rules_.silent && errors + out_of_memory > 0) {
+    if (failing_ > 0 && rules.silent && errors + out_of_memory > 0) {
         add("a silent part journaled " + std::to_string(errors) + " errors and " +
             std::to_string(out_of_memory) + " failed sizes");
     }
-    if (failing_ > 0 && !rules_.silent && errors != 1) {
-        add("error " + std::to_string(rules_.error) + " journaled " + std::to_string(errors) +
+    if (failing_ > 0 && !rules.silent && errors != 1) {
+        add("error " + std::to_string(rules.error) + " journaled " + std::to_string(errors) +
             " times, not once");
     }
     if (failing_ > 0 && out_of_memory > 1) {

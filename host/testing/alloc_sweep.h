@@ -56,6 +56,13 @@
 
 namespace refhost {
 
+// What the journal of a failing run must hold when one site fails (see SweepRules).
+struct SweepSite {
+    int error = ERR_OUT_OF_MEMORY;
+    std::optional<int> severity;
+    bool silent = false;
+};
+
 // What the journal of a failing run must hold.
 struct SweepRules {
     int error = ERR_OUT_OF_MEMORY;   // raised exactly once by every failing run
@@ -63,6 +70,10 @@ struct SweepRules {
     // The part answers a failed allocation by its status alone: a failing run raises no
     // error and reports no size.
     bool silent = false;
+    // For parts whose sites answer a failure each in its own way (a sub-pool the host cannot
+    // make, a data set's binding ...): the rules of a failing run, chosen by the allocation
+    // that failed, in place of the three above.
+    std::function<SweepSite(const Host::InjectedFailure&)> per_site;
 };
 
 struct SweepProblem {

@@ -1,0 +1,44 @@
+// What the evaluators of the event classes share: value vectors, the sub-pool of one
+// evaluation, and the chains that stop references leading back to an event in progress.
+#pragma once
+
+#include <cstdint>
+
+#include "events/evaluation/evaluation.h"
+
+// A block of `count` doubles from the pool with `flags`, or null with the failure reported
+// (the size, then ERR_OUT_OF_MEMORY with severity 0); a count of AXIS_POINTS_LIMIT or more
+// is such a failure without asking the host.
+double* take_value_vector(MemoryPool* pool, std::int64_t count, int flags);
+
+void fill_values(double* values, std::int64_t count, double value);
+
+// Every value that is not a number becomes 0.
+void clean_values(double* values, std::int64_t count);
+
+// A sub-pool of the task for one evaluation, destroyed when it goes out of scope. One the
+// host cannot make is reported (its status, then ERR_HOST_CALL_FAILED, severity 9) and
+// left null.
+class EvaluationSubPool {
+public:
+    EvaluationSubPool();
+    ~EvaluationSubPool();
+    EvaluationSubPool(const EvaluationSubPool&) = delete;
+    EvaluationSubPool& operator=(const EvaluationSubPool&) = delete;
+    MemoryPool* get() const { return pool_; }
+
+private:
+    MemoryPool* pool_ = nullptr;
+};
+
+// The events in progress on one kind of reference (COMB members, or key names), innermost
+// first.
+struct EvaluationChain {
+    const EventDefinition* event;
+    const EvaluationChain* outer;
+    int depth;
+};
+
+// Whether the event is in progress on the chain, or the chain is already too deep to follow
+// one more reference.
+bool chain_refuses(const EvaluationChain* chain, const EventDefinition* event);

@@ -1,0 +1,493 @@
+// Events evaluated over a time axis: DATEKEY and SIMPLE events by their timing values and
+// key names, COMB and PREDEF events, references that lead back to themselves, events by
+// name, outliers, matrices and summaries.
+#include "events/evaluation/evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "events/evaluation/repeated_dates.h"
+#include "events/sets/date_keys.h"
+#include "events/sets/event_set.h"
+#include "frame/allocation.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/testing/bound_host.h"
+#include "interval/holidays.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+using refhost::EntryKind;
+
+constexpr double kJan1_2021 = 22281;
+constexpr double kChristmas2021 = 22639;  // a Saturday
+
+KeywordItem item_of(const char* text) {
+    KeywordItem item{};
+    std::memset(item.text, ' ', sizeof item.text);
+    const auto n = static_cast<int>(std::strlen(text));
+    std::memcpy(item.text, text, static_cast<std::size_t>(n));
+    item.length = static_cast<std::int16_t>(n);
+    return item;
+}
+
+EvaluationRange days(double start, std::int64_t points) {
+    EvaluationRange range{};
+    interval_spec_of_kind(KIND_DAY, &range.axis.interval_record);
+    range.start = start;
+    range.points = points;
+    return range;
+}
+
+std::size_t notes(const refhost::Host& host, int number) {
+    std::size_t count = 0;
+    for (const auto& entry : host.entries(EntryKind::Message)) {
+        if (entry.catalogue == MSGCAT_EVENTS && entry.number == number) ++count;
+    }
+    return count;
+}
+
+// The days of the vector with a non-zero value, as offsets from the axis start.
+std::vector<std::int64_t> marked(const double* values, std::int64_t n) {
+    std::vector<std::int64_t> out;
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (values[i] != 0) out.push_back(i);
+    }
+    return out;
+}
+
+// The cells of a vector that a shape reached (no longer MISSING).
+std::vector<std::int64_t> placed(const std::vector<double>& values) {
+    std::vector<std::int64_t> out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!is_not_finite(values[i])) out.push_back(static_cast<std::int64_t>(i));
+    }
+    return out;
+}
+
+// An EVENTDS set in its own pool, as the holiday functions build one, with events added
+// by the test; destroyed at the end, when nothing may be left and no fault caught.
+class Evaluation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_ = new_bare_eventds_set(nullptr);
+        ASSERT_NE(set_, nullptr);
+        set_->kind = EVENT_SET_EVENTDS;
+        set_->note_limit = -1;
+    }
+    void TearDown() override {
+        destroy_event_set_pools(set_);
+        EXPECT_EQ(bound_.host.live_pools(), 0);
+        for (const auto& fault : bound_.host.faults()) ADD_FAILURE() << fault.text;
+    }
+
+    EventDefinition* add(const char* name, std::int32_t event_class) {
+        int status = -1;
+        EventDefinition* event = new_event_of_class(set_, nullptr, name, event_class, &status);
+        EXPECT_EQ(status, 0);
+        return event;
+    }
+    // A DATEKEY event with dates and key names, as the event data sets give them.
+    EventDefinition* datekey(const char* name, std::vector<double> dates, std::vector<const char*> keys = {}) {
+        EventDefinition* event = add(name, EVENT_CLASS_DATEKEY);
+        if (!dates.empty()) {
+            EXPECT_EQ(add_timing_values(set_, nullptr, name, dates.data(), static_cast<std::int32_t>(dates.size()),
+                                        TIMING_DATE, EVENT_MODE_LAST), 0);
+        }
+        for (const char* key : keys) {
+            const KeywordItem item = item_of(key);
+            EXPECT_EQ(add_keyword_item(set_, name, &item, EVENT_MODE_LAST), 0) << key;
+        }
+        return event;
+    }
+    void attribute(const char* name, std::int32_t code, double value) {
+        EXPECT_EQ(set_event_attribute(set_, name, code, value), 0);
+    }
+    void resolve() { ASSERT_EQ(resolve_event_set(set_), 0); }
+
+    // Evaluates into a new vector of the set's pool.
+    std::int32_t evaluate(const EventDefinition* event, const EvaluationRange& range) {
+        values_ = nullptr;
+        return evaluate_event(set_, event, &range, &values_, set_->current_pool);
+    }
+    std::vector<double> values(std::int64_t n) const { return {values_, values_ + n}; }
+
+    refhost::BoundHost bound_;
+    EventSet* set_ = nullptr;
+    double* values_ = nullptr;
+};
+
+TEST_F(Evaluation, DatekeyEventsMarkTheirDaysWhateverTheirValueAndType) {
+    EventDefinition* ramp = datekey("STEPS", {kJan1_2021 + 3, kJan1_2021 + 40});
+    attribute("STEPS", ATTRIBUTE_VALUE, 7.5);
+    attribute("STEPS", ATTRIBUTE_TYPE, EVENT_TYPE_RAMP);
+    EventDefinition* christmas = datekey("XMAS", {}, {"CHRISTMAS"});
+    resolve();
+    const EvaluationRange year = days(kJan1_2021, 365);
+    ASSERT_EQ(evaluate(ramp, year), 0);
+    EXPECT_EQ(marked(values_, 365), (std::vector<std::int64_t>{3, 40}));
+    EXPECT_EQ(values_[3], 1.0);
+    EXPECT_EQ(ramp->resolved_type, EVENT_TYPE_RAMP);  // the definition keeps its type
+    ASSERT_EQ(evaluate(christmas, year), 0);
+    EXPECT_EQ(marked(values_, 365), std::vector<std::int64_t>{358});
+    // A one-point axis: the day itself.
+    ASSERT_EQ(evaluate(christmas, days(kChristmas2021, 1)), 0);
+    EXPECT_EQ(values(1), std::vector<double>{1.0});
+    // No point at all: 10, the vector place untouched.
+    values_ = nullptr;
+    const EvaluationRange none = days(kJan1_2021, 0);
+    EXPECT_EQ(evaluate_event(set_, christmas, &none, &values_, set_->current_pool), EVAL_NO_POINTS);
+    EXPECT_EQ(values_, nullptr);
+}
+
+TEST_F(Evaluation, SimpleEventsKeepTheirShapeAndRepeatByTheirPeriod) {
+    const double start = kJan1_2021;
+    int status = new_simple_event(set_, nullptr, "RISE", &start, 1, TIMING_DATE, nullptr);
+    ASSERT_EQ(status, 0);
+    attribute("RISE", ATTRIBUTE_TYPE, EVENT_TYPE_RAMP);
+    attribute("RISE", ATTRIBUTE_VALUE, 4);
+    attribute("RISE", ATTRIBUTE_DUR_AFTER, 4);  // rises over four days, then stays
+    const double july4 = 21734;
+    ASSERT_EQ(new_simple_event(set_, nullptr, "FOURTH", &july4, 1, TIMING_DATE, nullptr), 0);
+    attribute("FOURTH", ATTRIBUTE_PERIOD, KIND_YEAR);
+    resolve();
+    const EvaluationRange week = days(kJan1_2021, 7);
+    ASSERT_EQ(evaluate(find_event(set_, "RISE", nullptr), week), 0);
+    EXPECT_EQ(values(7), (std::vector<double>{0, 1, 2, 3, 4, 4, 4}));
+    ASSERT_EQ(evaluate(find_event(set_, "FOURTH", nullptr), days(21185, 1826)), 0);
+    EXPECT_EQ(marked(values_, 1826), (std::vector<std::int64_t>{184, 549, 915, 1280, 1645}));
+}
+
+TEST_F(Evaluation, WithoutTimingOrKeysTheVectorIsZeros) {
+    EventDefinition* empty = datekey("EMPTY", {});
+    attribute("EMPTY", ATTRIBUTE_TYPE, EVENT_TYPE_LS);
+    resolve();
+    EXPECT_EQ(evaluate(empty, days(kJan1_2021, 5)), EVAL_NO_TIMING);
+    EXPECT_EQ(values(5), std::vector<double>(5, 0.0));
+    EXPECT_EQ(empty->resolved_type, EVENT_TYPE_LS);
+    // The second entry point leaves the caller's vector as MISSING.
+    std::vector<double> own(5, 2.0);
+    const EvaluationRange range = days(kJan1_2021, 5);
+    EXPECT_EQ(evaluate_simple_event_alt(empty, set_, &range, own.data()), EVAL_NO_TIMING);
+    for (double v : own) EXPECT_TRUE(same_bits(v, MISSING));
+}
+
+// Under AND an event keyed by CHRISTMAS and by SATURDAY occurs on a Christmas that falls on
+// a Saturday; no group placed at all leaves zeros.
+TEST_F(Evaluation, KeyGroupsUnderAnd) {
+    EventDefinition* both = datekey("SATXMAS", {}, {"CHRISTMAS", "SATURDAY"});
+    attribute("SATXMAS", ATTRIBUTE_RULE, RULE_AND);
+    EventDefinition* either = datekey("SATORXMAS", {}, {"CHRISTMAS", "SATURDAY"});
+    EventDefinition* dated = datekey("DATED", {kChristmas2021, kChristmas2021 + 1}, {"SATURDAY"});
+    attribute("DATED", ATTRIBUTE_RULE, RULE_AND);
+    resolve();
+    const EvaluationRange decades = days(18628, 25932 - 18628 + 1);  // 2011 to 2030
+    ASSERT_EQ(evaluate(both, decades), 0);
+    const std::vector<std::int64_t> saturdays = marked(values_, decades.points);
+    ASSERT_EQ(saturdays.size(), 2u);
+    EXPECT_EQ(18628 + saturdays[0], kChristmas2021);
+    EXPECT_EQ(18628 + saturdays[1], 24830);  // 2027
+    ASSERT_EQ(evaluate(either, days(kJan1_2021, 365)), 0);
+    EXPECT_EQ(marked(values_, 365).size(), 52u);  // 52 Saturdays, Christmas among them
+    // Timing values form one group: 25 December is a Saturday, the 26th is not.
+    ASSERT_EQ(evaluate(dated, days(kJan1_2021, 365)), 0);
+    EXPECT_EQ(marked(values_, 365), std::vector<std::int64_t>{358});
+}
+
+TEST_F(Evaluation, KeysThatNameNoEventOrLeadBackToThemselves) {
+    datekey("TARGET", {kJan1_2021 + 2});
+    EventDefinition* orphan = datekey("ORPHAN", {}, {"TARGET"});
+    EventDefinition* self = datekey("SELF", {kJan1_2021}, {"SELF"});
+    EventDefinition* ping = datekey("PING", {});
+    datekey("PONG", {kJan1_2021 + 1}, {"PING"});
+    const KeywordItem pong = item_of("PONG");
+    ASSERT_EQ(add_keyword_item(set_, "PING", &pong, EVENT_MODE_LAST), 0);
+    EventDefinition* via = datekey("VIA", {}, {"PING"});
+    resolve();
+    // Through a key name the found event's occurrences count.
+    ASSERT_NE(find_event(set_, "TARGET", nullptr), nullptr);
+    ASSERT_EQ(evaluate(orphan, days(kJan1_2021, 5)), 0);
+    EXPECT_EQ(marked(values_, 5), std::vector<std::int64_t>{2});
+    // The event a key names is gone: 883/602 and 13, zeros.
+    unlink_event(set_, find_event(set_, "TARGET", nullptr), UNLINK_ONLY);
+    const std::size_t before = notes(bound_.host, 602);
+    EXPECT_EQ(evaluate(orphan, days(kJan1_2021, 5)), EVAL_KEY_NOT_FOUND);
+    EXPECT_EQ(values(5), std::vector<double>(5, 0.0));
+    EXPECT_EQ(notes(bound_.host, 602), before + 1);
+    // Cycles end: an event keyed by itself, and two keyed by each other.
+    for (const EventDefinition* event : {self, ping, via}) {
+        EXPECT_EQ(evaluate(event, days(kJan1_2021, 5)), EVAL_KEY_NOT_FOUND) << event->name;
+        EXPECT_EQ(values(5), std::vector<double>(5, 0.0));
+        EXPECT_EQ(event->resolved_type, EVENT_TYPE_POINT);
+    }
+    EXPECT_GT(notes(bound_.host, 603), 0u);
+}
+
+TEST_F(Evaluation, CombEventsFoldTheirMembers) {
+    datekey("A", {kJan1_2021, kJan1_2021 + 1});
+    datekey("B", {kJan1_2021 + 1, kJan1_2021 + 2});
+    const KeywordItem a = item_of("A");
+    const KeywordItem b = item_of("B");
+    const struct {
+        const char* name;
+        std::int32_t rule;
+        bool members;
+        std::vector<double> want;
+    } combs[] = {
+        {"SUM", RULE_ADD, true, {1, 2, 1, 0}},
+        {"BOTH", RULE_AND, true, {0, 1, 0, 0}},
+        {"PRODUCT", RULE_MULT, true, {0, 1, 0, 0}},
+        {"NONE_ADD", RULE_ADD, false, {0, 0, 0, 0}},
+        {"NONE_MULT", RULE_MULT, false, {1, 1, 1, 1}},
+        {"NONE_AND", RULE_AND, false, {1, 1, 1, 1}},
+    };
+    for (const auto& c : combs) {
+        ASSERT_EQ(new_comb_event(set_, nullptr, c.name, c.members ? &a : nullptr), 0);
+        if (c.members) {
+            ASSERT_EQ(add_comb_member(set_, &find_event(set_, c.name, nullptr)->members, "B"), 0);
+        }
+        attribute(c.name, ATTRIBUTE_RULE, c.rule);
+    }
+    (void)b;
+    // A member found nowhere, a COMB that is its own member, and two that are each other's.
+    ASSERT_EQ(new_comb_event(set_, nullptr, "LOST", &a), 0);
+    ASSERT_EQ(add_comb_member(set_, &find_event(set_, "LOST", nullptr)->members, "NOWHERE"), 0);
+    const KeywordItem self = item_of("LOOP");
+    ASSERT_EQ(new_comb_event(set_, nullptr, "LOOP", &self), 0);
+    const KeywordItem to_y = item_of("Y");
+    const KeywordItem to_x = item_of("X");
+    ASSERT_EQ(new_comb_event(set_, nullptr, "X", &to_y), 0);
+    ASSERT_EQ(new_comb_event(set_, nullptr, "Y", &to_x), 0);
+    resolve();
+    const EvaluationRange four = days(kJan1_2021, 4);
+    for (const auto& c : combs) {
+        ASSERT_EQ(evaluate(find_event(set_, c.name, nullptr), four), 0) << c.name;
+        EXPECT_EQ(values(4), c.want) << c.name;
+    }
+    for (const char* name : {"LOST", "LOOP", "X"}) {
+        EXPECT_EQ(evaluate(find_event(set_, name, nullptr), four), EVAL_NOT_FOUND) << name;
+        EXPECT_EQ(values(4), std::vector<double>(4, 0.0)) << name;
+    }
+}
+
+TEST_F(Evaluation, PredefEventsNeedTheirWeasterMember) {
+    EventDefinition* other = add("NOTEASTER", EVENT_CLASS_PREDEF);
+    EXPECT_EQ(add_comb_member(set_, &other->members, "CHRISTMAS"), 0);
+    EventDefinition* bare = add("BARE", EVENT_CLASS_PREDEF);
+    EventDefinition* weaster = add("EASTERWEEK", EVENT_CLASS_PREDEF);
+    EXPECT_EQ(add_comb_member(set_, &weaster->members, "WEASTER"), 0);
+    attribute("EASTERWEEK", ATTRIBUTE_DUR_BEFORE, 3);
+    resolve();
+    const EvaluationRange year = days(kJan1_2021, 365);
+    for (const EventDefinition* event : {other, bare}) {
+        EXPECT_EQ(evaluate(event, year), EVAL_NOT_FOUND);
+        EXPECT_EQ(marked(values_, 365).size(), 0u);
+    }
+    // Easter 2021 is 4 April (day 93), the value reaching three days before it.
+    ASSERT_EQ(evaluate(weaster, year), 0);
+    EXPECT_EQ(marked(values_, 365), (std::vector<std::int64_t>{90, 91, 92, 93}));
+    EventDefinition* datekey_event = datekey("DK", {kJan1_2021});
+    (void)datekey_event;
+    EXPECT_EQ(evaluate_predefined_event(datekey_event, &year, &values_, set_->current_pool), EVAL_CLASS_NOT_EVALUABLE);
+}
+
+TEST_F(Evaluation, ApplyPredefinedShapeWidensByDurationsAndPulse) {
+    EventDefinition e{};
+    e.resolved_value = 2;
+    e.resolved_rule = RULE_ADD;
+    e.resolved_dur_before = 2;  // one day before
+    e.resolved_dur_after = 3;   // two days after
+    e.resolved_shift = 1;
+    const EvaluationRange ten = days(kJan1_2021, 10);
+    std::vector<double> v(10, MISSING);
+    const double occurrence = kJan1_2021 + 4;
+    EXPECT_EQ(apply_predefined_shape(&occurrence, TIMING_DATE, &e, &ten, v.data()), 0);
+    EXPECT_EQ(placed(v), (std::vector<std::int64_t>{4, 5, 6, 7}));  // cell 5, -1, +2
+    e.resolved_dur_after = 0;  // open to the end of the axis
+    EXPECT_EQ(apply_predefined_shape(&occurrence, TIMING_DATE, &e, &ten, v.data()), 0);
+    EXPECT_EQ(v[9], 2.0);
+    EXPECT_EQ(v[5], 4.0);
+    // A week pulse: the whole week (Monday to Sunday) holding the occurrence, one week later.
+    e = EventDefinition{};
+    e.resolved_value = 1;
+    e.resolved_rule = RULE_ADD;
+    e.resolved_dur_before = e.resolved_dur_after = 1;
+    e.given.pulse_given = 1;
+    parse_interval_name("WEEK.2", 6, &e.given.pulse);
+    e.resolved_pulse = e.given.pulse;
+    const EvaluationRange month = days(kJan1_2021, 31);
+    std::vector<double> w(31, MISSING);
+    const double friday = kJan1_2021;  // 1 January 2021
+    EXPECT_EQ(apply_predefined_shape(&friday, TIMING_DATE, &e, &month, w.data()), 0);
+    EXPECT_EQ(placed(w), (std::vector<std::int64_t>{0, 1, 2}));  // 1 to 3 January, the rest of its week
+    // A date on an observation axis places nothing.
+    EvaluationRange obs{};
+    interval_spec_of_kind(KIND_OBS, &obs.axis.interval_record);
+    obs.points = 3;
+    obs.start = 1;
+    std::vector<double> o(3, MISSING);
+    EXPECT_EQ(apply_predefined_shape(&friday, TIMING_DATE, &e, &obs, o.data()), 0);
+    for (double x : o) EXPECT_TRUE(is_not_finite(x));
+}
+
+TEST_F(Evaluation, CollectedTimingFollowsKeyNames) {
+    datekey("FIRST", {kJan1_2021 + 1});
+    datekey("SECOND", {kJan1_2021 + 5}, {"FIRST", "CHRISTMAS"});
+    EventDefinition* third = datekey("THIRD", {}, {"SECOND"});
+    resolve();
+    const EvaluationRange year = days(kJan1_2021, 365);
+    double* dates = nullptr;
+    std::int32_t* kinds = nullptr;
+    std::int64_t count = 0;
+    ASSERT_EQ(collect_event_timing(third, set_, &year, set_->current_pool, &dates, &count, &kinds), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<double>(dates, dates + count),
+              (std::vector<double>{kJan1_2021 + 5, kJan1_2021 + 1, kChristmas2021}));
+    EXPECT_EQ(std::vector<std::int32_t>(kinds, kinds + count), std::vector<std::int32_t>(3, TIMING_DATE));
+}
+
+TEST_F(Evaluation, ByNameOutliersAndMatrices) {
+    datekey("DK", {kJan1_2021});
+    add("CX", EVENT_CLASS_COMPLEX);
+    const double day2 = kJan1_2021 + 1;
+    ASSERT_EQ(new_simple_event(set_, nullptr, "S", &day2, 1, TIMING_DATE, nullptr), 0);
+    attribute("S", ATTRIBUTE_VALUE, -2);
+    resolve();
+    const EvaluationRange four = days(kJan1_2021, 4);
+    MemoryPool* pool = nullptr;
+    std::int32_t status = -1;
+    EXPECT_EQ(evaluate_event_by_name("DK", set_, &four, &pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_CLASS_NOT_EVALUABLE);
+    EXPECT_EQ(pool, set_->current_pool);
+    EXPECT_EQ(evaluate_event_by_name("CX", set_, &four, &pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_COMPLEX_REFUSED);
+    EXPECT_EQ(evaluate_event_by_name("NOSUCH", set_, &four, &pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_NOT_FOUND);
+    EXPECT_EQ(evaluate_event_by_name("S", nullptr, &four, &pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_NO_SET);
+    const EventVector* s = evaluate_event_by_name("s", set_, &four, &pool, &status);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::vector<double>(s->values, s->values + 4), (std::vector<double>{0, -2, 0, 0}));
+    EXPECT_EQ(s->all_zero, 0u);
+    EXPECT_EQ(s->largest_magnitude, 2);
+    // Outlier names: the time in its own field, at most 32 characters kept.
+    char name[EVENT_NAME_MAX + 1];
+    evaluate_outlier_event(1, 21915, TIMING_DATE, name, set_, &four, &pool, &status);
+    EXPECT_STREQ(name, "AO01JAN2020D");
+    evaluate_outlier_event(2, 2936548, TIMING_DATE, name, set_, &four, &pool, &status);
+    EXPECT_STREQ(name, "LS01JAN10000D");
+    EXPECT_EQ(evaluate_outlier_event(3, 21915, TIMING_DATE, name, set_, &four, &pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_UNKNOWN_KIND);
+    // A matrix of S, a COMPLEX event (a row of zeros) and the missing name that ends it.
+    EventMember* names = nullptr;
+    for (const char* n : {"S", "CX", "GONE"}) ASSERT_EQ(add_comb_member(set_, &names, n), 0);
+    const EventMatrix* matrix = evaluate_event_matrix(names, set_, &four, &pool, &status);
+    EXPECT_EQ(status, EVAL_NOT_FOUND);
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->rows, 2);
+    EXPECT_EQ(std::vector<double>(matrix->values, matrix->values + 8), (std::vector<double>{0, -2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(matrix->all_zero[0], 0);
+    EXPECT_EQ(matrix->all_zero[1], 1);
+    EXPECT_EQ(matrix->constant[1], 1);
+    const EvaluationRange none = days(kJan1_2021, 0);
+    EXPECT_EQ(evaluate_event_matrix(names, set_, &none, &pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_NO_POINTS);
+    free_member_list(&names);
+}
+
+TEST(SummarizeEventVector, FlagsAndMagnitudes) {
+    double values[] = {0, 0, -2, 3};
+    EventVector v{values, 4, 9, 9, -1, -1, nullptr};
+    EXPECT_EQ(summarize_event_vector(&v), 0);
+    EXPECT_EQ(v.all_zero, 0u);
+    EXPECT_EQ(v.constant, 0u);
+    EXPECT_EQ(v.largest_magnitude, 3);
+    EXPECT_EQ(v.smallest_nonzero_magnitude, 2);
+    double zeros[] = {0, 0};
+    v = {zeros, 2, 9, 9, -1, -1, nullptr};
+    EXPECT_EQ(summarize_event_vector(&v), 0);
+    EXPECT_EQ(v.all_zero, 1u);
+    EXPECT_EQ(v.constant, 1u);
+    EXPECT_EQ(v.smallest_nonzero_magnitude, 0);
+    v.count = 0;
+    EXPECT_EQ(summarize_event_vector(&v), EVAL_NO_POINTS);
+}
+
+// An axis of 2^28 points is refused as a failed allocation without asking the host.
+TEST_F(Evaluation, AxesOfTooManyPointsAreAFailedAllocation) {
+    EventDefinition* dk = datekey("DK", {kJan1_2021});
+    resolve();
+    const std::size_t errors = bound_.host.entries(EntryKind::Error).size();
+    EXPECT_EQ(evaluate(dk, days(kJan1_2021, AXIS_POINTS_LIMIT)), EVAL_OUT_OF_MEMORY);
+    EXPECT_EQ(values_, nullptr);
+    EXPECT_EQ(bound_.host.entries(EntryKind::Error).size(), errors + 1);
+    EXPECT_EQ(dk->resolved_type, EVENT_TYPE_POINT);
+}
+
+// Every allocation of evaluations failing in turn (vectors, the sub-pools of the dates, the
+// AND accumulator, the collected occurrences of a referenced event, a COMB member's
+// vector): the evaluation gives up with zeros, the failure reported once as its site
+// reports it (a sub-pool as 9999 with severity 9, a block as 1016), nothing left behind.
+TEST(EvaluationSweep, AllocationFailures) {
+    const refhost::SweepReport report = refhost::sweep_allocations(
+        [](refhost::SweepAttempt& attempt) -> std::string {
+            refhost::BoundHost bound;
+            EventSet* set = new_bare_eventds_set(nullptr);
+            set->kind = EVENT_SET_EVENTDS;
+            set->note_limit = -1;
+            auto datekey = [&](const char* name, double date, std::vector<const char*> keys) {
+                new_event_of_class(set, nullptr, name, EVENT_CLASS_DATEKEY, nullptr);
+                if (date != 0) add_timing_values(set, nullptr, name, &date, 1, TIMING_DATE, EVENT_MODE_LAST);
+                for (const char* key : keys) {
+                    const KeywordItem item = item_of(key);
+                    add_keyword_item(set, name, &item, EVENT_MODE_LAST);
+                }
+            };
+            datekey("FIRST", kJan1_2021 + 3, {});
+            datekey("SATXMAS", 0, {"CHRISTMAS", "SATURDAY"});
+            set_event_attribute(set, "SATXMAS", ATTRIBUTE_RULE, RULE_AND);
+            datekey("VIA", 0, {"FIRST", "NEWYEAR"});
+            const KeywordItem first = item_of("FIRST");
+            new_comb_event(set, nullptr, "BOTH", &first);
+            add_comb_member(set, &find_event(set, "BOTH", nullptr)->members, "VIA");
+            resolve_event_set(set);
+            const EvaluationRange year = days(kJan1_2021, 365);
+            std::vector<std::int32_t> statuses;
+            bool zeros_on_failure = true;
+            {
+                const auto watch = attempt.watch(bound.host);
+                if (MemoryPool* pool = create_event_pool(); pool != nullptr) {
+                    for (const char* name : {"SATXMAS", "VIA", "BOTH"}) {
+                        double* values = nullptr;
+                        const std::int32_t status = evaluate_event(set, find_event(set, name, nullptr), &year, &values, pool);
+                        statuses.push_back(status);
+                        if (status != 0 && values != nullptr && !marked(values, 365).empty()) zeros_on_failure = false;
+                    }
+                    host_pool_destroy(pool);
+                }
+            }
+            destroy_event_set_pools(set);
+            if (attempt.failing() == 0) return statuses == std::vector<std::int32_t>(3, 0) ? "" : "a clean evaluation failed";
+            // A sub-pool that a part did not need fails nothing; the journal shows it was
+            // reported all the same.
+            for (std::int32_t status : statuses) {
+                if (status != 0 && status != EVAL_OUT_OF_MEMORY && status != EVAL_NO_POOL)
+                    return "status " + std::to_string(status);
+            }
+            return zeros_on_failure ? "" : "a failed evaluation left values";
+        },
+        {.per_site = [](const refhost::Host::InjectedFailure& failed) {
+             if (failed.allocator == "sub-pool" && failed.flags == 0) return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+             return refhost::SweepSite{};
+         }});
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GT(report.allocations, 5);
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// Events evaluated by class, by name, as outliers and as lists, and the summary of a value
+// vector.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "events/evaluation/evaluation_internal.h"
+#include "events/evaluation/predefined_dates.h"
+#include "events/evaluation/repeated_dates.h"
+#include "events/sets/date_keys.h"
+#include "events/sets/event_set.h"
+#include "events/sets/predefined_events.h"
+#include "frame/allocation.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "frame/text.h"
+
+namespace {
+
+const EventSet* simple_lookup_set(const EventSet* set) { return set->parent; }
+
+const EventSet* datekey_lookup_set(const EventSet* set) {
+    return set->kind == EVENT_SET_EVENTDS ? set : set->parent;
+}
+
+// A member's name as a NUL-terminated name of at most 32 characters.
+struct MemberName {
+    char text[EVENT_NAME_MAX + 1];
+    MemberName(const char* name, int length) {
+        const int n = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
+        std::memcpy(text, name, static_cast<std::size_t>(n));
+        text[n] = '\0';
+    }
+};
+
+// The event of the name in the set, or the predefined event it stands for, made there.
+EventDefinition* find_or_make(EventSet* set, const char* name, int* status) {
+    EventDefinition* event = find_event(set, name, status);
+    if (event != nullptr) return event;
+    event = resolve_predefined_event(set, set->parent, name, name, status);
+    if (event == nullptr && *status == EVENT_OK) *status = EVENT_NOT_FOUND;
+    return event;
+}
+
+std::int32_t evaluate_in_chain(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
+                               double** vector, MemoryPool* pool, const EvaluationChain* chain);
+
+// A COMB event: its members' vectors folded into the vector by the event's rule.
+std::int32_t evaluate_comb(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
+                           double* vector, MemoryPool* pool, const EvaluationChain* chain) {
+    const std::int64_t n = range->points;
+    const std::int32_t rule = definition->resolved_rule;
+    if (rule == RULE_MULT || rule == RULE_AND) fill_values(vector, n, 1.0);
+    double* member_values = take_value_vector(pool, n, ALLOC_ZEROED);
+    if (member_values == nullptr) {
+        fill_values(vector, n, 0);
+        return EVAL_OUT_OF_MEMORY;
+    }
+    const EvaluationChain inner{definition, chain, chain != nullptr ? chain->depth + 1 : 1};
+    std::int32_t status = 0;
+    for (const EventMember* m = definition->members; m != nullptr; m = m->next) {
+        const MemberName name(m->name, m->name_length);
+        int found = 0;
+        EventDefinition* member = find_or_make(set, name.text, &found);
+        // A member found nowhere, or one whose own members are being folded, is not found.
+        if (member != nullptr && chain_refuses(&inner, member)) {
+            member = nullptr;
+            found = EVENT_NOT_FOUND;
+        }
+        std::int32_t evaluated = found;
+        if (member != nullptr) {
+            evaluated = member->event_class == EVENT_CLASS_SIMPLE
+                            ? evaluate_simple_event(member, simple_lookup_set(set), range, &member_values, pool)
+                            : evaluate_in_chain(set, member, range, &member_values, pool, &inner);
+        }
+        if (evaluated != 0) {
+            fill_values(vector, n, 0);
+            return evaluated;
+        }
+        status = combine_arrays_by_rule(vector, member_values, vector, n, rule);
+    }
+    clean_values(vector, n);
+    return status;
+}
+
+std::int32_t evaluate_in_chain(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
+                               double** vector, MemoryPool* pool, const EvaluationChain* chain) {
+    if (pool == nullptr) return EVAL_NO_POOL;
+    if (range->points < 1) return EVAL_NO_POINTS;
+    const std::int64_t n = range->points;
+    if (*vector == nullptr) {
+        *vector = take_value_vector(pool, n, ALLOC_ZEROED);
+        if (*vector == nullptr) return EVAL_OUT_OF_MEMORY;
+    }
+    double* values = *vector;
+    fill_values(values, n, MISSING);
+    switch (definition->event_class) {
+    case EVENT_CLASS_SIMPLE:
+    case EVENT_CLASS_DATEKEY: {
+        const EventSet* lookup = definition->event_class == EVENT_CLASS_SIMPLE ? simple_lookup_set(set)
+                                                                               : datekey_lookup_set(set);
+        const std::int32_t status = evaluate_simple_event(definition, lookup, range, vector, pool);
+        if (status != 0) fill_values(values, n, 0);
+        return status;
+    }
+    case EVENT_CLASS_PREDEF: {
+        const std::int32_t status = evaluate_predefined_event(definition, range, vector, pool);
+        clean_values(values, n);
+        return status;
+    }
+    case EVENT_CLASS_COMB: return evaluate_comb(set, definition, range, values, pool, chain);
+    default: return EVAL_OK;
+    }
+}
+
+// The cells [first, last] clipped to the axis, each combined with x by the rule; the
+// status of the last combination.
+std::int32_t combine_cells(double* vector, std::int64_t n, std::int64_t first, std::int64_t last, double x,
+                           std::int32_t rule) {
+    std::int32_t status = 0;
+    for (std::int64_t k = std::max<std::int64_t>(first, 0); k <= std::min<std::int64_t>(last, n - 1); ++k) {
+        vector[k] = combine_by_rule(vector[k], x, rule, &status);
+    }
+    return status;
+}
+
+// The vector's summary, from its values.
+void summarize(const double* values, std::int64_t count, std::uint32_t* all_zero, std::uint32_t* constant,
+               double* largest, double* smallest_nonzero) {
+    double low = values[0], high = values[0], smallest = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const double v = values[i];
+        low = std::min(low, v);
+        high = std::max(high, v);
+        const double magnitude = std::fabs(v);
+        if (v != 0 && (smallest == 0 || magnitude < smallest)) smallest = magnitude;
+    }
+    *all_zero = low == 0 && high == 0 ? 1 : 0;
+    *constant = low == high ? 1 : 0;
+    *largest = std::max(std::fabs(low), std::fabs(high));
+    *smallest_nonzero = smallest;
+}
+
+}  // namespace
+
+std::int32_t evaluate_event(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
+                            double** vector, MemoryPool* pool) {
+    return evaluate_in_chain(set, definition, range, vector, pool, nullptr);
+}
+
+std::int32_t evaluate_predefined_event(const EventDefinition* definition, const EvaluationRange* range,
+                                       double** vector, MemoryPool* pool) {
+    if (definition->event_class != EVENT_CLASS_PREDEF) return EVAL_CLASS_NOT_EVALUABLE;
+    if (pool == nullptr) return EVAL_NO_POOL;
+    if (range->points < 1) return EVAL_NO_POINTS;
+    const std::int64_t n = range->points;
+    const EvaluationSubPool sub;
+    if (*vector == nullptr) {
+        *vector = take_value_vector(pool, n, ALLOC_ZEROED);
+        if (*vector == nullptr) return EVAL_OUT_OF_MEMORY;
+    }
+    double* values = *vector;
+    fill_values(values, n, MISSING);
+    const EventMember* member = definition->members;
+    static constexpr char kWeaster[] = "WEASTER";
+    if (member == nullptr || compare_blank_padded(member->name, EVENT_NAME_MAX, kWeaster, 7) != 0) {
+        clean_values(values, n);
+        return EVAL_NOT_FOUND;
+    }
+    KeywordItem key{};
+    std::memset(key.text, ' ', sizeof key.text);
+    std::memcpy(key.text, member->name + 1, 6);
+    key.length = 6;
+    const std::int32_t code = classify_datekey_name(&key, nullptr);
+    std::int64_t count = 0;
+    std::int32_t kind = TIMING_DATE;
+    std::int32_t status = 0;
+    const double* dates = code <= DATEKEY_CUSTOM_BASE
+                              ? predefined_event_dates(code, definition, range, &count, &kind, sub.get(), &status)
+                              : season_event_dates(code, &key, definition, range, &count, &kind, sub.get(), &status);
+    if (status == EVAL_NO_OCCURRENCE) status = 0;
+    for (std::int64_t i = 0; dates != nullptr && i < count; ++i) {
+        const std::int32_t placed = apply_predefined_shape(&dates[i], kind, definition, range, values);
+        if (placed == EVAL_CANNOT_PLACE) return EVAL_CANNOT_PLACE;
+        if (placed != 0) status = placed;
+    }
+    clean_values(values, n);
+    return status;
+}
+
+std::int32_t apply_predefined_shape(const double* occurrence, std::int32_t timing_kind,
+                                    const EventDefinition* definition, const EvaluationRange* range,
+                                    double* vector) {
+    const bool obs_axis = range->axis.interval_record.kind == KIND_OBS;
+    if (timing_kind != TIMING_OBS && obs_axis) return 0;
+    const std::int64_t n = range->points;
+    const double value = definition->resolved_value;
+    const std::int32_t rule = definition->resolved_rule;
+    if (pulse_in_effect(definition, range)) {
+        std::int64_t first = 0, last = 0, raw_begin = 0, raw_end = 0;
+        if (occurrence_window_indexes(definition, occurrence, timing_kind, range, &first, &last, &raw_begin,
+                                      &raw_end, nullptr, nullptr) != 0)
+            return 0;
+        return combine_cells(vector, n, first, last, value, rule);
+    }
+    std::int64_t index = 0;
+    const std::int64_t code = timing_to_index(occurrence, timing_kind, range, &index);
+    if (code == AXIS_MAPPING_FAILED || code == AXIS_NO_ORIGIN) return EVAL_CANNOT_PLACE;
+    const std::int64_t j = index + definition->resolved_shift;
+    const std::int64_t before = definition->resolved_dur_before;
+    const std::int64_t after = definition->resolved_dur_after;
+    const std::int64_t first = before == 0 ? 0 : j - (before - 1);
+    const std::int64_t last = after == 0 ? n - 1 : j + (after - 1);
+    return combine_cells(vector, n, first, last, value, rule);
+}
+
+std::int32_t summarize_event_vector(EventVector* vector) {
+    vector->all_zero = 1;
+    vector->constant = 1;
+    vector->largest_magnitude = 0;
+    vector->smallest_nonzero_magnitude = 0;
+    if (vector->count <= 0) return EVAL_NO_POINTS;
+    summarize(vector->values, vector->count, &vector->all_zero, &vector->constant, &vector->largest_magnitude,
+              &vector->smallest_nonzero_magnitude);
+    return 0;
+}
+
+EventVector* evaluate_event_by_name(const char* name, EventSet* set, const EvaluationRange* range,
+                                    MemoryPool** pool, std::int32_t* status) {
+    if (set == nullptr) {
+        *status = EVAL_NO_SET;
+        return nullptr;
+    }
+    if ((*status = event_set_pool(pool, set)) != 0) return nullptr;
+    int found = 0;
+    const EventDefinition* event = find_or_make(set, name, &found);
+    if (event == nullptr) {
+        *status = found == EVENT_NO_SET ? EVAL_NO_SET : EVAL_NOT_FOUND;
+        return nullptr;
+    }
+    switch (event->event_class) {
+    case EVENT_CLASS_SIMPLE:
+    case EVENT_CLASS_COMB:
+    case EVENT_CLASS_PREDEF: break;
+    case EVENT_CLASS_COMPLEX:
+    case EVENT_CLASS_PREDEFCOMP: *status = EVAL_COMPLEX_REFUSED; return nullptr;
+    default: *status = EVAL_CLASS_NOT_EVALUABLE; return nullptr;
+    }
+    double* values = nullptr;
+    if ((*status = evaluate_event(set, event, range, &values, *pool)) != 0) return nullptr;
+    auto* result = static_cast<EventVector*>(take_pool_block(*pool, sizeof(EventVector), 0));
+    if (result == nullptr) {
+        *status = EVAL_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    result->values = values;
+    result->count = range->points;
+    result->pool = *pool;
+    summarize_event_vector(result);
+    return result;
+}
+
+EventVector* evaluate_outlier_event(std::int32_t outlier_kind, double time, std::int32_t timing_kind, char* name,
+                                    EventSet* set, const EvaluationRange* range, MemoryPool** pool,
+                                    std::int32_t* status) {
+    const char* prefix = outlier_kind == 1 ? "AO" : outlier_kind == 2 ? "LS" : nullptr;
+    // The time text has its own field; the name keeps at most 32 characters of it.
+    char text[EVENT_TIME_TEXT_MAX + 4];
+    const int length = prefix != nullptr ? format_event_time_name(time, timing_kind, text) : -1;
+    if (length < 0) {
+        *status = EVAL_UNKNOWN_KIND;
+        return nullptr;
+    }
+    std::memcpy(name, prefix, 2);
+    const int kept = std::min(length, EVENT_NAME_MAX - 2);
+    std::memcpy(name + 2, text, static_cast<std::size_t>(kept));
+    name[2 + kept] = '\0';
+    return evaluate_event_by_name(name, set, range, pool, status);
+}
+
+EventMatrix* evaluate_event_matrix(const EventMember* names, EventSet* set, const EvaluationRange* range,
+                                   MemoryPool** pool, std::int32_t* status) {
+    if (range->points < 1) {
+        *status = EVAL_NO_POINTS;
+        return nullptr;
+    }
+    if (set == nullptr) {
+        *status = EVAL_NO_SET;
+        return nullptr;
+    }
+    if ((*status = event_set_pool(pool, set)) != 0) return nullptr;
+    const std::int64_t n = range->points;
+    double* scratch = take_value_vector(*pool, n, ALLOC_ZEROED);
+    if (scratch == nullptr) {
+        *status = EVAL_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    std::int64_t rows = 0;
+    for (const EventMember* m = names; m != nullptr; m = m->next) ++rows;
+    EventMatrix* matrix = nullptr;
+    for (const EventMember* m = names; m != nullptr; m = m->next) {
+        const MemberName name(m->name, m->name_length);
+        int found = 0;
+        const EventDefinition* event = find_event(set, name.text, &found);
+        if (event == nullptr) {
+            *status = found;
+            return matrix;
+        }
+        const std::int32_t cls = event->event_class;
+        if (cls == EVENT_CLASS_SIMPLE || cls == EVENT_CLASS_COMB || cls == EVENT_CLASS_PREDEF) {
+            if ((*status = evaluate_event(set, event, range, &scratch, *pool)) != 0) return matrix;
+        } else {
+            fill_values(scratch, n, 0);  // an event of another class has no values here
+        }
+        if (matrix == nullptr) {
+            // Rows of n values for every name: at most AXIS_POINTS_LIMIT values in all.
+            const bool too_many = rows > AXIS_POINTS_LIMIT / n;
+            matrix = static_cast<EventMatrix*>(take_pool_block(*pool, sizeof(EventMatrix), 0));
+            double* values = matrix == nullptr ? nullptr
+                                               : take_value_vector(*pool, too_many ? AXIS_POINTS_LIMIT : rows * n,
+                                                                   ALLOC_ZEROED);
+            auto* flags = values == nullptr ? nullptr
+                                            : static_cast<std::int32_t*>(take_pool_block(*pool, rows * 8, 0));
+            if (flags == nullptr) {
+                *status = EVAL_OUT_OF_MEMORY;
+                return nullptr;
+            }
+            matrix->values = values;
+            matrix->all_zero = flags;
+            matrix->constant = flags + rows;
+            matrix->points = n;
+            matrix->rows = 0;
+            matrix->pool = *pool;
+        }
+        const std::int64_t row = matrix->rows;
+        std::memcpy(matrix->values + row * n, scratch, static_cast<std::size_t>(n) * sizeof(double));
+        std::uint32_t all_zero = 0, constant = 0;
+        double largest = 0, smallest = 0;
+        summarize(scratch, n, &all_zero, &constant, &largest, &smallest);
+        matrix->all_zero[row] = static_cast<std::int32_t>(all_zero);
+        matrix->constant[row] = static_cast<std::int32_t>(constant);
+        ++matrix->rows;
+    }
+    *status = 0;
+    return matrix;
+}

@@ -1,0 +1,389 @@
+// SIMPLE and DATEKEY events: their timing values and key names turned into occurrences,
+// each placing the event's shape, combined by the event's rule.
+#include <cstring>
+
+#include "events/evaluation/evaluation_internal.h"
+#include "events/evaluation/predefined_dates.h"
+#include "events/evaluation/repeated_dates.h"
+#include "events/sets/date_keys.h"
+#include "events/sets/event_set.h"
+#include "frame/allocation.h"
+#include "frame/host_services.h"
+#include "frame/missing.h"
+
+namespace {
+
+constexpr int NOTE_KEY_NAMES_NO_EVENT = 602;
+constexpr int NOTE_KEY_LEADS_NOWHERE = 603;
+constexpr int ALLOC_UNFILLED = 0x2004;
+
+bool known_type(std::int32_t type) { return type >= EVENT_TYPE_POINT && type <= EVENT_TYPE_LOG; }
+
+// The timing kind of a stored kind (kind * 256).
+std::int32_t timing_kind_of(double stored) { return double_to_int32(stored / 256); }
+
+// The date routines answer these when a timing value cannot be repeated; the value is then
+// an occurrence as it stands.
+bool value_stands_alone(std::int32_t status) {
+    return status == DATES_NO_AXIS_INTERVAL || status == EVAL_CANNOT_PLACE ||
+           status == EVAL_NO_OCCURRENCE || status == DATES_NO_PERIOD;
+}
+
+// A key name as a NUL-terminated name: its text up to the first blank, at most 32.
+struct KeyName {
+    char text[EVENT_NAME_MAX + 1];
+    explicit KeyName(const KeywordItem& item) {
+        int n = 0;
+        const int length = item.length < 0 ? 0 : item.length > EVENT_NAME_MAX ? EVENT_NAME_MAX : item.length;
+        while (n < length && item.text[n] != ' ') ++n;
+        std::memcpy(text, item.text, static_cast<std::size_t>(n));
+        text[n] = '\0';
+    }
+};
+
+// Occurrences from one source, in the sub-pool: dates with one timing kind, or a kind each.
+struct Occurrences {
+    const double* dates = nullptr;
+    const std::int32_t* kinds = nullptr;
+    std::int64_t count = 0;
+    std::int32_t kind = 0;
+    std::int32_t kind_of(std::int64_t i) const { return kinds != nullptr ? kinds[i] : kind; }
+};
+
+// The occurrences of a key name other than another event's: dates of a predefined key,
+// or begins of a custom interval's season. 22 is no failure.
+std::int32_t key_dates(std::int32_t code, const KeywordItem& item, const EventDefinition* attributes,
+                       const EvaluationRange* range, MemoryPool* pool, Occurrences* out) {
+    std::int32_t status = 0;
+    std::int32_t kind = TIMING_DATE;
+    out->dates = code <= DATEKEY_CUSTOM_BASE
+                     ? predefined_event_dates(code, attributes, range, &out->count, &kind, pool, &status)
+                     : season_event_dates(code, &item, attributes, range, &out->count, &kind, pool, &status);
+    out->kind = kind;
+    if (out->dates == nullptr) out->count = 0;
+    return status == EVAL_NO_OCCURRENCE ? 0 : status;
+}
+
+// The occurrences of one timing value: repeated by the PERIOD when one was given and the
+// dates can be found, else the value alone. A failure other than the ones that leave the
+// value standing is returned (with the value alone).
+std::int32_t timing_dates(const EventDefinition* event, std::int32_t i, const EvaluationRange* range,
+                          MemoryPool* pool, Occurrences* out, double* alone) {
+    *alone = event->timing_values[i];
+    out->dates = alone;
+    out->count = 1;
+    out->kinds = nullptr;
+    out->kind = timing_kind_of(event->timing_kinds[i]);
+    if (!event->given.period_given) return 0;
+    std::int64_t count = 0;
+    std::int32_t kind = out->kind;
+    std::int32_t status = 0;
+    const double* dates =
+        simple_event_dates(*alone, range, &event->resolved_period, event, &count, &kind, pool, &status);
+    if (dates != nullptr && status == 0) {
+        out->dates = dates;
+        out->count = count;
+        out->kind = kind;
+        return 0;
+    }
+    return value_stands_alone(status) ? 0 : status;
+}
+
+void give_back(MemoryPool* pool, const void* block, const double* alone) {
+    if (block != nullptr && block != alone) free_to_pool(pool, const_cast<void*>(block), -1, FREE_MODE_DEFAULT);
+}
+
+// ---- Collecting the occurrences of events reached through key names ----------------------
+
+struct Collected {
+    MemoryPool* pool;
+    double** dates;
+    std::int32_t** kinds;
+    std::int64_t* count;
+};
+
+// Appends occurrences to the collected arrays, both grown once per source.
+std::int32_t append(Collected& out, const Occurrences& from) {
+    if (from.count <= 0) return 0;
+    const std::int64_t old_count = *out.count;
+    const std::int64_t new_count = old_count + from.count;
+    if (new_count > DATES_CAPACITY_LIMIT) {
+        host_report_out_of_memory(new_count * 8);
+        host_set_error(ERR_OUT_OF_MEMORY, 0);
+        return EVAL_OUT_OF_MEMORY;
+    }
+    auto grow = [&](void* block, std::int64_t element) -> void* {
+        void* grown = block == nullptr ? alloc_pool_block(out.pool, new_count * element, ALLOC_ZEROED)
+                                       : host_pool_realloc(out.pool, block, old_count * element,
+                                                           new_count * element, FREE_MODE_DEFAULT);
+        if (grown == nullptr || host_failed_alloc_size() != 0) {
+            if (grown != nullptr && grown != block) free_to_pool(out.pool, grown, -1, FREE_MODE_DEFAULT);
+            if (!event_allocation_failed(EVAL_OUT_OF_MEMORY, 0)) host_set_error(ERR_OUT_OF_MEMORY, 0);
+            return nullptr;
+        }
+        return grown;
+    };
+    auto* dates = static_cast<double*>(grow(*out.dates, 8));
+    if (dates == nullptr) return EVAL_OUT_OF_MEMORY;
+    *out.dates = dates;
+    auto* kinds = static_cast<std::int32_t*>(grow(*out.kinds, 4));
+    if (kinds == nullptr) return EVAL_OUT_OF_MEMORY;  // the dates grew; the count stays
+    *out.kinds = kinds;
+    for (std::int64_t i = 0; i < from.count; ++i) {
+        dates[old_count + i] = from.dates[i];
+        kinds[old_count + i] = from.kind_of(i);
+    }
+    *out.count = new_count;
+    return 0;
+}
+
+std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
+                              Collected& out, const EvaluationChain* chain);
+
+// The event a key name of code 19 names, or null after note 883/602 when the set has none
+// or it is one whose occurrences are already being collected.
+const EventDefinition* referenced_event(const EventSet* set, const KeyName& name, const EvaluationChain* chain) {
+    const EventDefinition* found = find_event(set, name.text, nullptr);
+    if (found == nullptr || chain_refuses(chain, found)) {
+        host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_NAMES_NO_EVENT, name.text);
+        return nullptr;
+    }
+    return found;
+}
+
+// The occurrences of the event a key name names, collected in the sub-pool.
+std::int32_t referenced_occurrences(const EventDefinition* found, const KeyName& name, const EventSet* set,
+                                    const EvaluationRange* range, MemoryPool* sub, const EvaluationChain* chain,
+                                    Occurrences* occurrences, double** dates, std::int32_t** kinds) {
+    *dates = nullptr;
+    *kinds = nullptr;
+    std::int64_t count = 0;
+    std::int32_t status = EVAL_NO_POOL;
+    if (sub != nullptr) {
+        Collected collected{sub, dates, kinds, &count};
+        const EvaluationChain inner{found, chain, chain != nullptr ? chain->depth + 1 : 1};
+        status = collect_in_chain(found, set, range, collected, &inner);
+    }
+    if (status == EVAL_KEY_NOT_FOUND)
+        host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LEADS_NOWHERE, name.text);
+    occurrences->dates = *dates;
+    occurrences->kinds = *kinds;
+    occurrences->count = count;
+    return status;
+}
+
+std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
+                              Collected& out, const EvaluationChain* chain) {
+    const EvaluationSubPool sub;
+    std::int32_t status = 0;
+    auto keep = [&](std::int32_t reported) {
+        if (reported != 0) status = reported;
+    };
+    for (std::int32_t i = 0; i < event->timing_count; ++i) {
+        Occurrences occurrences;
+        double alone = 0;
+        const std::int32_t found = timing_dates(event, i, range, sub.get(), &occurrences, &alone);
+        keep(found);
+        // A failure that leaves no value standing adds nothing.
+        const std::int32_t appended = found == 0 ? append(out, occurrences) : 0;
+        give_back(sub.get(), occurrences.dates, &alone);
+        if (appended != 0) return appended;
+    }
+    for (std::int32_t j = 0; j < event->key_count; ++j) {
+        const KeywordItem& item = event->key_items[j];
+        const std::int32_t code = event->key_codes[j];
+        Occurrences occurrences;
+        double* dates = nullptr;
+        std::int32_t* kinds = nullptr;
+        if (code == DATEKEY_EVENT) {
+            const KeyName name(item);
+            const EventDefinition* found = referenced_event(set, name, chain);
+            if (found == nullptr) {
+                keep(EVAL_KEY_NOT_FOUND);
+                continue;
+            }
+            keep(referenced_occurrences(found, name, set, range, sub.get(), chain, &occurrences, &dates, &kinds));
+        } else {
+            keep(key_dates(code, item, event, range, sub.get(), &occurrences));
+            dates = const_cast<double*>(occurrences.dates);
+        }
+        const std::int32_t appended = append(out, occurrences);
+        give_back(sub.get(), dates, nullptr);
+        give_back(sub.get(), kinds, nullptr);
+        if (appended != 0) return appended;
+    }
+    return status;
+}
+
+// ---- Placing the occurrences ------------------------------------------------------------
+
+// Places one occurrence with the shape of `type`: 0, 15 (the evaluation ends) or another
+// status of the kernel.
+std::int32_t place(std::int32_t type, const double* value, std::int32_t kind, const EventDefinition* definition,
+                   const EventDefinition* member, const EvaluationRange* range, double* vector) {
+    switch (type) {
+    case EVENT_TYPE_POINT:
+    case EVENT_TYPE_LS: return place_point_shape(value, kind, definition, member, range, vector);
+    case EVENT_TYPE_RAMP:
+    case EVENT_TYPE_TR: return place_ramp_shape(value, kind, definition, member, range, vector);
+    case EVENT_TYPE_TC: return place_tc_shape(value, kind, definition, member, range, vector);
+    case EVENT_TYPE_LINEAR:
+    case EVENT_TYPE_QUAD:
+    case EVENT_TYPE_CUBIC:
+        return place_trend_shape(value, kind, definition, member, type - EVENT_TYPE_LINEAR + 1, range, vector);
+    default: return place_inverse_log_shape(value, kind, definition, member, range, vector);
+    }
+}
+
+// Steps shared by both entry points: every group of occurrences of `definition` (which may
+// be a copy standing for `identity`, the event in the set) placed into the vector,
+// which the caller has filled with MISSING; under AND each group alone, folded into an
+// accumulator that becomes the vector. The status: 16 without timing values and key names,
+// 15 when an occurrence cannot be placed, else the last failure reported.
+std::int32_t place_occurrences(const EventDefinition* definition, const EventDefinition* identity,
+                               std::int32_t type, const EventSet* set, const EvaluationRange* range,
+                               double* vector) {
+    const EvaluationSubPool sub;
+    MemoryPool* pool = sub.get();
+    if (definition->timing_count <= 0 && definition->key_count <= 0) return EVAL_NO_TIMING;
+    const std::int64_t n = range->points;
+    const bool under_and = definition->resolved_rule == RULE_AND;
+    double* accumulator = nullptr;
+    std::int32_t folded = 0;
+    if (under_and) {
+        if (pool == nullptr) return EVAL_NO_POOL;
+        accumulator = take_value_vector(pool, n, ALLOC_UNFILLED);
+        if (accumulator == nullptr) return EVAL_OUT_OF_MEMORY;
+        fill_values(accumulator, n, 1.0);
+    }
+    auto fold = [&] {
+        clean_values(vector, n);
+        ++folded;
+        combine_arrays_by_rule(vector, accumulator, accumulator, n, RULE_AND);
+        fill_values(vector, n, MISSING);
+    };
+    std::int32_t status = 0;
+    auto keep = [&](std::int32_t reported) {
+        if (reported != 0) status = reported;
+    };
+    // Places every occurrence; false when one cannot be placed (the evaluation ends).
+    auto place_all = [&](const Occurrences& occurrences, const EventDefinition* member) {
+        for (std::int64_t k = 0; k < occurrences.count; ++k) {
+            const std::int32_t placed =
+                place(type, &occurrences.dates[k], occurrences.kind_of(k), definition, member, range, vector);
+            if (placed == EVAL_CANNOT_PLACE) return false;
+            keep(placed);
+        }
+        return true;
+    };
+
+    for (std::int32_t i = 0; i < definition->timing_count; ++i) {
+        Occurrences occurrences;
+        double alone = 0;
+        keep(timing_dates(definition, i, range, pool, &occurrences, &alone));
+        const bool placed = place_all(occurrences, nullptr);
+        give_back(pool, occurrences.dates, &alone);
+        if (!placed) return EVAL_CANNOT_PLACE;
+    }
+    if (under_and && definition->timing_count > 0) fold();
+
+    const EvaluationChain chain{identity, nullptr, 1};
+    for (std::int32_t j = 0; j < definition->key_count; ++j) {
+        const KeywordItem& item = definition->key_items[j];
+        const std::int32_t code = definition->key_codes[j];
+        Occurrences occurrences;
+        double* dates = nullptr;
+        std::int32_t* kinds = nullptr;
+        const EventDefinition* member = nullptr;
+        if (code == DATEKEY_EVENT) {
+            const KeyName name(item);
+            member = referenced_event(set, name, &chain);
+            if (member == nullptr) {
+                keep(EVAL_KEY_NOT_FOUND);
+            } else {
+                keep(referenced_occurrences(member, name, set, range, pool, &chain, &occurrences, &dates, &kinds));
+            }
+        } else {
+            keep(key_dates(code, item, definition, range, pool, &occurrences));
+            dates = const_cast<double*>(occurrences.dates);
+        }
+        const bool placed = place_all(occurrences, member);
+        give_back(pool, dates, nullptr);
+        give_back(pool, kinds, nullptr);
+        if (!placed) return EVAL_CANNOT_PLACE;
+        if (under_and) fold();
+    }
+    if (under_and) {
+        if (folded > 0) {
+            std::memcpy(vector, accumulator, static_cast<std::size_t>(n) * sizeof(double));
+        } else {
+            fill_values(vector, n, MISSING);
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+std::int32_t evaluate_simple_event(const EventDefinition* definition, const EventSet* set,
+                                   const EvaluationRange* range, double** vector, MemoryPool* pool) {
+    const bool datekey = definition->event_class == EVENT_CLASS_DATEKEY;
+    if (!datekey && definition->event_class != EVENT_CLASS_SIMPLE) return EVAL_CLASS_NOT_EVALUABLE;
+    if (pool == nullptr) return EVAL_NO_POOL;
+    if (range->points < 1) return EVAL_NO_POINTS;
+    const std::int64_t n = range->points;
+    if (*vector == nullptr) {
+        *vector = take_value_vector(pool, n, ALLOC_ZEROED);
+        if (*vector == nullptr) return EVAL_OUT_OF_MEMORY;
+    }
+    double* values = *vector;
+    fill_values(values, n, MISSING);
+    // A DATEKEY event marks its days: it is placed as a POINT whatever its type, with the
+    // durations a POINT has unless some were given (the stored ones are the defaults of
+    // its own type). The definition itself is not changed.
+    EventDefinition as_point;
+    const EventDefinition* placed = definition;
+    if (datekey) {
+        std::memcpy(static_cast<void*>(&as_point), definition, sizeof as_point);
+        as_point.resolved_type = EVENT_TYPE_POINT;
+        if (!definition->given.duration_given) as_point.resolved_dur_before = as_point.resolved_dur_after = 1;
+        placed = &as_point;
+    }
+    const std::int32_t type = placed->resolved_type;
+    const std::int32_t status = known_type(type) ? place_occurrences(placed, definition, type, set, range, values) : 0;
+    if (status == EVAL_CANNOT_PLACE || status == EVAL_NO_TIMING) {
+        fill_values(values, n, 0);
+        return status;
+    }
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (is_not_finite(values[i])) {
+            values[i] = 0;
+        } else if (datekey && values[i] != 0) {
+            values[i] = 1.0;
+        }
+    }
+    return status;
+}
+
+std::int32_t collect_event_timing(const EventDefinition* event, const EventSet* set,
+                                  const EvaluationRange* range, MemoryPool* pool, double** dates,
+                                  std::int64_t* count, std::int32_t** kinds) {
+    *dates = nullptr;
+    *kinds = nullptr;
+    *count = 0;
+    if (pool == nullptr) return EVAL_NO_POOL;
+    Collected out{pool, dates, kinds, count};
+    const EvaluationChain chain{event, nullptr, 1};
+    return collect_in_chain(event, set, range, out, &chain);
+}
+
+std::int32_t evaluate_simple_event_alt(const EventDefinition* definition, const EventSet* set,
+                                       const EvaluationRange* range, double* vector) {
+    const std::int32_t type = definition->resolved_type;
+    if (!known_type(type)) return EVAL_UNKNOWN_KIND;
+    if (definition->event_class != EVENT_CLASS_SIMPLE && definition->event_class != EVENT_CLASS_DATEKEY)
+        return EVAL_CLASS_NOT_EVALUABLE;
+    const std::int32_t status = place_occurrences(definition, definition, type, set, range, vector);
+    if (status == EVAL_NO_TIMING) fill_values(vector, range->points, MISSING);
+    return status;
+}
