@@ -323,7 +323,9 @@ TEST(HolidayModule, DecisionsOnUnusualArguments) {
 }
 
 // The load and every function through the allocation-failure sweep. On the built-in
-// holidays the functions ask the host for no memory at all, whatever EVENTDS says.
+// holidays alone the functions ask the host for no memory at all; when EVENTDS names data
+// sets, a call makes its event set's pool and destroys it again, and a failure there
+// (reported with severity 0) leaves the built-in holidays.
 TEST(HolidayModule, AllocationFailureSweep) {
     const refhost::SweepReport load = refhost::sweep_load(kModulePath);
     EXPECT_TRUE(load.ok()) << load.summary();
@@ -347,12 +349,17 @@ TEST(HolidayModule, AllocationFailureSweep) {
             {"HOLIDAYCK", {text("EASTER"), num(0), num(22752)}},
             {"HOLIDAYNY", {text("EASTER"), num(2022), num(1), text("")}},
         };
+        const bool reads_data_sets = std::strcmp(eventds, "(DEFAULTS)") != 0;
         for (const auto& c : calls) {
             SCOPED_TRACE(c.function);
-            const refhost::SweepReport report =
-                refhost::sweep_call(runtime, *runtime.find(c.function), c.args, {});
+            const refhost::SweepReport report = refhost::sweep_call(
+                runtime, *runtime.find(c.function), c.args, {.journal = {.error = ERR_OUT_OF_MEMORY, .severity = 0}});
             EXPECT_TRUE(report.ok()) << report.summary();
-            EXPECT_EQ(report.allocations, 0);
+            if (reads_data_sets) {
+                EXPECT_GT(report.allocations, 0);
+            } else {
+                EXPECT_EQ(report.allocations, 0);
+            }
         }
     }
 }

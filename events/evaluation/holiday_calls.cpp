@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "events/datasets/event_data_sets.h"
+#include "events/datasets/event_set_loading.h"
+#include "events/sets/event_set.h"
 #include "frame/call_args.h"
 #include "frame/host_services.h"
 #include "frame/text.h"
@@ -36,9 +38,12 @@ void report_unknown_name(const char* function_name, TrimmedText name, const Func
     }
 }
 
-// The definition of that name in the call's set. Sets are not built yet, so there is
-// none to look in.
-EventDefinition* find_holiday_definition(EventSet*, TrimmedText) { return nullptr; }
+// The first definition of that name in the call's set, the name cut to 32 characters;
+// letter case and trailing blanks do not matter.
+EventDefinition* find_holiday_definition(EventSet* set, TrimmedText name) {
+    const EventNameInsert cut(name);
+    return find_event(set, cut.text, nullptr);
+}
 
 }  // namespace
 
@@ -69,9 +74,40 @@ HolidaySource read_holiday_source() {
     return source;
 }
 
-EventSet* load_holiday_event_set(HolidaySource, const char*, std::int32_t) { return nullptr; }
+EventSet* load_holiday_event_set(HolidaySource source, const char* locale, std::int32_t locale_length) {
+    if (source == HOLIDAY_SOURCE_BUILTIN) return nullptr;
+    EventSet* set = create_eventds_set(nullptr);
+    if (set == nullptr) return nullptr;
+    set->kind = EVENT_SET_EVENTDS;
+    set->note_limit = -1;
+    if (locale_length > 0) {
+        // The set's locale field holds 256 characters; a longer locale is cut to them.
+        const std::int32_t kept = locale_length < EVENT_LABEL_MAX ? locale_length : EVENT_LABEL_MAX;
+        set->locale_filter_on = 1;
+        set->locale_length = static_cast<std::int16_t>(kept);
+        copy_pad_blanks(locale, kept, set->locale, EVENT_LABEL_MAX);
+    }
+    if (set->statements.definition_inputs == nullptr) {
+        destroy_event_set_pools(set);
+        return nullptr;
+    }
+    bind_event_variables(set);
+    for (EventDataSetNode* node = set->statements.definition_inputs; node != nullptr;
+         node = event_data_set_node_next(node)) {
+        read_event_data_set_once(set, node);
+    }
+    resolve_event_set(set);
+    if (set->event_count <= 0) {
+        release_holiday_event_set(set);
+        return nullptr;
+    }
+    return set;
+}
 
-void release_holiday_event_set(EventSet*) {}
+void release_holiday_event_set(EventSet* set) {
+    if (set == nullptr) return;
+    destroy_event_set_pools(set);
+}
 
 std::int32_t resolve_holiday_name(FunctionCall* call, int name_index, int locale_index,
                                   EventSet** set, EventDefinition** definition,

@@ -33,14 +33,16 @@ inline constexpr int HOLIDAY_EVENT_NAME_MAX = 32;
 // Reads EVENTDS and gives its text back to the host whenever the read succeeded.
 HolidaySource read_holiday_source();
 
-// The call's event set from the event data sets EVENTDS names, filtered by a locale of
-// `locale_length` (> 0) bytes; null when none of them yields a definition. Nothing is
-// created while the event data sets are not read by the engine.
+// The call's event set from the event data sets EVENTDS names (source 1 or 2; nothing for
+// source 0), filtered by a locale of `locale_length` (> 0) bytes, at most 256 of them: an
+// EVENTDS set in a pool of its own, its definitions read and resolved without notes of
+// duplicates. Null, with the pool destroyed, when none of the data sets opens or yields a
+// definition, or the set cannot be made. Released with release_holiday_event_set.
 EventSet* load_holiday_event_set(HolidaySource source, const char* locale,
                                  std::int32_t locale_length);
 
-// Ends a call that built a set: closes its data sets and destroys its pool. A null set
-// does nothing.
+// Ends a call that built a set: closes its data sets and destroys its pools, with every
+// vector taken from them. A null set does nothing.
 void release_holiday_event_set(EventSet* set);
 
 // Resolves the name of argument `name_index` (trimmed) of a call: first among the
