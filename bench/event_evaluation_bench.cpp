@@ -1,0 +1,76 @@
+// Event evaluation in-process, as the holiday functions evaluate a definition: a DATEKEY
+// event keyed by a holiday (and one shifted a day from it) over a year of days, over ten
+// years, and on a one-point axis; a date repeated every year; a COMB of two members.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "events/evaluation/evaluation.h"
+#include "events/sets/event_set.h"
+#include "frame/allocation.h"
+#include "host/testing/bound_host.h"
+#include "interval/interval_names.h"
+
+namespace {
+
+KeywordItem item_of(const char* text) {
+    KeywordItem item{};
+    std::memset(item.text, ' ', sizeof item.text);
+    const auto n = std::strlen(text);
+    std::memcpy(item.text, text, n);
+    item.length = static_cast<std::int16_t>(n);
+    return item;
+}
+
+// An EVENTDS set of a few definitions, resolved.
+EventSet* holiday_set() {
+    EventSet* set = new_bare_eventds_set(nullptr);
+    set->kind = EVENT_SET_EVENTDS;
+    set->note_limit = -1;
+    const KeywordItem christmas = item_of("CHRISTMAS");
+    const KeywordItem thanksgiving = item_of("THANKSGIVING");
+    new_event_of_class(set, nullptr, "XMAS", EVENT_CLASS_DATEKEY, nullptr);
+    add_keyword_item(set, "XMAS", &christmas, EVENT_MODE_LAST);
+    new_event_of_class(set, nullptr, "BLACKFRIDAY", EVENT_CLASS_DATEKEY, nullptr);
+    add_keyword_item(set, "BLACKFRIDAY", &thanksgiving, EVENT_MODE_LAST);
+    set_event_attribute(set, "BLACKFRIDAY", ATTRIBUTE_SHIFT, 1);
+    const double july4 = 21734;
+    new_event_of_class(set, nullptr, "FOURTH", EVENT_CLASS_DATEKEY, nullptr);
+    add_timing_values(set, nullptr, "FOURTH", &july4, 1, TIMING_DATE, EVENT_MODE_LAST);
+    set_event_attribute(set, "FOURTH", ATTRIBUTE_PERIOD, KIND_YEAR);
+    const KeywordItem xmas = item_of("XMAS");
+    new_comb_event(set, nullptr, "BOTH", &xmas);
+    add_comb_member(set, &find_event(set, "BOTH", nullptr)->members, "FOURTH");
+    resolve_event_set(set);
+    return set;
+}
+
+const char* const kEvents[] = {"XMAS", "BLACKFRIDAY", "FOURTH", "BOTH"};
+
+// The event the first argument names over the second argument's days from 1 January 2021,
+// each vector given back, as a holiday call gives it back.
+void BM_EvaluateDatekey(benchmark::State& state) {
+    refhost::BoundHost bound;
+    EventSet* set = holiday_set();
+    const EventDefinition* event = find_event(set, kEvents[state.range(0)], nullptr);
+    EvaluationRange range{};
+    interval_spec_of_kind(KIND_DAY, &range.axis.interval_record);
+    range.start = 22281;
+    range.points = state.range(1);
+    for (auto _ : state) {
+        double* values = nullptr;
+        benchmark::DoNotOptimize(evaluate_event(set, event, &range, &values, set->current_pool));
+        free_to_pool(set->current_pool, values, -1, FREE_MODE_DEFAULT);
+    }
+    state.SetLabel(kEvents[state.range(0)]);
+    destroy_event_set_pools(set);
+}
+BENCHMARK(BM_EvaluateDatekey)
+    ->Args({0, 365})
+    ->Args({1, 365})
+    ->Args({0, 3652})
+    ->Args({0, 1})
+    ->Args({2, 365})
+    ->Args({3, 365});
+
+}  // namespace
