@@ -120,6 +120,7 @@ protected:
     refhost::BoundHost bound_;
     EventSet* set_ = nullptr;
     double* values_ = nullptr;
+    EvaluationRange year_{};
 };
 
 TEST_F(Evaluation, DatekeyEventsMarkTheirDaysWhateverTheirValueAndType) {
@@ -269,6 +270,13 @@ TEST_F(Evaluation, CombEventsFoldTheirMembers) {
         ASSERT_EQ(evaluate(find_event(set_, c.name, nullptr), four), 0) << c.name;
         EXPECT_EQ(values(4), c.want) << c.name;
     }
+    // A member that is no event of the set is made there as the predefined event it names.
+    const KeywordItem christmas = item_of("CHRISTMAS");
+    ASSERT_EQ(new_comb_event(set_, nullptr, "HOLIDAYS", &christmas), 0);
+    ASSERT_EQ(add_comb_member(set_, &find_event(set_, "HOLIDAYS", nullptr)->members, "NEWYEAR"), 0);
+    ASSERT_EQ(resolve_event_set(set_), 0);
+    ASSERT_EQ(evaluate(find_event(set_, "HOLIDAYS", nullptr), days(kJan1_2021, 365)), 0);
+    EXPECT_EQ(marked(values_, 365), (std::vector<std::int64_t>{0, 358}));
     for (const char* name : {"LOST", "LOOP", "X"}) {
         EXPECT_EQ(evaluate(find_event(set_, name, nullptr), four), EVAL_NOT_FOUND) << name;
         EXPECT_EQ(values(4), std::vector<double>(4, 0.0)) << name;
@@ -359,6 +367,7 @@ TEST_F(Evaluation, ByNameOutliersAndMatrices) {
     attribute("S", ATTRIBUTE_VALUE, -2);
     resolve();
     const EvaluationRange four = days(kJan1_2021, 4);
+    year_ = days(kJan1_2021, 365);
     MemoryPool* pool = nullptr;
     std::int32_t status = -1;
     EXPECT_EQ(evaluate_event_by_name("DK", set_, &four, &pool, &status), nullptr);
@@ -376,8 +385,22 @@ TEST_F(Evaluation, ByNameOutliersAndMatrices) {
     EXPECT_EQ(std::vector<double>(s->values, s->values + 4), (std::vector<double>{0, -2, 0, 0}));
     EXPECT_EQ(s->all_zero, 0u);
     EXPECT_EQ(s->largest_magnitude, 2);
+    // Names that stand for predefined events are made in the set and evaluated.
+    const EventVector* christmas = evaluate_event_by_name("CHRISTMAS", set_, &year_, &pool, &status);
+    ASSERT_NE(christmas, nullptr) << status;
+    EXPECT_EQ(marked(christmas->values, 365), std::vector<std::int64_t>{358});
+    const EventVector* easter_week = evaluate_event_by_name("WEASTER", set_, &year_, &pool, &status);
+    ASSERT_NE(easter_week, nullptr) << status;
+    EXPECT_EQ(marked(easter_week->values, 365).size(), 22u);  // 21 days before Easter, and Easter
     // Outlier names: the time in its own field, at most 32 characters kept.
     char name[EVENT_NAME_MAX + 1];
+    const EventVector* outlier = evaluate_outlier_event(1, kJan1_2021 + 2, TIMING_DATE, name, set_, &four, &pool, &status);
+    EXPECT_STREQ(name, "AO03JAN2021D");
+    ASSERT_NE(outlier, nullptr) << status;
+    EXPECT_EQ(std::vector<double>(outlier->values, outlier->values + 4), (std::vector<double>{0, 0, 1, 0}));
+    const EventVector* shift = evaluate_outlier_event(2, kJan1_2021 + 1, TIMING_DATE, name, set_, &four, &pool, &status);
+    ASSERT_NE(shift, nullptr) << status;
+    EXPECT_EQ(std::vector<double>(shift->values, shift->values + 4), (std::vector<double>{0, 1, 1, 1}));
     evaluate_outlier_event(1, 21915, TIMING_DATE, name, set_, &four, &pool, &status);
     EXPECT_STREQ(name, "AO01JAN2020D");
     evaluate_outlier_event(2, 2936548, TIMING_DATE, name, set_, &four, &pool, &status);
