@@ -7,20 +7,14 @@
 
 #include "events/evaluation/evaluation.h"
 #include "events/sets/event_set.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/allocation.h"
 #include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
 
 namespace {
 
-KeywordItem item_of(const char* text) {
-    KeywordItem item{};
-    std::memset(item.text, ' ', sizeof item.text);
-    const auto n = std::strlen(text);
-    std::memcpy(item.text, text, n);
-    item.length = static_cast<std::int16_t>(n);
-    return item;
-}
+using event_set_testing::item_of;
 
 // An EVENTDS set of a few definitions, resolved.
 EventSet* holiday_set() {

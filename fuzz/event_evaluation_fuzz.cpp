@@ -24,6 +24,7 @@
 
 #include "events/evaluation/evaluation.h"
 #include "events/sets/event_set.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/allocation.h"
 #include "frame/missing.h"
 #include "host/testing/bound_host.h"
@@ -56,14 +57,7 @@ refhost::BoundHost& bound_host() {
     return *bound;
 }
 
-KeywordItem item_of(const char* text) {
-    KeywordItem item{};
-    std::memset(item.text, ' ', sizeof item.text);
-    const auto n = std::strlen(text);
-    std::memcpy(item.text, text, n);
-    item.length = static_cast<std::int16_t>(n);
-    return item;
-}
+using event_set_testing::item_of;
 
 }  // namespace
 

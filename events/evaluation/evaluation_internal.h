@@ -13,6 +13,11 @@ double* take_value_vector(MemoryPool* pool, std::int64_t count, int flags);
 
 void fill_values(double* values, std::int64_t count, double value);
 
+// The vector of an evaluation ready to be filled: EVAL_NO_POOL without a pool,
+// EVAL_NO_POINTS for fewer than one point (*vector untouched), EVAL_OUT_OF_MEMORY when a
+// null *vector cannot be taken from the pool (flags 8198); else 0 with every value MISSING.
+std::int32_t ready_vector(MemoryPool* pool, const EvaluationRange* range, double** vector);
+
 // Every value that is not a number becomes 0.
 void clean_values(double* values, std::int64_t count);
 

@@ -27,6 +27,15 @@ void fill_values(double* values, std::int64_t count, double value) {
     for (std::int64_t i = 0; i < count; ++i) values[i] = value;
 }
 
+std::int32_t ready_vector(MemoryPool* pool, const EvaluationRange* range, double** vector) {
+    if (pool == nullptr) return EVAL_NO_POOL;
+    if (range->points < 1) return EVAL_NO_POINTS;
+    if (*vector == nullptr && (*vector = take_value_vector(pool, range->points, ALLOC_ZEROED)) == nullptr)
+        return EVAL_OUT_OF_MEMORY;
+    fill_values(*vector, range->points, MISSING);
+    return 0;
+}
+
 void clean_values(double* values, std::int64_t count) {
     for (std::int64_t i = 0; i < count; ++i) {
         if (is_not_finite(values[i])) values[i] = 0;

@@ -12,6 +12,7 @@
 #include "events/evaluation/repeated_dates.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/allocation.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -27,14 +28,7 @@ using refhost::EntryKind;
 constexpr double kJan1_2021 = 22281;
 constexpr double kChristmas2021 = 22639;  // a Saturday
 
-KeywordItem item_of(const char* text) {
-    KeywordItem item{};
-    std::memset(item.text, ' ', sizeof item.text);
-    const auto n = static_cast<int>(std::strlen(text));
-    std::memcpy(item.text, text, static_cast<std::size_t>(n));
-    item.length = static_cast<std::int16_t>(n);
-    return item;
-}
+using event_set_testing::item_of;
 
 EvaluationRange days(double start, std::int64_t points) {
     EvaluationRange range{};

@@ -8,9 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "events/evaluation/event_axis.h"
+#include "events/testing/evaluation_testing.h"
 #include "frame/missing.h"
-#include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "host/testing/bound_host.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
 
@@ -18,18 +19,10 @@ namespace {
 
 constexpr double kJan1_2020 = 21915;
 
-IntervalSpec interval_named(const char* name) {
-    IntervalSpec interval_record{};
-    EXPECT_EQ(parse_interval_name(name, static_cast<int>(std::strlen(name)), &interval_record), 0) << name;
-    return interval_record;
-}
+using evaluation_testing::interval_named;
 
 EvaluationRange axis(const char* name, double start, std::int64_t points) {
-    EvaluationRange range{};
-    range.axis.interval_record = interval_named(name);
-    range.start = start;
-    range.points = points;
-    return range;
+    return evaluation_testing::axis_of(name, start, points);
 }
 
 EventDefinition event(std::int32_t type, double value, std::int32_t before, std::int32_t after,

@@ -85,15 +85,9 @@ std::int32_t evaluate_comb(EventSet* set, const EventDefinition* definition, con
 
 std::int32_t evaluate_in_chain(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
                                double** vector, MemoryPool* pool, const EvaluationChain* chain) {
-    if (pool == nullptr) return EVAL_NO_POOL;
-    if (range->points < 1) return EVAL_NO_POINTS;
+    if (const std::int32_t ready = ready_vector(pool, range, vector); ready != 0) return ready;
     const std::int64_t n = range->points;
-    if (*vector == nullptr) {
-        *vector = take_value_vector(pool, n, ALLOC_ZEROED);
-        if (*vector == nullptr) return EVAL_OUT_OF_MEMORY;
-    }
     double* values = *vector;
-    fill_values(values, n, MISSING);
     switch (definition->event_class) {
     case EVENT_CLASS_SIMPLE:
     case EVENT_CLASS_DATEKEY: {
@@ -153,14 +147,10 @@ std::int32_t evaluate_predefined_event(const EventDefinition* definition, const 
     if (definition->event_class != EVENT_CLASS_PREDEF) return EVAL_CLASS_NOT_EVALUABLE;
     if (pool == nullptr) return EVAL_NO_POOL;
     if (range->points < 1) return EVAL_NO_POINTS;
-    const std::int64_t n = range->points;
     const EvaluationSubPool sub;
-    if (*vector == nullptr) {
-        *vector = take_value_vector(pool, n, ALLOC_ZEROED);
-        if (*vector == nullptr) return EVAL_OUT_OF_MEMORY;
-    }
+    if (const std::int32_t ready = ready_vector(pool, range, vector); ready != 0) return ready;
+    const std::int64_t n = range->points;
     double* values = *vector;
-    fill_values(values, n, MISSING);
     const EventMember* member = definition->members;
     static constexpr char kWeaster[] = "WEASTER";
     if (member == nullptr || compare_blank_padded(member->name, EVENT_NAME_MAX, kWeaster, 7) != 0) {

@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "events/testing/evaluation_testing.h"
 #include "frame/allocation.h"
 #include "frame/missing.h"
-#include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "host/testing/bound_host.h"
 #include "interval/holidays.h"
 #include "interval/interval_names.h"
 
@@ -19,20 +20,10 @@ namespace {
 
 constexpr double kJan1_2019 = 21550;
 
-EvaluationRange day_axis(double start, std::int64_t points) {
-    EvaluationRange range{};
-    parse_interval_name("DAY", 3, &range.axis.interval_record);
-    range.start = start;
-    range.points = points;
-    return range;
-}
+using evaluation_testing::civil;
+using evaluation_testing::point_event;
 
-EventDefinition point_event() {
-    EventDefinition e{};
-    e.resolved_dur_before = 1;
-    e.resolved_dur_after = 1;
-    return e;
-}
+EvaluationRange day_axis(double start, std::int64_t points) { return evaluation_testing::axis_of("DAY", start, points); }
 
 struct Dates {
     std::vector<double> values;
@@ -49,11 +40,6 @@ Dates dates_of(std::int32_t code, const EventDefinition* e, const EvaluationRang
     return out;
 }
 
-// Days since 1 January 1960 from the standard library's civil calendar.
-double civil(int y, unsigned m, unsigned d) {
-    using namespace std::chrono;
-    return static_cast<double>((sys_days{year{y} / month{m} / day{d}} - sys_days{year{1960} / January / 1}).count());
-}
 
 TEST(PredefinedEventDates, ChristmasAndTheWindowWidenedByDurations) {
     refhost::BoundHost bound;

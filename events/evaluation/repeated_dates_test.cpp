@@ -11,40 +11,20 @@
 
 #include "events/evaluation/predefined_dates.h"
 #include "events/sets/date_keys.h"
+#include "events/testing/evaluation_testing.h"
 #include "frame/allocation.h"
 #include "frame/missing.h"
-#include "host/testing/alloc_sweep.h"
 #include "host/datasets.h"
+#include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
 
 namespace {
 
-double civil(int y, unsigned m, unsigned d) {
-    using namespace std::chrono;
-    return static_cast<double>((sys_days{year{y} / month{m} / day{d}} - sys_days{year{1960} / January / 1}).count());
-}
-
-IntervalSpec interval_named(const char* name) {
-    IntervalSpec interval{};
-    parse_interval_name(name, static_cast<int>(std::strlen(name)), &interval);
-    return interval;
-}
-
-EvaluationRange axis_of(const char* interval, double start, std::int64_t points) {
-    EvaluationRange range{};
-    range.axis.interval_record = interval_named(interval);
-    range.start = start;
-    range.points = points;
-    return range;
-}
-
-EventDefinition point_event() {
-    EventDefinition e{};
-    e.resolved_dur_before = 1;
-    e.resolved_dur_after = 1;
-    return e;
-}
+using evaluation_testing::axis_of;
+using evaluation_testing::civil;
+using evaluation_testing::interval_named;
+using evaluation_testing::point_event;
 
 struct Dates {
     std::vector<double> values;
@@ -58,7 +38,7 @@ Dates repeated(double value, std::int32_t kind, const char* period, const EventD
     Dates out;
     out.kind = kind;
     std::int64_t count = 0;
-    const IntervalSpec p = interval_named(period);
+    const IntervalSpec p = period[0] != '\0' ? interval_named(period) : IntervalSpec{};
     const double* d = simple_event_dates(value, &range, &p, &e, &count, &out.kind, pool, &out.status);
     if (d != nullptr) out.values.assign(d, d + count);
     host_pool_destroy(pool);

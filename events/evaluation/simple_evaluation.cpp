@@ -172,6 +172,43 @@ std::int32_t referenced_occurrences(const EventDefinition* found, const KeyName&
     return status;
 }
 
+// The occurrences of one key name of an event, in the sub-pool, given back when this goes
+// out of scope: those of the event of the set it names (then `member`), or the dates of a
+// predefined key or a custom interval's season.
+struct KeyOccurrences {
+    MemoryPool* pool = nullptr;
+    Occurrences occurrences;
+    double* dates = nullptr;
+    std::int32_t* kinds = nullptr;
+    const EventDefinition* member = nullptr;
+    KeyOccurrences() = default;
+    KeyOccurrences(const KeyOccurrences&) = delete;
+    KeyOccurrences& operator=(const KeyOccurrences&) = delete;
+    ~KeyOccurrences() {
+        give_back(pool, dates, nullptr);
+        give_back(pool, kinds, nullptr);
+    }
+};
+
+// Finds the occurrences of key name j of the event: the status a lookup, a collection or
+// a date routine reported (13 for a key naming no event).
+std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, const EventSet* set,
+                             const EvaluationRange* range, MemoryPool* pool, const EvaluationChain* chain,
+                             KeyOccurrences* out) {
+    const KeywordItem& item = event->key_items[j];
+    out->pool = pool;
+    if (event->key_codes[j] != DATEKEY_EVENT) {
+        const std::int32_t status = key_dates(event->key_codes[j], item, event, range, pool, &out->occurrences);
+        out->dates = const_cast<double*>(out->occurrences.dates);
+        return status;
+    }
+    const KeyName name(item);
+    out->member = referenced_event(set, name, chain);
+    if (out->member == nullptr) return EVAL_KEY_NOT_FOUND;
+    return referenced_occurrences(out->member, name, set, range, pool, chain, &out->occurrences, &out->dates,
+                                  &out->kinds);
+}
+
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
                               Collected& out, const EvaluationChain* chain) {
     const EvaluationSubPool sub;
@@ -190,27 +227,9 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
         if (appended != 0) return appended;
     }
     for (std::int32_t j = 0; j < event->key_count; ++j) {
-        const KeywordItem& item = event->key_items[j];
-        const std::int32_t code = event->key_codes[j];
-        Occurrences occurrences;
-        double* dates = nullptr;
-        std::int32_t* kinds = nullptr;
-        if (code == DATEKEY_EVENT) {
-            const KeyName name(item);
-            const EventDefinition* found = referenced_event(set, name, chain);
-            if (found == nullptr) {
-                keep(EVAL_KEY_NOT_FOUND);
-                continue;
-            }
-            keep(referenced_occurrences(found, name, set, range, sub.get(), chain, &occurrences, &dates, &kinds));
-        } else {
-            keep(key_dates(code, item, event, range, sub.get(), &occurrences));
-            dates = const_cast<double*>(occurrences.dates);
-        }
-        const std::int32_t appended = append(out, occurrences);
-        give_back(sub.get(), dates, nullptr);
-        give_back(sub.get(), kinds, nullptr);
-        if (appended != 0) return appended;
+        KeyOccurrences key;
+        keep(key_occurrences(event, j, set, range, sub.get(), chain, &key));
+        if (const std::int32_t appended = append(out, key.occurrences); appended != 0) return appended;
     }
     return status;
 }
@@ -289,28 +308,9 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
 
     const EvaluationChain chain{identity, nullptr, 1};
     for (std::int32_t j = 0; j < definition->key_count; ++j) {
-        const KeywordItem& item = definition->key_items[j];
-        const std::int32_t code = definition->key_codes[j];
-        Occurrences occurrences;
-        double* dates = nullptr;
-        std::int32_t* kinds = nullptr;
-        const EventDefinition* member = nullptr;
-        if (code == DATEKEY_EVENT) {
-            const KeyName name(item);
-            member = referenced_event(set, name, &chain);
-            if (member == nullptr) {
-                keep(EVAL_KEY_NOT_FOUND);
-            } else {
-                keep(referenced_occurrences(member, name, set, range, pool, &chain, &occurrences, &dates, &kinds));
-            }
-        } else {
-            keep(key_dates(code, item, definition, range, pool, &occurrences));
-            dates = const_cast<double*>(occurrences.dates);
-        }
-        const bool placed = place_all(occurrences, member);
-        give_back(pool, dates, nullptr);
-        give_back(pool, kinds, nullptr);
-        if (!placed) return EVAL_CANNOT_PLACE;
+        KeyOccurrences key;
+        keep(key_occurrences(definition, j, set, range, pool, &chain, &key));
+        if (!place_all(key.occurrences, key.member)) return EVAL_CANNOT_PLACE;
         if (under_and) fold();
     }
     if (under_and) {
@@ -329,15 +329,9 @@ std::int32_t evaluate_simple_event(const EventDefinition* definition, const Even
                                    const EvaluationRange* range, double** vector, MemoryPool* pool) {
     const bool datekey = definition->event_class == EVENT_CLASS_DATEKEY;
     if (!datekey && definition->event_class != EVENT_CLASS_SIMPLE) return EVAL_CLASS_NOT_EVALUABLE;
-    if (pool == nullptr) return EVAL_NO_POOL;
-    if (range->points < 1) return EVAL_NO_POINTS;
+    if (const std::int32_t ready = ready_vector(pool, range, vector); ready != 0) return ready;
     const std::int64_t n = range->points;
-    if (*vector == nullptr) {
-        *vector = take_value_vector(pool, n, ALLOC_ZEROED);
-        if (*vector == nullptr) return EVAL_OUT_OF_MEMORY;
-    }
     double* values = *vector;
-    fill_values(values, n, MISSING);
     // A DATEKEY event marks its days: it is placed as a POINT whatever its type, with the
     // durations a POINT has unless some were given (the stored ones are the defaults of
     // its own type). The definition itself is not changed.
