@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/timed_calls.h"
+#include "host/datasets.h"
 #include "host/testing/bound_host.h"
 #include "host/loader.h"
 #include "interval/holidays.h"
@@ -26,12 +27,31 @@ void BM_HolidayRule(benchmark::State& state) {
     }
 }
 
-void run(benchmark::State& state, const char* function, std::vector<refhost::Argument> args) {
+// 25 DATEKEY rows named and keyed like the built-in holidays: a user's own holiday table.
+std::string holiday_rows() {
+    static const char* const names[] = {
+        "EASTER",   "THANKSGIVING", "BOXING",       "CANADA",         "CHRISTMAS", "FATHERS", "HALLOWEEN",
+        "USINDEPENDENCE", "LABOR",  "MEMORIAL",     "MOTHERS",        "NEWYEAR",   "THANKSGIVINGCANADA",
+        "VALENTINES", "VICTORIA",   "CANADAOBSERVED", "MLK",          "USPRESIDENTS", "VETERANS", "VETERANSUSG",
+        "VETERANSUSPS", "COLUMBUS", "JUNETEENTH",   "JUNETEENTHUSG",  "JUNETEENTHUSPS"};
+    std::string rows = "_NAME_,_KEYNAME_\n";
+    for (const char* name : names) rows += std::string(name) + ',' + name + '\n';
+    return rows;
+}
+
+// Calls the function through the host; with `eventds`, that option names WORK.HOLS, the
+// 25 rows above.
+void run(benchmark::State& state, const char* function, std::vector<refhost::Argument> args,
+         const char* eventds = nullptr) {
     refhost::Runtime runtime;
     std::string error;
     if (runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error) == nullptr) {
         state.SkipWithError(error.c_str());
         return;
+    }
+    if (eventds != nullptr) {
+        runtime.host().options()["EVENTDS"] = eventds;
+        runtime.host().data_sets().put_work_member("HOLS", holiday_rows());
     }
     const refhost::FunctionEntry* entry = runtime.find(function);
     if (!bench::accepted(state, function, runtime.call(*entry, args))) return;
@@ -50,10 +70,20 @@ void BM_HolidayCk(benchmark::State& state) {
     run(state, "HOLIDAYCK", {text("THANKSGIVING"), num(18628), num(22280)});  // 2011 to 2020
 }
 
+// The same through a data set of 25 definitions: each call reads and resolves them.
+void BM_HolidayDataSet(benchmark::State& state) {
+    run(state, "HOLIDAY", {text("THANKSGIVING"), num(2021)}, "(WORK.HOLS)");
+}
+void BM_HolidayCkDataSet(benchmark::State& state) {
+    run(state, "HOLIDAYCK", {text("THANKSGIVING"), num(18628), num(22280)}, "(WORK.HOLS)");
+}
+
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code_wide>)->Name("BM_HolidayRuleWide");
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code>)->Name("BM_HolidayRuleHost");
 BENCHMARK(BM_Holiday);
 BENCHMARK(BM_HolidayCount);
 BENCHMARK(BM_HolidayCk);
+BENCHMARK(BM_HolidayDataSet);
+BENCHMARK(BM_HolidayCkDataSet);
 
 }  // namespace

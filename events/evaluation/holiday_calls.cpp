@@ -106,6 +106,7 @@ EventSet* load_holiday_event_set(HolidaySource source, const char* locale, std::
 
 void release_holiday_event_set(EventSet* set) {
     if (set == nullptr) return;
+    close_event_data_sets(set);
     destroy_event_set_pools(set);
 }
 

@@ -1,0 +1,240 @@
+// The holiday functions over event data sets: definitions read from the data sets EVENTDS
+// names, evaluated over daily axes, before (or instead of) the built-in holidays; through
+// calhost on CSV folders as people use them, and in-process through the reference host for
+// the allocation sweep and a cross-check of 25 definitions against the built-in rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/missing.h"
+#include "host/datasets.h"
+#include "host/loader.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/testing/csv_folder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using refhost::Argument;
+using refhost::CallOutcome;
+using refhost::EntryKind;
+using Outcome = e2e::RunOutcome;
+
+const std::string kModulePath = std::string(CAL_MODULE_DIR) + "/calendar_events.so";
+
+Argument text(std::string value) { return Argument::character(std::move(value)); }
+Argument num(double value) { return Argument::numeric(value); }
+
+// calhost with a libref MYLIB mapped to the folder and EVENTDS as given.
+Outcome calhost_over(const refhost::CsvFolder& folder, const std::string& eventds, std::vector<std::string> calls,
+                     std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--libname", "MYLIB=" + folder.path.string(), "--option", "EVENTDS=" + eventds};
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), calls.begin(), calls.end());
+    return e2e::run_program(CAL_CALHOST, args, {});
+}
+
+// A definition takes precedence over the built-in holiday of its name, in any letter case;
+// a row keyed by a holiday and shifted a day; HOLIDAYNAME names a definition as stored.
+TEST(HolidayEventDataSets, DefinitionsBeforeBuiltIns) {
+    refhost::CsvFolder folder("hols");
+    folder.write("hols.csv",
+                 "_NAME_,_STARTDATE_,_KEYNAME_,_SHIFT_\n"
+                 "christmas,2021-12-24,,\n"
+                 "BLACKFRIDAY,,THANKSGIVING,1\n");
+    const Outcome run = calhost_over(folder, "(MYLIB.HOLS)",
+                                     {"HOLIDAY(\"CHRISTMAS\", 2021)", "HOLIDAYNAME(22638)", "HOLIDAY('BLACKFRIDAY', 2021)",
+                                      "HOLIDAY('BLACKFRIDAY', 1582)", "HOLIDAY('EASTER', 2021)",
+                                      "HOLIDAYTEST('BLACKFRIDAY', 22610)", "HOLIDAYCOUNT(22639)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "22638\nchristmas\n22610\n-137732\n22374\n1\n0\n");
+}
+
+// A definition on every Monday of 2022 (a start, an end and the interval WEEK).
+TEST(HolidayEventDataSets, RepeatedRowsCountAndSelect) {
+    refhost::CsvFolder folder("mondays");
+    folder.write("mondays.csv",
+                 "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
+                 "MONDAYS,2022-01-03,2022-12-26,WEEK\n");
+    folder.write("years.csv",
+                 "_NAME_,_STARTDATE_\n"
+                 "IN2026,2026-12-25\n"
+                 "IN2027,2027-12-25\n");
+    const Outcome run = calhost_over(
+        folder, "(MYLIB.MONDAYS MYLIB.YEARS)",
+        {"HOLIDAYNY('MONDAYS', 2022, 3)", "HOLIDAYNY('MONDAYS', 2022, 53)", "HOLIDAYCK('MONDAYS', 22646, 23010)",
+         "HOLIDAYNX('IN2027', 22639)", "HOLIDAYNX('IN2026', 22639)", "HOLIDAYNX('CHRISTMAS', 22639, 7)",
+         "HOLIDAYNX('MONDAYS', 22650, 0)", "HOLIDAYNX('MONDAYS', 22650, -1)", "HOLIDAYCK('MONDAYS', 23010, 22646)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "22662\n.\n52\n.\n24465\n25196\n22648\n.\n0\n");
+}
+
+TEST(HolidayEventDataSets, CountsNamesAndNotes) {
+    refhost::CsvFolder folder("count");
+    folder.write("hols.csv",
+                 "_NAME_,_CLASS_,_STARTDATE_\n"
+                 "CHRISTMAS,DATEKEY,2021-12-25\n"
+                 "GIFTS,DATEKEY,2021-12-25\n"
+                 "NOTHING,DATEKEY,\n");
+    const Outcome run = calhost_over(folder, "(MYLIB.HOLS)",
+                                     {"HOLIDAYCOUNT(22639)", "HOLIDAYNAME(22639, 1)", "HOLIDAYNAME(22639, 2)",
+                                      "HOLIDAYNAME(22639, 3)", "HOLIDAY('NOTHING', 2021)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    // The built-in CHRISTMAS is skipped for the definition of its name.
+    EXPECT_EQ(run.out, "2\nCHRISTMAS\nGIFTS\n\n.\n");
+    // The row without timing or key: 1023/354 for HOLIDAYCOUNT, HOLIDAYNAME and HOLIDAY.
+    EXPECT_NE(run.err.find("1023/354"), std::string::npos) << run.err;
+    // NODEFAULTS with a data set that cannot be opened: nothing is defined.
+    const Outcome none = calhost_over(folder, "(NODEFAULTS MYLIB.MISSING)",
+                                      {"HOLIDAY('CHRISTMAS', 2021)", "HOLIDAYCOUNT(22639)"});
+    EXPECT_EQ(none.out, "ERROR 120836 CALL_ARG_INVALID flagged=1\n.\n");
+    EXPECT_NE(none.err.find("1023/352"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("744/350"), std::string::npos) << none.err;
+}
+
+TEST(HolidayEventDataSets, LocalesCustomSeasonsAndTheCalendarsEdges) {
+    refhost::CsvFolder folder("locale");
+    folder.write("hols.csv",
+                 "_NAME_,_LOCALE_,_STARTDATE_,_KEYNAME_\n"
+                 "FETE,fr,2021-07-14,\n"
+                 "FETE,en,2021-07-04,\n"
+                 "SECONDQ,,,FISCALQ_2\n"
+                 "XMAS,,,CHRISTMAS\n");
+    folder.write("fiscalq.csv",
+                 "BEGIN:DATE9.,END,SEASON\n"
+                 "2021-07-01,2021-09-30,1\n"
+                 "2021-10-01,2021-12-31,2\n"
+                 "2022-01-01,2022-03-31,3\n"
+                 "2022-04-01,2022-06-30,4\n");
+    const Outcome run = calhost_over(folder, "(MYLIB.HOLS)",
+                                     {"HOLIDAY('FETE', 2021, 'fr')", "HOLIDAY('FETE', 2021, 'en')",
+                                      "HOLIDAY('SECONDQ', 2021)", "HOLIDAY('XMAS', 1582)", "HOLIDAY('XMAS', 20000)",
+                                      "HOLIDAYCK('XMAS', -1e9, 1e9)"},
+                                     {"--option", "INTERVALDS=FISCALQ=MYLIB.FISCALQ"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "22475\n22465\n22554\n-137703\n6589329\n18419\n");
+}
+
+// A runtime with the holiday module whose EVENTDS names WORK members.
+class HolidayRuntime {
+public:
+    explicit HolidayRuntime(const std::string& eventds) {
+        std::string error;
+        EXPECT_NE(runtime_.load(kModulePath, &error), nullptr) << error;
+        runtime_.host().options()["EVENTDS"] = eventds;
+    }
+    void put(const char* member, std::string csv) { runtime_.host().data_sets().put_work_member(member, std::move(csv)); }
+    CallOutcome call(const char* function, const std::vector<Argument>& args) {
+        CallOutcome outcome = runtime_.call(function, args);
+        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_TRUE(runtime_.host().leaks().empty()) << runtime_.host().leaks().front();
+        EXPECT_EQ(runtime_.host().data_sets().open_count(), 0);
+        for (const auto& fault : runtime_.host().faults()) ADD_FAILURE() << "host fault: " << fault.text;
+        return outcome;
+    }
+    refhost::Runtime& runtime() { return runtime_; }
+    void eventds(const std::string& value) { runtime_.host().options()["EVENTDS"] = value; }
+
+private:
+    refhost::Runtime runtime_;
+};
+
+double number(const CallOutcome& outcome) { return outcome.number; }
+
+// The built-in holidays in code order.
+const char* const kBuiltIns[] = {
+    "EASTER",         "THANKSGIVING", "BOXING",       "CANADA",      "CHRISTMAS",          "FATHERS",    "HALLOWEEN",
+    "USINDEPENDENCE", "LABOR",        "MEMORIAL",     "MOTHERS",     "NEWYEAR",            "THANKSGIVINGCANADA",
+    "VALENTINES",     "VICTORIA",     "CANADAOBSERVED", "MLK",       "USPRESIDENTS",       "VETERANS",   "VETERANSUSG",
+    "VETERANSUSPS",   "COLUMBUS",     "JUNETEENTH",   "JUNETEENTHUSG", "JUNETEENTHUSPS",
+};
+
+// 25 DATEKEY rows named and keyed like the built-in holidays, in code order, give the
+// built-in answers: the definitions take over every name, and the built-ins they name are
+// skipped where both would count.
+TEST(HolidayEventDataSets, DefinitionsKeyedLikeTheBuiltInsGiveTheirAnswers) {
+    std::string rows = "_NAME_,_KEYNAME_\n";
+    for (const char* name : kBuiltIns) rows += std::string(name) + ',' + name + '\n';
+    HolidayRuntime h("(HOLS)");
+    h.put("HOLS", rows);
+    auto builtin = [&](const char* function, const std::vector<Argument>& args) {
+        h.eventds("(DEFAULTS)");
+        return h.call(function, args);
+    };
+    auto same = [&](const char* function, const std::vector<Argument>& args) {
+        h.eventds("(NODEFAULTS HOLS)");
+        const CallOutcome a = h.call(function, args);
+        const CallOutcome b = builtin(function, args);
+        EXPECT_EQ(a.status, b.status) << function;
+        if (a.character) {
+            EXPECT_EQ(a.text, b.text) << function << " " << args[0].number;
+        } else {
+            EXPECT_TRUE(same_bits(a.number, b.number) || a.number == b.number)
+                << function << " " << (args[0].type == Argument::Type::Character ? args[0].text : "") << " "
+                << args[1].number << ": " << a.number << " vs " << b.number;
+        }
+    };
+    for (const char* builtin_name : kBuiltIns) {
+        const std::string name = builtin_name;
+        // Every year for a few names, a stride through the calendar for the others.
+        const int stride = name == "EASTER" || name == "THANKSGIVING" ? 1 : 211;
+        for (int year = 1582; year <= 20000; year += stride) {
+            same("HOLIDAY", {text(name), num(year)});
+            if (stride > 1 || year % 211 == 0) {
+                const double date = number(builtin("HOLIDAY", {text(name), num(year)}));
+                same("HOLIDAYTEST", {text(name), num(date)});
+                same("HOLIDAYTEST", {text(name), num(date + 1)});
+                same("HOLIDAYNY", {text(name), num(year), num(1)});
+            }
+        }
+        // The others on sampled dates, n from -4 to 5.
+        for (double date = 22000; date < 22800; date += 97) {
+            for (int n = -4; n <= 5; ++n) same("HOLIDAYNX", {text(name), num(date), num(n)});
+            same("HOLIDAYCK", {text(name), num(date), num(date + 400)});
+        }
+    }
+    for (double date = 21900; date < 22700; date += 3) {
+        same("HOLIDAYCOUNT", {num(date)});
+        for (int n = 1; n <= 3; ++n) same("HOLIDAYNAME", {num(date), num(n)});
+    }
+}
+
+// Each allocation of a call over a data set failing in turn: no crash, nothing left
+// behind, each site's report (1016; 9999 with severity 9 for a sub-pool).
+TEST(HolidayEventDataSets, AllocationFailureSweep) {
+    HolidayRuntime h("(HOLS)");
+    h.put("HOLS",
+          "_NAME_,_STARTDATE_,_KEYNAME_,_SHIFT_\n"
+          "XMAS,2021-12-24,,\n"
+          "BLACKFRIDAY,,THANKSGIVING,1\n"
+          "MONDAYS,,MONDAY,\n");
+    const refhost::CallFailure failure{
+        .journal = {.per_site = [](const refhost::Host::InjectedFailure& failed) {
+            if (failed.allocator == "sub-pool" && failed.flags == 0)
+                return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+            return refhost::SweepSite{.error = ERR_OUT_OF_MEMORY};
+        }}};
+    const struct {
+        const char* function;
+        std::vector<Argument> args;
+        double answer;
+    } calls[] = {
+        {"HOLIDAY", {text("BLACKFRIDAY"), num(2021)}, 22610},
+        {"HOLIDAYCK", {text("MONDAYS"), num(22281), num(22645)}, 52},
+        {"HOLIDAYCOUNT", {num(22638)}, 1},
+        {"HOLIDAYNX", {text("XMAS"), num(22000), num(1)}, 22638},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.function);
+        CallOutcome clean;
+        const refhost::SweepReport report =
+            refhost::sweep_call(h.runtime(), *h.runtime().find(c.function), c.args, failure, &clean);
+        EXPECT_TRUE(report.ok()) << report.summary();
+        EXPECT_GT(report.allocations, 3);
+        EXPECT_EQ(clean.number, c.answer);
+    }
+}
+
+}  // namespace
