@@ -7,6 +7,7 @@
 
 #include "events/sets/date_keys.h"
 #include "events/sets/event_records.h"
+#include "events/sets/season_names.h"
 
 // Reads `length` characters of a time text of a timing kind (4 through the informat INT,
 // 8 a date, 10 a datetime): an informat status with the value.
@@ -29,31 +30,7 @@ std::int32_t decode_outlier_field(char* field, int length, const TimeTextReader&
                                   double* value, std::int32_t* timing_kind, std::int32_t* extra,
                                   int* status);
 
-// ---- Season names read once -------------------------------------------------------------
-
-// Every season name of SEASON_NAME_RANGES.
-inline constexpr int SEASON_NAME_TOTAL = [] {
-    int total = 0;
-    for (const SeasonNameRange& row : SEASON_NAME_RANGES) total += row.count;
-    return total;
-}();
-
-struct SeasonNameEntry {
-    const char* text;    // the catalogue's text (the host's storage)
-    std::uint32_t hash;  // of its bytes
-    std::int32_t number; // catalogue 883 message number = its season code
-    std::int32_t kind;   // IntervalKind of its row
-};
-
-// The catalogue's season names grouped by length, each group in the order of search, so
-// the first match within a group is the first match of the whole search. Texts longer
-// than a key name (or empty, or missing) can never match one and are left out. It holds
-// pointers into the host's catalogue: valid for the call that read it.
-struct SeasonNameIndex {
-    SeasonNameEntry entries[SEASON_NAME_TOTAL];
-    // Entries of length L are entries[first_of_length[L]] to entries[first_of_length[L + 1] - 1].
-    std::int16_t first_of_length[EVENT_NAME_MAX + 2];
-};
+// ---- Season names read once: events/sets/season_names.h ----------------------------------
 
 // Reads every season name of the host's catalogue once (host_message_pointer).
 void read_season_names(SeasonNameIndex* index);

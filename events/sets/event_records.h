@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "events/sets/season_names.h"
 #include "frame/host_block.h"
 #include "interval/interval_spec.h"
 
@@ -284,4 +285,8 @@ struct EventSet {
     EventReaderState input_row_reader_state;
     std::int32_t note_limit;    // duplicate notes before the closing note; -1 none
     std::int32_t notes_issued;
+    // The catalogue's season names, read the first time one of the set's operations
+    // classifies a key name and used by every later one (a set lives in one host call).
+    std::int32_t season_names_read;
+    SeasonNameIndex season_names;
 };

@@ -108,19 +108,11 @@ void remove_duplicates(EventSet* set) {
     }
 }
 
-// The catalogue's season names, read when the first key of a resolution is classified and
-// used for every key of it (a set and its parent).
+// The catalogue's season names of the set being resolved (a set and its parent share the
+// set's), read when the first key of the resolution is classified.
 struct SeasonNames {
-    SeasonNameIndex index;
-    bool read = false;
-
-    const SeasonNameIndex& get() {
-        if (!read) {
-            read_season_names(&index);
-            read = true;
-        }
-        return index;
-    }
+    EventSet* holder;
+    const SeasonNameIndex& get() { return season_names_of(holder); }
 };
 
 // Classifies the event's key names; false when one of them names no event of the lookup
@@ -182,7 +174,8 @@ int resolve_event_set_with(EventSet* set, SeasonNames* season_names) {
 }  // namespace
 
 int resolve_event_set(EventSet* set) {
-    SeasonNames season_names;
+    if (set == nullptr) return resolve_event_set_with(set, nullptr);
+    SeasonNames season_names{set};
     return resolve_event_set_with(set, &season_names);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "events/sets/date_keys.h"
+#include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set_internal.h"
 #include "frame/allocation.h"
 #include "frame/host_services.h"
@@ -28,6 +29,12 @@ void upper_name32(const char* text, int length, char* field) {
 }
 
 bool same_name_ignoring_case(const char* upper_key, const char* name, int length) {
+    // Names of other lengths (trailing blanks aside) differ whatever their letters' case:
+    // upper-casing changes letters only. Most names of a set are told apart here, without
+    // asking the host to upper-case them.
+    const int clamped = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
+    if (length_without_trailing_blanks(upper_key, EVENT_NAME_MAX) != length_without_trailing_blanks(name, clamped))
+        return false;
     char field[EVENT_NAME_MAX];
     upper_name32(name, length, field);
     return compare_blank_padded(upper_key, EVENT_NAME_MAX, field, EVENT_NAME_MAX) == 0;
@@ -35,6 +42,16 @@ bool same_name_ignoring_case(const char* upper_key, const char* name, int length
 
 const EventSet* lookup_set_of(const EventSet* set) {
     return set->kind == EVENT_SET_EVENTDS ? set : set->parent;
+}
+
+static_assert(SEASON_NAME_MAX_LENGTH == EVENT_NAME_MAX);
+
+const SeasonNameIndex& season_names_of(EventSet* set) {
+    if (set->season_names_read == 0) {
+        read_season_names(&set->season_names);
+        set->season_names_read = 1;
+    }
+    return set->season_names;
 }
 
 // ---- Names ----------------------------------------------------------------------------------
@@ -221,7 +238,7 @@ int new_simple_event(EventSet* set, MemoryPool* pool, const char* name, const do
         event->key_items[0] = *key_item;
         if (event->key_items[0].length > EVENT_NAME_MAX) event->key_items[0].length = EVENT_NAME_MAX;
         if (event->key_items[0].length > 0) host_upcase(event->key_items[0].text, event->key_items[0].length);
-        event->key_codes[0] = classify_datekey_name(&event->key_items[0], lookup_set_of(set));
+        event->key_codes[0] = classify_datekey_name_in(season_names_of(set), &event->key_items[0], lookup_set_of(set));
         event->key_count = 1;
     }
     return EVENT_OK;
@@ -386,7 +403,7 @@ int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, i
     KeywordItem upper = *item;
     if (upper.length > EVENT_NAME_MAX) upper.length = EVENT_NAME_MAX;
     if (upper.length > 0) host_upcase(upper.text, upper.length);
-    const std::int32_t code = classify_datekey_name(&upper, lookup_set_of(set));
+    const std::int32_t code = classify_datekey_name_in(season_names_of(set), &upper, lookup_set_of(set));
     if (code == 0) return EVENT_KEY_UNKNOWN;
     int status = 0;
     EventDefinition* event = event_for_mode(set, name, mode, &status);

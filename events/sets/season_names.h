@@ -1,0 +1,36 @@
+// The season names of the host's catalogue (catalogue 883, SEASON_NAME_RANGES) held for
+// classifying many key names in one call; an event set keeps one, read the first time one
+// of its operations classifies a key name.
+#pragma once
+
+#include <cstdint>
+
+#include "events/sets/date_keys.h"
+
+// The longest key name, and so the longest season name that can match one.
+inline constexpr int SEASON_NAME_MAX_LENGTH = 32;
+
+// Every season name of SEASON_NAME_RANGES.
+inline constexpr int SEASON_NAME_TOTAL = [] {
+    int total = 0;
+    for (const SeasonNameRange& row : SEASON_NAME_RANGES) total += row.count;
+    return total;
+}();
+
+struct SeasonNameEntry {
+    const char* text;    // the catalogue's text (the host's storage)
+    std::uint32_t hash;  // of its bytes
+    std::int32_t number; // catalogue 883 message number = its season code
+    std::int32_t kind;   // IntervalKind of its row
+};
+
+// The catalogue's season names grouped by length, each group in the order of search, so
+// the first match within a group is the first match of the whole search. Texts longer
+// than a key name (or empty, or missing) can never match one and are left out. It holds
+// pointers into the host's catalogue: valid for the call that read it.
+struct SeasonNameIndex {
+    SeasonNameEntry entries[SEASON_NAME_TOTAL];
+    // Entries of length L are entries[first_of_length[L]] to entries[first_of_length[L + 1] - 1].
+    std::int16_t first_of_length[SEASON_NAME_MAX_LENGTH + 2];
+};
+
