@@ -15,9 +15,9 @@ bool mode_goes_on(int mode) {
 
 EventMember* find_member(EventMember* list, const char* name) {
     char key[EVENT_NAME_MAX];
-    upper_name32(name, name_length32(name), key);
+    const int key_length = upper_name32(name, name_length32(name), key);
     for (EventMember* member = list; member != nullptr; member = member->next) {
-        if (same_name_ignoring_case(key, member->name, member->name_length)) return member;
+        if (same_name_ignoring_case(key, key_length, member->name, member->name_length)) return member;
     }
     return nullptr;
 }
@@ -100,10 +100,10 @@ int add_event_member_options(EventSet* set, EventMember** list, const char* name
 int remove_event_member(EventMember** list, const char* name) {
     if (*list == nullptr) return EVENT_LIST_EMPTY;
     char key[EVENT_NAME_MAX];
-    upper_name32(name, name_length32(name), key);
+    const int key_length = upper_name32(name, name_length32(name), key);
     for (EventMember** place = list; *place != nullptr; place = &(*place)->next) {
         EventMember* member = *place;
-        if (!same_name_ignoring_case(key, member->name, member->name_length)) continue;
+        if (!same_name_ignoring_case(key, key_length, member->name, member->name_length)) continue;
         *place = member->next;
         free_member(member);
         return EVENT_OK;

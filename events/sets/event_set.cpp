@@ -21,19 +21,20 @@ void store_name32(const char* name, std::int16_t* length, char* field) {
     *length = static_cast<std::int16_t>(n);
 }
 
-void upper_name32(const char* text, int length, char* field) {
+int upper_name32(const char* text, int length, char* field) {
     if (length > EVENT_NAME_MAX) length = EVENT_NAME_MAX;
     if (length < 0) length = 0;
     copy_pad_blanks(text, length, field, EVENT_NAME_MAX);
     if (length > 0) host_upcase(field, length);
+    return static_cast<int>(length_without_trailing_blanks(field, EVENT_NAME_MAX));
 }
 
-bool same_name_ignoring_case(const char* upper_key, const char* name, int length) {
+bool same_name_ignoring_case(const char* upper_key, int key_length, const char* name, int length) {
     // Names of other lengths (trailing blanks aside) differ whatever their letters' case:
     // upper-casing changes letters only. Most names of a set are told apart here, without
     // asking the host to upper-case them.
     const int clamped = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
-    if (length_without_trailing_blanks(upper_key, EVENT_NAME_MAX) != length_without_trailing_blanks(name, clamped))
+    if (static_cast<std::uint64_t>(key_length) != length_without_trailing_blanks(name, static_cast<std::uint64_t>(clamped)))
         return false;
     char field[EVENT_NAME_MAX];
     upper_name32(name, length, field);
@@ -283,9 +284,9 @@ EventDefinition* find_event(const EventSet* set, const char* name, int* status) 
         return nullptr;
     }
     char key[EVENT_NAME_MAX];
-    upper_name32(name, name_length32(name), key);
+    const int key_length = upper_name32(name, name_length32(name), key);
     for (EventDefinition* event = set->first_event; event != nullptr; event = event->next) {
-        if (same_name_ignoring_case(key, event->name, event->name_length)) {
+        if (same_name_ignoring_case(key, key_length, event->name, event->name_length)) {
             *status = EVENT_OK;
             return event;
         }
@@ -303,11 +304,11 @@ EventDefinition* find_event_nth(const EventSet* set, const char* name, std::int3
     }
     const std::int32_t wanted = *n;
     char key[EVENT_NAME_MAX];
-    upper_name32(name, name_length32(name), key);
+    const int key_length = upper_name32(name, name_length32(name), key);
     EventDefinition* chosen = nullptr;
     std::int32_t count = 0;
     for (EventDefinition* event = set->first_event; event != nullptr; event = event->next) {
-        if (!same_name_ignoring_case(key, event->name, event->name_length)) continue;
+        if (!same_name_ignoring_case(key, key_length, event->name, event->name_length)) continue;
         ++count;
         if (wanted <= 0 || count == wanted) chosen = event;
     }

@@ -9,11 +9,12 @@
 void store_name32(const char* name, std::int16_t* length, char* field);
 
 // Copies `length` characters (at most 32) into a 32-byte blank-padded field and upper-cases
-// them through the host.
-void upper_name32(const char* text, int length, char* field);
+// them through the host; the field's length without trailing blanks.
+int upper_name32(const char* text, int length, char* field);
 
-// Whether a name of `length` characters equals an upper-cased 32-byte key, ignoring case.
-bool same_name_ignoring_case(const char* upper_key, const char* name, int length);
+// Whether a name of `length` characters equals an upper-cased 32-byte key of `key_length`
+// characters (trailing blanks aside), ignoring case.
+bool same_name_ignoring_case(const char* upper_key, int key_length, const char* name, int length);
 
 // The set that key names are looked up in: the set itself when it is an EVENTDS set, else
 // its parent.
