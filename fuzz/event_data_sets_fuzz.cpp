@@ -1,5 +1,7 @@
 // Reads CSV bytes as an event data set through both readers: the EVENTDS path of the
-// holiday functions (open, bind, read once, resolve) and the statement front end's reader
+// holiday functions (open, bind, read once, resolve), the seven holiday functions of the
+// loaded module over it (names of its first rows and built-in ones), and the statement
+// front end's reader
 // (three passes over every class, then its PREDEFCOMP events replaced by their groups for a
 // time ID the input picks), each into a set of its own, with an EVENTDS value that is one
 // of a few fixed forms or taken from the input. Afterwards the host must hold
@@ -25,6 +27,7 @@
 #include "events/sets/predefined_events.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "host/loader.h"
 #include "interval/interval_names.h"
 #include "interval/seasonal.h"
 
@@ -92,6 +95,59 @@ void check_nothing_left(refhost::Host& host) {
     if (!host.faults().empty()) fail("host fault: " + host.faults()[0].text);
 }
 
+// The holiday module, loaded once by a runtime of its own for every input.
+refhost::Runtime& holiday_runtime() {
+    static refhost::Runtime* runtime = [] {
+        auto* made = new refhost::Runtime();
+        std::string error;
+        if (made->load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error) == nullptr) fail(error);
+        return made;
+    }();
+    return *runtime;
+}
+
+// The name of the first cell of a row of the CSV text (the rows after the header), or "".
+std::string first_cell(const std::string& csv, int row) {
+    std::size_t at = 0;
+    for (int r = 0; r <= row && at != std::string::npos; ++r) {
+        at = csv.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos || at >= csv.size()) return "";
+    const std::size_t end = csv.find_first_of(",\n", at);
+    return csv.substr(at, (end == std::string::npos ? csv.size() : end) - at);
+}
+
+// The seven functions over the member, each call leaving nothing behind.
+void call_holiday_functions(const std::string& csv, const std::string& option, const std::string& locale) {
+    refhost::Runtime& runtime = holiday_runtime();
+    refhost::Host& host = runtime.host();
+    host.data_sets().put_work_member("FUZZ", csv);
+    host.options()["EVENTDS"] = option;
+    using refhost::Argument;
+    const Argument place = Argument::character(locale);
+    for (const std::string& name : {first_cell(csv, 1), first_cell(csv, 2), std::string("CHRISTMAS")}) {
+        const Argument n = Argument::character(name);
+        const std::vector<Argument> calls[] = {
+            {n, Argument::numeric(2021), place},
+            {n, Argument::numeric(21915), place},
+            {n, Argument::numeric(21915), Argument::numeric(-2), place},
+            {n, Argument::numeric(21550), Argument::numeric(22645), place},
+            {n, Argument::numeric(2020), Argument::numeric(2), place},
+        };
+        const char* functions[] = {"HOLIDAY", "HOLIDAYTEST", "HOLIDAYNX", "HOLIDAYCK", "HOLIDAYNY"};
+        for (int i = 0; i < 5; ++i) {
+            const refhost::CallOutcome outcome = runtime.call(functions[i], calls[i]);
+            if (!outcome.error.empty()) fail(std::string(functions[i]) + ": " + outcome.error);
+        }
+    }
+    runtime.call("HOLIDAYCOUNT", {Argument::numeric(21915), place});
+    runtime.call("HOLIDAYNAME", {Argument::numeric(21915), Argument::numeric(1), place});
+    if (host.data_sets().open_count() != 0) fail("a data set stayed open after a holiday call");
+    if (!host.leaks().empty()) fail("a holiday call left behind: " + host.leaks()[0]);
+    if (!host.faults().empty()) fail("host fault in a holiday call: " + host.faults()[0].text);
+}
+
 void write_seeds(const std::string& dir) {
     std::filesystem::create_directories(dir);
     const char* const seeds[] = {
@@ -144,10 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string csv = at < size ? std::string(text + at, size - at) : std::string();
 
+    const std::string locale = (form & 0x10) != 0 ? "fr" : (form & 0x20) != 0 ? "." : "";
+    call_holiday_functions(csv, option, locale);
     refhost::BoundHost bound;
     bound.host.data_sets().put_work_member("FUZZ", csv);
     bound.host.options()["EVENTDS"] = option;
-    const std::string locale = (form & 0x10) != 0 ? "fr" : (form & 0x20) != 0 ? "." : "";
     if (fail_allocation > 0) bound.host.fail_allocation(fail_allocation);
     if (fail_read > 0) bound.host.data_sets().fail_read(fail_read);
     read_eventds(locale);
