@@ -74,11 +74,14 @@ std::int32_t evaluate_comb(EventSet* set, const EventDefinition* definition, con
                             : evaluate_in_chain(set, member, range, &member_values, pool, &inner);
         }
         if (evaluated != 0) {
+            free_to_pool(pool, member_values, -1, FREE_MODE_DEFAULT);
             fill_values(vector, n, 0);
             return evaluated;
         }
         status = combine_arrays_by_rule(vector, member_values, vector, n, rule);
     }
+    // The members' vector goes back at once rather than living as long as the pool.
+    free_to_pool(pool, member_values, -1, FREE_MODE_DEFAULT);
     clean_values(vector, n);
     return status;
 }
