@@ -108,13 +108,25 @@ TEST(HolidayEventDataSets, LocalesCustomSeasonsAndTheCalendarsEdges) {
                  "2021-10-01,2021-12-31,2\n"
                  "2022-01-01,2022-03-31,3\n"
                  "2022-04-01,2022-06-30,4\n");
+    const std::string long_locale = "'" + std::string(300, 'x') + "'";
     const Outcome run = calhost_over(folder, "(MYLIB.HOLS)",
                                      {"HOLIDAY('FETE', 2021, 'fr')", "HOLIDAY('FETE', 2021, 'en')",
                                       "HOLIDAY('SECONDQ', 2021)", "HOLIDAY('XMAS', 1582)", "HOLIDAY('XMAS', 20000)",
-                                      "HOLIDAYCK('XMAS', -1e9, 1e9)"},
+                                      "HOLIDAYNY('XMAS', 20000)", "HOLIDAYCK('XMAS', -1e9, 1e9)",
+                                      // Each path reads a fractional n as written: a definition
+                                      // takes its whole part, a built-in the year y + n.
+                                      "HOLIDAYNX('XMAS', 22640, -0.5)", "HOLIDAYNX('CHRISTMAS', 22640, -0.5)",
+                                      // Dates outside the calendar and n beyond 32 bits find nothing.
+                                      "HOLIDAYNX('XMAS', 1e12)", "HOLIDAYNX('XMAS', 22640, 1e300)",
+                                      "HOLIDAYNX('XMAS', 22640, -3e9)", "HOLIDAYNX('XMAS', 6589335)",
+                                      "HOLIDAYNX('XMAS', 6589300)", "HOLIDAYNX('XMAS', -138000, 0)",
+                                      // A locale of more than 256 characters is cut, and selects nothing here.
+                                      "HOLIDAY('XMAS', 2021, " + long_locale + ")"},
                                      {"--option", "INTERVALDS=FISCALQ=MYLIB.FISCALQ"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, "22475\n22465\n22554\n-137703\n6589329\n18419\n");
+    EXPECT_EQ(run.out,
+              "22475\n22465\n22554\n-137703\n6589329\n6589329\n18419\n22639\n22274\n.\n.\n.\n.\n6589329\n.\n"
+              "22639\n");
 }
 
 // A runtime with the holiday module whose EVENTDS names WORK members.
