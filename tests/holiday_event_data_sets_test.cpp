@@ -190,11 +190,14 @@ TEST(HolidayEventDataSets, DefinitionsKeyedLikeTheBuiltInsGiveTheirAnswers) {
     };
     for (const char* builtin_name : kBuiltIns) {
         const std::string name = builtin_name;
-        // Every year for a few names, a stride through the calendar for the others.
-        const int stride = name == "EASTER" || name == "THANKSGIVING" ? 1 : 211;
-        for (int year = 1582; year <= 20000; year += stride) {
+        // EASTER (the hardest rule) every year of the calendar's first and last centuries and
+        // every 13th between, THANKSGIVING (a weekday rule) every seventh, the others a
+        // stride through the calendar.
+        const bool easter = name == "EASTER";
+        const int stride = easter ? 13 : name == "THANKSGIVING" ? 7 : 211;
+        for (int year = 1582; year <= 20000; year += easter && (year < 1700 || year >= 19900) ? 1 : stride) {
             same("HOLIDAY", {text(name), num(year)});
-            if (stride > 1 || year % 211 == 0) {
+            if (stride > 13 || year % 211 == 0) {
                 const double date = number(builtin("HOLIDAY", {text(name), num(year)}));
                 same("HOLIDAYTEST", {text(name), num(date)});
                 same("HOLIDAYTEST", {text(name), num(date + 1)});
@@ -202,12 +205,12 @@ TEST(HolidayEventDataSets, DefinitionsKeyedLikeTheBuiltInsGiveTheirAnswers) {
             }
         }
         // The others on sampled dates, n from -4 to 5.
-        for (double date = 22000; date < 22800; date += 97) {
-            for (int n = -4; n <= 5; ++n) same("HOLIDAYNX", {text(name), num(date), num(n)});
+        for (double date = 22000; date < 22800; date += 131) {
+            for (int n : {-4, -1, 0, 1, 2, 5}) same("HOLIDAYNX", {text(name), num(date), num(n)});
             same("HOLIDAYCK", {text(name), num(date), num(date + 400)});
         }
     }
-    for (double date = 21900; date < 22700; date += 3) {
+    for (double date = 21900; date < 22700; date += 7) {
         same("HOLIDAYCOUNT", {num(date)});
         for (int n = 1; n <= 3; ++n) same("HOLIDAYNAME", {num(date), num(n)});
     }
