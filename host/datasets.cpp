@@ -256,12 +256,12 @@ struct DataSetServices {
     static int dataset_open(void** handle, void* name_record, ...) {
         if (handle == nullptr || name_record == nullptr) return DATASET_BAD_ARGUMENT;
         *handle = nullptr;
-        const auto* spec = static_cast<const DataSetOpenSpec*>(name_record);
-        if (spec->member_length < 1 || spec->member_length > DATASET_MEMBER_MAX) return DATASET_BAD_NAME;
+        const auto* open_spec = static_cast<const DataSetOpenSpec*>(name_record);
+        if (open_spec->member_length < 1 || open_spec->member_length > DATASET_MEMBER_MAX) return DATASET_BAD_NAME;
         DataSetStore& s = store();
         DataSetStore::MemberPlace place;
-        const std::string_view member(spec->member, static_cast<std::size_t>(spec->member_length));
-        if (const int status = s.locate(trimmed(spec->libref, sizeof spec->libref), member, &place); status != 0) {
+        const std::string_view member(open_spec->member, static_cast<std::size_t>(open_spec->member_length));
+        if (const int status = s.locate(trimmed(open_spec->libref, sizeof open_spec->libref), member, &place); status != 0) {
             return status;
         }
         std::shared_ptr<const CsvMember> content;

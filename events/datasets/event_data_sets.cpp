@@ -126,13 +126,13 @@ void put_name_note(int note, const char* name) {
 
 // Parses an interval text of the row into the event's pulse or period; a text that is no
 // interval name gives the note and leaves the attribute unset.
-void give_interval(const NamedText32& text, std::int32_t* given, IntervalSpec* spec, int note, const char* name) {
+void give_interval(const NamedText32& text, std::int32_t* given, IntervalSpec* interval, int note, const char* name) {
     if (is_dot(text)) return;
     *given = 1;
-    if (parse_interval_name(text.text, text.length, spec) == NAME_OK) return;
+    if (parse_interval_name(text.text, text.length, interval) == NAME_OK) return;
     put_name_note(note, name);
     *given = 0;
-    std::memset(spec, 0, sizeof *spec);
+    std::memset(interval, 0, sizeof *interval);
 }
 
 // Gives the last event of the name the attributes of the row: value, durations, shift,

@@ -48,20 +48,20 @@ int civil_unit_months(int kind) {
 // The interval is then taken in the row's domain: a date interval of days or longer
 // given for datetimes in its datetime form, a datetime one given for dates in its date
 // form. False when the interval cannot step the row's unit at all.
-bool row_interval(const NamedText32& text, bool datetime, IntervalSpec* spec) {
+bool row_interval(const NamedText32& text, bool datetime, IntervalSpec* interval) {
     int length = text.length;
     if (length < 0) length = 0;
     if (length > EVENT_NAME_MAX) length = EVENT_NAME_MAX;
-    if (parse_interval_name(text.text, length, spec) != NAME_OK) {
-        build_interval_record(KIND_DAY, datetime, nullptr, 0, 0, spec);
+    if (parse_interval_name(text.text, length, interval) != NAME_OK) {
+        build_interval_record(KIND_DAY, datetime, nullptr, 0, 0, interval);
         return true;
     }
-    if (spec->kind == KIND_CUSTOM) return true;
-    if (spec->kind < KIND_DAY) {
+    if (interval->kind == KIND_CUSTOM) return true;
+    if (interval->kind < KIND_DAY) {
         // OBS steps no date or datetime; SECOND, MINUTE and HOUR step no date.
-        return datetime && spec->kind != KIND_OBS;
+        return datetime && interval->kind != KIND_OBS;
     }
-    spec->domain = datetime ? DOMAIN_SECONDS : DOMAIN_DATE;
+    interval->domain = datetime ? DOMAIN_SECONDS : DOMAIN_DATE;
     return true;
 }
 
@@ -80,17 +80,17 @@ double* take_values(MemoryPool* pool, std::int64_t count) {
 
 }  // namespace
 
-void step_month_keep_day(const IntervalSpec* spec, double start, std::int64_t n, double* value) {
-    const int unit = civil_unit_months(spec->kind);
+void step_month_keep_day(const IntervalSpec* interval, double start, std::int64_t n, double* value) {
+    const int unit = civil_unit_months(interval->kind);
     if (unit == 0) return;
-    const bool datetime = spec->domain == DOMAIN_SECONDS;
+    const bool datetime = interval->domain == DOMAIN_SECONDS;
     const double start_day = datetime ? std::floor(start / SECONDS_PER_DAY) : std::floor(start);
     int month = 0, day = 0, year = 0;
     if (mdy_from_date_wide(&month, &day, &year, start_day) != 0) {
         *value = MISSING;
         return;
     }
-    const std::int64_t multiplier = spec->multiplier < 1 ? 1 : spec->multiplier;
+    const std::int64_t multiplier = interval->multiplier < 1 ? 1 : interval->multiplier;
     // n is at most the calendar's day count and multiplier x 12 below 2^35: no overflow.
     const std::int64_t months = static_cast<std::int64_t>(month - 1) + n * multiplier * unit;
     const std::int64_t target_year = year + floor_div(months, 12);
@@ -104,7 +104,7 @@ void step_month_keep_day(const IntervalSpec* spec, double start, std::int64_t n,
     *value = datetime ? date * SECONDS_PER_DAY + (start - start_day * SECONDS_PER_DAY) : date;
 }
 
-double* timing_from_start_end(const IntervalSpec* spec, char alignment, double start, double end,
+double* timing_from_start_end(const IntervalSpec* interval, char alignment, double start, double end,
                               std::int32_t* count, MemoryPool* pool, int* status) {
     *count = 0;
     if (pool == nullptr) {
@@ -112,10 +112,10 @@ double* timing_from_start_end(const IntervalSpec* spec, char alignment, double s
         return nullptr;
     }
     // Dates and datetimes are stepped inside the calendar only.
-    const double scale = spec->domain == DOMAIN_SECONDS ? SECONDS_PER_DAY : 1.0;
-    const bool in_calendar = spec->domain == DOMAIN_OBS ||
+    const double scale = interval->domain == DOMAIN_SECONDS ? SECONDS_PER_DAY : 1.0;
+    const bool in_calendar = interval->domain == DOMAIN_OBS ||
                              (start >= FIRST_VALID_DAY * scale && end < (LAST_VALID_DAY + 1.0) * scale);
-    const double intervals = in_calendar ? zintck2(spec, start, end) : MISSING;
+    const double intervals = in_calendar ? zintck2(interval, start, end) : MISSING;
     if (is_not_finite(intervals)) {
         *status = ROW_TIMING_NOT_STEPPABLE;
         return nullptr;
@@ -134,12 +134,12 @@ double* timing_from_start_end(const IntervalSpec* spec, char alignment, double s
         *status = ROW_TIMING_NO_ARRAY;
         return nullptr;
     }
-    const bool month_based = alignment == 'S' && civil_unit_months(spec->kind) != 0;
-    double begin = zintnx2(spec, start, 0.0);
+    const bool month_based = alignment == 'S' && civil_unit_months(interval->kind) != 0;
+    double begin = zintnx2(interval, start, 0.0);
     // Start's offset in its own interval (for 'S' outside the month-based kinds).
     const double offset = start - begin;
     for (std::int64_t i = 0; i < n; ++i) {
-        const double next = zintnx2(spec, start, static_cast<double>(i + 1));
+        const double next = zintnx2(interval, start, static_cast<double>(i + 1));
         double value = begin;
         if (!is_not_finite(begin)) {
             switch (alignment) {
@@ -147,7 +147,7 @@ double* timing_from_start_end(const IntervalSpec* spec, char alignment, double s
                 case 'M': value = std::floor((begin + (next - 1)) * 0.5); break;
                 case 'S':
                     if (month_based) {
-                        step_month_keep_day(spec, start, i, &value);
+                        step_month_keep_day(interval, start, i, &value);
                     } else {
                         value = offset >= next - begin ? next - 1 : begin + offset;
                     }
@@ -191,19 +191,19 @@ int event_row_timing(const EventRow* row, std::int32_t* count, double** values, 
     }
     const Unit& unit = units[chosen];
     const double start = unit.start, end = unit.end;
-    IntervalSpec spec{};
+    IntervalSpec interval{};
     bool steppable = true;
     if (present(end) && end >= start) {
         if (unit.interval != nullptr) {
             if (text_absent(*unit.interval)) return ROW_TIMING_NO_INTERVAL;
-            steppable = row_interval(*unit.interval, unit.kind == TIMING_DATETIME, &spec);
+            steppable = row_interval(*unit.interval, unit.kind == TIMING_DATETIME, &interval);
         } else {
             if (!present(row->obs_interval)) return ROW_TIMING_NO_INTERVAL;
             // Truncated, and held to the multipliers an interval can have: below 1 steps
             // by 1, as the engine's multiplier rule does; beyond 32 bits by the largest.
             const double step = std::trunc(row->obs_interval);
             const std::int64_t multiplier = step < 1 ? 1 : step > 2147483647.0 ? 2147483647 : static_cast<std::int64_t>(step);
-            build_interval_record(KIND_OBS, false, nullptr, multiplier == 1 ? 0 : multiplier, 0, &spec);
+            build_interval_record(KIND_OBS, false, nullptr, multiplier == 1 ? 0 : multiplier, 0, &interval);
         }
     }
 
@@ -223,7 +223,7 @@ int event_row_timing(const EventRow* row, std::int32_t* count, double** values, 
     if (end < start) return ROW_TIMING_END_BEFORE_START;
     if (!steppable) return ROW_TIMING_NOT_STEPPABLE;
     int status = 0;
-    *values = timing_from_start_end(&spec, 'S', start, end, count, pool, &status);
+    *values = timing_from_start_end(&interval, 'S', start, end, count, pool, &status);
     if (status != ROW_TIMING_NO_ARRAY && status != ROW_TIMING_OK) *count = 0;
     return status;
 }

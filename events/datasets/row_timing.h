@@ -61,9 +61,9 @@ int event_row_timing(const EventRow* row, std::int32_t* count, double** values, 
 // month, on start's day (the month's last day when it is shorter) and, for datetimes, at
 // start's time of day. MISSING when that day lies outside the calendar. Other kinds
 // leave *value as it is.
-void step_month_keep_day(const IntervalSpec* spec, double start, std::int64_t n, double* value);
+void step_month_keep_day(const IntervalSpec* interval, double start, std::int64_t n, double* value);
 
-// The values from start to end by the interval: count = zintck2(spec, start, end) + 1
+// The values from start to end by the interval: count = zintck2(interval, start, end) + 1
 // and, for each i, by the alignment letter: 'E' the last unit of the i-th interval, 'M'
 // its middle (half the sum of its beginning and last unit, rounded down), 'S' start's
 // position in it (as event_row_timing places it), any other letter its beginning. A
@@ -71,5 +71,5 @@ void step_month_keep_day(const IntervalSpec* spec, double start, std::int64_t n,
 // ALLOC_DOUBLES) or null with *status: ROW_TIMING_NO_POOL, ROW_TIMING_NO_ARRAY (*count
 // still set when the count was known), ROW_TIMING_END_BEFORE_START, or
 // ROW_TIMING_NOT_STEPPABLE when zintck2 cannot count the range.
-double* timing_from_start_end(const IntervalSpec* spec, char alignment, double start, double end,
+double* timing_from_start_end(const IntervalSpec* interval, char alignment, double start, double end,
                               std::int32_t* count, MemoryPool* pool, int* status);

@@ -265,9 +265,9 @@ TEST_F(RowTimingTest, EveryValueLiesInItsIntervalAtTheStartsPlace) {
         const bool datetime = trial % 2 == 1;
         const char* name = datetime ? kDatetimeIntervals[trial / 2 % std::size(kDatetimeIntervals)]
                                     : kDateIntervals[trial / 2 % std::size(kDateIntervals)];
-        IntervalSpec spec{};
-        ASSERT_EQ(parse_interval_name(name, -1, &spec), NAME_OK) << name;
-        const bool short_unit = spec.kind < KIND_DAY;
+        IntervalSpec interval{};
+        ASSERT_EQ(parse_interval_name(name, -1, &interval), NAME_OK) << name;
+        const bool short_unit = interval.kind < KIND_DAY;
         const double start_date = start_day(random);
         double start = start_date, end = start_date + span_days(random);
         if (datetime) {
@@ -282,15 +282,15 @@ TEST_F(RowTimingTest, EveryValueLiesInItsIntervalAtTheStartsPlace) {
         ASSERT_EQ(event_row_timing(&row, &count, &values, &kind, pool), ROW_TIMING_OK) << trace;
         ASSERT_GE(count, 1) << trace;
         EXPECT_EQ(values[0], start) << trace;
-        const int unit_months = spec.kind == KIND_MONTH ? 1
-                                : spec.kind == KIND_QTR ? 3
-                                : spec.kind == KIND_SEMIYEAR ? 6
-                                : spec.kind == KIND_YEAR ? 12 : 0;
-        const double offset = start - zintnx2(&spec, start, 0);
+        const int unit_months = interval.kind == KIND_MONTH ? 1
+                                : interval.kind == KIND_QTR ? 3
+                                : interval.kind == KIND_SEMIYEAR ? 6
+                                : interval.kind == KIND_YEAR ? 12 : 0;
+        const double offset = start - zintnx2(&interval, start, 0);
         const double scale = datetime ? 86400.0 : 1.0;
         for (std::int32_t i = 0; i < count; ++i) {
             const double v = values[i];
-            const double begin = zintnx2(&spec, start, i), next = zintnx2(&spec, start, i + 1);
+            const double begin = zintnx2(&interval, start, i), next = zintnx2(&interval, start, i + 1);
             ASSERT_TRUE(v >= begin && v < next) << trace << ": value " << i << " = " << v;
             if (unit_months != 0) {
                 const auto want = civil(std::floor(start / scale));
