@@ -20,7 +20,7 @@ bool is_working_day(const IntervalRecord* interval, std::int64_t day) {
 }
 
 template <class IntervalRecord>
-int working_days_per_week(const IntervalRecord* interval) {
+constexpr int working_days_per_week(const IntervalRecord* interval) {
     int count = 0;
     for (int i = 0; i < 7; ++i) count += interval->weekend[i] == 0 ? 1 : 0;
     return count;
@@ -34,7 +34,7 @@ int working_days_per_week(const IntervalRecord* interval) {
 // counted directly for the day itself: whole weeks since day 0, then the working days
 // among the days after that week's Friday up to the day. No walk back to a working day.
 template <class IntervalRecord>
-int working_days_after_friday(const IntervalRecord* interval, int rest);
+constexpr int working_days_after_friday(const IntervalRecord* interval, int rest);
 
 template <class IntervalRecord>
 std::int64_t working_day_number(const IntervalRecord* interval, int workdays, std::int64_t day) {
@@ -45,7 +45,7 @@ std::int64_t working_day_number(const IntervalRecord* interval, int workdays, st
 // Working days among the first `rest` (0 to 6) days after a Friday: Saturday, Sunday,
 // Monday ... in that order.
 template <class IntervalRecord>
-int working_days_after_friday(const IntervalRecord* interval, int rest) {
+constexpr int working_days_after_friday(const IntervalRecord* interval, int rest) {
     constexpr int kAfterFriday[6] = {6, 0, 1, 2, 3, 4};
     int within = 0;
     for (int j = 0; j < rest; ++j) within += interval->weekend[kAfterFriday[j]] == 0 ? 1 : 0;

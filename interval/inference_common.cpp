@@ -5,6 +5,7 @@
 
 #include "frame/missing.h"
 #include "frame/text.h"
+#include "interval/arith_common.h"
 #include "interval/interval_names.h"
 #include "interval/plain_intervals.h"
 #include "interval/seasonal.h"
@@ -44,12 +45,34 @@ constexpr Literal kLiterals[] = {
     literal("YEAR", KIND_YEAR),
 };
 static_assert(sizeof kLiterals / sizeof kLiterals[0] == CANDIDATE_COUNT);
+
+struct WorkingWeeks {
+    WorkingWeek weeks[CANDIDATE_COUNT];
+};
+
+constexpr WorkingWeeks make_working_weeks() {
+    WorkingWeeks table{};
+    for (int id = 0; id < CANDIDATE_COUNT; ++id) {
+        const IntervalSpec& record = kLiterals[id].records[0];
+        table.weeks[id].workdays = working_days_per_week(&record);
+        for (int rest = 0; rest < 7; ++rest) {
+            table.weeks[id].after_friday[rest] = working_days_after_friday(&record, rest);
+        }
+    }
+    return table;
+}
+
+constexpr WorkingWeeks kWorkingWeeks = make_working_weeks();
+static_assert(kWorkingWeeks.weeks[CANDIDATE_WEEKDAY].workdays == 5);
+static_assert(kWorkingWeeks.weeks[CANDIDATE_WEEKDAY].after_friday[3] == 1);  // Saturday, Sunday, Monday
 static_assert(kLiterals[CANDIDATE_WEEKDAY7W].records[0].workdays == 6);
 static_assert(kLiterals[CANDIDATE_YEAR].records[1].kind == KIND_YEAR);
 
 }  // namespace
 
 const IntervalSpec& candidate(CandidateId id, bool datetime) { return kLiterals[id].records[datetime ? 1 : 0]; }
+
+const WorkingWeek& working_week(CandidateId id) { return kWorkingWeeks.weeks[id]; }
 
 IntervalSpec candidate(const char* name, bool datetime) {
     for (const Literal& literal : kLiterals) {

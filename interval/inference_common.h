@@ -34,6 +34,15 @@ enum CandidateId : int {
 // The record of a candidate, with the DT prefix when `datetime`, built at compile time.
 const IntervalSpec& candidate(CandidateId id, bool datetime = false);
 
+// The working week of a candidate (WEEKDAY and its variants): its working days per week
+// and the working days among the first 0 to 6 days after a Friday, as working_day_number
+// counts them; the same for both forms.
+struct WorkingWeek {
+    int workdays;
+    int after_friday[7];
+};
+const WorkingWeek& working_week(CandidateId id);
+
 // The record of a built-in name, with the DT prefix when `datetime` (never fails for the
 // literal names the inference uses; any other name is parsed).
 IntervalSpec candidate(const char* name, bool datetime = false);

@@ -267,14 +267,12 @@ WeekPositions week_positions(const CountDays& days) {
     return positions;
 }
 
-BaseCounts working_day_counts(const IntervalSpec& interval, const CountDays& days, const WeekPositions& positions) {
-    const int workdays = working_days_per_week(&interval);
-    std::int64_t numbers[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        numbers[i] = workdays * positions.week[i] + working_days_after_friday(&interval, positions.rest[i]);
-    }
+BaseCounts working_day_counts(CandidateId id, const CountDays& days, const WeekPositions& positions) {
+    const inference::WorkingWeek& week = inference::working_week(id);
+    std::int64_t numbers[3];
+    for (int i = 0; i < 3; ++i) numbers[i] = week.workdays * positions.week[i] + week.after_friday[positions.rest[i]];
     const auto between = [&](int i, int j) {
-        if (!days.valid[i] || !days.valid[j] || workdays == 0) return MISSING;
+        if (!days.valid[i] || !days.valid[j] || week.workdays == 0) return MISSING;
         return static_cast<double>(numbers[j] - numbers[i]);
     };
     return {between(0, 1), between(1, 2)};
@@ -432,10 +430,20 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
         if (x > 0 && x < 1000) as_observations(interval, v);
         return 0;
     }
+    // Working-day counts whose ratio cannot be whole rule a variant out before its record
+    // is built; the record still holds the last candidate tried when none fits.
     const WeekPositions positions = week_positions(days);
+    const IntervalSpec* untried = nullptr;
     for (const CandidateId id : kWeekdayVariants) {
-        if (try_fit(interval, id, id, 1, dt, working_day_counts(candidate(id, dt), days, positions), v)) return 0;
+        const BaseCounts counts = working_day_counts(id, days, positions);
+        if (!counts_may_fit(counts)) {
+            untried = &candidate(id, dt);
+            continue;
+        }
+        untried = nullptr;
+        if (try_fit(interval, id, id, 1, dt, counts, v)) return 0;
     }
+    if (untried != nullptr) *interval = *untried;
     return 1;
 }
 
