@@ -31,7 +31,8 @@ inline bool failing(const char* name) {
 // negative, else `failure`, the service's usual failure status.
 inline bool failing(const char* name, int failure, int* status) {
     int switched = failure;
-    if (!host().service_fails(name, &switched)) return false;
+    const Host& served = host();
+    if (!served.any_service_fails() || !served.service_fails(name, &switched)) return false;
     *status = switched < 0 ? switched : failure;
     return true;
 }
