@@ -29,6 +29,10 @@ std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b)
 
 // The rows of one custom interval, from a table or from an open data set.
 struct Rows {
+    Rows() = default;
+    Rows(const Rows&) = delete;  // the summary may point into the rows' own scratch
+    Rows& operator=(const Rows&) = delete;
+
     CustomPeriodForm form = CustomPeriodForm::Table;
     const CustomIntervalTable* table = nullptr;
     RowReadState state{};  // the data-set form reads through it
@@ -39,17 +43,29 @@ struct Rows {
     std::int64_t s = 0;
     bool failed = false;     // a row could not be read
     std::int64_t cached = 0;  // row whose values the state holds (data-set form)
-    // What the task keeps with the table (table form only; null when none).
-    const CustomTableSummary* summary = nullptr;
+    // What the task keeps with the table (table form only), looked up the first time an
+    // operation needs it: operations that read single rows never do.
+    const CustomTableSummary* summary() {
+        if (form != CustomPeriodForm::Table) return nullptr;
+        if (summary_ == nullptr) summary_ = custom_table_summary(find_custom_interval_catalog(), table, &scratch_summary_);
+        return summary_;
+    }
 
     // Rows in order: a value lies in no row but the last that begins at or before it.
-    bool in_order() const {
-        return form == CustomPeriodForm::Table && summary != nullptr && (summary->flags & SUMMARY_IN_ORDER) != 0;
+    bool in_order() {
+        const CustomTableSummary* kept = summary();
+        return kept != nullptr && (kept->flags & SUMMARY_IN_ORDER) != 0;
     }
     // The last of rows 1 to `last` whose BEGIN is at most x (0 when none), rows in order.
     std::int64_t last_beginning_by(double x, std::int64_t last) const {
         return last_row_beginning_by(table->begin, last, x);
     }
+
+private:
+    const CustomTableSummary* summary_ = nullptr;
+    CustomTableSummary scratch_summary_{};
+
+public:
 
     // Raw BEGIN, END and SEASON of row r (1..n); MISSING for absent variables.
     void row(std::int64_t r, double* b, double* e, double* se) {
@@ -146,7 +162,6 @@ private:
     void use_table(const CustomIntervalTable* table, std::int32_t multiplier, std::int32_t shift_index) {
         rows_.form = CustomPeriodForm::Table;
         rows_.table = table;
-        rows_.summary = custom_table_summary(find_custom_interval_catalog(), table, &scratch_summary_);
         rows_.n = table->period_count;
         rows_.has_end = table->end != nullptr;
         rows_.has_season = table->season != nullptr;
@@ -181,7 +196,6 @@ private:
     }
 
     Rows rows_;
-    CustomTableSummary scratch_summary_{};
     VariableDescriptor begin_info_{};
     CustomIntervalTable* looked_up_ = nullptr;  // a table held for this use only
     bool ok_ = false;
@@ -652,7 +666,7 @@ double season_count_with(RowAccess& access) {
     Rows& rows = access.rows();
     if (rows.form == CustomPeriodForm::Table && (rows.m > 1 || rows.s >= rows.m)) return MISSING;
     if (!rows.has_season) return MISSING;
-    if (rows.summary != nullptr) return rows.summary->largest_season;
+    if (const CustomTableSummary* kept = rows.summary()) return kept->largest_season;
     return largest_season(rows);
 }
 
