@@ -4,14 +4,22 @@
 //                          the host's result checks), one outcome reused as a runtime would;
 //   BM_Callback/<call>     the callback alone on a call block prepared once.
 // bench/ratios.sh runs them and prints each time as a ratio to the floor of the same run.
+//
+// Custom intervals: the trading-day tables of trading_days.h, named in INTERVALDS. Their
+// calls share one task, as a runtime's calls would, so each table is read once (before
+// timing); indexes are taken near the first and near the last row. The same calls on
+// WEEKDAY are their built-in twins.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/timed_calls.h"
+#include "bench/trading_days.h"
+#include "host/datasets.h"
 #include "host/loader.h"
 #include "modules/common/deliverables.h"
 
@@ -19,14 +27,30 @@ namespace {
 
 using refhost::Argument;
 
-Argument text(const char* value) { return Argument::character(value); }
+Argument text(const std::string& value) { return Argument::character(value); }
 Argument num(double value) { return Argument::numeric(value); }
 
 struct BenchCall {
-    const char* label;
+    std::string label;
     const char* function;
     std::vector<Argument> args;
+    bool custom = false;  // made in the task that holds the custom intervals
 };
+
+// The name test, the shift interval, the season and cycle index near the first and the
+// last row, and the relation to itself, of an interval whose values run from `first` to
+// `last`.
+void add_interval_calls(std::vector<BenchCall>* table, const std::string& interval, bool custom, double first,
+                        double last) {
+    table->push_back({"INTTEST(" + interval + ")", "INTTEST", {text(interval)}, custom});
+    table->push_back({"INTSHIFT(" + interval + ")", "INTSHIFT", {text(interval)}, custom});
+    for (const char* function : {"INTINDEX", "INTCINDEX"}) {
+        const std::string head = std::string(function) + "(" + interval;
+        table->push_back({head + ",first)", function, {text(interval), num(first)}, custom});
+        table->push_back({head + ",last)", function, {text(interval), num(last)}, custom});
+    }
+    table->push_back({"INTNEST(" + interval + "," + interval + ")", "INTNEST", {text(interval), text(interval)}, custom});
+}
 
 // One representative call per function built, each one the function accepts (a rejected
 // call fails its benchmark); a function whose module is not built is reported as skipped.
@@ -55,6 +79,20 @@ const std::vector<BenchCall>& calls() {
     return table;
 }
 
+const std::vector<BenchCall>& custom_calls() {
+    static const std::vector<BenchCall> table = [] {
+        std::vector<BenchCall> calls;
+        add_interval_calls(&calls, "WEEKDAY", false, trading_days::day_of_row(1), trading_days::day_of_row(38));
+        for (const int rows : trading_days::kRows) {
+            add_interval_calls(&calls, trading_days::name(rows), true, trading_days::day_of_row(1),
+                               trading_days::day_of_row(rows - 2));
+        }
+        return calls;
+    }();
+    return table;
+}
+
+
 void BM_Floor(benchmark::State& state) {
     using namespace std::chrono;
     int day = 0;
@@ -74,8 +112,31 @@ const char* deliverable_of(const char* function) {
     return nullptr;
 }
 
+// The task of the custom-interval calls, with the tables in its work library and every
+// module its calls need, made once and kept for the whole run.
+refhost::Runtime& custom_task() {
+    static refhost::Runtime* runtime = [] {
+        auto* made = new refhost::Runtime;
+        for (const int rows : trading_days::kRows) {
+            made->host().data_sets().put_work_member(trading_days::name(rows), trading_days::csv(rows));
+        }
+        made->host().options()["INTERVALDS"] = trading_days::entries();
+        // Each table is read by the first call that names it; that is done here, once.
+        std::string error;
+        if (made->load(std::string(CAL_MODULE_DIR) + "/" + deliverable_of("INTTEST") + ".so", &error) != nullptr) {
+            for (const int rows : trading_days::kRows) made->call(*made->find("INTTEST"), {text(trading_days::name(rows))});
+        }
+        return made;
+    }();
+    return *runtime;
+}
+
 const refhost::FunctionEntry* load(refhost::Runtime& runtime, const BenchCall& call,
                                    benchmark::State& state) {
+    if (call.custom) {
+        // The shared task loads each module once.
+        if (const refhost::FunctionEntry* entry = runtime.find(call.function)) return entry;
+    }
     const char* deliverable = deliverable_of(call.function);
     std::string error = "no deliverable registers " + std::string(call.function);
     if (deliverable != nullptr &&
@@ -86,8 +147,18 @@ const refhost::FunctionEntry* load(refhost::Runtime& runtime, const BenchCall& c
     return nullptr;
 }
 
+// A runtime of the benchmark's own, or the shared task for custom-interval calls.
+struct BenchRuntime {
+    explicit BenchRuntime(const BenchCall& call) {
+        if (!call.custom) own = std::make_unique<refhost::Runtime>();
+    }
+    refhost::Runtime& get() { return own ? *own : custom_task(); }
+    std::unique_ptr<refhost::Runtime> own;
+};
+
 void through_host(benchmark::State& state, const BenchCall* call) {
-    refhost::Runtime runtime;
+    BenchRuntime held(*call);
+    refhost::Runtime& runtime = held.get();
     const refhost::FunctionEntry* function = load(runtime, *call, state);
     if (function == nullptr) return;
     refhost::CallOutcome outcome;
@@ -100,7 +171,8 @@ void through_host(benchmark::State& state, const BenchCall* call) {
 }
 
 void callback_alone(benchmark::State& state, const BenchCall* call) {
-    refhost::Runtime runtime;
+    BenchRuntime held(*call);
+    refhost::Runtime& runtime = held.get();
     const refhost::FunctionEntry* function = load(runtime, *call, state);
     if (function == nullptr) return;
     const std::size_t n = call->args.size();
@@ -142,9 +214,11 @@ void callback_alone(benchmark::State& state, const BenchCall* call) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    for (const BenchCall& call : calls()) {
-        benchmark::RegisterBenchmark(("BM_Host/" + std::string(call.label)).c_str(), through_host, &call);
-        benchmark::RegisterBenchmark(("BM_Callback/" + std::string(call.label)).c_str(), callback_alone, &call);
+    for (const auto* table : {&calls(), &custom_calls()}) {
+        for (const BenchCall& call : *table) {
+            benchmark::RegisterBenchmark(("BM_Host/" + call.label).c_str(), through_host, &call);
+            benchmark::RegisterBenchmark(("BM_Callback/" + call.label).c_str(), callback_alone, &call);
+        }
     }
     return true;
 }();

@@ -1,11 +1,13 @@
-// Custom intervals: INTTEST of a custom name through the host, and advancing by a custom
+// Custom intervals: INTTEST of a custom name through the host, advancing by a custom
 // interval whose periods the catalogue holds (the table cached in the record, or found
-// again by each call).
+// again by each call), and the period engine's search on the trading-day tables of every
+// size, near the first and near the last row.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/timed_calls.h"
+#include "bench/trading_days.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
 #include "host/loader.h"
@@ -74,6 +76,60 @@ void BM_CustomZintnx2(benchmark::State& state) {
     std::int64_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(zintnx2(&interval_record, value_of(i++), 1));
 }
+
+// One host for the search benchmarks, holding the trading-day tables, made once: the
+// tables are read by the first benchmark that needs them and stay for the whole run.
+// Each benchmark binds the engine to it for its own duration.
+class SearchHost {
+public:
+    static SearchHost& get() {
+        static SearchHost* shared = new SearchHost;
+        return *shared;
+    }
+    refhost::Host host;
+
+private:
+    SearchHost() {
+        for (const int rows : trading_days::kRows) {
+            host.data_sets().put_work_member(trading_days::name(rows), trading_days::csv(rows));
+        }
+        host.options()["INTERVALDS"] = trading_days::entries();
+    }
+};
+
+// find_custom_period on a record that holds its table (the catalogue loads it on the first
+// search), for a value near the first row (range 1) or near the last (range 0).
+void BM_CustomSearch(benchmark::State& state, int rows, bool near_first) {
+    refhost::Host& host = SearchHost::get().host;
+    frame_bind_host(host.block(), &host);
+    {
+        refhost::CurrentHost current(&host);
+        IntervalSpec interval_record{};
+        if (parse_interval_name(trading_days::name(rows).c_str(), -1, &interval_record) != NAME_OK) {
+            state.SkipWithError("the trading-day interval does not parse");
+        } else {
+            SeasonalIntervalSpec record = seasonal_of(interval_record);
+            const double value = trading_days::day_of_row(near_first ? 1 : rows - 2);
+            double index, begin, end, season;
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(find_custom_period(&record, value, &index, &begin, &end, &season));
+                benchmark::DoNotOptimize(index);
+            }
+            release_seasonal_table(&record);
+        }
+    }
+    frame_bind_host(nullptr, nullptr);
+}
+
+[[maybe_unused]] const bool searches_registered = [] {
+    for (const int rows : trading_days::kRows) {
+        for (const bool near_first : {true, false}) {
+            const std::string label = "BM_CustomSearch/" + trading_days::name(rows) + (near_first ? "/first" : "/last");
+            benchmark::RegisterBenchmark(label.c_str(), BM_CustomSearch, rows, near_first);
+        }
+    }
+    return true;
+}();
 
 BENCHMARK(BM_IntTestCustom);
 BENCHMARK(BM_CustomAdvanceCached);

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs the floor, every function through the host and every callback alone in one run,
+# Runs the floor, every function through the host and every callback alone (with the
+# custom-interval calls and the period search on tables of every size) in one run,
 # and prints each median (CPU time) as a ratio to the floor's median of that run.
 # Usage: bench/ratios.sh [build dir] [extra benchmark options]
 # Fails, printing why, when a benchmark failed (one that timed a rejected call).
@@ -7,7 +8,7 @@ build=${1:-build}
 [ $# -gt 0 ] && shift
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-if ! "$build/bench/cal_bench" --benchmark_filter='^BM_(Floor|Host/|Callback/)' \
+if ! "$build/bench/cal_bench" --benchmark_filter='^BM_(Floor|Host/|Callback/|CustomSearch/)' \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_format=csv "$@" >"$out" 2>"$err"; then
   grep -h ',true,' "$out" >&2  # the rows of failed benchmarks, with their messages

@@ -53,7 +53,9 @@
 #include "host/datasets.h"
 #include "host/loader.h"
 #include "interval/custom_hooks.h"
+#include "interval/custom_intervals.h"
 #include "interval/custom_periods.h"
+#include "interval/custom_table_summary.h"
 #include "interval/inference.h"
 #include "interval/inference_variables.h"
 #include "interval/interval_arith.h"
@@ -385,6 +387,27 @@ void fuzz_custom_periods(const std::uint8_t* data, std::size_t size) {
         const double class_answer = classify_against_custom_periods(&record, x, &classified[0], &classified[1], &classified[2]);
         const double counted = count_custom_periods(&record, x, n);
         if (record.custom_table == nullptr) continue;  // no table: the 8-bit edition read the data set
+
+        // Rows in order were searched by halves: the walk over them must answer the same.
+        if (CustomTableSummary* summary = stored_custom_table_summary(find_custom_interval_catalog(), record.custom_table);
+            summary != nullptr && (summary->flags & SUMMARY_IN_ORDER) != 0) {
+            summary->flags &= ~SUMMARY_IN_ORDER;
+            double walked[4], walked_class[3], walked_previous[3];
+            const int walked_status = find_custom_period(&record, x, &walked[0], &walked[1], &walked[2], &walked[3]);
+            const double walked_answer =
+                classify_against_custom_periods(&record, x, &walked_class[0], &walked_class[1], &walked_class[2]);
+            advance_custom_bounds(&record, x, -1, &walked_previous[0], &walked_previous[1], &walked_previous[2]);
+            const double walked_count = count_custom_periods(&record, x, n);
+            const double walked_advance = advance_custom_begin(&record, x, n);
+            summary->flags |= SUMMARY_IN_ORDER;
+            if (walked_status != find_status ||
+                !agree({{walked[0], found[0]}, {walked[1], found[1]}, {walked[2], found[2]}, {walked[3], found[3]},
+                        {walked_answer, class_answer}, {walked_class[0], classified[0]},
+                        {walked_class[1], classified[1]}, {walked_class[2], classified[2]},
+                        {walked_previous[0], previous[0]}, {walked_previous[1], previous[1]},
+                        {walked_previous[2], previous[2]}, {walked_count, counted}, {walked_advance, advanced}}))
+                fail("custom periods: the search by halves and the walk over rows in order differ");
+        }
 
         double w[4];
         if (find_custom_period_wide(&wide, x, &w[0], &w[1], &w[2], &w[3]) != find_status ||

@@ -27,8 +27,23 @@ struct Table {
 
 struct Entry {
     std::u16string name, libref, member;
-    std::u16string reference() const { return (libref.empty() ? u"WORK" : libref) + u"." + member; }
+    std::u16string reference;  // "LIBREF.MEMBER" (WORK without a libref), the key of its table
 };
+
+std::u16string reference_of(const std::u16string& libref, const std::u16string& member) {
+    return (libref.empty() ? u"WORK" : libref) + u"." + member;
+}
+
+// Whether a text equals an upper-case one, letters compared without regard to case.
+bool equals_upper(const std::u16string& upper_text, const char16_t* text, int units) {
+    if (units < 0 || upper_text.size() != static_cast<std::size_t>(units)) return false;
+    for (int i = 0; i < units; ++i) {
+        char16_t c = text[i];
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != upper_text[static_cast<std::size_t>(i)]) return false;
+    }
+    return true;
+}
 
 struct Extension;
 
@@ -60,6 +75,14 @@ CustomIntervalHost::State& state() { return *counters().state; }
 const Entry* find_entry(const Instance& instance, const std::u16string& name) {
     for (const Entry& entry : instance.entries) {
         if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+// The same for a name in any case, as the modules pass it.
+const Entry* find_entry(const Instance& instance, const char16_t* name, int units) {
+    for (const Entry& entry : instance.entries) {
+        if (equals_upper(entry.name, name, units)) return &entry;
     }
     return nullptr;
 }
@@ -113,7 +136,8 @@ int instance_register(CustomIntervalCatalogInstance* self, const CustomIntervalR
     }
     Entry entry{upper(registration->name, registration->name_units),
                 upper(registration->libref, registration->libref_units),
-                upper(registration->member, registration->member_units)};
+                upper(registration->member, registration->member_units), {}};
+    entry.reference = reference_of(entry.libref, entry.member);
     if (find_entry(*instance, entry.name) == nullptr) instance->entries.push_back(std::move(entry));
     ++counters().registrations;
     return 0;
@@ -122,7 +146,7 @@ int instance_register(CustomIntervalCatalogInstance* self, const CustomIntervalR
 int instance_is_custom(CustomIntervalCatalogInstance* self, const char16_t* name, int units, void*) {
     if (failing("hxecintc.is_custom")) return EXTENSION_FAILED;
     const auto* instance = reinterpret_cast<Instance*>(self);
-    return find_entry(*instance, upper(name, units)) != nullptr ? 0 : 1;
+    return find_entry(*instance, name, units) != nullptr ? 0 : 1;
 }
 
 int instance_resolve(CustomIntervalCatalogInstance* self, const char16_t* name, int units, int multiplier,
@@ -131,7 +155,9 @@ int instance_resolve(CustomIntervalCatalogInstance* self, const char16_t* name, 
     if (b != nullptr) *b = 0;
     if (failing("hxecintc.resolve") || key == nullptr) return EXTENSION_FAILED;
     const auto* instance = reinterpret_cast<Instance*>(self);
-    const Entry* entry = resolve_entry(*instance, upper(name, units), multiplier, shift_index);
+    // An exact name needs no upper-cased copy.
+    const Entry* entry = find_entry(*instance, name, units);
+    if (entry == nullptr) entry = resolve_entry(*instance, upper(name, units), multiplier, shift_index);
     if (entry == nullptr) {
         key->key_units = 0;
         return 0;
@@ -149,9 +175,9 @@ int instance_find_table(CustomIntervalCatalogInstance* self, const char16_t* key
     if (table != nullptr) *table = nullptr;
     if (failing("hxecintc.find_table") || table == nullptr) return EXTENSION_FAILED;
     const auto* instance = reinterpret_cast<Instance*>(self);
-    const Entry* entry = find_entry(*instance, upper(key, units));
+    const Entry* entry = find_entry(*instance, key, units);
     if (entry == nullptr) return 0;
-    auto it = instance->tables.find(entry->reference());
+    auto it = instance->tables.find(entry->reference);
     if (it == instance->tables.end()) return 0;
     ++counters().holds_given;
     *table = &it->second->record;
@@ -195,9 +221,8 @@ int instance_load_table(CustomIntervalCatalogInstance* self, CustomIntervalLoadR
         fault("hxecintc: the row callback stored a period count outside the table");
         return fail(EXTENSION_FAILED);
     }
-    const std::u16string reference =
-        (request->libref_units > 0 ? upper(request->libref, request->libref_units) : u"WORK") + u"." +
-        upper(request->member, request->member_units);
+    const std::u16string reference = reference_of(upper(request->libref, request->libref_units),
+                                                  upper(request->member, request->member_units));
     instance->tables.emplace(reference, std::move(table));
     ++counters().tables_loaded;
     return 0;

@@ -272,6 +272,8 @@ public:
     // ("hxecintc.resolve"); each
     // file that serves one lists the names it knows.
     void fail_service(const std::string& name, int status = -1) { service_failures_[name] = status; }
+    // Whether any service is set to fail (a quick test before the lookup by name).
+    bool any_service_fails() const { return !service_failures_.empty(); }
     void clear_service_failures() { service_failures_.clear(); }
     // Whether the named service is switched to fail; its status into *status.
     bool service_fails(const std::string& name, int* status = nullptr) const;

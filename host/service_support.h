@@ -21,13 +21,18 @@ inline void fault(Host& served, std::string text) {
 inline void fault(std::string text) { fault(host(), std::move(text)); }
 
 // Whether the named service or operation is switched to fail (Host::fail_service).
-inline bool failing(const char* name) { return host().service_fails(name); }
+// The quick test first spares building the name's string on every call.
+inline bool failing(const char* name) {
+    const Host& served = host();
+    return served.any_service_fails() && served.service_fails(name);
+}
 
 // The same, with the status the failure answers in *status: the switch's own when it is
 // negative, else `failure`, the service's usual failure status.
 inline bool failing(const char* name, int failure, int* status) {
     int switched = failure;
-    if (!host().service_fails(name, &switched)) return false;
+    const Host& served = host();
+    if (!served.any_service_fails() || !served.service_fails(name, &switched)) return false;
     *status = switched < 0 ? switched : failure;
     return true;
 }

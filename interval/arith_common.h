@@ -20,7 +20,7 @@ bool is_working_day(const IntervalRecord* interval, std::int64_t day) {
 }
 
 template <class IntervalRecord>
-int working_days_per_week(const IntervalRecord* interval) {
+constexpr int working_days_per_week(const IntervalRecord* interval) {
     int count = 0;
     for (int i = 0; i < 7; ++i) count += interval->weekend[i] == 0 ? 1 : 0;
     return count;
@@ -34,14 +34,22 @@ int working_days_per_week(const IntervalRecord* interval) {
 // counted directly for the day itself: whole weeks since day 0, then the working days
 // among the days after that week's Friday up to the day. No walk back to a working day.
 template <class IntervalRecord>
+constexpr int working_days_after_friday(const IntervalRecord* interval, int rest);
+
+template <class IntervalRecord>
 std::int64_t working_day_number(const IntervalRecord* interval, int workdays, std::int64_t day) {
     const std::int64_t week = floor_div(day, 7);
-    const int rest = static_cast<int>(day - 7 * week);
-    // Saturday to Thursday, in the order they follow the Friday.
+    return workdays * week + working_days_after_friday(interval, static_cast<int>(day - 7 * week));
+}
+
+// Working days among the first `rest` (0 to 6) days after a Friday: Saturday, Sunday,
+// Monday ... in that order.
+template <class IntervalRecord>
+constexpr int working_days_after_friday(const IntervalRecord* interval, int rest) {
     constexpr int kAfterFriday[6] = {6, 0, 1, 2, 3, 4};
     int within = 0;
     for (int j = 0; j < rest; ++j) within += interval->weekend[kAfterFriday[j]] == 0 ? 1 : 0;
-    return workdays * week + within;
+    return within;
 }
 
 // Moves from a working day by `count` working days: whole weeks first, then day by day

@@ -10,6 +10,7 @@
 #include "frame/missing.h"
 #include "frame/text.h"
 #include "interval/custom_interval_records.h"
+#include "interval/custom_table_summary.h"
 #include "interval/interval_names.h"
 
 namespace {
@@ -261,9 +262,11 @@ int open_custom_interval_catalog(CustomIntervalCatalog** out) {
         return 0;
     }
     HostAllocator* allocator = block()->catalogue_allocator;
+    // The block carries the summaries of the task's tables after the catalogue's head.
     auto* catalogue = static_cast<CustomIntervalCatalog*>(
-        allocator->alloc(allocator, sizeof(CustomIntervalCatalog), ALLOC_ZEROED));
+        allocator->alloc(allocator, static_cast<std::int64_t>(custom_catalog_block_size()), ALLOC_ZEROED));
     if (catalogue == nullptr) return STATUS_NO_MEMORY;
+    mark_custom_catalog_block(catalogue);
 
     char work[16];
     int id = 0;
@@ -330,6 +333,8 @@ int open_custom_interval_catalog(CustomIntervalCatalog** out) {
     *out = catalogue;
     return 0;
 }
+
+CustomIntervalCatalog* find_custom_interval_catalog() { return catalogue_in_slot(current_task_context(), nullptr); }
 
 int is_custom_interval_name(const char* text, int length) {
     CustomIntervalCatalog* catalogue = nullptr;
@@ -405,17 +410,23 @@ int read_custom_interval_rows(RowReadState* state, CustomIntervalLoadRequest* re
     return status < 0 ? static_cast<int>(CUSTOM_ROWS_FAILED) : 0;
 }
 
-int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
-    *table = nullptr;
-    CustomIntervalCatalog* catalogue = nullptr;
-    int status = open_custom_interval_catalog(&catalogue);
-    if (status != 0) return status;
-    CustomIntervalCatalogInstance* instance = catalogue->instance;
-    char16_t name[22];
-    const int units = to_utf16(interval->name, interval->name_size(), name,
-                               sizeof name);
+namespace {
+
+// The key an interval resolves to, with the buffers it points into.
+struct ResolvedKey {
     char16_t key_units[32], libref_units[10], member_units[32];
     CustomIntervalKey key{key_units, -1, libref_units, 0, member_units, 0};
+};
+
+// Resolves the interval's name with its multiplier and shift to a key of the instance and
+// finds the table cached under it: 0 (with *found null when nothing is cached, and
+// key.key_units 0 when the name is no custom interval), or CUSTOM_STATUS_FAILED.
+int resolve_and_find(CustomIntervalCatalogInstance* instance, IntervalSpec* interval, ResolvedKey* resolved,
+                     CustomIntervalTable** found) {
+    *found = nullptr;
+    char16_t name[22];
+    const int units = to_utf16(interval->name, interval->name_size(), name, sizeof name);
+    CustomIntervalKey& key = resolved->key;
     std::int32_t a = 0, b = 0;
     if (instance->operations->resolve(instance, name, units, interval->multiplier, interval->shift_index, &key, &a,
                                       &b) != 0 ||
@@ -423,8 +434,36 @@ int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
         return CUSTOM_STATUS_FAILED;
     }
     if (key.key_units == 0) return 0;
+    if (instance->operations->find_table(instance, key.key, key.key_units, found) != 0) return CUSTOM_STATUS_FAILED;
+    return 0;
+}
+
+}  // namespace
+
+int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
+    *table = nullptr;
+    CustomIntervalCatalog* catalogue = find_custom_interval_catalog();
+    if (catalogue == nullptr || catalogue->instance == nullptr) return 0;
+    ResolvedKey resolved;
+    return resolve_and_find(catalogue->instance, interval, &resolved, table);
+}
+
+int custom_table_format_name(const CustomIntervalTable* table, char* name, int capacity) {
+    if (table->format_name == nullptr || table->format_name_units <= 0) return 0;
+    return from_utf16(table->format_name, table->format_name_units, name, capacity);
+}
+
+int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
+    *table = nullptr;
+    CustomIntervalCatalog* catalogue = nullptr;
+    int status = open_custom_interval_catalog(&catalogue);
+    if (status != 0) return status;
+    CustomIntervalCatalogInstance* instance = catalogue->instance;
+    ResolvedKey resolved;
+    const CustomIntervalKey& key = resolved.key;
     CustomIntervalTable* found = nullptr;
-    if (instance->operations->find_table(instance, key.key, key.key_units, &found) != 0) return CUSTOM_STATUS_FAILED;
+    if (const int result = resolve_and_find(instance, interval, &resolved, &found); result != 0) return result;
+    if (key.key_units == 0) return 0;
     if (found != nullptr) {
         *table = found;
         return 0;

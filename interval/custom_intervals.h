@@ -51,6 +51,9 @@ int list_intervalds_entries(CustomIntervalEntry* entries, int* count);
 // none. 0, or a failure status.
 int open_custom_interval_catalog(CustomIntervalCatalog** catalogue);
 
+// The task's catalogue when it has one, or null; never creates it.
+CustomIntervalCatalog* find_custom_interval_catalog();
+
 // Destroy callback of the catalogue's slot.
 void release_custom_interval_catalog(TaskContext* context, int slot_id);
 
@@ -80,6 +83,15 @@ int find_intervalds_entry(CustomIntervalEntry* entry, IntervalSpec* interval,
 // Loads (or finds) the periods of the custom interval that *interval names. 0 with *table set
 // (null when the instance knows no such interval), or a negative host status.
 int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table);
+
+// The periods of the custom interval that *interval names when the task's catalogue already
+// holds them: 0 with *table set (null when it holds none, or the task has no catalogue), or
+// a negative status. Never creates the catalogue, never loads a table, reports nothing.
+int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table);
+
+// The display format name a table keeps (the one its BEGIN had when it was loaded) in the
+// host encoding: the bytes written into name (at most capacity), 0 when it keeps none.
+int custom_table_format_name(const CustomIntervalTable* table, char* name, int capacity);
 
 // Gives a table back to its owner. A null table is ignored.
 void release_custom_interval(CustomIntervalTable* table);

@@ -11,6 +11,7 @@
 #include "interval/custom_interval_records.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_intervals.h"
+#include "interval/custom_table_summary.h"
 #include "interval/wide_interval.h"
 
 namespace {
@@ -28,6 +29,10 @@ std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return -floor_div(-a, b)
 
 // The rows of one custom interval, from a table or from an open data set.
 struct Rows {
+    Rows() = default;
+    Rows(const Rows&) = delete;  // the summary may point into the rows' own scratch
+    Rows& operator=(const Rows&) = delete;
+
     CustomPeriodForm form = CustomPeriodForm::Table;
     const CustomIntervalTable* table = nullptr;
     RowReadState state{};  // the data-set form reads through it
@@ -38,6 +43,29 @@ struct Rows {
     std::int64_t s = 0;
     bool failed = false;     // a row could not be read
     std::int64_t cached = 0;  // row whose values the state holds (data-set form)
+    // What the task keeps with the table (table form only), looked up the first time an
+    // operation needs it: operations that read single rows never do.
+    const CustomTableSummary* summary() {
+        if (form != CustomPeriodForm::Table) return nullptr;
+        if (summary_ == nullptr) summary_ = custom_table_summary(find_custom_interval_catalog(), table, &scratch_summary_);
+        return summary_;
+    }
+
+    // Rows in order: a value lies in no row but the last that begins at or before it.
+    bool in_order() {
+        const CustomTableSummary* kept = summary();
+        return kept != nullptr && (kept->flags & SUMMARY_IN_ORDER) != 0;
+    }
+    // The last of rows 1 to `last` whose BEGIN is at most x (0 when none), rows in order.
+    std::int64_t last_beginning_by(double x, std::int64_t last) const {
+        return last_row_beginning_by(table->begin, last, x);
+    }
+
+private:
+    const CustomTableSummary* summary_ = nullptr;
+    CustomTableSummary scratch_summary_{};
+
+public:
 
     // Raw BEGIN, END and SEASON of row r (1..n); MISSING for absent variables.
     void row(std::int64_t r, double* b, double* e, double* se) {
@@ -265,7 +293,27 @@ int find_value(Rows& rows, double x, double* index, double* begin, double* end, 
     double first_begin = MISSING, last_end = MISSING, running_end = MISSING;
     double found_begin = MISSING, found_end = MISSING, found_season = MISSING;
     bool found = false;
-    for (std::int64_t r = 1; r <= last_scanned && !found; ++r) {
+    if (rows.in_order() && last_scanned >= 1) {
+        // Rows in order: only the last row that begins at or before x can hold it, and the
+        // first begin and the last end the walk would find are those of the first and the
+        // last row it scans.
+        first_begin = rows.begin(1);
+        first_row = 1;
+        last_end = rows.end(last_scanned);
+        last_row = last_scanned;
+        const std::int64_t r = rows.last_beginning_by(x, last_scanned);
+        if (r >= 1) {
+            const double e = rows.end(r);
+            if (x <= e) {
+                found = true;
+                row = r;
+                found_begin = rows.begin(r);
+                found_end = e;
+                found_season = rows.has_season ? rows.season(r) : MISSING;
+            }
+        }
+    }
+    for (std::int64_t r = 1; r <= last_scanned && !found && !rows.in_order(); ++r) {
         double b, e, se;
         rows.row(r, &b, &e, &se);
         if (rows.failed) return -1;
@@ -553,6 +601,24 @@ double classify_with(RowAccess& access, double x, double* index, double* begin, 
         i = lr, b = L, e = MARK_I;
         return give(lr);
     }
+    if (rows.in_order()) {
+        // Rows in order (the extent runs from row 1 to row n): the walk below stops at the
+        // last row that begins at or before x, holding x, or at the gap after it.
+        const std::int64_t last = rows.has_end ? ex.last_row : ex.last_row - 1;
+        const std::int64_t r = rows.last_beginning_by(x, last);
+        if (r >= 1) {
+            const double rb = rows.begin(r), re = rows.end(r);
+            if (x <= re) {
+                i = static_cast<double>(r), b = rb, e = re;
+                return give(static_cast<double>(r));
+            }
+            if (rows.has_end && r < ex.last_row) {
+                i = static_cast<double>(r), b = re + 1, e = rows.begin(r + 1) - 1;
+                return give(missing_letter('H'));
+            }
+        }
+        return give(MISSING);
+    }
     if (rows.has_end) {
         double previous = MISSING;
         for (std::int64_t r = ex.first_row; r <= ex.last_row; ++r) {
@@ -600,6 +666,7 @@ double season_count_with(RowAccess& access) {
     Rows& rows = access.rows();
     if (rows.form == CustomPeriodForm::Table && (rows.m > 1 || rows.s >= rows.m)) return MISSING;
     if (!rows.has_season) return MISSING;
+    if (const CustomTableSummary* kept = rows.summary()) return kept->largest_season;
     return largest_season(rows);
 }
 
@@ -771,9 +838,70 @@ double classify_against_custom_periods_wide(WideIntervalSpec* interval, double x
     return classify_with(access, x, index, begin, end);
 }
 
+namespace {
+
+// DATETIME when the first or the last bound lies a day's worth of seconds or more from 0,
+// else DATE; nothing when either bound is missing.
+void set_format_by_bounds(double first, double last, char* name, std::int16_t* name_length, std::int16_t* width,
+                          std::int16_t* second_width) {
+    if (!known(first) || !known(last)) return;
+    if (std::fabs(first) >= 86400 || std::fabs(last) >= 86400) {
+        std::memcpy(name, "DATETIME", 8);
+        *name_length = 8;
+        *width = *second_width = 16;
+    } else {
+        std::memcpy(name, "DATE", 4);
+        *name_length = 4;
+        *width = 9;
+        *second_width = 7;
+    }
+}
+
+}  // namespace
+
+// BEGIN's width as the table kept it, or -1 when BEGIN gave none: the format's own widths.
+int custom_interval_format_of_table(const CustomIntervalTable* table, char* name, std::int16_t* name_length,
+                                    std::int16_t* width, std::int16_t* second_width) {
+    *name_length = *width = *second_width = 0;
+    if (const int length = custom_table_format_name(table, name, 32); length > 0) {
+        *name_length = static_cast<std::int16_t>(length);
+        if (table->format_width != -1) {
+            *width = *second_width = static_cast<std::int16_t>(table->format_width);
+        } else {
+            FormatInformation format{};
+            int handle = 0;
+            host_find_format(current_task_context(), name, length, 'F', &format, &handle);
+            *width = format.default_width;
+            *second_width = format.short_width;
+        }
+        return 0;
+    }
+    Rows rows;
+    rows.table = table;
+    rows.n = table->period_count;
+    rows.has_end = table->end != nullptr;
+    rows.has_season = table->season != nullptr;
+    Extent bounds;
+    extent(rows, 0, &bounds);
+    set_format_by_bounds(bounds.first, bounds.last, name, name_length, width, second_width);
+    return *name_length > 0 ? 0 : -1;
+}
+
 int custom_interval_format(SeasonalIntervalSpec* seasonal, char* name, std::int16_t* name_length, std::int16_t* width,
                            std::int16_t* second_width) {
     *name_length = *width = *second_width = 0;
+    // A table the task already holds answers from what was kept when it was loaded; only
+    // before that is the data set read here.
+    CustomIntervalTable* looked_up = nullptr;
+    const CustomIntervalTable* held = seasonal->custom_table;
+    if (held == nullptr && find_loaded_custom_interval(&seasonal->interval_record, &looked_up) == 0) {
+        held = looked_up;
+    }
+    if (held != nullptr) {
+        const int status = custom_interval_format_of_table(held, name, name_length, width, second_width);
+        release_custom_interval(looked_up);
+        return status;
+    }
     RowAccess access(seasonal, true, true);
     if (!access.ok()) return -1;
     const VariableDescriptor& info = access.begin_info();
@@ -793,16 +921,7 @@ int custom_interval_format(SeasonalIntervalSpec* seasonal, char* name, std::int1
         return 0;
     }
     double first = MISSING, last = MISSING;
-    if (custom_extent_values(seasonal, 0, &first, &last) != 0 || !known(first) || !known(last)) return -1;
-    if (std::fabs(first) >= 86400 || std::fabs(last) >= 86400) {
-        std::memcpy(name, "DATETIME", 8);
-        *name_length = 8;
-        *width = *second_width = 16;
-    } else {
-        std::memcpy(name, "DATE", 4);
-        *name_length = 4;
-        *width = 9;
-        *second_width = 7;
-    }
-    return 0;
+    if (custom_extent_values(seasonal, 0, &first, &last) != 0) return -1;
+    set_format_by_bounds(first, last, name, name_length, width, second_width);
+    return *name_length > 0 ? 0 : -1;
 }

@@ -53,6 +53,12 @@ void advance_custom_bounds(SeasonalIntervalSpec* seasonal, double a, double n, d
 int custom_interval_format(SeasonalIntervalSpec* seasonal, char* name, std::int16_t* name_length,
                            std::int16_t* width, std::int16_t* second_width);
 
+// The display format of a custom interval from a table the task holds: BEGIN's format as
+// the table kept it when it was loaded, else DATE or DATETIME by the first and last bounds
+// of its rows. 0, or -1 (nothing set) when the bounds are missing.
+int custom_interval_format_of_table(const CustomIntervalTable* table, char* name, std::int16_t* name_length,
+                                    std::int16_t* width, std::int16_t* second_width);
+
 // Same as find_custom_period, forcing one form (for the tests that compare the two).
 int find_custom_period_in_form(SeasonalIntervalSpec* seasonal, CustomPeriodForm form, double x,
                                double* index, double* begin, double* end, double* season);

@@ -47,12 +47,34 @@ constexpr Literal kLiterals[] = {
     literal("YEAR", KIND_YEAR),
 };
 static_assert(sizeof kLiterals / sizeof kLiterals[0] == CANDIDATE_COUNT);
+
+struct WorkingWeeks {
+    WorkingWeek weeks[CANDIDATE_COUNT];
+};
+
+constexpr WorkingWeeks make_working_weeks() {
+    WorkingWeeks table{};
+    for (int id = 0; id < CANDIDATE_COUNT; ++id) {
+        const IntervalSpec& record = kLiterals[id].records[0];
+        table.weeks[id].workdays = working_days_per_week(&record);
+        for (int rest = 0; rest < 7; ++rest) {
+            table.weeks[id].after_friday[rest] = working_days_after_friday(&record, rest);
+        }
+    }
+    return table;
+}
+
+constexpr WorkingWeeks kWorkingWeeks = make_working_weeks();
+static_assert(kWorkingWeeks.weeks[CANDIDATE_WEEKDAY].workdays == 5);
+static_assert(kWorkingWeeks.weeks[CANDIDATE_WEEKDAY].after_friday[3] == 1);  // Saturday, Sunday, Monday
 static_assert(kLiterals[CANDIDATE_WEEKDAY7W].records[0].workdays == 6);
 static_assert(kLiterals[CANDIDATE_YEAR].records[1].kind == KIND_YEAR);
 
 }  // namespace
 
 const IntervalSpec& candidate(CandidateId id, bool datetime) { return kLiterals[id].records[datetime ? 1 : 0]; }
+
+const WorkingWeek& working_week(CandidateId id) { return kWorkingWeeks.weeks[id]; }
 
 IntervalSpec candidate(const char* name, bool datetime) {
     for (const Literal& literal : kLiterals) {
@@ -136,22 +158,9 @@ double count_intervals(const IntervalSpec& q, double a, double b) {
     const bool plain = (q.kind == KIND_DAY || q.kind == KIND_WEEKDAY) && q.multiplier == 1 && q.shift_index == 0 &&
                        (q.domain == DOMAIN_DATE || q.domain == DOMAIN_SECONDS);
     if (!plain) return zintck2(&q, a, b);
-    constexpr double kLargestMagnitude = 1.3407807929942597e152;
-    if (is_not_finite(a) || is_not_finite(b) || std::fabs(a) > kLargestMagnitude ||
-        std::fabs(b) > kLargestMagnitude) {
-        return MISSING;
-    }
-    a = std::floor(a);
-    b = std::floor(b);
-    if (q.domain == DOMAIN_SECONDS) {
-        a = std::floor(a / 86400);
-        b = std::floor(b / 86400);
-    }
-    if (!(a >= FIRST_VALID_DAY && a <= LAST_VALID_DAY && b >= FIRST_VALID_DAY && b <= LAST_VALID_DAY)) {
-        return MISSING;
-    }
-    const std::int64_t da = static_cast<std::int64_t>(a);
-    const std::int64_t db = static_cast<std::int64_t>(b);
+    const bool datetime = q.domain == DOMAIN_SECONDS;
+    std::int64_t da = 0, db = 0;
+    if (!counting_day(a, datetime, &da) || !counting_day(b, datetime, &db)) return MISSING;
     if (q.kind == KIND_DAY) return static_cast<double>(db - da);
     const int workdays = working_days_per_week(&q);
     if (workdays == 0) return MISSING;

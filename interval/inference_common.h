@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frame/calendar.h"
 #include "frame/missing.h"
 #include "interval/inference.h"
 #include "interval/interval_spec.h"
@@ -41,6 +42,15 @@ inline constexpr CandidateId WEEKDAY_VARIANTS[] = {CANDIDATE_WEEKDAY, CANDIDATE_
 // The record of a candidate, with the DT prefix when `datetime`, built at compile time.
 const IntervalSpec& candidate(CandidateId id, bool datetime = false);
 
+// The working week of a candidate (WEEKDAY and its variants): its working days per week
+// and the working days among the first 0 to 6 days after a Friday, as working_day_number
+// counts them; the same for both forms.
+struct WorkingWeek {
+    int workdays;
+    int after_friday[7];
+};
+const WorkingWeek& working_week(CandidateId id);
+
 // The record of a built-in name, with the DT prefix when `datetime` (never fails for the
 // literal names the inference uses; any other name is parsed).
 IntervalSpec candidate(const char* name, bool datetime = false);
@@ -70,6 +80,19 @@ inline bool is_whole(double q) {
 inline bool is_whole_strict(double q) {
     const double shifted = q + 1e-9;
     return shifted - std::floor(shifted) < 1e-6;
+}
+
+// The day a value is counted on by the plain DAY and WEEKDAY counts: the floored value (for
+// datetimes the day of the floored second); false for a value that cannot be counted or a
+// day outside the calendar.
+inline bool counting_day(double value, bool datetime, std::int64_t* day) {
+    constexpr double kLargestMagnitude = 1.3407807929942597e152;
+    if (is_not_finite(value) || std::fabs(value) > kLargestMagnitude) return false;
+    double floored = std::floor(value);
+    if (datetime) floored = std::floor(floored / 86400);
+    if (!(floored >= FIRST_VALID_DAY && floored <= LAST_VALID_DAY)) return false;
+    *day = static_cast<std::int64_t>(floored);
+    return true;
 }
 
 // zintck2 of q from a to b, the plain DAY, DTDAY, WEEKDAY and DTWEEKDAY records (multiplier

@@ -325,3 +325,26 @@ TEST(InferenceReference, ThreeValuesAgreeWithTheParsedCandidates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The date stage alone keeps the last candidate it tried in the record when none fits;
+// candidates ruled out before they are built must leave the same record.
+TEST(InferenceReference, DatePartLeavesTheSameRecord) {
+    refhost::BoundHost bound;
+    std::mt19937_64 random(31);
+    for (int i = 0; i < 4000; ++i) {
+        const int mode = i % 2;
+        const double unit = mode == 1 ? 86400 : 1;
+        const double x = std::uniform_int_distribution<int>(-5000, 30000)(random) * unit;
+        const double y = x + std::uniform_int_distribution<int>(1, 400)(random) * unit;
+        const double z = y + std::uniform_int_distribution<int>(1, 400)(random) * unit;
+        IntervalSpec got{}, want{};
+        const int got_status = guess_interval_date_part(mode, x, y, z, &got);
+        const int want_status = reference::date_part(mode, x, y, z, &want);
+        ASSERT_EQ(got_status, want_status) << describe(x, y, z);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << describe(x, y, z) << " " << want.name;
+    }
+}
+
+}  // namespace

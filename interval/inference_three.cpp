@@ -78,6 +78,14 @@ struct PeriodStarts {
     double tenday[3];
     double next_month[3];
     double next_day[3];
+    // The same starts as day numbers (the next month's where it is in the calendar).
+    std::int64_t month_day[3];
+    std::int64_t semimonth_day[3];
+    std::int64_t tenday_day[3];
+    std::int64_t next_month_day[3];
+    // Each value's day, and whether the value is where its DAY (DTSECOND) interval starts.
+    std::int64_t day[3];
+    bool whole[3];
 };
 
 bool period_starts(bool datetime, const Three& v, PeriodStarts* out) {
@@ -89,17 +97,84 @@ bool period_starts(bool datetime, const Three& v, PeriodStarts* out) {
         if (!(day >= FIRST_VALID_DAY && day <= LAST_VALID_DAY)) return false;
         int month = 0, mday = 0, year = 0;
         if (host_date_to_mdy(&month, &mday, &year, day) != 0 || mday < 1 || mday > 31) return false;
-        const double first = day - (mday - 1);
-        const double unit = datetime ? 86400.0 : 1.0;
-        out->month[i] = first * unit;
-        out->semimonth[i] = (first + (mday > 15 ? 15 : 0)) * unit;
-        out->tenday[i] = (first + (mday > 20 ? 20 : mday > 10 ? 10 : 0)) * unit;
         if (month < 1 || month > 12) return false;
-        const double next_month = first + days_in_month(year, month);
-        out->next_month[i] = next_month <= LAST_VALID_DAY ? next_month * unit : MISSING;
+        const std::int64_t first = static_cast<std::int64_t>(day) - (mday - 1);
+        const std::int64_t semimonth = first + (mday > 15 ? 15 : 0);
+        const std::int64_t tenday = first + (mday > 20 ? 20 : mday > 10 ? 10 : 0);
+        const std::int64_t next_month = first + days_in_month(year, month);
+        const double unit = datetime ? 86400.0 : 1.0;
+        out->day[i] = static_cast<std::int64_t>(day);
+        out->whole[i] = start == values[i];
+        out->month_day[i] = first;
+        out->semimonth_day[i] = semimonth;
+        out->tenday_day[i] = tenday;
+        out->next_month_day[i] = next_month;
+        out->month[i] = static_cast<double>(first) * unit;
+        out->semimonth[i] = static_cast<double>(semimonth) * unit;
+        out->tenday[i] = static_cast<double>(tenday) * unit;
+        out->next_month[i] = next_month <= LAST_VALID_DAY ? static_cast<double>(next_month) * unit : MISSING;
         out->next_day[i] = day + 1 <= LAST_VALID_DAY ? (day + 1) * unit : MISSING;
     }
     return true;
+}
+
+// The day numbers of the three values as count_intervals takes them for DAY (DTDAY)
+// (inference::counting_day). The days between two values, and between a
+// value and a period start in the calendar, are their differences.
+struct CountDays {
+    std::int64_t day[3];
+    bool valid[3];
+};
+
+CountDays count_days(bool datetime, const Three& v, const PeriodStarts* split) {
+    const double values[3] = {v.x, v.y, v.z};
+    CountDays days{};
+    for (int i = 0; i < 3; ++i) {
+        if (split != nullptr && split->whole[i]) {
+            // A whole value floors to itself: its day is the one the split took.
+            days.day[i] = split->day[i];
+            days.valid[i] = true;
+            continue;
+        }
+        days.valid[i] = inference::counting_day(values[i], datetime, &days.day[i]);
+    }
+    return days;
+}
+
+// Alignment to periods that start on the days `start_days` (at `starts` in the values'
+// units), with offsets counted in days: aligned_to_starts with the offsets as differences
+// of day numbers.
+bool aligned_to_start_days(const double (&starts)[3], const std::int64_t (&start_days)[3], const CountDays& days,
+                           const Three& v, std::int64_t limit, bool* offsets_valid = nullptr) {
+    if (offsets_valid != nullptr) *offsets_valid = false;
+    if (starts[0] == v.x && starts[1] == v.y && starts[2] == v.z) return true;
+    if (!(starts[0] < starts[1] && starts[1] < starts[2])) return false;
+    std::int64_t offsets[3] = {};
+    bool valid = true;
+    for (int i = 0; i < 3; ++i) {
+        offsets[i] = days.day[i] - start_days[i];
+        if (!days.valid[i] || !(offsets[i] < limit)) valid = false;
+    }
+    if (offsets_valid != nullptr) *offsets_valid = valid;
+    return valid && offsets[0] == offsets[1] && offsets[1] == offsets[2];
+}
+
+// The month ends on days: each value the last day of its month, or the days from each
+// value to the next month's start ascending, valid and equal.
+bool aligned_to_month_end_days(const PeriodStarts& starts, const CountDays& days) {
+    bool last_days = true;
+    for (int i = 0; i < 3; ++i) {
+        if (is_not_finite(starts.next_month[i]) || starts.next_month[i] != starts.next_day[i]) last_days = false;
+    }
+    if (last_days) return true;
+    const double(&ends)[3] = starts.next_month;
+    if (!(ends[0] < ends[1] && ends[1] < ends[2])) return false;
+    std::int64_t counts[3];
+    for (int i = 0; i < 3; ++i) {
+        counts[i] = starts.next_month_day[i] - days.day[i];
+        if (!days.valid[i] || !(counts[i] < 31)) return false;
+    }
+    return counts[0] == counts[1] && counts[1] == counts[2];
 }
 
 // The month ends: each value the last day of its month, or the days to the next month's
@@ -128,8 +203,57 @@ struct BaseCounts {
     double first, second;
 };
 
+// count_intervals of plain DAY (DTDAY) from value i to value j, from their day numbers.
+double days_between(const CountDays& days, int i, int j) {
+    if (!days.valid[i] || !days.valid[j]) return MISSING;
+    return static_cast<double>(days.day[j] - days.day[i]);
+}
+
+// count_intervals of a plain weekday interval (multiplier 1, no shift) from x to y and from y to
+// z: the differences of their working-day numbers (working_day_number), from the weeks and
+// the days after a Friday of the three days, taken once for every weekday interval.
+struct WeekPositions {
+    std::int64_t week[3];
+    int rest[3];
+};
+
+WeekPositions week_positions(const CountDays& days) {
+    WeekPositions positions{};
+    for (int i = 0; i < 3; ++i) {
+        positions.week[i] = floor_div(days.day[i], 7);
+        positions.rest[i] = static_cast<int>(days.day[i] - 7 * positions.week[i]);
+    }
+    return positions;
+}
+
+BaseCounts working_day_counts(CandidateId id, const CountDays& days, const WeekPositions& positions) {
+    const inference::WorkingWeek& week = inference::working_week(id);
+    std::int64_t numbers[3];
+    for (int i = 0; i < 3; ++i) numbers[i] = week.workdays * positions.week[i] + week.after_friday[positions.rest[i]];
+    const auto between = [&](int i, int j) {
+        if (!days.valid[i] || !days.valid[j] || week.workdays == 0) return MISSING;
+        return static_cast<double>(numbers[j] - numbers[i]);
+    };
+    return {between(0, 1), between(1, 2)};
+}
+
 BaseCounts counts_of(const IntervalSpec& base, const Three& v) {
     return {count_intervals(base, v.x, v.y), count_intervals(base, v.y, v.z)};
+}
+
+// A quick test of two counts of one unit: false only where the whole-number tests of
+// fit_with_counts reject them. For whole counts, the smaller from 1 to 100000 and the
+// larger at most 2^30, the ratio is a whole number when one divides the other and
+// otherwise at least 1e-5 away from one, far beyond both the tolerance of is_whole and
+// the rounding of the ratio.
+bool counts_may_fit(BaseCounts counts) {
+    const double smaller = std::min(counts.first, counts.second);
+    const double larger = std::max(counts.first, counts.second);
+    if (!(smaller >= 1 && smaller <= 100000 && larger <= 1073741824.0)) return true;
+    const auto s = static_cast<std::int64_t>(smaller);
+    const auto l = static_cast<std::int64_t>(larger);
+    if (static_cast<double>(s) != smaller || static_cast<double>(l) != larger) return true;
+    return l % s == 0;
 }
 
 // The fit of fit_interval_to_three_values with the base's counts given. When the candidate
@@ -137,6 +261,7 @@ BaseCounts counts_of(const IntervalSpec& base, const Three& v) {
 int fit_with_counts(IntervalSpec* interval, const IntervalSpec* base, int units, BaseCounts counts,
                     bool counts_are_candidates, const Three& v) {
     if (units < 1) return 0;
+    if (units == 1 && !counts_may_fit(counts)) return 0;
     const double k1 = counts.first / units;
     const double k2 = counts.second / units;
     if (!is_whole(k1) || !is_whole(k2) || !(std::min(k1, k2) > 0)) return 0;
@@ -222,14 +347,15 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
 
     PeriodStarts starts{};
     const bool split = period_starts(dt, v, &starts);
+    const CountDays days = count_days(dt, v, split ? &starts : nullptr);
 
     // Month stage: month starts, or month ends when the starts' offsets differ.
     bool offsets_valid = false;
-    bool month_aligned = split ? aligned_to_starts(starts.month, day, v, 31, &offsets_valid)
+    bool month_aligned = split ? aligned_to_start_days(starts.month, starts.month_day, days, v, 31, &offsets_valid)
                                : aligned(month, day, v, 31, &offsets_valid);
     if (!month_aligned && offsets_valid) {
         if (split) {
-            month_aligned = aligned_to_month_ends(starts.next_month, starts.next_day, day, v);
+            month_aligned = aligned_to_month_end_days(starts, days);
         } else {
             double ends[3], next_days[3];
             const double values[3] = {x, y, z};
@@ -247,23 +373,36 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
         if (try_fit(interval, CANDIDATE_QTR, CANDIDATE_MONTH, 3, dt, months, v)) return 0;
         if (try_fit(interval, CANDIDATE_MONTH, CANDIDATE_MONTH, 1, dt, months, v)) return 0;
     }
-    const bool semimonths = split ? aligned_to_starts(starts.semimonth, day, v, 15)
+    const bool semimonths = split ? aligned_to_start_days(starts.semimonth, starts.semimonth_day, days, v, 15)
                                   : aligned(candidate(CANDIDATE_SEMIMONTH, dt), day, v, 15);
     if (semimonths && try_fit_alone(interval, CANDIDATE_SEMIMONTH, dt, v)) return 0;
-    const bool tendays = split ? aligned_to_starts(starts.tenday, day, v, 10)
+    const bool tendays = split ? aligned_to_start_days(starts.tenday, starts.tenday_day, days, v, 10)
                                : aligned(candidate(CANDIDATE_TENDAY, dt), day, v, 10);
     if (tendays && try_fit_alone(interval, CANDIDATE_TENDAY, dt, v)) return 0;
 
-    if (!aligned_to_days(dt, v)) return 1;
-    const BaseCounts days = counts_of(day, v);
-    if (try_fit(interval, CANDIDATE_WEEK, CANDIDATE_DAY, 7, dt, days, v)) return 0;
-    if (try_fit(interval, CANDIDATE_DAY, CANDIDATE_DAY, 1, dt, days, v)) {
+    const bool day_starts = split && !dt ? starts.whole[0] && starts.whole[1] && starts.whole[2] : aligned_to_days(dt, v);
+    if (!day_starts) return 1;
+    // Days and working days between the values, from the day numbers taken once.
+    const BaseCounts day_counts = {days_between(days, 0, 1), days_between(days, 1, 2)};
+    if (try_fit(interval, CANDIDATE_WEEK, CANDIDATE_DAY, 7, dt, day_counts, v)) return 0;
+    if (try_fit(interval, CANDIDATE_DAY, CANDIDATE_DAY, 1, dt, day_counts, v)) {
         if (x > 0 && x < 1000) as_observations(interval, v);
         return 0;
     }
+    // Working-day counts whose ratio cannot be whole rule a variant out before its record
+    // is built; the record still holds the last candidate tried when none fits.
+    const WeekPositions positions = week_positions(days);
+    const IntervalSpec* untried = nullptr;
     for (const CandidateId id : inference::WEEKDAY_VARIANTS) {
-        if (try_fit_alone(interval, id, dt, v)) return 0;
+        const BaseCounts counts = working_day_counts(id, days, positions);
+        if (!counts_may_fit(counts)) {
+            untried = &candidate(id, dt);
+            continue;
+        }
+        untried = nullptr;
+        if (try_fit(interval, id, id, 1, dt, counts, v)) return 0;
     }
+    if (untried != nullptr) *interval = *untried;
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
+#include "interval/custom_periods.h"
 #include "interval/kind_words.h"
 #include "interval/name_grammar.h"
 #include "interval/name_readers.h"
@@ -108,10 +109,28 @@ int finish_narrow_parse(int status, IntervalSpec* interval) {
     std::int16_t format_length = 0;
     std::int16_t long_width = 0;
     std::int16_t short_width = 0;
+    const auto set_domain = [&] {
+        const char category = format_length > 0 ? format_category_of(format, format_length) : 0;
+        interval->domain = category != 0 ? category : DOMAIN_DATE;
+    };
+
+    // A table the task already holds gives the format (the one default_interval_format
+    // reads from it for a name of the dates or datetimes), and is the table the load below
+    // would find.
+    CustomIntervalTable* held = nullptr;
+    if (interval->domain != DOMAIN_OBS && interval->domain != DOMAIN_NONE &&
+        find_loaded_custom_interval(interval, &held) == 0 && held != nullptr) {
+        const int format_status =
+            custom_interval_format_of_table(held, format, &format_length, &long_width, &short_width);
+        release_custom_interval(held);
+        if (format_status == 0) {
+            set_domain();
+            return NAME_OK;
+        }
+    }
+
     default_interval_format(interval, format, &format_length, &long_width, &short_width);
-    const char category =
-        format_length > 0 ? format_category_of(format, format_length) : 0;
-    interval->domain = category != 0 ? category : DOMAIN_DATE;
+    set_domain();
 
     CustomIntervalTable* table = nullptr;
     const int load_status = load_custom_interval(interval, &table);

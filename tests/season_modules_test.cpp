@@ -234,3 +234,39 @@ TEST(CustomSeasons, MonthsListedInADataSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Custom intervals of fewer than two seasons (no SEASON, one season, or periods combined by
+// a multiplier, which have none): every period lies in the first cycle, whatever the
+// number of periods from the first; before the data there is none.
+TEST(CustomSeasons, FewerThanTwoSeasonsAreOneCycle) {
+    ModuleHarness intcindex("cycle_position", kMissingOnFailure);
+    std::string plain = "BEGIN\n", one_season = "BEGIN,SEASON\n", four = "BEGIN,SEASON\n";
+    for (int k = 0; k < 3000; ++k) {
+        plain += std::to_string(100 + 7 * k) + "\n";
+        one_season += std::to_string(100 + 7 * k) + ",1\n";
+        four += std::to_string(100 + 7 * k) + "," + std::to_string(k % 4 + 1) + "\n";
+    }
+    intcindex.host().data_sets().put_work_member("PLAIN", plain);
+    intcindex.host().data_sets().put_work_member("ONE", one_season);
+    intcindex.host().data_sets().put_work_member("FOUR", four);
+    intcindex.host().options()["INTERVALDS"] = "PLAIN=PLAIN ONE=ONE FOUR=FOUR";
+    const struct {
+        const char* name;
+        double x;
+        double cycle;
+    } kCases[] = {
+        {"PLAIN", 100, 1},   {"PLAIN", 20000, 1}, {"PLAIN", 21092, 1}, {"ONE", 15000, 1},
+        {"FOUR2", 15000, 1},  // periods of two rows have no season
+        {"FOUR", 100, 1},    {"FOUR", 128, 2},    {"FOUR", 15000, 533},
+    };
+    for (const auto& c : kCases) {
+        const auto outcome = intcindex.call({text(c.name), number(c.x)});
+        ASSERT_EQ(outcome.status, CALL_OK) << c.name;
+        EXPECT_EQ(outcome.number, c.cycle) << c.name << " " << c.x;
+    }
+    EXPECT_TRUE(same_bits(intcindex.call({text("PLAIN"), number(50)}).number, MISSING));
+}
+
+}  // namespace

@@ -20,8 +20,16 @@ constexpr double MISSING_F = missing_letter('F');
 void custom_cycle_index(const IntervalSpec& interval, double x, double* result) {
     SeasonalIntervalSpec record = seasonal_of(interval);
     const double n = count_custom_periods(&record, MISSING_F, x);
+    const bool counted = !is_not_finite(n) && n >= 0 && n + 1 <= static_cast<double>(MAX_INDEX_ENTRIES);
+    // An interval of fewer than two seasons (the count its default cycle takes) has every
+    // period's index 0, so no season wraps: its first cycle, without building the indices.
+    const double seasons = counted ? custom_season_count(&record, 0) : MISSING;
     release_seasonal_table(&record);
-    if (is_not_finite(n) || n < 0 || n + 1 > static_cast<double>(MAX_INDEX_ENTRIES)) return;
+    if (!counted) return;
+    if (is_not_finite(seasons) || seasons <= 1) {
+        *result = 1;
+        return;
+    }
     const std::int32_t entries = static_cast<std::int32_t>(n) + 1;
     std::int32_t* indices = take_index_array(entries);
     if (indices == nullptr) return;

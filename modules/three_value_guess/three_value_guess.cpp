@@ -18,9 +18,9 @@ CallStatus intget(FunctionCall* call, void* result_place) {
         }
     }
     IntervalSpec interval{};
-    IntervalAttributes attributes{};
-    const int status = guess_interval(values[0], values[1], values[2], &interval, &attributes);
-    // The name is written whatever the status: empty when nothing fits.
+    const int status = guess_interval(values[0], values[1], values[2], &interval, nullptr);
+    // Only the name is answered (whatever the status: empty when nothing fits), so the
+    // interval's cycle and format are not asked for.
     write_interval_name(result, interval);
     switch (status) {
     case INFER_MISSING: return CALL_ARG_MISSING;

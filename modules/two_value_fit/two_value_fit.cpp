@@ -61,9 +61,9 @@ CallStatus intfit(FunctionCall* call, void* result_place) {
     }
 
     IntervalSpec interval{};
-    IntervalAttributes attributes{};
-    const int status = guess_interval_of_two_values(from, to, &domain, &interval, &attributes);
-    // The name is written whatever the status: empty when nothing fits.
+    const int status = guess_interval_of_two_values(from, to, &domain, &interval, nullptr);
+    // Only the name is answered (whatever the status: empty when nothing fits), so the
+    // interval's cycle and format are not asked for.
     write_interval_name(result, interval);
     if (status == INFER_MISSING) return CALL_ARG_MISSING;
     if (status == INFER_TOO_CLOSE) {

@@ -1,0 +1,51 @@
+// What every call on a custom interval's table needs beyond its rows, taken once when the
+// task first uses the table and kept with the task's catalogue for as long as the table:
+// whether the rows are in order, so that the period holding a value is found by binary
+// search over the begins, and the largest SEASON, so that the season count reads no rows.
+//
+// The catalogue block carries room for these summaries after its 72-byte head; a block
+// made without that room (its head lacks the mark) keeps none, and every call then works
+// from the rows alone, with the same answers.
+#pragma once
+
+#include <cstdint>
+
+struct CustomIntervalTable;
+struct CustomIntervalCatalog;
+
+// Rows in order: every BEGIN known and strictly ascending, and with END every END known
+// and below the next row's BEGIN. A value then lies in no row but the last one that begins
+// at or before it.
+inline constexpr std::uint32_t SUMMARY_IN_ORDER = 1;
+
+struct CustomTableSummary {
+    const CustomIntervalTable* table;  // null for a free entry
+    std::uint32_t flags;               // SUMMARY_IN_ORDER
+    std::int32_t reserved;
+    double largest_season;             // as the season count takes it; MISSING without SEASON
+};
+
+// Summaries kept by one catalogue; a task using more custom tables than this works out the
+// rest on each call.
+inline constexpr int CATALOG_SUMMARIES = 32;
+
+// The catalogue block: the pinned head, then the summaries.
+struct CustomIntervalCatalogBlock;
+std::uint64_t custom_catalog_block_size();
+// Marks a freshly made (zero-filled) block as carrying the summaries.
+void mark_custom_catalog_block(CustomIntervalCatalog* catalogue);
+
+// The summary of a table, worked out from its rows.
+CustomTableSummary summarize_custom_table(const CustomIntervalTable* table);
+
+// The summary of a table kept by the catalogue: found, or worked out and stored on first
+// use. When the catalogue keeps no summaries or has no room left, it is worked out into
+// *scratch. Null only for a null table.
+const CustomTableSummary* custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table,
+                                               CustomTableSummary* scratch);
+
+// The summary the catalogue holds for a table, or null (for tests that set it aside).
+CustomTableSummary* stored_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table);
+
+// The last row (1 to rows) whose BEGIN is at most x, or 0 when none, for begins in order.
+std::int64_t last_row_beginning_by(const double* begin, std::int64_t rows, double x);
