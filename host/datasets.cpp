@@ -224,7 +224,7 @@ struct DataSetServices {
         return nullptr;
     }
 
-    static int read_row(DataSetReader* reader) {
+    static int read_row(ViewReader* reader) {
         if (reader == nullptr || reader->view == nullptr) return DATASET_BAD_ARGUMENT;
         OpenDataSet* data_set = open_data_set(reader->view, "row read");
         if (data_set == nullptr) return DATASET_NOT_OPEN;

@@ -10,7 +10,7 @@
 // csv_members.h. A member is parsed once and shared by its opens until it changes.
 //
 // Reading. host_dataset_open gives a DataSetView whose read operation (slot 0) takes a
-// DataSetReader: request READ_NEXT, READ_LAST or READ_NUMBERED (row_number) positions the
+// ViewReader: request READ_NEXT, READ_LAST or READ_NUMBERED (row_number) positions the
 // data set on a row and answers 0, or DATASET_END_OF_ROWS when there is no such row. The
 // values of the row go into the bound buffers with host_dataset_next(cursor, 0). A
 // numeric variable fills a buffer of 8 bytes (a buffer of another length is skipped); a

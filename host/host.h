@@ -22,6 +22,7 @@ namespace refhost {
 
 class Host;
 class DataSetStore;        // datasets.h
+class UtilityFileStore;    // utility_files.h: scratch files
 struct TaskServices;       // slots.cpp: slots, destroy callbacks, memory objects, transcoders
 struct CustomIntervalHost; // custom_interval_ext.cpp: the extension hxecintc
 
@@ -260,8 +261,9 @@ public:
     // memory); kept by the data sets.
     std::map<std::string, std::string>& libraries();
 
-    // Data sets (datasets.h).
+    // Data sets (datasets.h) and scratch files (utility_files.h).
     DataSetStore& data_sets() { return *data_sets_; }
+    UtilityFileStore& utility_files() { return *utility_files_; }
     TaskServices& task_services() { return *task_services_; }
     CustomIntervalHost& custom_intervals() { return *custom_intervals_; }
 
@@ -317,6 +319,7 @@ private:
     std::unordered_map<MemoryPool*, std::unique_ptr<Allocator>> pools_;
     std::map<std::string, int> service_failures_;
     std::unique_ptr<DataSetStore> data_sets_;
+    std::unique_ptr<UtilityFileStore> utility_files_;
     std::unique_ptr<TaskServices> task_services_;
     std::unique_ptr<CustomIntervalHost> custom_intervals_;
 
@@ -365,6 +368,7 @@ void install_allocation_services(ServiceTable& table); // allocation_services.cp
 void install_pool_services(ServiceTable& table);      // pools.cpp
 void install_environment(Host& host);                 // environment.cpp
 void install_dataset_services(ServiceTable& table);   // datasets.cpp
+void install_utility_file_services(ServiceTable& table); // utility_files.cpp
 void install_task_services(Host& host);               // slots.cpp
 void install_custom_interval_extension(Host& host);   // custom_interval_ext.cpp
 
