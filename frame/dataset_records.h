@@ -247,6 +247,10 @@ static_assert(offsetof(VariableDescriptor, format_name_length) == 136);
 inline constexpr std::uint8_t VARIABLE_NUMERIC = 1;
 inline constexpr std::uint8_t VARIABLE_CHARACTER = 2;
 
+// host_dataset_attribute's attribute that sets an output data set's label from a
+// DataSetLabel.
+inline constexpr int DATASET_ATTRIBUTE_SET_LABEL = 22;
+
 // The descriptor host_utility_open takes for a scratch file (280 bytes, zero but for these
 // fields).
 struct UtilityFileSpec {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "frame/dataset_records.h"
@@ -109,6 +110,18 @@ bool valid_variable_name(std::string_view name) { return valid_name(name, DATASE
 void DataSetStore::put_work_member(std::string_view member, std::string csv) {
     work_[upper(member)] = std::move(csv);
     parsed_.erase("WORK." + upper(member));
+}
+
+int DataSetStore::write_member(const MemberPlace& place, const std::string& csv) {
+    parsed_.erase(place.name);
+    if (place.work) {
+        work_[place.member] = csv;
+        return 0;
+    }
+    std::ofstream out(place.path, std::ios::binary | std::ios::trunc);
+    out << csv;
+    out.close();
+    return out ? 0 : DATASET_NOT_FOUND;
 }
 
 void DataSetStore::remove_work_member(std::string_view member) {

@@ -94,6 +94,11 @@ public:
     // 0, DATASET_NOT_FOUND or DATASET_UNREADABLE.
     int content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content);
 
+    // Replaces the member at `place` with CSV text (a WORK member in memory, a library's
+    // member as its file) and drops its cached parse: 0, or DATASET_NOT_FOUND when the file
+    // cannot be written.
+    int write_member(const MemberPlace& place, const std::string& csv);
+
     // A WORK member held in memory as CSV text; replaces one of the same name.
     void put_work_member(std::string_view member, std::string csv);
     void remove_work_member(std::string_view member);

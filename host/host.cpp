@@ -10,6 +10,7 @@
 #include "frame/missing.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
+#include "host/output_datasets.h"
 #include "host/task_services.h"
 #include "host/utility_files.h"
 
@@ -318,6 +319,7 @@ Host::Host(HostSettings settings)
       environment_(std::make_unique<Environment>()) {
     data_sets_ = std::make_unique<DataSetStore>();
     utility_files_ = std::make_unique<UtilityFileStore>();
+    output_data_sets_ = std::make_unique<OutputDataSetStore>();
     task_services_ = std::make_unique<TaskServices>();
     custom_intervals_ = std::make_unique<CustomIntervalHost>();
     registration_ = make_allocator("registration allocator");
@@ -330,6 +332,7 @@ Host::Host(HostSettings settings)
     add_resource_kind(&options_);
     add_resource_kind(data_sets_.get());
     add_resource_kind(utility_files_.get());
+    add_resource_kind(output_data_sets_.get());
     add_resource_kind(task_services_.get());
 
     context_->allocator = &task_->ops;
@@ -366,6 +369,8 @@ Host::Host(HostSettings settings)
     install_environment(*this);
     install_dataset_services(services_);
     install_utility_file_services(services_);
+    install_output_dataset_services(*this);
+    install_locale_services(services_);
     install_task_services(*this);
     install_custom_interval_extension(*this);
 }
