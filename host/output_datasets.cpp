@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::uint64_t OUTPUT_MAGIC = 0x4F55545055544453ull;
 
-struct Cell {
-    double number = 0;
-    std::string text;
-};
-
 struct Variable {
     std::string name;
     std::string label;
@@ -42,7 +37,7 @@ struct Layout {
     bool finished = false;
     std::vector<Variable> variables;
     bool staged = false;                // a row is in hand
-    std::vector<Cell> pending;
+    std::string pending;                // its CSV line
 };
 
 std::string text_of(const char* text, std::int64_t length) {
@@ -107,7 +102,7 @@ struct OutputDataSetStore::Output {
     DataSetStore::MemberPlace place;
     std::string label;
     std::unique_ptr<Layout> layout;
-    std::vector<std::vector<Cell>> rows;
+    std::string rows;                   // the CSV lines of the rows posted
 };
 
 OutputDataSetStore::OutputDataSetStore() = default;
@@ -235,15 +230,21 @@ struct OutputServices {
         int status = 0;
         if (failing("host_dataset_append", DATASET_ROW_REFUSED, &status)) return status;
         if (!layout->finished) return DATASET_ROW_REFUSED;
-        layout->pending.assign(layout->variables.size(), Cell{});
+        // The row is taken as its CSV line: the buffers may change before it is posted.
+        std::string& line = layout->pending;
+        line.clear();
         for (std::size_t i = 0; i < layout->variables.size(); ++i) {
             const Variable& variable = layout->variables[i];
+            if (i > 0) line += ',';
             if (variable.type == VARIABLE_NUMERIC) {
-                std::memcpy(&layout->pending[i].number, variable.buffer, 8);
+                double number = 0;
+                std::memcpy(&number, variable.buffer, 8);
+                line += output_cell(number, variable.format);
             } else {
-                layout->pending[i].text = character_value(variable.buffer, variable.length);
+                line += csv_field(character_value(variable.buffer, variable.length));
             }
         }
+        line += '\n';
         layout->staged = true;
         return 0;
     }
@@ -298,15 +299,7 @@ struct OutputServices {
                 labels.variables[variable.name] = variable.label;
             }
             csv += '\n';
-            for (const auto& row : output->rows) {
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    const Variable& variable = layout.variables[i];
-                    if (i > 0) csv += ',';
-                    csv += variable.type == VARIABLE_NUMERIC ? output_cell(row[i].number, variable.format)
-                                                             : csv_field(row[i].text);
-                }
-                csv += '\n';
-            }
+            csv += output->rows;
             status = host().data_sets().write_member(output->place, csv);
             s.written_[output->place.name] = std::move(labels);
         }
@@ -325,8 +318,7 @@ int OutputServices::post(ViewWriter* writer) {
     if (failing("output_write", DATASET_ROW_REFUSED, &status)) return status;
     Layout* layout = output->layout.get();
     if (layout == nullptr || !layout->staged) return DATASET_ROW_REFUSED;
-    output->rows.push_back(std::move(layout->pending));
-    layout->pending.clear();
+    output->rows += layout->pending;
     layout->staged = false;
     return 0;
 }
