@@ -55,7 +55,7 @@ namespace refhost {
 class Host;
 class DataSetStore;
 
-inline constexpr int DATASET_ROW_REFUSED = static_cast<int>(0x80008109u);
+inline constexpr int DATASET_ROW_REFUSED = static_cast<int>(0x80008118u);
 
 class OutputDataSetStore final : public ResourceKind {
 public:
