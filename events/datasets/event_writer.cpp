@@ -230,11 +230,12 @@ void write_timing_group(EventSet* set, EventDataSetNode* node, const double* val
         return;
     }
     IntervalSpec interval{};
+    int inferred = INFER_NO_FIT;
     if (count == 2) {
         const char* domain = kind == TIMING_DATE ? "d" : kind == TIMING_DATETIME ? "s" : "o";
-        guess_interval_of_two_values(values[0], values[1], domain, &interval, nullptr);
+        inferred = guess_interval_of_two_values(values[0], values[1], domain, &interval, nullptr);
     } else {
-        guess_interval_of_values(values, count, &interval, nullptr);
+        inferred = guess_interval_of_values(values, count, &interval, nullptr);
     }
     switch (kind) {
         case TIMING_DATE:
@@ -250,7 +251,9 @@ void write_timing_group(EventSet* set, EventDataSetNode* node, const double* val
             row.obs_interval = interval.multiplier;
             break;
     }
-    if (interval.kind != 0 && row_gives_back(set, values, count)) {
+    // Only an interval that steps through every value can give them back; whether the row
+    // does (an observation step, a day of the month kept) is asked of the reading itself.
+    if (inferred == INFER_FIT && interval.kind != 0 && row_gives_back(set, values, count)) {
         append_row(node);
         return;
     }
