@@ -81,74 +81,50 @@ CatalogueText catalogue_text(int number) {
 
 // ---- Columns ------------------------------------------------------------------------------
 
+// The columns in the order the data set defines them, each with its flag, its label and
+// its display format; the row field, type and width come from the variable of the same
+// name (EVENT_VARIABLES).
 struct OutputColumn {
     const char* name;
     EventOutputColumn flag;
-    bool character;
     int label_message;
     const char* format;   // "" for none
     std::int16_t format_width;
 };
 
-// The columns in the order the data set defines them.
 constexpr OutputColumn kColumns[] = {
-    {"_LOCALE_", OUTPUT_LOCALE, true, 434, "", 0},
-    {"_NAME_", OUTPUT_NAME, true, 410, "", 0},
-    {"_CLASS_", OUTPUT_CLASS, true, 427, "", 0},
-    {"_KEYNAME_", OUTPUT_KEYNAME, true, 428, "", 0},
-    {"_STARTDATE_", OUTPUT_STARTDATE, false, 411, "DATE", 9},
-    {"_ENDDATE_", OUTPUT_ENDDATE, false, 412, "DATE", 9},
-    {"_DATEINTRVL_", OUTPUT_DATEINTRVL, true, 413, "", 0},
-    {"_STARTDT_", OUTPUT_STARTDT, false, 414, "DATETIME", 0},
-    {"_ENDDT_", OUTPUT_ENDDT, false, 415, "DATETIME", 0},
-    {"_DTINTRVL_", OUTPUT_DTINTRVL, true, 416, "", 0},
-    {"_STARTOBS_", OUTPUT_STARTOBS, false, 417, "", 0},
-    {"_ENDOBS_", OUTPUT_ENDOBS, false, 418, "", 0},
-    {"_OBSINTRVL_", OUTPUT_OBSINTRVL, false, 419, "", 0},
-    {"_TYPE_", OUTPUT_TYPE, true, 420, "", 0},
-    {"_VALUE_", OUTPUT_VALUE, false, 421, "", 0},
-    {"_PULSE_", OUTPUT_PULSE, true, 422, "", 0},
-    {"_DUR_BEFORE_", OUTPUT_DUR_BEFORE, false, 423, "", 0},
-    {"_DUR_AFTER_", OUTPUT_DUR_AFTER, false, 424, "", 0},
-    {"_SLOPE_BEF_", OUTPUT_SLOPE_BEF, true, 432, "", 0},
-    {"_SLOPE_AFT_", OUTPUT_SLOPE_AFT, true, 433, "", 0},
-    {"_SHIFT_", OUTPUT_SHIFT, false, 430, "", 0},
-    {"_TCPARM_", OUTPUT_TCPARM, false, 425, "", 0},
-    {"_RULE_", OUTPUT_RULE, true, 426, "", 0},
-    {"_PERIOD_", OUTPUT_PERIOD, true, 429, "", 0},
-    {"_LABEL_", OUTPUT_LABEL, true, 431, "", 0},
+    {"_LOCALE_", OUTPUT_LOCALE, 434, "", 0},
+    {"_NAME_", OUTPUT_NAME, 410, "", 0},
+    {"_CLASS_", OUTPUT_CLASS, 427, "", 0},
+    {"_KEYNAME_", OUTPUT_KEYNAME, 428, "", 0},
+    {"_STARTDATE_", OUTPUT_STARTDATE, 411, "DATE", 9},
+    {"_ENDDATE_", OUTPUT_ENDDATE, 412, "DATE", 9},
+    {"_DATEINTRVL_", OUTPUT_DATEINTRVL, 413, "", 0},
+    {"_STARTDT_", OUTPUT_STARTDT, 414, "DATETIME", 0},
+    {"_ENDDT_", OUTPUT_ENDDT, 415, "DATETIME", 0},
+    {"_DTINTRVL_", OUTPUT_DTINTRVL, 416, "", 0},
+    {"_STARTOBS_", OUTPUT_STARTOBS, 417, "", 0},
+    {"_ENDOBS_", OUTPUT_ENDOBS, 418, "", 0},
+    {"_OBSINTRVL_", OUTPUT_OBSINTRVL, 419, "", 0},
+    {"_TYPE_", OUTPUT_TYPE, 420, "", 0},
+    {"_VALUE_", OUTPUT_VALUE, 421, "", 0},
+    {"_PULSE_", OUTPUT_PULSE, 422, "", 0},
+    {"_DUR_BEFORE_", OUTPUT_DUR_BEFORE, 423, "", 0},
+    {"_DUR_AFTER_", OUTPUT_DUR_AFTER, 424, "", 0},
+    {"_SLOPE_BEF_", OUTPUT_SLOPE_BEF, 432, "", 0},
+    {"_SLOPE_AFT_", OUTPUT_SLOPE_AFT, 433, "", 0},
+    {"_SHIFT_", OUTPUT_SHIFT, 430, "", 0},
+    {"_TCPARM_", OUTPUT_TCPARM, 425, "", 0},
+    {"_RULE_", OUTPUT_RULE, 426, "", 0},
+    {"_PERIOD_", OUTPUT_PERIOD, 429, "", 0},
+    {"_LABEL_", OUTPUT_LABEL, 431, "", 0},
 };
 static_assert(std::size(kColumns) == EVENT_OUTPUT_COLUMNS);
 
-// The field of the row a column is bound to: a text's characters or a number.
-void* column_field(EventRow* row, EventOutputColumn column) {
-    switch (column) {
-        case OUTPUT_LOCALE: return row->locale.text;
-        case OUTPUT_NAME: return row->name.text;
-        case OUTPUT_CLASS: return row->event_class.text;
-        case OUTPUT_KEYNAME: return row->keyname.text;
-        case OUTPUT_STARTDATE: return &row->start_date;
-        case OUTPUT_ENDDATE: return &row->end_date;
-        case OUTPUT_DATEINTRVL: return row->date_interval.text;
-        case OUTPUT_STARTDT: return &row->start_dt;
-        case OUTPUT_ENDDT: return &row->end_dt;
-        case OUTPUT_DTINTRVL: return row->dt_interval.text;
-        case OUTPUT_STARTOBS: return &row->start_obs;
-        case OUTPUT_ENDOBS: return &row->end_obs;
-        case OUTPUT_OBSINTRVL: return &row->obs_interval;
-        case OUTPUT_TYPE: return row->type.text;
-        case OUTPUT_VALUE: return &row->value;
-        case OUTPUT_PULSE: return row->pulse.text;
-        case OUTPUT_DUR_BEFORE: return &row->dur_before;
-        case OUTPUT_DUR_AFTER: return &row->dur_after;
-        case OUTPUT_SLOPE_BEF: return row->slope_before.text;
-        case OUTPUT_SLOPE_AFT: return row->slope_after.text;
-        case OUTPUT_TCPARM: return &row->tcparm;
-        case OUTPUT_RULE: return row->rule.text;
-        case OUTPUT_PERIOD: return row->period.text;
-        case OUTPUT_SHIFT: return &row->shift;
-        case OUTPUT_LABEL: return row->label.text;
-        case EVENT_OUTPUT_COLUMNS: break;
+// The event data set variable of a column.
+const EventVariable* variable_of(const OutputColumn& column) {
+    for (const EventVariable& variable : EVENT_VARIABLES) {
+        if (std::strcmp(variable.name, column.name) == 0) return &variable;
     }
     return nullptr;
 }
@@ -535,22 +511,24 @@ int define_event_output_variables(EventSet* set, EventDataSetNode* node) {
     node->reader.cursor = static_cast<DataSetCursor*>(layout);
     for (const OutputColumn& column : kColumns) {
         if (flags[column.flag] != 0) continue;
+        const EventVariable* variable = variable_of(column);
+        if (variable == nullptr) continue;
         VariableDescriptor descriptor;
         host_variable_descriptor_init(&descriptor);
         char label[EVENT_LABEL_MAX];
         const int label_length = host_format_message(current_task_context(), label, EVENT_LABEL_MAX, MSGCAT_EVENTS,
                                                      column.label_message);
-        descriptor.name = column.name;
-        descriptor.name_length = static_cast<std::int16_t>(std::strlen(column.name));
-        descriptor.type = column.character ? VARIABLE_CHARACTER : VARIABLE_NUMERIC;
-        const int length = !column.character ? 8 : column.flag == OUTPUT_LABEL ? EVENT_LABEL_MAX : EVENT_NAME_MAX;
-        descriptor.length = length;
+        descriptor.name = variable->name;
+        descriptor.name_length = static_cast<std::int16_t>(variable->name_length);
+        descriptor.type = variable->numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER;
+        descriptor.length = variable->width;
         descriptor.label = label;
         descriptor.label_length = static_cast<std::int16_t>(std::clamp(label_length, 0, EVENT_LABEL_MAX));
         descriptor.format_name = column.format;
         descriptor.format_name_length = static_cast<std::int16_t>(std::strlen(column.format));
         descriptor.format_width = column.format_width;
-        host_layout_add_variable(layout, &descriptor, 0, column_field(&set->output_row, column.flag), length, 0, 0);
+        host_layout_add_variable(layout, &descriptor, 0, reinterpret_cast<char*>(&set->output_row) + variable->offset,
+                                 variable->width, 0, 0);
     }
     if (node->label_length == 0) {
         const int length = host_format_message(current_task_context(), node->label, EVENT_LABEL_MAX, MSGCAT_EVENTS,
