@@ -14,11 +14,7 @@ using refhost::BoundHost;
 
 UtilityFileSpec scratch_spec() {
     UtilityFileSpec spec;
-    std::memset(&spec, 0, sizeof spec);
-    std::memset(spec.blanks_0, ' ', sizeof spec.blanks_0);
-    std::memset(spec.blanks_50, ' ', sizeof spec.blanks_50);
-    std::memcpy(spec.kind, "UTILITY ", sizeof spec.kind);
-    spec.open_flags = UTILITY_OPEN_FLAGS;
+    fill_utility_file_spec(&spec);
     return spec;
 }
 

@@ -112,14 +112,6 @@ int read_rows(DataSetView* view, OutputLayout* layout, void* file, std::int32_t 
 
 }  // namespace
 
-void fill_utility_file_spec(UtilityFileSpec* spec) {
-    std::memset(spec, 0, sizeof *spec);
-    std::memset(spec->blanks_0, ' ', sizeof spec->blanks_0);
-    std::memset(spec->blanks_50, ' ', sizeof spec->blanks_50);
-    std::memcpy(spec->kind, "UTILITY ", sizeof spec->kind);
-    spec->open_flags = UTILITY_OPEN_FLAGS;
-}
-
 int open_utility_files(void** first, void** second) {
     if (first == nullptr || second == nullptr) return UTILITY_FILES_NULL_ARGUMENT;
     for (void** file : {first, second}) {

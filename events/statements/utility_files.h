@@ -39,9 +39,6 @@ inline constexpr std::int64_t TRANSPOSE_BLOCK_BYTES = 2097152;
 // unopened, a failed second open leaves the first open).
 int open_utility_files(void** first, void** second);
 
-// The descriptor open_utility_files hands the host for each file.
-void fill_utility_file_spec(UtilityFileSpec* spec);
-
 // Transposes the source, `columns` records (E) of `rows` values (P) each, into the target:
 // one record per row, value k of target record r being value r of source record k. The
 // target is emptied first. The work goes in blocks of f = min(P, max(1, 2 MiB / (8E)))
