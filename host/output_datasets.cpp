@@ -281,7 +281,8 @@ struct OutputServices {
         }
         OutputDataSetStore& s = store();
         int status = 0;
-        if (output->layout != nullptr && output->layout->finished) {
+        // A member needs a header: a layout without variables writes none.
+        if (output->layout != nullptr && output->layout->finished && !output->layout->variables.empty()) {
             const Layout& layout = *output->layout;
             OutputDataSetStore::Labels labels;
             labels.data_set = output->label;

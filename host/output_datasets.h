@@ -27,7 +27,8 @@
 // Attributes. host_dataset_attribute(data set, 22, &label) sets the data set's label (a
 // DataSetLabel); attribute 14 reads it back.
 //
-// Closing. host_dataset_close writes the member as CSV when the layout was finished: the
+// Closing. host_dataset_close writes the member as CSV when the layout was finished with a
+// variable at least (otherwise the member is left as it was): the
 // header cells are the names, with ":FORMATw." for a variable that has a display format
 // ("_STARTDATE_:DATE9.", "_STARTDT_:DATETIME."); numeric columns of the DATE and DATETIME
 // formats hold ISO dates and datetimes where the value is a whole day or second inside the

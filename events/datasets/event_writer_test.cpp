@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -356,6 +357,42 @@ TEST_F(EventWriterTest, ANodeWithoutALayoutGetsNoRows) {
     EventDataSetNode closed{};
     define_all_event_output_variables(set_);
     EXPECT_EQ(write_event_rows(set_, &closed), 0);
+}
+
+TEST_F(EventWriterTest, LayoutServicesFailingInTurn) {
+    simple("A", kMonthStarts2020);
+    simple("B", {D2020_01_01, D2020_01_10});
+    resolve_event_set(set_);
+    const struct {
+        const char* service;
+        std::size_t rows;  // rows the member holds afterwards (none: no member written)
+        bool written;
+    } cases[] = {
+        {"host_layout_create", 0, false},
+        {"host_layout_add_variable", 0, false},  // a layout without variables writes no member
+        {"host_layout_finish", 0, false},
+        {"host_dataset_append", 0, true},
+        {"output_write", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.service);
+        bound_.host.fail_service(c.service, -9);
+        std::string member = std::string("F") + std::to_string(&c - cases);
+        open_node(member.c_str(), EVENT_NODE_EVENTDS);
+        define_event_output_variables(set_, &node_);
+        EXPECT_EQ(write_event_rows(set_, &node_), 0);
+        EXPECT_EQ(host_dataset_close(node_.reader.view, 0), 0);
+        bound_.host.clear_service_failures();
+        const auto path = folder_->path / (std::string("f") + std::to_string(&c - cases) + ".csv");
+        EXPECT_EQ(std::filesystem::exists(path), c.written);
+        if (c.written && c.rows == 0) {
+            std::ifstream in(path);
+            std::string header, row;
+            std::getline(in, header);
+            EXPECT_FALSE(std::getline(in, row)) << row;
+        }
+        EXPECT_TRUE(bound_.host.leaks().empty());
+    }
 }
 
 TEST(EventWriter, EveryAllocationAndLayoutFailedInTurn) {

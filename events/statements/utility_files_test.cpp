@@ -423,7 +423,7 @@ TEST(UtilityFiles, FileToViewEndsAndFailures) {
     BoundHost bound;
     Files files = open_files();
     write_records(files.target, {{1, 2}, {3, 4}});
-    double buffer[2];
+    double buffer[3];  // room for the three-value records read below
     PostedView posted;
     posted.view.operations = &kPostedOperations;
     posted.buffer = buffer;
