@@ -240,20 +240,20 @@ void write_timing_group(EventSet* set, EventDataSetNode* node, const double* val
     }
 }
 
-void put_note(int number, const EventDefinition* event, const int* words, int word_count, int place) {
-    const CatalogueText w[5] = {catalogue_text(words[0]), catalogue_text(words[word_count > 1 ? 1 : 0]),
-                                catalogue_text(words[word_count > 2 ? 2 : 0]),
-                                catalogue_text(words[word_count > 3 ? 3 : 0]),
-                                catalogue_text(words[word_count > 4 ? 4 : 0])};
-    const CatalogueText where = catalogue_text(place);
+// Note 883/479 (the word three times) or 883/480 (five times): the event's name, the
+// word, and where the event is not written.
+void put_note(int number, const EventDefinition* event, int word_message, int place_message) {
+    const CatalogueText word = catalogue_text(word_message);
+    const CatalogueText place = catalogue_text(place_message);
     const int name_length = static_cast<int>(length_without_trailing_blanks(event->name, EVENT_NAME_MAX));
+    TaskContext* context = current_task_context();
     if (number == MSG_NO_TIMING) {
-        host_put_message(current_task_context(), MSGCAT_EVENTS, number, name_length, event->name, w[0].length,
-                         w[0].text, w[1].length, w[1].text, w[2].length, w[2].text, where.length, where.text);
+        host_put_message(context, MSGCAT_EVENTS, number, name_length, event->name, word.length, word.text,
+                         word.length, word.text, word.length, word.text, place.length, place.text);
     } else {
-        host_put_message(current_task_context(), MSGCAT_EVENTS, number, name_length, event->name, w[0].length,
-                         w[0].text, w[1].length, w[1].text, w[2].length, w[2].text, w[3].length, w[3].text,
-                         w[4].length, w[4].text, where.length, where.text);
+        host_put_message(context, MSGCAT_EVENTS, number, name_length, event->name, word.length, word.text,
+                         word.length, word.text, word.length, word.text, word.length, word.text, word.length,
+                         word.text, place.length, place.text);
     }
 }
 
@@ -266,9 +266,7 @@ void write_event(EventSet* set, EventDataSetNode* node, const EventDefinition* e
         case EVENT_CLASS_DATEKEY: {
             const bool datekey = event->event_class == EVENT_CLASS_DATEKEY;
             if (event->key_count <= 0 && event->timing_count <= 0) {
-                const int word = datekey ? MSG_WORD_DATEKEY : MSG_WORD_EVENT;
-                const int words[] = {word, word, word};
-                put_note(MSG_NO_TIMING, event, words, 3, place);
+                put_note(MSG_NO_TIMING, event, datekey ? MSG_WORD_DATEKEY : MSG_WORD_EVENT, place);
                 return;
             }
             put_text(&row.event_class, datekey ? "DATEKEY" : "SIMPLE", datekey ? 7 : 6);
@@ -305,9 +303,7 @@ void write_event(EventSet* set, EventDataSetNode* node, const EventDefinition* e
         case EVENT_CLASS_COMPLEX:
         case EVENT_CLASS_PREDEFCOMP: {
             if (event->members == nullptr) {
-                const int word = statement ? MSG_WORD_DATEKEY : MSG_WORD_EVENT;
-                const int words[] = {word, word, word, word, word};
-                put_note(MSG_NO_MEMBERS, event, words, 5, place);
+                put_note(MSG_NO_MEMBERS, event, statement ? MSG_WORD_DATEKEY : MSG_WORD_EVENT, place);
                 return;
             }
             const char* keyword = event->event_class == EVENT_CLASS_COMB      ? "COMB"

@@ -34,9 +34,6 @@ enum EventOutputColumn : int {
     EVENT_OUTPUT_COLUMNS,
 };
 
-// The label of the predefined DATEKEY rows' block.
-inline constexpr const char* PREDEFINED_ROWS_LABEL = "VEL Predefined DATEKEY";
-
 // define_event_output_variables for every node of the set's written_event_data_sets that
 // has a data set.
 void define_all_event_output_variables(EventSet* set);
