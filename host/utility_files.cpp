@@ -52,13 +52,10 @@ struct UtilityFileServices {
         return it->second.get();
     }
 
+    // Only the scratch descriptor opens a file, byte for byte.
     static bool valid_spec(const UtilityFileSpec& spec) {
         UtilityFileSpec expected;
-        std::memset(&expected, 0, sizeof expected);
-        std::memset(expected.blanks_0, ' ', sizeof expected.blanks_0);
-        std::memset(expected.blanks_50, ' ', sizeof expected.blanks_50);
-        std::memcpy(expected.kind, "UTILITY ", sizeof expected.kind);
-        expected.open_flags = UTILITY_OPEN_FLAGS;
+        fill_utility_file_spec(&expected);
         return std::memcmp(&spec, &expected, sizeof spec) == 0;
     }
 
