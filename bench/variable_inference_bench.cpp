@@ -86,7 +86,7 @@ void BM_ReadVariableTwice(benchmark::State& state) {
     put_series(bound, series(state.range(0)));
     double sum = 0;
     for (auto _ : state) {
-        DataSetReader reader{};
+        ViewReader reader{};
         open_data_set("WORK", 4, "SERIES", 6, OPEN_FLAGS_VARIABLE_SCAN, &reader.view);
         for (int pass = 0; pass < 2; ++pass) {
             host_dataset_set_mode(reader.view, DATASET_MODE_READ);

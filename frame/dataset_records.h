@@ -1,12 +1,14 @@
 // Records of the host's data sets as the modules see them: the name record given to the
 // open service, the open data set (view) with its row-reading fields, a cursor (variable
-// binding), the reader head that the data set's read operation takes, and the variable
-// information. The offsets are the host's interface; the reference host builds these same
-// records.
+// binding), the reader head that the data set's read operation takes, the writer head that
+// its write operation takes, the layout of an output data set, the variable information and
+// the descriptor of a scratch file. The offsets are the host's interface; the reference host
+// builds these same records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Name record of host_dataset_open: 896 bytes, zero-filled, then these fields.
 struct DataSetOpenSpec {
@@ -45,14 +47,16 @@ inline constexpr std::uint32_t OPEN_FLAGS_VARIABLE_SCAN = 0x1000001;
 inline constexpr int DATASET_LIBREF_MAX = 8;
 inline constexpr int DATASET_MEMBER_MAX = 32;
 
-struct DataSetReader;
+struct ViewReader;
+struct ViewWriter;
 
-// Operations of an open data set: slot 0 reads a row through a reader, slot 3 writes one.
+// Operations of an open data set: slot 0 reads a row through a reader, slot 3 posts the
+// row an output layout appended through a writer.
 struct DataSetOperations {
-    int (*read)(DataSetReader* reader);   // 0x00
+    int (*read)(ViewReader* reader);      // 0x00
     void* reserved_08;
     void* reserved_10;
-    int (*write)(void* writer);           // 0x18
+    int (*write)(ViewWriter* writer);     // 0x18
 };
 static_assert(offsetof(DataSetOperations, read) == 0x00);
 static_assert(offsetof(DataSetOperations, write) == 0x18);
@@ -62,12 +66,12 @@ struct DataSetView {
     std::uint8_t reserved_00[0x18];
     const DataSetOperations* operations;  // 0x18
     void* current_row;                    // 0x20: the row last read, null when none
-    std::int32_t read_status;             // 0x28: result of the last read
+    std::int32_t read_status;             // 0x28: result of the last read or write
     std::uint32_t reserved_2c;
-    void* fetched_row;                    // 0x30
+    void* fetched_row;                    // 0x30: the row host_dataset_fetch gave
     std::uint8_t reserved_38[8];
-    std::uint32_t row_image_size;         // 0x40
-    std::uint32_t flags;                  // 0x44: bit 0 rows are fetched, bit 1 report every read
+    std::uint32_t row_image_size;         // 0x40: bytes of a row image
+    std::uint32_t flags;                  // 0x44: bit 0 rows are fetched, bit 1 report every read or write
     std::int64_t rows_read;               // 0x48
 };
 static_assert(offsetof(DataSetView, operations) == 0x18);
@@ -118,11 +122,42 @@ static_assert(offsetof(DataSetCursor, flags) == 0x40);
 
 inline constexpr std::uint32_t CURSOR_FLAG_BUFFERED = 0x1;
 
+// The host's record behind an output layout (host_layout_create). A layout whose flag bit 1
+// is set and whose target has buffered data appends through its own operation (entry 0 of
+// the table at 0x20, called with the layout) after taking the buffered counts at 0x30 and
+// 0x38; any other layout appends with host_dataset_append(layout, 0).
+struct OutputLayout;
+struct OutputLayoutOperations {
+    int (*append)(OutputLayout* layout);  // 0x00
+};
+static_assert(offsetof(OutputLayoutOperations, append) == 0x00);
+
+struct OutputLayout {
+    std::uint8_t reserved_00[0x10];
+    CursorRowSource* target;              // 0x10: its 0x20 holds the buffered rows
+    CursorRowSource* second;              // 0x18: may be null
+    const OutputLayoutOperations* operations;  // 0x20
+    std::int64_t buffered_28;             // 0x28: cleared before an own append
+    std::int64_t buffered_30;             // 0x30: takes the target's buffered count
+    std::int64_t buffered_38;             // 0x38: takes the second's, 0 without one
+    std::uint32_t flags;                  // 0x40: bit 1 the layout appends through its own operation
+    std::uint32_t reserved_44;
+};
+static_assert(offsetof(OutputLayout, target) == 0x10);
+static_assert(offsetof(OutputLayout, second) == 0x18);
+static_assert(offsetof(OutputLayout, operations) == 0x20);
+static_assert(offsetof(OutputLayout, buffered_28) == 0x28);
+static_assert(offsetof(OutputLayout, buffered_30) == 0x30);
+static_assert(offsetof(OutputLayout, buffered_38) == 0x38);
+static_assert(offsetof(OutputLayout, flags) == 0x40);
+
+inline constexpr std::uint32_t LAYOUT_FLAG_BUFFERED = 0x2;
+
 // The head of every row-reading state that the read operation takes: the data set, the
 // row the read found, the row number of a numbered read, the flags and the request, and
 // the cursor that moves the row's values into the bound buffers. A reader that binds
 // buffers of its own places them after this head (the host passes the whole state on).
-struct DataSetReader {
+struct ViewReader {
     DataSetView* view;                    // 0: null when none is open
     std::uint8_t reserved_8[16];
     void* row;                            // 24: set by the read operation
@@ -133,12 +168,23 @@ struct DataSetReader {
     std::uint8_t reserved_52[28];
     DataSetCursor* cursor;                // 80: made by host_binding_create
 };
-static_assert(sizeof(DataSetReader) == 88);
-static_assert(offsetof(DataSetReader, row) == 24);
-static_assert(offsetof(DataSetReader, row_number) == 32);
-static_assert(offsetof(DataSetReader, flags) == 44);
-static_assert(offsetof(DataSetReader, request) == 48);
-static_assert(offsetof(DataSetReader, cursor) == 80);
+static_assert(sizeof(ViewReader) == 88);
+static_assert(offsetof(ViewReader, row) == 24);
+static_assert(offsetof(ViewReader, row_number) == 32);
+static_assert(offsetof(ViewReader, flags) == 44);
+static_assert(offsetof(ViewReader, request) == 48);
+static_assert(offsetof(ViewReader, cursor) == 80);
+
+// The head that a view's write operation takes: the view and, when there is one, a row
+// image that is copied into the view's current row before the row is posted. It has the
+// reader's shape (view first, row at 24), so that a reader can post through itself.
+struct ViewWriter {
+    DataSetView* view;                    // 0
+    std::uint8_t reserved_8[16];
+    void* image;                          // 24: null when the writer has none
+};
+static_assert(sizeof(ViewWriter) == 32);
+static_assert(offsetof(ViewWriter, image) == offsetof(ViewReader, row));
 
 inline constexpr std::int32_t READ_LAST = 3;
 inline constexpr std::int32_t READ_NUMBERED = 4;
@@ -201,3 +247,47 @@ static_assert(offsetof(VariableDescriptor, format_name_length) == 136);
 
 inline constexpr std::uint8_t VARIABLE_NUMERIC = 1;
 inline constexpr std::uint8_t VARIABLE_CHARACTER = 2;
+
+// host_dataset_attribute's attribute that sets an output data set's label from a
+// DataSetLabel.
+inline constexpr int DATASET_ATTRIBUTE_SET_LABEL = 22;
+
+// The descriptor host_utility_open takes for a scratch file (280 bytes, zero but for these
+// fields).
+struct UtilityFileSpec {
+    char blanks_0[8];                     // 0: 8 blanks
+    std::uint8_t reserved_8[40];
+    std::int16_t zero_48;                 // 48: 0
+    char blanks_50[32];                   // 50: 32 blanks
+    char kind[8];                         // 82: "UTILITY "
+    std::uint8_t reserved_90[30];
+    std::uint32_t open_flags;             // 120: UTILITY_OPEN_FLAGS
+    std::uint8_t reserved_124[280 - 124];
+};
+static_assert(sizeof(UtilityFileSpec) == 280);
+static_assert(offsetof(UtilityFileSpec, zero_48) == 48);
+static_assert(offsetof(UtilityFileSpec, blanks_50) == 50);
+static_assert(offsetof(UtilityFileSpec, kind) == 82);
+static_assert(offsetof(UtilityFileSpec, open_flags) == 120);
+
+inline constexpr std::uint32_t UTILITY_OPEN_FLAGS = 0x84000008u;
+
+// The descriptor of a scratch file, as the modules hand it to host_utility_open.
+inline void fill_utility_file_spec(UtilityFileSpec* spec) {
+    std::memset(spec, 0, sizeof *spec);
+    std::memset(spec->blanks_0, ' ', sizeof spec->blanks_0);
+    std::memset(spec->blanks_50, ' ', sizeof spec->blanks_50);
+    std::memcpy(spec->kind, "UTILITY ", sizeof spec->kind);
+    spec->open_flags = UTILITY_OPEN_FLAGS;
+}
+
+// A scratch-file read status means the end of the file when, under this mask, it is
+// UTILITY_END_OF_FILE; every other nonzero status is a failure.
+inline constexpr std::uint32_t UTILITY_STATUS_MASK = 0x803FFFFFu;
+inline constexpr std::uint32_t UTILITY_END_OF_FILE = 0x801u;
+constexpr bool utility_end_of_file(int status) {
+    return (static_cast<std::uint32_t>(status) & UTILITY_STATUS_MASK) == UTILITY_END_OF_FILE;
+}
+// Positions of host_utility_position: the start of the file, and (right after it) empty.
+inline constexpr std::int64_t UTILITY_REWIND = 0;
+inline constexpr std::int64_t UTILITY_EMPTY = -2;

@@ -28,7 +28,7 @@ int open_data_set(const char* libref, int libref_length, const char* member, int
     return 0;
 }
 
-int begin_row_binding(DataSetReader* reader, int capacity) {
+int begin_row_binding(ViewReader* reader, int capacity) {
     void* binding = nullptr;
     const int status = host_binding_create(reader->view, capacity, &binding);
     if (status < 0) return status;
@@ -42,11 +42,11 @@ int find_data_set_variable(DataSetView* view, const char* name, int length, int*
     return host_variable_info(view, *number, info);
 }
 
-int bind_row_variable(DataSetReader* reader, int number, void* buffer, int width) {
+int bind_row_variable(ViewReader* reader, int number, void* buffer, int width) {
     return host_binding_bind(reader->cursor, number, 0, buffer, width, 8, 0, 0);
 }
 
-bool bind_optional_row_variable(DataSetReader* reader, const char* name, int length, std::uint8_t type, void* buffer,
+bool bind_optional_row_variable(ViewReader* reader, const char* name, int length, std::uint8_t type, void* buffer,
                                 int width) {
     int number = 0;
     VariableDescriptor info;
@@ -55,7 +55,7 @@ bool bind_optional_row_variable(DataSetReader* reader, const char* name, int len
     return bind_row_variable(reader, number, buffer, width) >= 0;
 }
 
-void finish_row_binding(DataSetReader* reader) {
+void finish_row_binding(ViewReader* reader) {
     host_dataset_binding_finish(reader->view);
     host_binding_release(reader->cursor);
 }
@@ -69,20 +69,34 @@ RowReadStatus ended(int value, int* ended_by) {
 
 }  // namespace
 
-RowReadStatus read_data_set_row(DataSetReader* reader, int request, int* ended_by) {
+RowReadStatus read_data_set_row(ViewReader* reader, const RowStep& step, int* ended_by) {
     DataSetView* view = reader->view;
-    reader->request = request;
-    reader->flags |= READER_FLAG_READING;
-    const int result = view->operations->read(reader);
-    view->read_status = result;
-    if (result != 0 || (view->flags & VIEW_FLAG_REPORT) != 0) {
-        // The host decides what a read's status means: a nonzero answer ends the reading.
-        const int answer = host_put_view_status(reader, result, 1);
+    void* row = nullptr;
+    if ((view->flags & VIEW_FLAG_FETCHED) != 0) {
+        const int answer = host_dataset_fetch(reader);
         if (answer != 0) return ended(answer, ended_by);
+        row = view->fetched_row;
+    } else {
+        reader->request = step.request;
+        reader->flags |= READER_FLAG_READING;
+        const int result = view->operations->read(reader);
+        view->read_status = result;
+        if (result != 0 || (view->flags & VIEW_FLAG_REPORT) != 0) {
+            // The host decides what a read's status means: a nonzero answer ends the
+            // reading, a zero one lets the row be taken.
+            const int answer = host_put_view_status(reader, result, 1);
+            if (answer != 0) return ended(answer, ended_by);
+        }
+        ++view->rows_read;
+        view->current_row = reader->row;
+        row = view->current_row;
     }
-    ++view->rows_read;
-    view->current_row = reader->row;
-    DataSetCursor* cursor = reader->cursor;
+    if (row == nullptr) {
+        if (ended_by != nullptr) *ended_by = 0;
+        return ROW_END;
+    }
+    if (step.before_move != nullptr) step.before_move(step.context);
+    DataSetCursor* cursor = step.cursor != nullptr ? step.cursor : reader->cursor;
     if (cursor == nullptr) return ended(0, ended_by);
     if ((cursor->flags & CURSOR_FLAG_BUFFERED) != 0 && cursor->source != nullptr && cursor->source->buffered != 0) {
         cursor->buffered_30 = 0;
@@ -92,7 +106,33 @@ RowReadStatus read_data_set_row(DataSetReader* reader, int request, int* ended_b
     return ended(host_dataset_next(cursor, 0), ended_by);
 }
 
-void close_data_set(DataSetReader* reader) {
+int append_view_row(OutputLayout* layout, ViewWriter* writer) {
+    int appended = 0;
+    if (layout != nullptr) {
+        if ((layout->flags & LAYOUT_FLAG_BUFFERED) != 0 && layout->target != nullptr &&
+            layout->target->buffered != 0) {
+            layout->buffered_28 = 0;
+            layout->buffered_30 = layout->target->buffered;
+            layout->buffered_38 = layout->second != nullptr ? layout->second->buffered : 0;
+            appended = layout->operations->append(layout);
+        } else {
+            appended = host_dataset_append(layout, 0);
+        }
+    }
+    // The row is posted whatever the append answered: the view's write judges what it has.
+    if (writer == nullptr || writer->view == nullptr) return appended;
+    DataSetView* view = writer->view;
+    if (writer->image != nullptr && view->current_row != nullptr) {
+        std::memcpy(view->current_row, writer->image, view->row_image_size);
+    }
+    const int status = view->operations->write(writer);
+    view->read_status = status;
+    int posted = 0;
+    if (status != 0 || (view->flags & VIEW_FLAG_REPORT) != 0) posted = host_put_view_status(writer, status, 4);
+    return appended != 0 ? appended : posted;
+}
+
+void close_data_set(ViewReader* reader) {
     if (reader->cursor != nullptr) {
         host_cursor_free(reader->cursor);
         reader->cursor = nullptr;

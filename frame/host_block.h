@@ -265,3 +265,12 @@ inline constexpr int HOST_SERVICE_GROUPS = 213;
 
 // Opaque handle the host gives each module.
 using ModuleHandle = void*;
+
+// The task's locale as host_current_locale fills it: the code that host_locale_name turns
+// into the locale's name ("en_US").
+struct LocaleRecord {
+    std::int32_t code;                       // 0
+    std::uint8_t reserved_4[60];
+};
+static_assert(sizeof(LocaleRecord) == 64);
+static_assert(offsetof(LocaleRecord, code) == 0);

@@ -555,7 +555,7 @@ void fuzz_variable_inference(const std::uint8_t* data, std::size_t size) {
             !same_bits(span.last, values[static_cast<std::size_t>(read - 1)]))
             fail("variable inference: verifying the guess answers otherwise than the array routine");
         // On a data set the caller opened, the routines answer as by name.
-        DataSetReader reader{};
+        ViewReader reader{};
         int number = 0;
         VariableDescriptor info;
         if (open_data_set("WORK", 4, "VARS", 4, OPEN_FLAGS_VARIABLE_SCAN, &reader.view) != 0 ||

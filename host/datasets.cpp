@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "frame/dataset_records.h"
@@ -87,6 +88,14 @@ const char* host_status_text(int status) {
         {0x80008107u, "the data set is not open"},
         {0x80008108u, "reading a row failed"},
         {0x80008109u, "the data set cannot be read"},
+        {0x80008118u, "the output data set refused the row"},
+        {0x80008120u, "the scratch file cannot be opened"},
+        {0x80008121u, "the scratch file is not open"},
+        {0x80008122u, "the scratch file cannot be positioned there"},
+        {0x80008123u, "the scratch file ends inside the record"},
+        {0x80008124u, "the scratch file could not be read or written"},
+        {0x80008130u, "the locale is not known"},
+        {0x80008131u, "the locale name does not fit"},
         {0x80000803u, "out of memory"},
         {0x80000805u, "the host extension could not be used"},
         {0x8000080Bu, "the data set has no observations"},
@@ -109,6 +118,18 @@ bool valid_variable_name(std::string_view name) { return valid_name(name, DATASE
 void DataSetStore::put_work_member(std::string_view member, std::string csv) {
     work_[upper(member)] = std::move(csv);
     parsed_.erase("WORK." + upper(member));
+}
+
+int DataSetStore::write_member(const MemberPlace& place, const std::string& csv) {
+    parsed_.erase(place.name);
+    if (place.work) {
+        work_[place.member] = csv;
+        return 0;
+    }
+    std::ofstream out(place.path, std::ios::binary | std::ios::trunc);
+    out << csv;
+    out.close();
+    return out ? 0 : DATASET_NOT_FOUND;
 }
 
 void DataSetStore::remove_work_member(std::string_view member) {
@@ -224,7 +245,7 @@ struct DataSetServices {
         return nullptr;
     }
 
-    static int read_row(DataSetReader* reader) {
+    static int read_row(ViewReader* reader) {
         if (reader == nullptr || reader->view == nullptr) return DATASET_BAD_ARGUMENT;
         OpenDataSet* data_set = open_data_set(reader->view, "row read");
         if (data_set == nullptr) return DATASET_NOT_OPEN;

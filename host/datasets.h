@@ -10,7 +10,7 @@
 // csv_members.h. A member is parsed once and shared by its opens until it changes.
 //
 // Reading. host_dataset_open gives a DataSetView whose read operation (slot 0) takes a
-// DataSetReader: request READ_NEXT, READ_LAST or READ_NUMBERED (row_number) positions the
+// ViewReader: request READ_NEXT, READ_LAST or READ_NUMBERED (row_number) positions the
 // data set on a row and answers 0, or DATASET_END_OF_ROWS when there is no such row. The
 // values of the row go into the bound buffers with host_dataset_next(cursor, 0). A
 // numeric variable fills a buffer of 8 bytes (a buffer of another length is skipped); a
@@ -93,6 +93,11 @@ public:
     // The member's parsed content, shared with every open of it until the member changes:
     // 0, DATASET_NOT_FOUND or DATASET_UNREADABLE.
     int content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content);
+
+    // Replaces the member at `place` with CSV text (a WORK member in memory, a library's
+    // member as its file) and drops its cached parse: 0, or DATASET_NOT_FOUND when the file
+    // cannot be written.
+    int write_member(const MemberPlace& place, const std::string& csv);
 
     // A WORK member held in memory as CSV text; replaces one of the same name.
     void put_work_member(std::string_view member, std::string csv);

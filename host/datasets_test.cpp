@@ -37,7 +37,7 @@ int open(const std::string& libref, const std::string& member, void** data_set) 
     return host_dataset_open(data_set, &interval_record);
 }
 
-int read(void* data_set, DataSetReader* reader, int request, std::int64_t number = 0) {
+int read(void* data_set, ViewReader* reader, int request, std::int64_t number = 0) {
     reader->view = static_cast<DataSetView*>(data_set);
     reader->request = request;
     reader->row_number = number;
@@ -111,7 +111,7 @@ TEST(DataSets, OpenDescribeBindAndReadRows) {
     ASSERT_EQ(host_binding_release(binding), 0);
     ASSERT_EQ(host_dataset_set_mode(data_set, DATASET_MODE_READ), 0);
 
-    DataSetReader reader{};
+    ViewReader reader{};
     ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
     ASSERT_EQ(host_dataset_next(binding, 0), 0);
     EXPECT_EQ(b, 22097);  // 2020-07-01
@@ -205,7 +205,7 @@ TEST(DataSets, WorkMembersTypesAndUnreadableMembers) {
     ASSERT_EQ(host_dataset_find_variable(data_set, "B", 1, &number, 0), 0);
     ASSERT_EQ(host_variable_info(data_set, number, &info), 0);
     EXPECT_EQ(info.type, VARIABLE_NUMERIC);
-    DataSetReader reader{};
+    ViewReader reader{};
     ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
     double value = 0;
     ASSERT_EQ(host_dataset_read_value(data_set, number, &value), 0);
@@ -233,7 +233,7 @@ TEST(DataSets, InjectedReadFailuresCountsAndMisuse) {
     ASSERT_EQ(host_dataset_attribute(data_set, DATASET_ATTRIBUTE_LOGICAL_COUNT, &count), 0);
     EXPECT_EQ(count, std::int64_t{1} << 32);
 
-    DataSetReader reader{};
+    ViewReader reader{};
     store.fail_read(2, -77);
     EXPECT_EQ(read(data_set, &reader, READ_NEXT), 0);
     EXPECT_EQ(read(data_set, &reader, READ_NEXT), -77);
@@ -367,7 +367,7 @@ TEST(DataSets, InjectedValueReadFailure) {
     bound.host.data_sets().put_work_member("ROWS", "A\n1\n2\n");
     void* data_set = nullptr;
     ASSERT_EQ(open("", "ROWS", &data_set), 0);
-    DataSetReader reader{};
+    ViewReader reader{};
     double value = 0;
     bound.host.data_sets().fail_value_read(2, -41);
     ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);

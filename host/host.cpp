@@ -10,7 +10,9 @@
 #include "frame/missing.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
+#include "host/output_datasets.h"
 #include "host/task_services.h"
+#include "host/utility_files.h"
 
 namespace refhost {
 
@@ -316,6 +318,8 @@ Host::Host(HostSettings settings)
       transcoders_(std::make_unique<TranscoderBlock>()),
       environment_(std::make_unique<Environment>()) {
     data_sets_ = std::make_unique<DataSetStore>();
+    utility_files_ = std::make_unique<UtilityFileStore>();
+    output_data_sets_ = std::make_unique<OutputDataSetStore>();
     task_services_ = std::make_unique<TaskServices>();
     custom_intervals_ = std::make_unique<CustomIntervalHost>();
     registration_ = make_allocator("registration allocator");
@@ -327,6 +331,8 @@ Host::Host(HostSettings settings)
     add_resource_kind(memory_resources_.get());
     add_resource_kind(&options_);
     add_resource_kind(data_sets_.get());
+    add_resource_kind(utility_files_.get());
+    add_resource_kind(output_data_sets_.get());
     add_resource_kind(task_services_.get());
 
     context_->allocator = &task_->ops;
@@ -362,6 +368,9 @@ Host::Host(HostSettings settings)
     install_pool_services(services_);
     install_environment(*this);
     install_dataset_services(services_);
+    install_utility_file_services(services_);
+    install_output_dataset_services(*this);
+    install_locale_services(services_);
     install_task_services(*this);
     install_custom_interval_extension(*this);
 }
@@ -444,6 +453,7 @@ void Host::add_teardown(void (*function)(void*), void* object) {
 void Host::run_teardown() {
     CurrentHost current(this);
     destroy_task_slots(*this);
+    utility_files_->release_all();
     auto pending = std::move(teardown_);
     teardown_.clear();
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) it->first(it->second);

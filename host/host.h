@@ -22,6 +22,8 @@ namespace refhost {
 
 class Host;
 class DataSetStore;        // datasets.h
+class UtilityFileStore;    // utility_files.h: scratch files
+class OutputDataSetStore;  // output_datasets.h
 struct TaskServices;       // slots.cpp: slots, destroy callbacks, memory objects, transcoders
 struct CustomIntervalHost; // custom_interval_ext.cpp: the extension hxecintc
 
@@ -141,6 +143,8 @@ struct HostSettings {
     bool host_encoding = false;
     bool compare_in_host = false;
     JournalLanguage journal_language = JournalLanguage::English;
+    // The task's locale, as host_current_locale and host_locale_name give it.
+    const char* locale = "en_US";
     // Print messages, diagnostics, log lines, faults and traps to standard error as they
     // are journaled. Off for a user of the host that prints the journal itself.
     bool echo_journal = true;
@@ -260,8 +264,11 @@ public:
     // memory); kept by the data sets.
     std::map<std::string, std::string>& libraries();
 
-    // Data sets (datasets.h).
+    // Data sets (datasets.h) and scratch files (utility_files.h).
     DataSetStore& data_sets() { return *data_sets_; }
+    UtilityFileStore& utility_files() { return *utility_files_; }
+    // Output data sets (output_datasets.h).
+    OutputDataSetStore& output_data_sets() { return *output_data_sets_; }
     TaskServices& task_services() { return *task_services_; }
     CustomIntervalHost& custom_intervals() { return *custom_intervals_; }
 
@@ -317,6 +324,8 @@ private:
     std::unordered_map<MemoryPool*, std::unique_ptr<Allocator>> pools_;
     std::map<std::string, int> service_failures_;
     std::unique_ptr<DataSetStore> data_sets_;
+    std::unique_ptr<UtilityFileStore> utility_files_;
+    std::unique_ptr<OutputDataSetStore> output_data_sets_;
     std::unique_ptr<TaskServices> task_services_;
     std::unique_ptr<CustomIntervalHost> custom_intervals_;
 
@@ -365,6 +374,9 @@ void install_allocation_services(ServiceTable& table); // allocation_services.cp
 void install_pool_services(ServiceTable& table);      // pools.cpp
 void install_environment(Host& host);                 // environment.cpp
 void install_dataset_services(ServiceTable& table);   // datasets.cpp
+void install_utility_file_services(ServiceTable& table); // utility_files.cpp
+void install_output_dataset_services(Host& host);     // output_datasets.cpp
+void install_locale_services(ServiceTable& table);    // locale_services.cpp
 void install_task_services(Host& host);               // slots.cpp
 void install_custom_interval_extension(Host& host);   // custom_interval_ext.cpp
 

@@ -26,8 +26,35 @@ constexpr CatalogueMessage kMessages[] = {
      "NOTE: &1 has no holidays to count for the locale &2: the event data sets define none."},
     // 883: the event engine's notes and labels.
     {883, 3, "", "NOTE: Further notes about event definitions are suppressed."},
+    {883, 300, "", "Event definitions"},
     {883, 301, "", "ERROR: There is not enough memory for the event definitions."},
     {883, 303, "L", "NOTE: The group &1 is not a group keyword; its composite event is dropped."},
+    // 410 to 434: the labels of the event data set variables.
+    {883, 410, "", "Event name"},
+    {883, 411, "", "Start date"},
+    {883, 412, "", "End date"},
+    {883, 413, "", "Date interval"},
+    {883, 414, "", "Start datetime"},
+    {883, 415, "", "End datetime"},
+    {883, 416, "", "Datetime interval"},
+    {883, 417, "", "Start observation"},
+    {883, 418, "", "End observation"},
+    {883, 419, "", "Observation interval"},
+    {883, 420, "", "Event type"},
+    {883, 421, "", "Event value"},
+    {883, 422, "", "Pulse interval"},
+    {883, 423, "", "Periods before"},
+    {883, 424, "", "Periods after"},
+    {883, 425, "", "Temporary change parameter"},
+    {883, 426, "", "Combination rule"},
+    {883, 427, "", "Event class"},
+    {883, 428, "", "Key name"},
+    {883, 429, "", "Period interval"},
+    {883, 430, "", "Shift"},
+    {883, 431, "", "Event label"},
+    {883, 432, "", "Slope before"},
+    {883, 433, "", "Slope after"},
+    {883, 434, "", "Locale"},
     {883, 441, "L", "Event &1"},
     {883, 460, "", "NOTE: A row of an event data set has a blank _NAME_ and is skipped."},
     {883, 461, "",
@@ -42,6 +69,17 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 471, "L", "NOTE: The event &1 has a _CLASS_ that is no event class; the row is skipped."},
     {883, 473, "L", "NOTE: The _PULSE_ of the event &1 is not an interval name; the event has no pulse."},
     {883, 474, "L", "NOTE: The _PERIOD_ of the event &1 is not an interval name; the event has no period."},
+    // 475 to 478: words of the writer's notes 479 and 480.
+    {883, 475, "", "the event data set"},
+    {883, 476, "", "the statement's output"},
+    {883, 477, "", "EVENT"},
+    {883, 478, "", "DATEKEY"},
+    {883, 479, "LLLLL",
+     "NOTE: The &2 event &1 has neither timing values nor key names (&3 and &4 events need one of "
+     "them); it is not written to &5."},
+    {883, 480, "LLLLLLL",
+     "NOTE: The &2 event &1 combines no events (&3, &4, &5 and &6 events need members); it is not "
+     "written to &7."},
     {883, 500, "L", "NOTE: The event &1 is defined more than once; its last definition is used."},
     {883, 601, "", "ERROR: There is not enough memory for the event data sets."},
     {883, 602, "S", "NOTE: The key name &1 names no event; the event that uses it is dropped."},
@@ -67,6 +105,20 @@ constexpr const char* kHolidayNames[] = {
     "VETERANSUSPS",  "COLUMBUS",           "JUNETEENTH", "JUNETEENTHUSG", "JUNETEENTHUSPS",
 };
 constexpr int FIRST_HOLIDAY_MESSAGE = 20;
+// Their labels, as the predefined rows of an event data set carry them, at 8020 to 8044.
+constexpr const char* kHolidayLabels[] = {
+    "Easter Sunday",          "Thanksgiving Day (US)",   "Boxing Day",
+    "Canada Day",             "Christmas Day",           "Father's Day",
+    "Halloween",              "Independence Day (US)",   "Labor Day",
+    "Memorial Day",           "Mother's Day",            "New Year's Day",
+    "Thanksgiving Day (Canada)", "Valentine's Day",      "Victoria Day",
+    "Canada Day (observed)",  "Martin Luther King Jr. Day", "Presidents' Day",
+    "Veterans Day",           "Veterans Day (US government)", "Veterans Day (US postal)",
+    "Columbus Day",           "Juneteenth",              "Juneteenth (US government)",
+    "Juneteenth (US postal)",
+};
+static_assert(std::size(kHolidayLabels) == std::size(kHolidayNames));
+constexpr int FIRST_HOLIDAY_LABEL = 8020;
 
 struct SeasonRow {
     int base;
@@ -110,6 +162,7 @@ struct Catalogue {
         rows.assign(std::begin(kMessages), std::end(kMessages));
         for (int i = 0; i < static_cast<int>(std::size(kHolidayNames)); ++i) {
             rows.push_back({MSGCAT_EVENTS, FIRST_HOLIDAY_MESSAGE + i, "", kHolidayNames[i]});
+            rows.push_back({MSGCAT_EVENTS, FIRST_HOLIDAY_LABEL + i, "", kHolidayLabels[i]});
         }
         rows.push_back({MSGCAT_EVENTS, OBS_BASE, "", "OBS"});
         for (const SeasonRow& row : kSeasonRows) {

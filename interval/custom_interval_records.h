@@ -125,7 +125,7 @@ static_assert(offsetof(CustomIntervalTable, format_width) == 68);
 // The row-reading state of a custom interval's data set: the frame's reader head, then the
 // buffers its variables are bound to. The host hands it to the row callback unchanged.
 struct RowReadState {
-    DataSetReader reader;            // 0
+    ViewReader reader;            // 0
     double begin;                    // 88
     double end;                      // 96
     double season;                   // 104

@@ -361,7 +361,7 @@ int open_custom_data_set(const char* libref, int libref_length, const char* memb
 
 int bind_custom_variables(RowReadState* state, VariableDescriptor* begin_info, std::uint32_t* flags) {
     *flags = 0;
-    DataSetReader* reader = &state->reader;
+    ViewReader* reader = &state->reader;
     int status = begin_row_binding(reader, 3);
     if (status < 0) return status;
     int number = 0;
@@ -379,13 +379,21 @@ int bind_custom_variables(RowReadState* state, VariableDescriptor* begin_info, s
     return 0;
 }
 
-RowReadStatus read_custom_row(RowReadState* state, int request, int* ended_by) {
-    // Every row starts with the three buffers missing: a variable that is not bound, or
-    // that the row lacks, reads as MISSING.
+namespace {
+
+// Every row starts with the three buffers missing: a variable that is not bound, or that
+// the row lacks, reads as MISSING.
+void start_custom_row(void* context) {
+    auto* state = static_cast<RowReadState*>(context);
     state->begin = MISSING;
     state->end = MISSING;
     state->season = MISSING;
-    return read_data_set_row(&state->reader, request, ended_by);
+}
+
+}  // namespace
+
+RowReadStatus read_custom_row(RowReadState* state, int request, int* ended_by) {
+    return read_data_set_row(&state->reader, RowStep{request, nullptr, &start_custom_row, state}, ended_by);
 }
 
 int read_custom_interval_rows(RowReadState* state, CustomIntervalLoadRequest* request, CustomIntervalTable* table) {

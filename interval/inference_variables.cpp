@@ -21,7 +21,7 @@ using inference::SeriesCheck;
 // read (the row access has reported a failed row to the host).
 template <typename Take>
 int read_values(DataSetView* data_set, int variable, Take&& take) {
-    DataSetReader reader{};
+    ViewReader reader{};
     reader.view = data_set;
     host_dataset_set_mode(data_set, DATASET_MODE_READ);
     int status = INFER_FIT;
@@ -147,7 +147,7 @@ int with_named_variable(const char* name, int name_length, const char* variable_
         member.length > DATASET_MEMBER_MAX) {
         return INFER_BAD_DATA_SET_NAME;
     }
-    DataSetReader reader{};
+    ViewReader reader{};
     if (open_data_set(libref != nullptr ? libref->text : "", libref_length, member.text, member.length,
                       OPEN_FLAGS_VARIABLE_SCAN, &reader.view) != 0) {
         return INFER_DATA_SET_NOT_OPENED;

@@ -272,7 +272,7 @@ TEST(IntervalOfVariable, AFailedReadAnswers106InEveryPass) {
 TEST(IntervalOfVariable, OnAnOpenDataSet) {
     BoundHost bound;
     put_values(bound, "SERIES", working_days(22284, 22309, "17"));
-    DataSetReader reader{};
+    ViewReader reader{};
     ASSERT_EQ(open_data_set("WORK", 4, "SERIES", 6, OPEN_FLAGS_VARIABLE_SCAN, &reader.view), 0);
     int x = 0, t = 0;
     VariableDescriptor info;

@@ -51,4 +51,16 @@ TEST(EventEngineInModule, VariableInferenceIsCarried) {
     }
 }
 
+TEST(EventEngineInModule, ScratchFileAndWriterRoutinesAreCarried) {
+    const std::set<std::string> symbols = e2e::defined_symbols(kModulePath, SHT_SYMTAB);
+    ASSERT_FALSE(symbols.empty()) << kModulePath << " has no symbol table";
+    for (const char* routine :
+         {"open_utility_files", "transpose_utility_file", "copy_strided", "write_view_to_utility_file",
+          "write_view_columns_to_utility_file", "read_utility_file_to_view", "read_utility_file_to_rows",
+          "define_all_event_output_variables", "define_event_output_variables", "summarize_event_features",
+          "write_event_rows", "event_type_keyword", "slope_keyword", "reset_output_row_timing"}) {
+        EXPECT_TRUE(carries(symbols, routine)) << routine;
+    }
+}
+
 }  // namespace

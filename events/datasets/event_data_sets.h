@@ -39,7 +39,7 @@ inline constexpr std::int32_t EVENT_NODE_STATEMENT = 2;
 struct EventDataSetNode {
     // The host's reader record: the data set (null once it was closed), the row the host
     // last read, the reader flags, the request and the variable binding.
-    DataSetReader reader;
+    ViewReader reader;
     // Host data-set attributes 11 and 12, only carried.
     std::uint64_t attribute_11;
     std::uint64_t attribute_12;

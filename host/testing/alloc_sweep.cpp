@@ -87,7 +87,7 @@ void SweepAttempt::finish(SweepWatch& watch) {
     }
 
     // The journal of this run, judged by the rules of the site that failed.
-    SweepSite rules{rules_.error, rules_.severity, rules_.silent};
+    SweepSite rules{rules_.error, rules_.severity, rules_.silent, rules_.report_only};
     if (failing_ > 0 && rules_.per_site) rules = rules_.per_site(*failed_);
     const auto& journal = host.journal();
     const std::size_t from = std::min(watch.journal_mark_, journal.size());
@@ -97,7 +97,8 @@ void SweepAttempt::finish(SweepWatch& watch) {
         const JournalEntry& entry = journal[i];
         if (entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap) {
             add("host fault: " + entry.text);
-        } else if (entry.kind == EntryKind::Error && (entry.number == rules.error || rules.silent)) {
+        } else if (entry.kind == EntryKind::Error &&
+                   (entry.number == rules.error || rules.silent || rules.report_only)) {
             ++errors;
             if (failing_ > 0 && rules.severity && entry.catalogue != *rules.severity) {
                 add("error " + std::to_string(entry.number) + " raised with severity " +
@@ -111,7 +112,11 @@ void SweepAttempt::finish(SweepWatch& watch) {
         add("a silent part journaled " + std::to_string(errors) + " errors and " +
             std::to_string(out_of_memory) + " failed sizes");
     }
-    if (failing_ > 0 && !rules.silent && errors != 1) {
+    if (failing_ > 0 && rules.report_only && (errors > 0 || out_of_memory != 1)) {
+        add("a reporting part journaled " + std::to_string(errors) + " errors and " +
+            std::to_string(out_of_memory) + " failed sizes, not the size alone");
+    }
+    if (failing_ > 0 && !rules.silent && !rules.report_only && errors != 1) {
         add("error " + std::to_string(rules.error) + " journaled " + std::to_string(errors) +
             " times, not once");
     }

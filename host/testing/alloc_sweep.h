@@ -61,6 +61,7 @@ struct SweepSite {
     int error = ERR_OUT_OF_MEMORY;
     std::optional<int> severity;
     bool silent = false;
+    bool report_only = false;
 };
 
 // What the journal of a failing run must hold.
@@ -70,9 +71,12 @@ struct SweepRules {
     // The part answers a failed allocation by its status alone: a failing run raises no
     // error and reports no size.
     bool silent = false;
+    // The part answers a failed allocation by its status and the failed size: a failing
+    // run reports the size exactly once and raises no error.
+    bool report_only = false;
     // For parts whose sites answer a failure each in its own way (a sub-pool the host cannot
     // make, a data set's binding ...): the rules of a failing run, chosen by the allocation
-    // that failed, in place of the three above.
+    // that failed, in place of the four above.
     std::function<SweepSite(const Host::InjectedFailure&)> per_site;
 };
 

@@ -1,0 +1,103 @@
+// DATEKEY events written by the event data set writer to a library folder, then read by the
+// holiday functions of the built module through the EVENTDS option: through the loader and
+// through calhost.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "events/datasets/event_data_sets.h"
+#include "events/datasets/event_writer.h"
+#include "events/sets/event_set.h"
+#include "frame/host_services.h"
+#include "host/loader.h"
+#include "host/output_datasets.h"
+#include "host/testing/bound_host.h"
+#include "host/testing/csv_folder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+constexpr double D2020_03_17 = 21991;
+constexpr double D2021_03_17 = 22356;
+constexpr double D2022_03_17 = 22721;
+constexpr double D2021_01_15 = 22295;
+constexpr double D2021_02_12 = 22323;
+constexpr double D2021_03_31 = 22370;
+
+// Writes two DATEKEY events to OUT.DAYS, as a statement's output leaving out the columns no
+// event uses: MYDAY on 17 March of 2020, 2021 and 2022 (one row, stepped by years that begin
+// in March) and PAYDAY on three days no interval steps through (a row each). A DATEKEY event
+// keeps _RULE_ in a statement's output unless its rule is OR.
+void write_days(const std::string& folder) {
+    refhost::BoundHost bound;
+    bound.host.libraries()["OUT"] = folder;
+    EventSet* set = new_bare_working_set(nullptr);
+    ASSERT_NE(set, nullptr);
+    const double myday[] = {D2020_03_17, D2021_03_17, D2022_03_17};
+    ASSERT_EQ(new_simple_event(set, nullptr, "MYDAY", myday, 3, TIMING_DATE, nullptr), EVENT_OK);
+    set->last_event->event_class = EVENT_CLASS_DATEKEY;
+    const double payday[] = {D2021_01_15, D2021_02_12, D2021_03_31};
+    ASSERT_EQ(new_simple_event(set, nullptr, "PAYDAY", payday, 3, TIMING_DATE, nullptr), EVENT_OK);
+    set->last_event->event_class = EVENT_CLASS_DATEKEY;
+    resolve_event_set(set);
+    EventDataSetNode node{};
+    DataSetView* view = nullptr;
+    ASSERT_EQ(bound.host.output_data_sets().open_output("OUT", "DAYS", &view), 0);
+    node.reader.view = view;
+    node.node_kind = EVENT_NODE_STATEMENT;
+    node.omit_unused_columns = 1;
+    EXPECT_EQ(define_event_output_variables(set, &node), 0);
+    write_event_rows(set, &node);
+    EXPECT_EQ(host_dataset_close(view, 0), 0);
+    destroy_event_set_pools(set);
+    EXPECT_TRUE(bound.host.leaks().empty());
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
+    refhost::CsvFolder folder("calwritten");
+    ASSERT_NO_FATAL_FAILURE(write_days(folder.path.string()));
+    EXPECT_EQ(e2e::slurp(folder.path / "days.csv"),
+              "_NAME_,_CLASS_,_STARTDATE_:DATE9.,_ENDDATE_:DATE9.,_DATEINTRVL_,_RULE_\n"
+              "MYDAY,DATEKEY,2020-03-17,2022-03-17,YEAR.3,ADD\n"
+              "PAYDAY,DATEKEY,2021-01-15,.,.,ADD\n"
+              "PAYDAY,DATEKEY,2021-02-12,.,.,ADD\n"
+              "PAYDAY,DATEKEY,2021-03-31,.,.,ADD\n");
+
+    refhost::Runtime runtime;
+    runtime.host().libraries()["OUT"] = folder.path.string();
+    runtime.host().options()["EVENTDS"] = "(OUT.DAYS)";
+    std::string error;
+    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
+    using refhost::Argument;
+    const struct {
+        const char* function;
+        std::vector<Argument> args;
+        double result;
+    } cases[] = {
+        {"HOLIDAY", {Argument::character("MYDAY"), Argument::numeric(2021)}, D2021_03_17},
+        {"HOLIDAY", {Argument::character("payday"), Argument::numeric(2021)}, D2021_01_15},
+        {"HOLIDAYCOUNT", {Argument::numeric(D2022_03_17)}, 1},
+        {"HOLIDAYCOUNT", {Argument::numeric(D2021_02_12)}, 1},
+        {"HOLIDAYNX", {Argument::character("MYDAY"), Argument::numeric(D2020_03_17)}, D2021_03_17},
+        {"HOLIDAYNX", {Argument::character("PAYDAY"), Argument::numeric(D2021_02_12)}, D2021_03_31},
+    };
+    for (const auto& c : cases) {
+        const refhost::CallOutcome outcome = runtime.call(c.function, c.args);
+        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_EQ(outcome.status, 0) << c.function;
+        EXPECT_EQ(outcome.number, c.result) << c.function;
+        EXPECT_TRUE(runtime.host().leaks().empty()) << c.function;
+        EXPECT_TRUE(runtime.host().faults().empty()) << c.function;
+    }
+
+    const e2e::RunOutcome run = e2e::run_program(
+        CAL_CALHOST, {"--libname", "OUT=" + folder.path.string(), "--option", "EVENTDS=(OUT.DAYS)",
+                      "HOLIDAY('MYDAY', 2021)", "HOLIDAYCOUNT(2021-02-12)", "HOLIDAYNX('PAYDAY', 2021-02-12)"},
+        {});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "22356\n1\n22370\n");
+}
+
+}  // namespace
