@@ -273,12 +273,12 @@ static_assert(offsetof(UtilityFileSpec, open_flags) == 120);
 inline constexpr std::uint32_t UTILITY_OPEN_FLAGS = 0x84000008u;
 
 // The descriptor of a scratch file, as the modules hand it to host_utility_open.
-inline void fill_utility_file_spec(UtilityFileSpec* spec) {
-    std::memset(spec, 0, sizeof *spec);
-    std::memset(spec->blanks_0, ' ', sizeof spec->blanks_0);
-    std::memset(spec->blanks_50, ' ', sizeof spec->blanks_50);
-    std::memcpy(spec->kind, "UTILITY ", sizeof spec->kind);
-    spec->open_flags = UTILITY_OPEN_FLAGS;
+inline void fill_utility_file_spec(UtilityFileSpec* record) {
+    std::memset(record, 0, sizeof *record);
+    std::memset(record->blanks_0, ' ', sizeof record->blanks_0);
+    std::memset(record->blanks_50, ' ', sizeof record->blanks_50);
+    std::memcpy(record->kind, "UTILITY ", sizeof record->kind);
+    record->open_flags = UTILITY_OPEN_FLAGS;
 }
 
 // A scratch-file read status means the end of the file when, under this mask, it is

@@ -53,10 +53,10 @@ struct UtilityFileServices {
     }
 
     // Only the scratch descriptor opens a file, byte for byte.
-    static bool valid_spec(const UtilityFileSpec& spec) {
+    static bool valid_spec(const UtilityFileSpec& record) {
         UtilityFileSpec expected;
         fill_utility_file_spec(&expected);
-        return std::memcmp(&spec, &expected, sizeof spec) == 0;
+        return std::memcmp(&record, &expected, sizeof record) == 0;
     }
 
     static int open(void** handle, void* descriptor) {

@@ -13,9 +13,9 @@ namespace {
 using refhost::BoundHost;
 
 UtilityFileSpec scratch_spec() {
-    UtilityFileSpec spec;
-    fill_utility_file_spec(&spec);
-    return spec;
+    UtilityFileSpec descriptor;
+    fill_utility_file_spec(&descriptor);
+    return descriptor;
 }
 
 TEST(UtilityFileHost, OnlyTheScratchDescriptorOpens) {
@@ -31,10 +31,10 @@ TEST(UtilityFileHost, OnlyTheScratchDescriptorOpens) {
     };
     for (const auto& c : cases) {
         BoundHost bound;
-        UtilityFileSpec spec = scratch_spec();
-        c.spoil(&spec);
+        UtilityFileSpec descriptor = scratch_spec();
+        c.spoil(&descriptor);
         void* file = nullptr;
-        EXPECT_EQ(host_utility_open(&file, &spec), refhost::UTILITY_OPEN_REFUSED) << c.what;
+        EXPECT_EQ(host_utility_open(&file, &descriptor), refhost::UTILITY_OPEN_REFUSED) << c.what;
         EXPECT_EQ(bound.host.faults().size(), 1u) << c.what;
         EXPECT_EQ(bound.host.utility_files().open_count(), 0) << c.what;
     }
@@ -42,9 +42,9 @@ TEST(UtilityFileHost, OnlyTheScratchDescriptorOpens) {
 
 TEST(UtilityFileHost, PositionsReadsAndWrites) {
     BoundHost bound;
-    UtilityFileSpec spec = scratch_spec();
+    UtilityFileSpec descriptor = scratch_spec();
     void* file = nullptr;
-    ASSERT_EQ(host_utility_open(&file, &spec), 0);
+    ASSERT_EQ(host_utility_open(&file, &descriptor), 0);
     const double block[4] = {1, 2, 3, 4};
     ASSERT_EQ(host_utility_write(file, block, sizeof block), 0);
     // Emptying is only allowed right after a rewind.

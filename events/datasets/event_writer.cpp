@@ -147,10 +147,10 @@ void append_row(EventDataSetNode* node) {
     append_view_row(layout_of(node), reinterpret_cast<ViewWriter*>(&node->reader));
 }
 
-void put_interval_name(NamedText32* field, const IntervalSpec& spec, bool given) {
+void put_interval_name(NamedText32* field, const IntervalSpec& interval, bool given) {
     char name[EVENT_NAME_MAX + 1];
     int capacity = sizeof name;
-    if (given && spec.kind != 0 && format_interval_name(name, &capacity, &spec) == 0 && capacity > 0) {
+    if (given && interval.kind != 0 && format_interval_name(name, &capacity, &interval) == 0 && capacity > 0) {
         put_text(field, name, capacity);
     } else {
         put_dot(field);

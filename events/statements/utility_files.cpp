@@ -115,9 +115,9 @@ int read_rows(DataSetView* view, OutputLayout* layout, void* file, std::int32_t 
 int open_utility_files(void** first, void** second) {
     if (first == nullptr || second == nullptr) return UTILITY_FILES_NULL_ARGUMENT;
     for (void** file : {first, second}) {
-        UtilityFileSpec spec;
-        fill_utility_file_spec(&spec);
-        const int status = host_utility_open(file, &spec);
+        UtilityFileSpec record;
+        fill_utility_file_spec(&record);
+        const int status = host_utility_open(file, &record);
         if (status < 0) {
             host_put_status(0, status);
             return UTILITY_FILES_OPEN_FAILED;
