@@ -10,6 +10,7 @@
 #include "frame/missing.h"
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
+#include "host/statements.h"
 #include "host/task_services.h"
 
 namespace refhost {
@@ -318,6 +319,7 @@ Host::Host(HostSettings settings)
     data_sets_ = std::make_unique<DataSetStore>();
     task_services_ = std::make_unique<TaskServices>();
     custom_intervals_ = std::make_unique<CustomIntervalHost>();
+    statements_ = std::make_unique<StatementHost>(*this);
     registration_ = make_allocator("registration allocator");
     scratch_ = make_allocator("scratch allocator");
     catalogue_ = make_allocator("catalogue allocator");
@@ -328,6 +330,7 @@ Host::Host(HostSettings settings)
     add_resource_kind(&options_);
     add_resource_kind(data_sets_.get());
     add_resource_kind(task_services_.get());
+    add_resource_kind(statements_.get());
 
     context_->allocator = &task_->ops;
     task_record_->context = context_.get();
@@ -364,6 +367,7 @@ Host::Host(HostSettings settings)
     install_dataset_services(services_);
     install_task_services(*this);
     install_custom_interval_extension(*this);
+    install_statement_services(*this);
 }
 
 bool Host::service_fails(const std::string& name, int* status) const {

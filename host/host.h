@@ -24,6 +24,7 @@ class Host;
 class DataSetStore;        // datasets.h
 struct TaskServices;       // slots.cpp: slots, destroy callbacks, memory objects, transcoders
 struct CustomIntervalHost; // custom_interval_ext.cpp: the extension hxecintc
+class StatementHost;       // statements.h: the statement parser's records, host arrays
 
 // ---- Journal -------------------------------------------------------------------------
 
@@ -264,6 +265,7 @@ public:
     DataSetStore& data_sets() { return *data_sets_; }
     TaskServices& task_services() { return *task_services_; }
     CustomIntervalHost& custom_intervals() { return *custom_intervals_; }
+    StatementHost& statements() { return *statements_; }
 
     // Failure switches: while set, the named service or operation fails with `status`
     // (its failure value when it has no status). Names are those of the host services
@@ -319,6 +321,7 @@ private:
     std::unique_ptr<DataSetStore> data_sets_;
     std::unique_ptr<TaskServices> task_services_;
     std::unique_ptr<CustomIntervalHost> custom_intervals_;
+    std::unique_ptr<StatementHost> statements_;
 
 public:
     // Environment record: the HostEnvironment operations first, then the host.
@@ -367,6 +370,7 @@ void install_environment(Host& host);                 // environment.cpp
 void install_dataset_services(ServiceTable& table);   // datasets.cpp
 void install_task_services(Host& host);               // slots.cpp
 void install_custom_interval_extension(Host& host);   // custom_interval_ext.cpp
+void install_statement_services(Host& host);          // statements.cpp
 
 // Slots, memory objects and the extension's instances at task end (before modules unload).
 void destroy_task_slots(Host& host);                  // slots.cpp
