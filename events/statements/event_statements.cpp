@@ -284,7 +284,7 @@ bool take_timing(const ParsedStatement* statement, EventDefinition* event, Memor
                       ? nullptr
                       : static_cast<std::int32_t*>(take_pool_block(pool, std::int64_t{group_count} * 4, 9));
     if (sizes == nullptr) {
-        if (kinds != nullptr) definition_block_failed();  // no groups: the arrays are refused too
+        if (kinds != nullptr && group_count == 0) definition_block_failed();  // no groups: refused too
         free_pool_block(pool, kinds);
         free_pool_block(pool, values);
         return false;

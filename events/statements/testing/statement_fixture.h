@@ -104,11 +104,13 @@ public:
         s.value.number = value;
     }
 
-    // A text with its length (the length may differ from the text's, as a host may say).
-    void text(ParsedStatement* statement, int number, std::string_view value, std::int32_t length = -1) {
+    // A text with its length: the text's own, or the one given (which may differ, even be
+    // negative, as a host may say).
+    static constexpr std::int32_t TEXT_SIZE = INT32_MIN;
+    void text(ParsedStatement* statement, int number, std::string_view value, std::int32_t length = TEXT_SIZE) {
         OptionSlot& s = slot(statement, number);
         s.given = 1;
-        s.value.count = length >= 0 ? length : static_cast<std::int32_t>(value.size());
+        s.value.count = length != TEXT_SIZE ? length : static_cast<std::int32_t>(value.size());
         auto* copy = static_cast<char*>(take(value.size() + 1));
         std::memcpy(copy, value.data(), value.size());
         s.pointer.text = copy;
