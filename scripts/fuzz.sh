@@ -15,7 +15,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
   -DCAL_BENCH=OFF -DCAL_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz predefined_events_fuzz \
-  event_data_sets_fuzz event_evaluation_fuzz
+  event_data_sets_fuzz event_evaluation_fuzz statements_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -60,3 +60,7 @@ fuzz_target event_data_sets_fuzz "$work/eventds" -max_len=2048
 # Events of every class evaluated over random sets and axes; a finding aborts.
 mkdir -p "$work/evaluation"
 fuzz_target event_evaluation_fuzz "$work/evaluation" -max_len=512
+
+# Statement chains and parser actions through both drivers; a finding aborts.
+mkdir -p "$work/statements"
+fuzz_target statements_fuzz "$work/statements" -max_len=1024

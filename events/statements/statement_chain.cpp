@@ -2,6 +2,7 @@
 #include "events/statements/statement_chain.h"
 
 #include <cstring>
+#include <functional>
 
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -71,6 +72,14 @@ namespace {
 constexpr std::int16_t STATUS_NO_MEMORY = ERR_OUT_OF_MEMORY;
 
 bool valid_slot(std::int32_t slot) { return slot >= 0 && slot < STATEMENT_SLOT_COUNT; }
+
+// Whether an array is one of the statement's own slots: arrays named for an earlier
+// statement are not written once another statement is being parsed.
+bool slot_of(const ParsedStatement* statement, const HostArray* array) {
+    const OptionSlot* first = statement->options->slots;
+    const std::less<const OptionSlot*> before;
+    return array != nullptr && !before(array, first) && before(array, first + STATEMENT_SLOT_COUNT);
+}
 
 bool value_token(std::int16_t kind) {
     return kind == TOKEN_OBSERVATION || kind == TOKEN_DATE || kind == TOKEN_NUMBER || kind == TOKEN_DATETIME;
@@ -153,7 +162,8 @@ int statement_list_parse_callback(void*, const ParserToken* token, const ParserA
         return 0;
     }
     if (action->step != PARSER_STEP_VALUE && action->step != PARSER_STEP_CLOSE) return 0;
-    if (state->timing_kinds == nullptr || state->group_sizes == nullptr || !valid_slot(state->filling_slot)) {
+    if (!slot_of(state->parsing, state->timing_kinds) || !slot_of(state->parsing, state->group_sizes) ||
+        !valid_slot(state->filling_slot)) {
         state->pending_status = STATEMENT_PARSE_ERROR;
         return 0;
     }

@@ -61,9 +61,9 @@ bool same_statement_name(const StatementName& a, const StatementName& b);
 // Every call first raises a pending status (host_set_error(status, 0)) and then does
 // nothing more; the status stays. An action of another code is ignored. A token kind
 // other than 4, 8, 9 or 10, a step without a statement being parsed, a slot number
-// outside the 22 slots, a step 2 or 3 before step 1, a step 3 whose kinds array holds
-// fewer than two entries or whose size would be negative: status 3000 pending, nothing
-// changed. An append that fails leaves 1016 (out of memory) or 3000 pending, and the step
-// ends there. Returns 0.
+// outside the 22 slots, a step 2 or 3 before step 1 (arrays that are no slots of the
+// statement being parsed), a step 3 whose kinds array holds fewer than two entries or
+// whose size would be negative: status 3000 pending, nothing changed. An append that
+// fails leaves 1016 (out of memory) or 3000 pending, and the step ends there. Returns 0.
 int statement_list_parse_callback(void* unused, const ParserToken* token, const ParserAction* action,
                                   void* unused_too);

@@ -193,6 +193,12 @@ TEST_F(StatementChainTest, MalformedActionsChangeNothing) {
          PARSER_STEP_VALUE, 0, 0},
         {"first slot past the slots", [](StatementParseState&, ParsedStatement*) {}, PARSER_STEP_START, 22, 21},
         {"second slot below the slots", [](StatementParseState&, ParsedStatement*) {}, PARSER_STEP_START, 20, -1},
+        {"arrays of another statement",
+         [](StatementParseState& s, ParsedStatement*) {
+             static StatementOptions other{};
+             s.timing_kinds = &other.slots[SLOT_TIMING_KINDS];
+         },
+         PARSER_STEP_CLOSE, 0, 0},
         {"filling slot past the slots", [](StatementParseState& s, ParsedStatement*) { s.filling_slot = 22; },
          PARSER_STEP_VALUE, 0, 0},
     };
