@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int NOTE_CUT = 176;
-
 // A DS statement: the locale filter (cut to its 256 characters) and the strict flag.
 void set_locale_filter(const ParsedStatement* statement, EventSet* set) {
     const OptionSlot& filter = statement_slot(statement, SLOT_LABEL);
@@ -31,16 +29,8 @@ void set_locale_filter(const ParsedStatement* statement, EventSet* set) {
 
 int copy_locale_option(const OptionSlot* locale, NamedText32* output, const EventSet* set) {
     if (locale == nullptr || !locale->given) return LOCALE_NOT_GIVEN;
-    int length = locale->value.count;
-    if (length < 0 || locale->pointer.text == nullptr) length = 0;
-    copy_pad_blanks(locale->pointer.text, length < EVENT_NAME_MAX ? length : EVENT_NAME_MAX, output->text,
-                    EVENT_NAME_MAX);
-    if (length > EVENT_NAME_MAX) {
-        host_put_message(current_task_context(), MSGCAT_STATEMENTS, NOTE_CUT, 6, "locale", length, locale->pointer.text,
-                         EVENT_NAME_MAX, output->text);
-        length = EVENT_NAME_MAX;
-    }
-    output->length = static_cast<std::int16_t>(length);
+    copy_option_locale(*locale, output);
+    const int length = output->length;
     if (length == 1 && output->text[0] == '.') return LOCALE_UNLOCALISED;
     if (set == nullptr || !set->locale_filter_on) return LOCALE_ACCEPTED;
     if (set->locale_length == 1 && set->locale[0] == '.') return LOCALE_ACCEPTED;
@@ -74,9 +64,7 @@ EventSet* run_datekey_statements(EventSet* set, MemoryPool* pool) {
     }
     set->kind = EVENT_SET_EVENTDS;
     auto each = [](char first, char second, auto&& handle) {
-        for (ParsedStatement* s = first_statement(); s != nullptr; s = s->next) {
-            if (s->options != nullptr && statement_is(s, StatementForm::Datekey, first, second)) handle(s);
-        }
+        for_each_statement(StatementForm::Datekey, first, second, handle);
     };
     each('D', 'S', [&](ParsedStatement* s) { set_locale_filter(s, set); });
     each('D', 'A', [&](ParsedStatement* s) {

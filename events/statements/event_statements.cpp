@@ -79,6 +79,26 @@ struct TerminatedName {
     }
 };
 
+// The slopes and durations: each is taken when its side's flag is set and its slot given,
+// and marks that some slope or duration was given.
+struct SidedOption {
+    int slot;
+    std::uint8_t side;
+    std::int32_t EventGivenAttributes::*either_given;
+    std::int32_t EventGivenAttributes::*given;
+    std::int32_t EventGivenAttributes::*value;
+};
+constexpr SidedOption kSidedOptions[] = {
+    {SLOT_SLOPE_BEFORE, STATEMENT_BEFORE_GIVEN, &EventGivenAttributes::slope_given,
+     &EventGivenAttributes::slope_before_given, &EventGivenAttributes::slope_before},
+    {SLOT_DUR_BEFORE, STATEMENT_BEFORE_GIVEN, &EventGivenAttributes::duration_given,
+     &EventGivenAttributes::dur_before_given, &EventGivenAttributes::dur_before},
+    {SLOT_SLOPE_AFTER, STATEMENT_AFTER_GIVEN, &EventGivenAttributes::slope_given,
+     &EventGivenAttributes::slope_after_given, &EventGivenAttributes::slope_after},
+    {SLOT_DUR_AFTER, STATEMENT_AFTER_GIVEN, &EventGivenAttributes::duration_given,
+     &EventGivenAttributes::dur_after_given, &EventGivenAttributes::dur_after},
+};
+
 void note(int number, const StatementName& name) {
     host_put_message(context(), MSGCAT_EVENTS, number, static_cast<int>(name.length), name.text);
 }
@@ -111,25 +131,12 @@ void apply_event_options(const ParsedStatement* statement, EventDefinition* even
             given.tcparm_given = 1;
             given.tcparm = slot(SLOT_TCPARM).value.number;
         }
-        if ((second & STATEMENT_BEFORE_GIVEN) && slot(SLOT_SLOPE_BEFORE).given) {
-            given.slope_given = 1;
-            given.slope_before_given = 1;
-            given.slope_before = slot_integer(statement, SLOT_SLOPE_BEFORE);
-        }
-        if ((second & STATEMENT_BEFORE_GIVEN) && slot(SLOT_DUR_BEFORE).given) {
-            given.duration_given = 1;
-            given.dur_before_given = 1;
-            given.dur_before = slot_integer(statement, SLOT_DUR_BEFORE);
-        }
-        if ((second & STATEMENT_AFTER_GIVEN) && slot(SLOT_SLOPE_AFTER).given) {
-            given.slope_given = 1;
-            given.slope_after_given = 1;
-            given.slope_after = slot_integer(statement, SLOT_SLOPE_AFTER);
-        }
-        if ((second & STATEMENT_AFTER_GIVEN) && slot(SLOT_DUR_AFTER).given) {
-            given.duration_given = 1;
-            given.dur_after_given = 1;
-            given.dur_after = slot_integer(statement, SLOT_DUR_AFTER);
+        for (const SidedOption& row : kSidedOptions) {
+            if ((second & row.side) && slot(row.slot).given) {
+                given.*row.either_given = 1;
+                given.*row.given = 1;
+                given.*row.value = slot_integer(statement, row.slot);
+            }
         }
         if (slot(SLOT_SHIFT).given) {
             given.shift_given = 1;
@@ -152,30 +159,38 @@ void apply_event_options(const ParsedStatement* statement, EventDefinition* even
         given.label_text = event->label;
     }
     if (slot(SLOT_LOCALE).given) {
-        const OptionSlot& locale = slot(SLOT_LOCALE);
-        char copied[EVENT_NAME_MAX];
-        const int full = locale.value.count < 0 || locale.pointer.text == nullptr ? 0 : locale.value.count;
-        copy_pad_blanks(locale.pointer.text, full < EVENT_NAME_MAX ? full : EVENT_NAME_MAX, copied, EVENT_NAME_MAX);
-        const int length = cut_length(locale, EVENT_NAME_MAX, "locale", copied);
+        NamedText32 locale{};
+        copy_option_locale(slot(SLOT_LOCALE), &locale);
         given.locale_given = 1;
-        given.locale.length = static_cast<std::int16_t>(length);
-        std::memcpy(given.locale.text, copied, EVENT_NAME_MAX);
-        event->locale_length = static_cast<std::int16_t>(length);
-        std::memcpy(event->locale, copied, EVENT_NAME_MAX);
+        given.locale = locale;
+        event->locale_length = locale.length;
+        std::memcpy(event->locale, locale.text, EVENT_NAME_MAX);
     }
+}
+
+void copy_option_locale(const OptionSlot& slot, NamedText32* locale) {
+    const int given = slot.value.count < 0 || slot.pointer.text == nullptr ? 0 : slot.value.count;
+    copy_pad_blanks(slot.pointer.text, given < EVENT_NAME_MAX ? given : EVENT_NAME_MAX, locale->text, EVENT_NAME_MAX);
+    locale->length = static_cast<std::int16_t>(cut_length(slot, EVENT_NAME_MAX, "locale", locale->text));
 }
 
 // ---- Keys -----------------------------------------------------------------------------------
 
+namespace {
+
+// A DATEKEY key or definition whose locale the set's filter does not accept is passed over.
+bool passed_over_for_locale(const ParsedStatement* statement, const EventSet* set, StatementForm form) {
+    if (form != StatementForm::Datekey) return false;
+    NamedText32 locale{};
+    return copy_locale_option(&statement_slot(statement, SLOT_LOCALE), &locale, set) == LOCALE_MISMATCH;
+}
+
+}  // namespace
+
 int key_statement(ParsedStatement* statement, EventSet* set, StatementForm form) {
     if (set == nullptr) return EVENT_NO_SET;
     const bool datekey = form == StatementForm::Datekey;
-    if (datekey) {
-        NamedText32 locale{};
-        if (copy_locale_option(&statement_slot(statement, SLOT_LOCALE), &locale, set) == LOCALE_MISMATCH) {
-            return EVENT_OK;
-        }
-    }
+    if (passed_over_for_locale(statement, set, form)) return EVENT_OK;
     StatementName name{};
     StatementName source{};
     if (!chain_name(statement_slot(statement, SLOT_NAMES), 0, &name)) return EVENT_OK;
@@ -400,12 +415,7 @@ bool take_keys(const ParsedStatement* statement, EventDefinition* event, MemoryP
 int definition_statement(ParsedStatement* statement, EventSet* set, MemoryPool* pool, StatementForm form) {
     if (set == nullptr) return EVENT_NO_SET;
     const bool datekey = form == StatementForm::Datekey;
-    if (datekey) {
-        NamedText32 locale{};
-        if (copy_locale_option(&statement_slot(statement, SLOT_LOCALE), &locale, set) == LOCALE_MISMATCH) {
-            return EVENT_OK;
-        }
-    }
+    if (passed_over_for_locale(statement, set, form)) return EVENT_OK;
     StatementName name{};
     if (!chain_name(statement_slot(statement, SLOT_NAMES), 0, &name)) return EVENT_OK;
     int status = 0;
@@ -614,12 +624,10 @@ EventSet* build_events_from_statements(EventSet* set, MemoryPool* pool) {
     }
     pool = nullptr;
     if (event_set_pool(&pool, set) != EVENT_OK) return set;
-    auto each = [](StatementForm form, char first, char second, auto&& handle) {
-        for (ParsedStatement* s = first_statement(); s != nullptr; s = s->next) {
-            if (s->options != nullptr && statement_is(s, form, first, second)) handle(s);
-        }
+    auto each = [](char first, char second, auto&& handle) {
+        for_each_statement(StatementForm::Event, first, second, handle);
     };
-    each(StatementForm::Event, 'D', 'A', [&](ParsedStatement* s) {
+    each('D', 'A', [&](ParsedStatement* s) {
         set->statements.da_seen = 1;
         attach_statement_input_data_sets(s, set, pool);
     });
@@ -629,7 +637,7 @@ EventSet* build_events_from_statements(EventSet* set, MemoryPool* pool) {
         load_event_rows(set, node);
     }
     EventMember* list = nullptr;
-    each(StatementForm::Event, 0, 0, [&](ParsedStatement* s) {
+    each(0, 0, [&](ParsedStatement* s) {
         if (statement_is(s, StatementForm::Event, 'D', 'E')) {
             define_event_statement(s, set, pool);
         } else if (statement_is(s, StatementForm::Event, 'D', 'U')) {
@@ -642,7 +650,7 @@ EventSet* build_events_from_statements(EventSet* set, MemoryPool* pool) {
             print_current_list(list);
         }
     });
-    each(StatementForm::Event, 'C', 0, [&](ParsedStatement* s) { define_comb_event_statement(s, set, &list, pool); });
-    each(StatementForm::Event, 'G', 0, [&](ParsedStatement* s) { define_group_event_statement(s, set, &list, pool); });
+    each('C', 0, [&](ParsedStatement* s) { define_comb_event_statement(s, set, &list, pool); });
+    each('G', 0, [&](ParsedStatement* s) { define_group_event_statement(s, set, &list, pool); });
     return set;
 }

@@ -12,6 +12,7 @@
 #include "events/sets/event_set.h"
 #include "events/statements/statement_data_sets.h"
 #include "events/statements/testing/statement_fixture.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/dataset_rows.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -26,21 +27,8 @@ using refhost::EntryKind;
 using statement_testing::DateItem;
 using statement_testing::StatementScript;
 
-std::string name_of(const EventDefinition* event) {
-    return std::string(event->name, static_cast<std::size_t>(event->name_length));
-}
-
-std::vector<std::string> names_in(const EventSet* set) {
-    std::vector<std::string> names;
-    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) names.push_back(name_of(e));
-    return names;
-}
-
-std::vector<std::string> member_names(const EventMember* list) {
-    std::vector<std::string> names;
-    for (; list != nullptr; list = list->next) names.emplace_back(list->name, static_cast<std::size_t>(list->name_length));
-    return names;
-}
+using event_set_testing::member_names;
+using event_set_testing::names_in;
 
 std::vector<double> timing_of(const EventDefinition* event) {
     return {event->timing_values, event->timing_values + event->timing_count};
