@@ -542,6 +542,18 @@ TEST_F(StatementsTest, DatekeyLocaleFilterAndKeys) {
     EXPECT_TRUE(errors().empty());
 }
 
+// A filter longer than its field is cut to 256 characters; the last DS statement decides.
+TEST_F(StatementsTest, ALongLocaleFilterIsCut) {
+    ParsedStatement* first = script_.add("DATEKEYDS");
+    script_.text(first, SLOT_LABEL, "en_US");
+    ParsedStatement* second = script_.add("DATEKEYDS");
+    script_.text(second, SLOT_LABEL, std::string(300, 'q'));
+    EventSet* set = run_datekey();
+    EXPECT_EQ(set->locale_filter_on, 1);
+    EXPECT_EQ(set->locale_length, 256);
+    EXPECT_EQ(std::string(set->locale, 256), std::string(256, 'q'));
+}
+
 TEST_F(StatementsTest, DatekeyDefinitionsAreDatekeyEvents) {
     script_.add("DATEKEYDS");  // an empty filter leaves it off
     ParsedStatement* locale_key = named("DATEKEYK", {"NOEL"});
