@@ -24,6 +24,7 @@
 #include "events/sets/event_set.h"
 #include "events/statements/event_statements.h"
 #include "events/statements/testing/statement_fixture.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/dataset_rows.h"
 #include "host/datasets.h"
 #include "host/statements.h"
@@ -197,34 +198,18 @@ void add_statement(StatementScript& script, refhost::Host& host, DataSets& data_
     }
 }
 
-// The list must link both ways, its counts be what the classes say, and every event's
-// timing groups cover its values.
+// The set's list must be whole, and its key items and labels within their fields.
 void check_set(const EventSet* set) {
-    std::int32_t count = 0, evaluable = 0;
-    const EventDefinition* prev = nullptr;
+    const std::string problem = event_set_testing::set_list_problem(set);
+    if (!problem.empty()) fail(problem.c_str());
     for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) {
-        if (e->prev != prev) fail("a broken back link");
-        if (e->name_length < 0 || e->name_length > EVENT_NAME_MAX) fail("a name length out of range");
-        std::int64_t covered = 0;
-        for (int g = 0; g < e->timing_group_count; ++g) {
-            if (e->timing_group_sizes[g] < 0) fail("a negative group");
-            covered += e->timing_group_sizes[g];
-        }
-        if (covered != e->timing_count) fail("timing groups that do not cover the values");
-        if (e->key_count < 0 || (e->key_count > 0 && e->key_codes == nullptr)) fail("keys without codes");
         for (int k = 0; k < e->key_count; ++k) {
             if (e->key_items[k].length < 0 || e->key_items[k].length > EVENT_NAME_MAX) fail("a key past its field");
         }
         if (e->given.label_given && (e->given.label_length < 0 || e->given.label_length > EVENT_LABEL_MAX)) {
             fail("a label past its field");
         }
-        ++count;
-        if (e->event_class != EVENT_CLASS_COMPLEX && e->event_class != EVENT_CLASS_PREDEFCOMP) ++evaluable;
-        prev = e;
     }
-    if (prev != set->last_event) fail("the last event is not the list's end");
-    if (count != set->event_count) fail("the event count differs from the list");
-    if (evaluable != set->evaluable_count) fail("the evaluable count differs from the classes");
 }
 
 }  // namespace

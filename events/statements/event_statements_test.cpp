@@ -40,20 +40,6 @@ std::vector<int> groups_of(const EventDefinition* event) {
     return {event->timing_group_sizes, event->timing_group_sizes + event->timing_group_count};
 }
 
-// Whether the set's counts agree with its list.
-std::string counts_problem(const EventSet* set) {
-    std::int32_t events = 0, evaluable = 0;
-    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) {
-        ++events;
-        if (e->event_class != EVENT_CLASS_COMPLEX && e->event_class != EVENT_CLASS_PREDEFCOMP) ++evaluable;
-    }
-    if (events != set->event_count || evaluable != set->evaluable_count) {
-        return "counts " + std::to_string(set->event_count) + "/" + std::to_string(set->evaluable_count) +
-               ", list " + std::to_string(events) + "/" + std::to_string(evaluable);
-    }
-    return "";
-}
-
 // A message: its catalogue, number and inserts.
 struct Note {
     std::int64_t catalogue;
@@ -88,7 +74,7 @@ protected:
     EventSet* keep(EventSet* set) {
         if (set != nullptr && (sets_.empty() || sets_.back() != set)) sets_.push_back(set);
         if (set != nullptr) {
-            EXPECT_EQ(counts_problem(set), "");
+            EXPECT_EQ(event_set_testing::set_list_problem(set), "");
         }
         return set;
     }
@@ -675,7 +661,7 @@ TEST(StatementDriversSweep, EveryAllocationFailedInTurn) {
                     EventSet* set = datekey ? run_datekey_statements(nullptr, nullptr)
                                             : build_events_from_statements(nullptr, nullptr);
                     if (set != nullptr) {
-                        problem = counts_problem(set);
+                        problem = event_set_testing::set_list_problem(set);
                         if (attempt.failing() == 0 && set->event_count != 11) {
                             problem = "events " + std::to_string(set->event_count);
                         }
