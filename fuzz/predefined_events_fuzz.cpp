@@ -23,6 +23,7 @@
 #include "events/sets/event_set.h"
 #include "events/sets/predefined_events.h"
 #include "events/testing/event_set_testing.h"
+#include "fuzz/byte_reader.h"
 #include "host/datasets.h"
 #include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
@@ -42,13 +43,7 @@ constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 const char* const kTimeIds[] = {"", "MONTH", "QTR", "WEEKDAY", "WEEKDAY56W", "DAY", "DTHOUR", "OBS",
                                 "WEEK", "YEAR", "MONTH3", "QTR.2", "TERM", "DTDAY", "WEEKV", "MONTH5"};
 
-struct Bytes {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at_index = 0;
-    std::uint8_t next() { return at_index < size ? data[at_index++] : (at_index++, 0); }
-    bool done() const { return at_index >= size; }
-};
+using Bytes = ByteReader;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "predefined events: %s\n", what);

@@ -26,6 +26,7 @@
 #include "events/statements/testing/statement_fixture.h"
 #include "events/testing/event_set_testing.h"
 #include "frame/dataset_rows.h"
+#include "fuzz/byte_reader.h"
 #include "host/datasets.h"
 #include "host/statements.h"
 #include "host/testing/bound_host.h"
@@ -51,13 +52,7 @@ const char* const kLocales[] = {"en_US", ".", "fr_FR", "", "en_US_with_a_locale_
 const char* const kIntervals[] = {"DAY", "WEEK", "MONTH", "QTR.2", "DTHOUR", "OBS"};
 const std::int16_t kTokenKinds[] = {TOKEN_DATE, TOKEN_DATE, TOKEN_OBSERVATION, TOKEN_DATETIME, TOKEN_NUMBER, 7};
 
-struct Bytes {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at_index = 0;
-    std::uint8_t next() { return at_index < size ? data[at_index++] : (at_index++, 0); }
-    bool done() const { return at_index >= size; }
-};
+using Bytes = ByteReader;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "statements: %s\n", what);
