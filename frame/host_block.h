@@ -61,11 +61,17 @@ static_assert(offsetof(TaskContext, transcoder_b) == 0x18);
 static_assert(offsetof(TaskContext, allocator) == 0x28);
 static_assert(offsetof(TaskContext, slot_pages) == 0x30);
 
-// The current task record; its task context lies at 0x110.
+struct ProcedureStep;  // statement_records.h
+
+// The current task record; its task context lies at 0x110. The procedure step it runs
+// leads to the statements the host parsed (statement_records.h); null when none.
 struct TaskRecord {
-    std::uint8_t reserved_000[0x110];
+    std::uint8_t reserved_000[0x48];
+    ProcedureStep* procedure_step;   // 0x48
+    std::uint8_t reserved_050[0x110 - 0x50];
     TaskContext* context;            // 0x110
 };
+static_assert(offsetof(TaskRecord, procedure_step) == 0x48);
 static_assert(offsetof(TaskRecord, context) == 0x110);
 
 // Host encoding object: case-insensitive comparison goes to the host when the byte at

@@ -17,10 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "events/datasets/event_set_loading.h"
 #include "events/sets/event_set.h"
 #include "events/sets/predefined_events.h"
+#include "events/testing/event_set_testing.h"
+#include "fuzz/byte_reader.h"
 #include "host/datasets.h"
 #include "host/testing/bound_host.h"
 #include "interval/interval_names.h"
@@ -40,13 +43,7 @@ constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 const char* const kTimeIds[] = {"", "MONTH", "QTR", "WEEKDAY", "WEEKDAY56W", "DAY", "DTHOUR", "OBS",
                                 "WEEK", "YEAR", "MONTH3", "QTR.2", "TERM", "DTDAY", "WEEKV", "MONTH5"};
 
-struct Bytes {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at_index = 0;
-    std::uint8_t next() { return at_index < size ? data[at_index++] : (at_index++, 0); }
-    bool done() const { return at_index >= size; }
-};
+using Bytes = ByteReader;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "predefined events: %s\n", what);
@@ -82,22 +79,9 @@ Name read_name(Bytes& in) {
     return name;
 }
 
-// The list must link both ways and its counts must be what the classes say.
 void check_set(const EventSet* set) {
-    std::int32_t count = 0, evaluable = 0;
-    const EventDefinition* prev = nullptr;
-    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) {
-        if (e->prev != prev) fail("a broken back link");
-        if (e->name_length < 0 || e->name_length > EVENT_NAME_MAX) fail("a name length out of range");
-        if (e->timing_count < 0 || (e->timing_count > 0 && e->timing_values == nullptr)) fail("timing without values");
-        if (e->key_count < 0 || (e->key_count > 0 && e->key_codes == nullptr)) fail("keys without codes");
-        ++count;
-        if (e->event_class != EVENT_CLASS_COMPLEX && e->event_class != EVENT_CLASS_PREDEFCOMP) ++evaluable;
-        prev = e;
-    }
-    if (prev != set->last_event) fail("the last event is not the list's end");
-    if (count != set->event_count) fail("the event count differs from the list");
-    if (evaluable != set->evaluable_count) fail("the evaluable count differs from the classes");
+    const std::string problem = event_set_testing::set_list_problem(set);
+    if (!problem.empty()) fail(problem.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/custom_interval_ext.h"
 #include "host/datasets.h"
 #include "host/output_datasets.h"
+#include "host/statements.h"
 #include "host/task_services.h"
 #include "host/utility_files.h"
 
@@ -322,6 +323,7 @@ Host::Host(HostSettings settings)
     output_data_sets_ = std::make_unique<OutputDataSetStore>();
     task_services_ = std::make_unique<TaskServices>();
     custom_intervals_ = std::make_unique<CustomIntervalHost>();
+    statements_ = std::make_unique<StatementHost>(*this);
     registration_ = make_allocator("registration allocator");
     scratch_ = make_allocator("scratch allocator");
     catalogue_ = make_allocator("catalogue allocator");
@@ -334,6 +336,7 @@ Host::Host(HostSettings settings)
     add_resource_kind(utility_files_.get());
     add_resource_kind(output_data_sets_.get());
     add_resource_kind(task_services_.get());
+    add_resource_kind(statements_.get());
 
     context_->allocator = &task_->ops;
     task_record_->context = context_.get();
@@ -373,6 +376,7 @@ Host::Host(HostSettings settings)
     install_locale_services(services_);
     install_task_services(*this);
     install_custom_interval_extension(*this);
+    install_statement_services(*this);
 }
 
 bool Host::service_fails(const std::string& name, int* status) const {

@@ -26,6 +26,7 @@ class UtilityFileStore;    // utility_files.h: scratch files
 class OutputDataSetStore;  // output_datasets.h
 struct TaskServices;       // slots.cpp: slots, destroy callbacks, memory objects, transcoders
 struct CustomIntervalHost; // custom_interval_ext.cpp: the extension hxecintc
+class StatementHost;       // statements.h: the statement parser's records, host arrays
 
 // ---- Journal -------------------------------------------------------------------------
 
@@ -271,6 +272,7 @@ public:
     OutputDataSetStore& output_data_sets() { return *output_data_sets_; }
     TaskServices& task_services() { return *task_services_; }
     CustomIntervalHost& custom_intervals() { return *custom_intervals_; }
+    StatementHost& statements() { return *statements_; }
 
     // Failure switches: while set, the named service or operation fails with `status`
     // (its failure value when it has no status). Names are those of the host services
@@ -328,6 +330,7 @@ private:
     std::unique_ptr<OutputDataSetStore> output_data_sets_;
     std::unique_ptr<TaskServices> task_services_;
     std::unique_ptr<CustomIntervalHost> custom_intervals_;
+    std::unique_ptr<StatementHost> statements_;
 
 public:
     // Environment record: the HostEnvironment operations first, then the host.
@@ -379,6 +382,7 @@ void install_output_dataset_services(Host& host);     // output_datasets.cpp
 void install_locale_services(ServiceTable& table);    // locale_services.cpp
 void install_task_services(Host& host);               // slots.cpp
 void install_custom_interval_extension(Host& host);   // custom_interval_ext.cpp
+void install_statement_services(Host& host);          // statements.cpp
 
 // Slots, memory objects and the extension's instances at task end (before modules unload).
 void destroy_task_slots(Host& host);                  // slots.cpp

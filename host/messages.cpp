@@ -19,6 +19,8 @@ namespace {
 // The host's catalogues. Add a message with one row here; keep rows sorted by catalogue
 // and number.
 constexpr CatalogueMessage kMessages[] = {
+    // 208: notes about statements.
+    {208, 176, "LLL", "NOTE: The &1 '&2' is longer than its field allows; it is cut to '&3'."},
     // 744: notes about function calls.
     {744, 14, "SSS", "NOTE: The values &2 and &3 given to &1 are not in ascending order."},
     {744, 350, "S", "NOTE: &1 has no holidays to count: the event data sets define none."},
@@ -28,7 +30,17 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 3, "", "NOTE: Further notes about event definitions are suppressed."},
     {883, 300, "", "Event definitions"},
     {883, 301, "", "ERROR: There is not enough memory for the event definitions."},
+    {883, 302, "L", "NOTE: &1 is neither an event nor a predefined event name; it is ignored."},
     {883, 303, "L", "NOTE: The group &1 is not a group keyword; its composite event is dropped."},
+    {883, 304, "L", "NOTE: The event &1 is not defined; it is not added."},
+    {883, 305, "L", "NOTE: The event &1 is already in the list."},
+    {883, 306, "L", "NOTE: The combination event &1 names itself as a member; it is dropped."},
+    {883, 307, "L", "NOTE: The group event &1 names itself as a member; it is dropped."},
+    {883, 308, "L", "NOTE: The event &1 has neither dates nor key names; it is dropped."},
+    {883, 310, "", "Event dummy variables"},
+    {883, 311, "", "Event definition table"},
+    {883, 312, "", "Date key dummy variables"},
+    {883, 313, "", "Date key definitions"},
     // 410 to 434: the labels of the event data set variables.
     {883, 410, "", "Event name"},
     {883, 411, "", "Start date"},
@@ -84,6 +96,7 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 601, "", "ERROR: There is not enough memory for the event data sets."},
     {883, 602, "S", "NOTE: The key name &1 names no event; the event that uses it is dropped."},
     {883, 603, "S", "NOTE: The event &1 refers through its key names to an event that does not exist."},
+    {883, 608, "L", "NOTE: The date key &1 has neither dates nor key names; it is dropped."},
     {883, 673, "L", "NOTE: The _PULSE_ of the event &1 is not an interval name; the event has no pulse."},
     {883, 674, "L", "NOTE: The _PERIOD_ of the event &1 is not an interval name; the event has no period."},
     // 1023: holiday and event functions.

@@ -15,7 +15,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
   -DCAL_BENCH=OFF -DCAL_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz predefined_events_fuzz \
-  event_data_sets_fuzz event_evaluation_fuzz event_writer_fuzz
+  event_data_sets_fuzz event_evaluation_fuzz event_writer_fuzz statements_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -65,3 +65,7 @@ fuzz_target event_evaluation_fuzz "$work/evaluation" -max_len=512
 # back by both readers: the same occurrences, nothing left open.
 mkdir -p "$work/writer"
 fuzz_target event_writer_fuzz "$work/writer" -max_len=512
+
+# Statement chains and parser actions through both drivers; a finding aborts.
+mkdir -p "$work/statements"
+fuzz_target statements_fuzz "$work/statements" -max_len=1024

@@ -63,4 +63,16 @@ TEST(EventEngineInModule, ScratchFileAndWriterRoutinesAreCarried) {
     }
 }
 
+// The statement drivers and the parser's action routine have no caller in any module; the
+// holiday module carries them for a host procedure.
+TEST(EventEngineInModule, StatementDriversAreCarriedNotExported) {
+    const std::set<std::string> symbols = e2e::defined_symbols(kModulePath, SHT_SYMTAB);
+    ASSERT_FALSE(symbols.empty()) << kModulePath << " has no symbol table";
+    for (const char* routine : {"build_events_from_statements", "run_datekey_statements",
+                                "statement_list_parse_callback", "lookup_counted_string"}) {
+        EXPECT_TRUE(carries(symbols, routine)) << routine;
+    }
+    EXPECT_EQ(e2e::exported_symbols(kModulePath), (std::set<std::string>{"mcn_main", "hxvercn1"}));
+}
+
 }  // namespace

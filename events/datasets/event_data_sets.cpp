@@ -221,7 +221,7 @@ int simple_event_from_row(EventSet* set, const EventRow& row, bool repeat, std::
     if (new_class != EVENT_CLASS_SIMPLE) {
         std::int32_t n = 0;
         if (EventDefinition* event = find_event_nth(set, name, &n, nullptr); event != nullptr) {
-            event->event_class = new_class;
+            set_event_class(set, event, new_class);
         }
     }
     return give_row_attributes(set, name, row, notes);
@@ -506,8 +506,7 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
                     if (status == EVENT_OK && event_class == EVENT_CLASS_PREDEFCOMP) {
                         std::int32_t n = 0;
                         if (EventDefinition* event = find_event_nth(set, name, &n, nullptr); event != nullptr) {
-                            event->event_class = EVENT_CLASS_PREDEFCOMP;
-                            --set->evaluable_count;
+                            set_event_class(set, event, EVENT_CLASS_PREDEFCOMP);
                         }
                     }
                 } else if (pass == 2) {

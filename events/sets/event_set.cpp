@@ -513,11 +513,17 @@ void free_key_arrays(EventDefinition* event) {
 
 }  // namespace
 
+void set_event_class(EventSet* set, EventDefinition* event, std::int32_t event_class) {
+    if (set == nullptr || event == nullptr) return;
+    set->evaluable_count += (is_evaluable_class(event_class) ? 1 : 0) - (is_evaluable_class(event->event_class) ? 1 : 0);
+    event->event_class = event_class;
+}
+
 int copy_event(EventSet* set, const EventDefinition* source, EventDefinition* destination) {
     if (source == nullptr || destination == nullptr) return EVENT_NO_EVENT;
     MemoryPool* pool = nullptr;
     if (const int status = event_set_pool(&pool, set); status != EVENT_OK) return status;
-    destination->event_class = source->event_class;
+    set_event_class(set, destination, source->event_class);
     // The copy gets arrays of its own, so that nothing of it dies with its source.
     if (source->timing_count > 0) {
         free_timing_arrays(destination);

@@ -164,12 +164,17 @@ int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, i
 // EVENT_OK; EVENT_NO_SET or EVENT_NOT_FOUND without the event. Allocates nothing.
 int set_event_attribute(EventSet* set, const char* name, std::int32_t attribute, double value);
 
+// Gives the event a class, keeping the set's evaluable_count (the events whose class is
+// neither COMPLEX nor PREDEFCOMP) right for the event's old and new class. The event must
+// be in this set's list. Nothing for a null set or event.
+void set_event_class(EventSet* set, EventDefinition* event, std::int32_t event_class);
+
 // ---- Copying, unlinking, freeing ------------------------------------------------------------
 
-// Copies into `destination` the class, the timing groups and key names (when the source has
-// any: the destination's own arrays of that kind are given back first and new copies are
-// taken from the set's pool, so nothing of the copy dies with the source's pools), the
-// whole block of given attributes, the label text into the destination's own label buffer
+// Copies into `destination` the class (set_event_class), the timing groups and key names
+// (when the source has any: the destination's own arrays of that kind are given back
+// first and new copies are taken from the set's pool, so nothing of the copy dies with the
+// source's pools), the whole block of given attributes, the label text into the destination's own label buffer
 // (when the source's label was given) and the locale (when given). The name, the members,
 // the links and the resolved attributes stay the destination's. EVENT_OK; EVENT_NO_EVENT
 // for a null source or destination; the status of event_set_pool; EVENT_OUT_OF_MEMORY when

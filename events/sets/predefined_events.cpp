@@ -598,7 +598,7 @@ bool expand_predefcomp_event(EventSet* set, const SeasonalIntervalSpec* time_id,
     switch (expand_group_keyword(set, time_id, canonical, &complex->members)) {
         case GROUP_EXPANDED: return true;
         case GROUP_LEFT_TO_EVALUATION:
-            complex->event_class = EVENT_CLASS_PREDEFCOMP;  // neither class is evaluable: counts stay
+            set_event_class(set, complex, EVENT_CLASS_PREDEFCOMP);
             return true;
         case GROUP_NOT_A_GROUP: put_group_note(NOTE_NOT_A_GROUP, member, member_length); break;
         case GROUP_NO_SEASONS: put_group_note(NOTE_NO_SEASONS, member, member_length); break;

@@ -1,4 +1,5 @@
-// Test helpers for event sets: names of events and members as strings, key items from text.
+// Test helpers for event sets: names of events and members as strings, key items from text,
+// the check that a set's list is whole.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +23,35 @@ inline std::vector<std::string> names_in(const EventSet* set) {
     std::vector<std::string> names;
     for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) names.push_back(name_of(e));
     return names;
+}
+
+// What is wrong with the set's list, or "": its links both ways and its last event, names
+// within their field, timing groups that cover the values, key codes with the keys, and
+// the counts as the list and its classes say.
+inline std::string set_list_problem(const EventSet* set) {
+    std::int32_t count = 0, evaluable = 0;
+    const EventDefinition* prev = nullptr;
+    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) {
+        if (e->prev != prev) return "a broken back link";
+        if (e->name_length < 0 || e->name_length > EVENT_NAME_MAX) return "a name length out of range";
+        if (e->timing_count < 0 || (e->timing_count > 0 && e->timing_values == nullptr)) return "timing without values";
+        std::int64_t covered = 0;
+        for (int g = 0; g < e->timing_group_count; ++g) {
+            if (e->timing_group_sizes[g] < 0) return "a negative timing group";
+            covered += e->timing_group_sizes[g];
+        }
+        if (covered != e->timing_count) return "timing groups that do not cover the values";
+        if (e->key_count < 0 || (e->key_count > 0 && e->key_codes == nullptr)) return "keys without codes";
+        ++count;
+        if (e->event_class != EVENT_CLASS_COMPLEX && e->event_class != EVENT_CLASS_PREDEFCOMP) ++evaluable;
+        prev = e;
+    }
+    if (prev != set->last_event) return "the last event is not the list's end";
+    if (count != set->event_count || evaluable != set->evaluable_count) {
+        return "counts " + std::to_string(set->event_count) + "/" + std::to_string(set->evaluable_count) + ", list " +
+               std::to_string(count) + "/" + std::to_string(evaluable);
+    }
+    return "";
 }
 
 inline std::vector<std::string> member_names(const EventMember* list) {

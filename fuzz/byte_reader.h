@@ -1,0 +1,13 @@
+// A fuzz input read one byte at a time: bytes past the end read as 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ByteReader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at_index = 0;
+    std::uint8_t next() { return at_index < size ? data[at_index++] : (at_index++, 0); }
+    bool done() const { return at_index >= size; }
+};
