@@ -209,6 +209,7 @@ void* Host::allocate(Allocator& allocator, std::int64_t size, int flags) {
     fill_new_bytes(block, size, flags);
     allocator.live.emplace(block, Allocator::Block{size, flags});
     ++allocator.total_allocations;
+    count_live_bytes(size);
     failed_alloc_size_ = 0;
     return block;
 }
@@ -238,6 +239,7 @@ void Host::release(Allocator& allocator, void* block, std::int64_t size, int mod
         record({EntryKind::Fault, size, mode, {},
                 allocator.name + ": free with a wrong size or mode"});
     }
+    count_live_bytes(-it->second.size);
     std::free(block);
     allocator.live.erase(it);
     ++allocator.total_frees;

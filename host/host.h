@@ -215,6 +215,14 @@ public:
     // Blocks still live in every pool.
     std::int64_t live_pool_blocks() const;
 
+    // Bytes of every block live now in all allocators and pools together, and the most
+    // there were at once since the host began or since the last reset_peak_live_bytes
+    // (which starts the peak again from what is live now). A test measures the memory an
+    // operation holds at its worst as the peak's rise over the bytes live before it.
+    std::int64_t live_bytes() const { return live_bytes_; }
+    std::int64_t peak_live_bytes() const { return peak_live_bytes_; }
+    void reset_peak_live_bytes() { peak_live_bytes_ = live_bytes_; }
+
     // Fault injection: the nth allocation from now (1 = the next) fails; 0 disarms. The
     // loader disarms when a call or a load ends, so an armed countdown never reaches an
     // allocation of a later call. Allocations above MAX_ALLOCATION bytes always fail as
@@ -299,6 +307,12 @@ public:
     bool allocation_fails(const std::string& allocator, std::int64_t size, int flags);
     // Fills a new or grown block: zeros for ALLOC_ZEROED, the poison byte otherwise.
     static void fill_new_bytes(void* bytes, std::int64_t size, int flags);
+    // Counts bytes coming into use (positive) or going out of it (negative) in the live
+    // total and its peak.
+    void count_live_bytes(std::int64_t change) {
+        live_bytes_ += change;
+        if (live_bytes_ > peak_live_bytes_) peak_live_bytes_ = live_bytes_;
+    }
 
 private:
     std::unique_ptr<Allocator> make_allocator(const char* name);
@@ -317,6 +331,8 @@ private:
     std::int64_t fail_countdown_ = 0;
     std::int64_t failed_alloc_size_ = 0;
     std::int64_t allocation_requests_ = 0;
+    std::int64_t live_bytes_ = 0;
+    std::int64_t peak_live_bytes_ = 0;
     std::optional<InjectedFailure> injected_failure_;
     std::vector<const ResourceKind*> resource_kinds_;
     class MemoryResources;

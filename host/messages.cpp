@@ -67,11 +67,16 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 432, "", "Slope before"},
     {883, 433, "", "Slope after"},
     {883, 434, "", "Locale"},
+    // 440 to 472: the labels and notes of the dummy tables.
+    {883, 440, "", "Time ID"},
     {883, 441, "L", "Event &1"},
+    {883, 443, "", "Sum of the event variables"},
     {883, 460, "", "NOTE: A row of an event data set has a blank _NAME_ and is skipped."},
     {883, 461, "",
      "NOTE: A row of an event data set gives attributes that differ from the first row of its event; "
      "those of the first row are used."},
+    {883, 462, "L", "NOTE: The event &1 is zero at every time point."},
+    {883, 463, "L", "NOTE: The event &1 has the same value at every time point."},
     {883, 465, "L", "NOTE: The seasonality of the group &1 cannot be resolved; no further groups are expanded."},
     {883, 466, "L", "NOTE: The group &1 cannot be expanded; no further groups are expanded."},
     {883, 467, "L", "NOTE: The event &1 has an _ENDDATE_ before its _STARTDATE_; the row is skipped."},
@@ -79,6 +84,8 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 469, "L", "NOTE: The event &1 has an _ENDOBS_ before its _STARTOBS_; the row is skipped."},
     {883, 470, "L", "NOTE: The event &1 ends before it starts; the row is skipped."},
     {883, 471, "L", "NOTE: The event &1 has a _CLASS_ that is no event class; the row is skipped."},
+    {883, 472, "L",
+     "NOTE: The timing of the event &1 cannot be placed on the time axis; its values may be incomplete."},
     {883, 473, "L", "NOTE: The _PULSE_ of the event &1 is not an interval name; the event has no pulse."},
     {883, 474, "L", "NOTE: The _PERIOD_ of the event &1 is not an interval name; the event has no period."},
     // 475 to 478: words of the writer's notes 479 and 480.

@@ -77,6 +77,7 @@ void* Host::reallocate(Allocator& owner, void* block, std::int64_t old_size, std
     std::free(block);
     owner.live.erase(it);
     owner.live.emplace(grown, Allocator::Block{new_size, held.flags});
+    count_live_bytes(new_size - held.size);
     ++owner.total_allocations;
     ++owner.total_frees;
     failed_alloc_size_ = 0;
@@ -107,7 +108,10 @@ Allocator* Host::live_pool(MemoryPool* pool, const char* operation) {
 void Host::destroy_pool(MemoryPool* pool) {
     if (live_pool(pool, "destroy") == nullptr) return;
     auto node = pools_.extract(pool);
-    for (auto& [block, info] : node.mapped()->live) std::free(block);
+    for (auto& [block, info] : node.mapped()->live) {
+        count_live_bytes(-info.size);
+        std::free(block);
+    }
 }
 
 std::int64_t Host::live_pool_blocks() const {

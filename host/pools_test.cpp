@@ -66,6 +66,39 @@ TEST(HostPools, ReallocKeepsContentsAndFillsWhatItAdds) {
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
+// The live total counts every allocator and pool together; its peak holds the most at
+// once, through frees, resizes and a pool destroyed whole, until it is reset.
+TEST(HostPools, PeakLiveBytesOverAllocatorsAndPools) {
+    refhost::BoundHost bound;
+    refhost::Host& host = bound.host;
+    const std::int64_t base = host.live_bytes();
+    host.reset_peak_live_bytes();
+    HostAllocator* scratch = mcn_host_block->scratch_allocator;
+    void* block = scratch->alloc(scratch, 100, ALLOC_INDEX_ARRAY);
+    MemoryPool* pool = host_pool_create(0, 1024, 6);
+    HostAllocator* a = &pool->allocator;
+    void* pooled = a->alloc(a, 50, ALLOC_ZEROED);
+    EXPECT_EQ(host.live_bytes(), base + 150);
+    void* grown = host_pool_realloc(pool, pooled, 50, 250, 4);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(host.live_bytes(), base + 350);
+    scratch->free(scratch, block, -1, FREE_MODE_DEFAULT);
+    EXPECT_EQ(host.live_bytes(), base + 250);
+    host_pool_destroy(pool);
+    EXPECT_EQ(host.live_bytes(), base);
+    EXPECT_EQ(host.peak_live_bytes(), base + 350);
+
+    // A failed allocation adds nothing; a reset starts the peak from what is live.
+    host.fail_allocation(1);
+    EXPECT_EQ(scratch->alloc(scratch, 1000, ALLOC_ZEROED), nullptr);
+    host.reset_peak_live_bytes();
+    EXPECT_EQ(host.peak_live_bytes(), base);
+    void* small = scratch->alloc(scratch, 10, ALLOC_ZEROED);
+    EXPECT_EQ(host.peak_live_bytes(), base + 10);
+    scratch->free(scratch, small, -1, FREE_MODE_DEFAULT);
+    EXPECT_TRUE(host.faults().empty());
+}
+
 TEST(HostPools, FreesAreCheckedForPoolSizeAndMode) {
     struct Case {
         const char* what;
