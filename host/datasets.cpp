@@ -132,6 +132,11 @@ int DataSetStore::write_member(const MemberPlace& place, const std::string& csv)
     return out ? 0 : DATASET_NOT_FOUND;
 }
 
+const std::string* DataSetStore::work_member(std::string_view member) const {
+    auto it = work_.find(upper(member));
+    return it == work_.end() ? nullptr : &it->second;
+}
+
 void DataSetStore::remove_work_member(std::string_view member) {
     work_.erase(upper(member));
     parsed_.erase("WORK." + upper(member));
@@ -202,6 +207,21 @@ int DataSetStore::content(const MemberPlace& place, std::shared_ptr<const CsvMem
     parsed_[place.name] = {stamp, parsed};
     *content = std::move(parsed);
     return 0;
+}
+
+const CsvColumn* DataSetStore::open_column(const void* view, int number) const {
+    auto it = open_.find(const_cast<void*>(view));
+    if (it == open_.end()) return nullptr;
+    const auto* data_set = static_cast<const OpenDataSet*>(*it);
+    if (number < 1 || static_cast<std::size_t>(number) > data_set->content->columns.size()) return nullptr;
+    return &data_set->content->columns[static_cast<std::size_t>(number - 1)];
+}
+
+std::int64_t DataSetStore::row_in_hand(const void* view) const {
+    auto it = open_.find(const_cast<void*>(view));
+    if (it == open_.end()) return 0;
+    const auto* data_set = static_cast<const OpenDataSet*>(*it);
+    return data_set->position >= 1 && data_set->position <= data_set->content->rows ? data_set->position : 0;
 }
 
 std::vector<std::string> DataSetStore::open_names() const {

@@ -45,6 +45,7 @@ namespace refhost {
 
 class Host;
 struct CsvMember;
+struct CsvColumn;
 
 // Statuses of the data-set services (negative: failures).
 inline constexpr int DATASET_BAD_NAME = static_cast<int>(0x80008101u);
@@ -102,6 +103,15 @@ public:
     // A WORK member held in memory as CSV text; replaces one of the same name.
     void put_work_member(std::string_view member, std::string csv);
     void remove_work_member(std::string_view member);
+    // The CSV text of a WORK member (any case), or null when WORK has no such member.
+    const std::string* work_member(std::string_view member) const;
+
+    // For the output layouts that copy input variables (output_datasets.h): column
+    // `number` (1-based) of an open data set, or null when the data set is not open or has
+    // no such column; and the data set's row in hand (1-based; 0 when it has none: before
+    // its first row, after its last, or not open).
+    const CsvColumn* open_column(const void* view, int number) const;
+    std::int64_t row_in_hand(const void* view) const;
 
     std::int64_t opened() const { return opened_; }
     std::int64_t closed() const { return closed_; }

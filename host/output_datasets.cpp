@@ -3,11 +3,13 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "frame/missing.h"
+#include "host/csv_members.h"
 #include "host/datasets.h"
 #include "host/host.h"
 #include "host/host_calendar.h"
@@ -28,6 +30,10 @@ struct Variable {
     std::uint8_t type = VARIABLE_NUMERIC;
     int length = 8;
     const void* buffer = nullptr;
+    // A variable copied from an input data set (host_layout_copy_attributes): its value is
+    // that input's in its row in hand when the row is appended.
+    const void* source = nullptr;
+    int source_number = 0;
 };
 
 struct Layout {
@@ -207,11 +213,68 @@ struct OutputServices {
         const bool numeric = d.type == VARIABLE_NUMERIC && length == 8;
         const bool character = d.type == VARIABLE_CHARACTER && length >= 1 && length <= 256;
         if (!valid_variable_name(variable.name) || !(numeric || character)) return DATASET_BAD_ARGUMENT;
-        for (const Variable& other : layout->variables) {
-            if (upper(other.name) == upper(variable.name)) return DATASET_BAD_ARGUMENT;
-        }
+        if (name_taken(*layout, variable.name)) return DATASET_BAD_ARGUMENT;
         layout->variables.push_back(std::move(variable));
         return 0;
+    }
+
+    // A variable of another name in the layout already.
+    static bool name_taken(const Layout& layout, const std::string& name) {
+        for (const Variable& other : layout.variables) {
+            if (upper(other.name) == upper(name)) return true;
+        }
+        return false;
+    }
+
+    // The input variables named by the attribute list (32-bit variable numbers of the
+    // view), each with its name, label, format, type and length, added to the layout
+    // before the module's own; their values come from the input's row in hand.
+    static int copy_attributes(void* handle, void* view, void* attributes, int count, int) {
+        Layout* layout = layout_of(handle, "host_layout_copy_attributes");
+        if (layout == nullptr) return DATASET_NOT_OPEN;
+        int status = 0;
+        if (failing("host_layout_copy_attributes", DATASET_BAD_ARGUMENT, &status)) return status;
+        if (layout->finished || count < 0 || (count > 0 && attributes == nullptr) ||
+            static_cast<std::int64_t>(layout->variables.size()) + count > layout->capacity) {
+            return DATASET_BAD_ARGUMENT;
+        }
+        const DataSetStore& inputs = *store().data_sets_;
+        std::vector<Variable> copied;
+        for (int i = 0; i < count; ++i) {
+            std::int32_t number = 0;
+            std::memcpy(&number, static_cast<const char*>(attributes) + 4 * i, 4);
+            const CsvColumn* column = inputs.open_column(view, number);
+            if (column == nullptr) return DATASET_NO_VARIABLE;
+            Variable variable;
+            variable.name = column->name;
+            variable.format = column->format;
+            variable.format_width = column->format_width;
+            variable.format_decimals = column->format_decimals;
+            variable.type = column->numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER;
+            variable.length = column->numeric ? 8 : std::clamp(column->width, 1, 256);
+            variable.source = view;
+            variable.source_number = number;
+            for (const Variable& other : copied) {
+                if (upper(other.name) == upper(variable.name)) return DATASET_BAD_ARGUMENT;
+            }
+            if (name_taken(*layout, variable.name)) return DATASET_BAD_ARGUMENT;
+            copied.push_back(std::move(variable));
+        }
+        for (Variable& variable : copied) layout->variables.push_back(std::move(variable));
+        return 0;
+    }
+
+    // A copied input variable's cell: its value in the input's row in hand, MISSING (or
+    // empty) when the input has none or was closed.
+    static std::string input_cell(const Variable& variable) {
+        const DataSetStore& inputs = *store().data_sets_;
+        const CsvColumn* column = inputs.open_column(variable.source, variable.source_number);
+        const std::int64_t row = inputs.row_in_hand(variable.source);
+        if (column == nullptr || row == 0) return variable.type == VARIABLE_NUMERIC ? "." : "";
+        const auto index = static_cast<std::size_t>(row - 1);
+        if (column->numeric) return output_cell(column->numbers[index], variable.format);
+        return csv_field(character_value(column->text(index).data(),
+                                         static_cast<int>(std::min<std::size_t>(column->text(index).size(), 256))));
     }
 
     static int layout_finish(void* handle) {
@@ -236,7 +299,9 @@ struct OutputServices {
         for (std::size_t i = 0; i < layout->variables.size(); ++i) {
             const Variable& variable = layout->variables[i];
             if (i > 0) line += ',';
-            if (variable.type == VARIABLE_NUMERIC) {
+            if (variable.source != nullptr) {
+                line += input_cell(variable);
+            } else if (variable.type == VARIABLE_NUMERIC) {
                 double number = 0;
                 std::memcpy(&number, variable.buffer, 8);
                 line += output_cell(number, variable.format);
@@ -351,6 +416,7 @@ void install_output_dataset_services(Host& host) {
     HOST_INSTALL(table, host_variable_descriptor_init, OutputServices::descriptor_init);
     HOST_INSTALL(table, host_layout_add_variable, OutputServices::add_variable);
     HOST_INSTALL(table, host_layout_finish, OutputServices::layout_finish);
+    HOST_INSTALL(table, host_layout_copy_attributes, OutputServices::copy_attributes);
     HOST_INSTALL(table, host_dataset_append, OutputServices::append);
     HOST_INSTALL(table, host_dataset_fetch, OutputServices::fetch);
 }

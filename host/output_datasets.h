@@ -11,7 +11,12 @@
 // VariableDescriptor; host_layout_add_variable(layout, descriptor, 0, buffer, length, 0, 0)
 // adds the descriptor's variable bound to the buffer: numeric (type 1) of length 8, or
 // character (type 2) of 1 to 256 bytes, with a name of the data-set rules not yet used,
-// its label and its display format; host_layout_finish ends it. Creating a layout counts
+// its label and its display format; host_layout_finish ends it.
+// host_layout_copy_attributes(layout, input view, list, count, 0) adds, before the
+// module's variables, `count` variables of an open input data set, the list holding their
+// 32-bit variable numbers: each takes the input variable's name, label, display format,
+// type and length, and its value in a row appended is the input's value in its row in
+// hand (MISSING, or empty, when the input has none). Creating a layout counts
 // as one allocation for the fault injection (a failed one answers with the failed size
 // set, as the host's allocators do).
 //
@@ -38,7 +43,7 @@
 // dropped, so that a later open reads what was written.
 //
 // Failure switches (Host::fail_service): host_dataset_fetch, host_layout_create, host_layout_add_variable,
-// host_layout_finish, host_dataset_append, output_write (the view's post).
+// host_layout_copy_attributes, host_layout_finish, host_dataset_append, output_write (the view's post).
 #pragma once
 
 #include <cstdint>
