@@ -54,8 +54,11 @@ struct EventDataSetNode {
     std::int32_t omit_unused_columns;
     std::int32_t write_predefined_rows;
     std::int32_t names_only;
-    std::int32_t output_name_given;
-    NamedText32 output_name;
+    std::int32_t output_name_given;  // a dummy table: the summary column is asked for
+    NamedText32 output_name;         // a dummy table: the summary column's name
+    // A dummy table: the events its layout made columns for, the first that many events of
+    // the set that are neither COMPLEX nor PREDEFCOMP.
+    std::int32_t dummy_columns;
     std::int32_t variables_bound;  // 1 once bind_event_variables has bound it
     // The row image the variables are bound to (the input row of the set that bound them),
     // which the readers read whichever set they fill.

@@ -277,10 +277,16 @@ struct EventSet {
     std::int32_t pool_count;
     EventStatementState statements;
     EventRow output_row;
+    // The time-ID cell every output table binds its time ID to.
     double output_time_id;
-    std::uint64_t* regressor_row;
-    std::uint64_t* regressor_row2;
+    // The row buffers of the dummy tables (events/statements/output_tables.h), taken once
+    // for the set from the host block's scratch allocator and given back by
+    // release_event_output_buffers: the event values of a row with the summary after them,
+    // and the copied input values; each with its number of cells.
+    double* regressor_row;
+    double* regressor_row2;
     std::uint32_t regressor_row2_length;
+    std::uint32_t regressor_row_length;
     EventRow input_row;
     EventReaderState input_row_reader_state;
     std::int32_t note_limit;    // duplicate notes before the closing note; -1 none
