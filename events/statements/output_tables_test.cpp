@@ -14,6 +14,7 @@
 #include "events/statements/testing/procedure_fixture.h"
 #include "events/statements/utility_files.h"
 #include "events/testing/evaluation_testing.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/testing/alloc_sweep.h"
@@ -294,6 +295,267 @@ TEST_F(OutputTablesTest, ConstantAndUnplaceableEvents) {
     EXPECT_EQ(notes(), (std::vector<Note>{{463, {"ALWAYS"}}, {472, {"FAR"}}, {462, {"FAR"}}}));
     EXPECT_EQ(set_->notes_issued, 2);
     EXPECT_EQ(procedure.member_text("DUMMY"), "DATE,ALWAYS,FAR,ONCE\n22646,1,0,0\n22647,1,0,1\n22648,1,0,0\n");
+}
+
+// ---- Event-definition tables -----------------------------------------------------------------
+
+// A row for each point at which an event is not zero: none for an event zero everywhere,
+// three for one on three days, with the event's locale or ".".
+TEST_F(OutputTablesTest, DefinitionRowsAtNonzeroPoints) {
+    point("ZERO", {0});
+    point("THREE", {JAN1_2022, JAN1_2022 + 4, JAN1_2022 + 9});
+    EventDefinition* local = point("LOCAL", {JAN1_2022 + 1});
+    resolve();
+    local->given.locale_given = 1;
+    std::memset(local->locale, ' ', sizeof local->locale);
+    std::memcpy(local->locale, "fr_CA", 5);
+    local->locale_length = 5;
+    Procedure procedure(bound_.host, {.format = "DATE", .format_width = 9});
+    procedure.add_definition_table(set_, "DEFINED");
+    write_tables(procedure, procedure.range(days(JAN1_2022, 10)));
+    EXPECT_EQ(procedure.member_text("DEFINED"),
+              "_LOCALE_,DATE:DATE9.,_NAME_,_STARTDATE_:DATE9.\n"
+              ".,2022-01-01,THREE,2022-01-01\n"
+              ".,2022-01-05,THREE,2022-01-05\n"
+              ".,2022-01-10,THREE,2022-01-10\n"
+              "fr_CA,2022-01-02,LOCAL,2022-01-02\n");
+    const auto labels = bound_.host.output_data_sets().labels("WORK.DEFINED").variables;
+    EXPECT_EQ(labels.at("_LOCALE_"), "Event label");
+    EXPECT_EQ(labels.at("_NAME_"), "Event name");
+    EXPECT_EQ(labels.at("_STARTDATE_"), "Start date");
+}
+
+// The start column follows the time ID's domain and holds the begin of the interval that
+// holds the time point.
+TEST_F(OutputTablesTest, DefinitionTableStartColumnByDomain) {
+    struct Case {
+        const char* interval;
+        double time;
+        double step;  // to the time points before and after it
+        std::int32_t timing_kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"MONTH", 21929, 31, TIMING_DATE, "_LOCALE_,DATE,_NAME_,_STARTDATE_:DATE9.\n.,21929,EVENT,2020-01-01\n"},
+        {"DTDAY", 1893492000, 86400, TIMING_DATETIME,
+         "_LOCALE_,DATE,_NAME_,_STARTDT_:DATETIME.\n.,1893492000,EVENT,2020-01-01T00:00:00\n"},
+        {"OBS", 2, 1, TIMING_OBS, "_LOCALE_,DATE,_NAME_,_STARTOBS_\n.,2,EVENT,2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        EventSet* set = new_bare_working_set(nullptr);
+        ASSERT_EQ(new_simple_event(set, nullptr, "EVENT", &c.time, 1, c.timing_kind, nullptr), 0);
+        ASSERT_EQ(resolve_event_set(set), 0);
+        Procedure procedure(bound_.host, {.interval = c.interval});
+        procedure.add_definition_table(set, "DEFINED");
+        EvaluationRange range = procedure.range({c.time - c.step, c.time, c.time + c.step});
+        create_event_output_tables(set, &procedure.time_id, &procedure.input, &procedure.copied);
+        write_event_definition_rows(set, &range, &procedure.time_id);
+        procedure.close_outputs();
+        EXPECT_EQ(procedure.member_text("DEFINED"), c.expected);
+        destroy_event_set_pools(set);
+    }
+}
+
+// ---- Cross-checks --------------------------------------------------------------------------
+
+// Every event column holds evaluate_event's vector, _SUMMARY_ their sum in set order, and
+// the definition table one row per nonzero point with its interval's begin.
+TEST_F(OutputTablesTest, ColumnsAreTheEventVectors) {
+    point("NEWYEAR", {JAN1_2022});
+    point("PAIR", {JAN1_2022 + 3, JAN1_2022 + 20});
+    point("RAMPED", {JAN1_2022 + 10});
+    set_event_attribute(set_, "RAMPED", ATTRIBUTE_TYPE, EVENT_TYPE_RAMP);
+    set_event_attribute(set_, "RAMPED", ATTRIBUTE_DUR_AFTER, 4);
+    point("SHIFTED", {JAN1_2022 + 5});
+    set_event_attribute(set_, "SHIFTED", ATTRIBUTE_TYPE, EVENT_TYPE_LS);
+    set_event_attribute(set_, "SHIFTED", ATTRIBUTE_VALUE, -2.5);
+    KeywordItem item = event_set_testing::item_of("NEWYEAR");
+    ASSERT_EQ(new_comb_event(set_, nullptr, "BOTH", &item), 0);
+    ASSERT_EQ(add_comb_member(set_, &set_->last_event->members, "PAIR"), 0);
+    item = event_set_testing::item_of("CHRISTMAS");
+    ASSERT_EQ(new_predef_event(set_, nullptr, "XMAS", &item), 0);
+    item = event_set_testing::item_of("NEWYEAR");
+    ASSERT_EQ(new_complex_event(set_, nullptr, "GROUP", &item), 0);
+    resolve();
+    Procedure procedure(bound_.host, {});
+    procedure.add_dummy_table(set_, "DUMMY", true);
+    procedure.add_definition_table(set_, "DEFINED");
+    const std::vector<double> times = days(JAN1_2022 - 10, 40);
+    write_tables(procedure, procedure.range(times));
+
+    // The expected vectors, from a pool of their own.
+    EvaluationRange range = procedure.range(times);
+    MemoryPool* pool = host_pool_create(0, 1024, 6);
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> vectors;
+    std::vector<double> summary(times.size(), 0.0);
+    for (const EventDefinition* event = set_->first_event; event != nullptr; event = event->next) {
+        if (event->event_class == EVENT_CLASS_COMPLEX) continue;
+        double* vector = nullptr;
+        evaluate_event(set_, event, &range, &vector, pool);
+        ASSERT_NE(vector, nullptr);
+        names.emplace_back(event->name, static_cast<std::size_t>(event->name_length));
+        vectors.emplace_back(vector, vector + times.size());
+        for (std::size_t k = 0; k < times.size(); ++k) summary[k] += vector[k];
+    }
+    host_pool_destroy(pool);
+    // XMAS made its member CHRISTMAS an event of the set; GROUP has no column.
+    ASSERT_EQ(names, (std::vector<std::string>{"NEWYEAR", "PAIR", "RAMPED", "SHIFTED", "BOTH", "XMAS", "CHRISTMAS"}));
+
+    const auto rows = csv_rows(procedure.member_text("DUMMY"));
+    ASSERT_EQ(rows.size(), times.size() + 1);
+    std::vector<std::string> header = {"DATE"};
+    header.insert(header.end(), names.begin(), names.end());
+    header.push_back("_SUMMARY_");
+    EXPECT_EQ(rows[0], header);
+    std::vector<std::string> definition_rows = {"_LOCALE_,DATE,_NAME_,_STARTDATE_:DATE9."};
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        ASSERT_EQ(rows[k + 1].size(), names.size() + 2);
+        EXPECT_EQ(std::stod(rows[k + 1][0]), times[k]);
+        for (std::size_t e = 0; e < names.size(); ++e) {
+            EXPECT_EQ(std::stod(rows[k + 1][e + 1]), vectors[e][k]) << names[e] << " " << k;
+        }
+        EXPECT_EQ(std::stod(rows[k + 1].back()), summary[k]) << k;
+    }
+    for (std::size_t e = 0; e < names.size(); ++e) {
+        for (std::size_t k = 0; k < times.size(); ++k) {
+            if (vectors[e][k] == 0) continue;
+            definition_rows.push_back(".," + refhost::output_cell(times[k], "") + "," + names[e] + "," +
+                                      refhost::output_cell(zintnx2(&procedure.time_id.interval, times[k], 0), "DATE"));
+        }
+    }
+    std::string expected;
+    for (const std::string& line : definition_rows) expected += line + "\n";
+    EXPECT_EQ(procedure.member_text("DEFINED"), expected);
+}
+
+// Only COMPLEX and PREDEFCOMP events: the table has the time ID, the copied variables and
+// a summary of zeros; without the summary its rows come from the row callback alone.
+TEST_F(OutputTablesTest, NoEventColumns) {
+    KeywordItem item = event_set_testing::item_of("CHRISTMAS");
+    ASSERT_EQ(new_complex_event(set_, nullptr, "GROUP", &item), 0);
+    set_event_class(set_, set_->last_event, EVENT_CLASS_PREDEFCOMP);
+    ASSERT_EQ(new_complex_event(set_, nullptr, "OTHER", &item), 0);
+    resolve();
+    Procedure procedure(bound_.host, {.csv = "DATE,X\n22646,1\n22648,3\n", .copied = {"X"},
+                                      .fill_mode = FILL_LEAVE_OUT});
+    procedure.add_dummy_table(set_, "SUMMED", true);
+    procedure.add_dummy_table(set_, "BARE");
+    write_tables(procedure, procedure.range(days(JAN1_2022, 3)));
+    EXPECT_EQ(procedure.member_text("SUMMED"), "DATE,X,_SUMMARY_\n22646,1,0\n22648,3,0\n");
+    EXPECT_EQ(procedure.member_text("BARE"), "DATE,X\n22646,1\n22648,3\n");
+}
+
+// ---- Tables that share the set's row buffers -----------------------------------------------
+
+// The first layout sizes the row buffers for the set. Copied lists one a prefix of the
+// other: the longer first, both tables are right; the shorter first, the longer is refused
+// (error 1020, no layout, nothing written).
+TEST_F(OutputTablesTest, TablesShareTheRowBuffers) {
+    point("NEWYEAR", {JAN1_2022});
+    point("SECOND", {JAN1_2022 + 1});
+    resolve();
+    Procedure procedure(bound_.host, {.csv = "DATE,X,Y\n22646,1,10\n22647,2,20\n", .copied = {"X", "Y"}});
+    CopiedVariableList shorter = procedure.copied;
+    shorter.count = 1;
+    void** files = set_->statements.dummy_scratch_files;
+    ASSERT_EQ(open_utility_files(&files[0], &files[1]), UTILITY_FILES_OPEN);
+    EvaluationRange range = procedure.range(days(JAN1_2022, 2));
+
+    EventDataSetNode* longer = procedure.add_dummy_table(set_, "LONGER", true);
+    EventDataSetNode* prefix = procedure.add_dummy_table(set_, "PREFIX");
+    EXPECT_EQ(create_event_dummy_table(set_, longer, &procedure.time_id, &procedure.input, &procedure.copied), 0);
+    EXPECT_EQ(create_event_dummy_table(set_, prefix, &procedure.time_id, &procedure.input, &shorter), 0);
+    compute_event_regressors(set_, &range, &procedure.time_id, &procedure.input);
+    procedure.close_outputs();
+    EXPECT_EQ(procedure.member_text("LONGER"), "DATE,X,Y,NEWYEAR,SECOND,_SUMMARY_\n22646,1,10,1,0,1\n22647,2,20,0,1,1\n");
+    EXPECT_EQ(procedure.member_text("PREFIX"), "DATE,X,NEWYEAR,SECOND\n22646,1,1,0\n22647,2,0,1\n");
+    EXPECT_TRUE(errors().empty());
+
+    release_event_output_buffers(set_);
+    set_->statements.dummy_tables = nullptr;
+    EventDataSetNode* first = procedure.add_dummy_table(set_, "SHORTER");
+    EventDataSetNode* refused = procedure.add_dummy_table(set_, "REFUSED");
+    EXPECT_EQ(create_event_dummy_table(set_, first, &procedure.time_id, &procedure.input, &shorter), 0);
+    EXPECT_EQ(create_event_dummy_table(set_, refused, &procedure.time_id, &procedure.input, &procedure.copied),
+              ERR_OUTPUT_TABLE);
+    EXPECT_EQ(errors(), std::vector<std::int64_t>{ERR_OUTPUT_TABLE});
+    compute_event_regressors(set_, &range, &procedure.time_id, &procedure.input);
+    procedure.close_outputs();
+    EXPECT_EQ(procedure.member_text("SHORTER"), "DATE,X,NEWYEAR,SECOND\n22646,1,1,0\n22647,2,0,1\n");
+    EXPECT_EQ(procedure.member_text("REFUSED"), "<none>");
+}
+
+// Events appended to the set after a table's layout (by hand, or a COMB's member made while
+// the COMB is evaluated) have no column in it: the table keeps the columns it was laid out
+// with. The definition table takes every event the walk meets.
+TEST_F(OutputTablesTest, EventsAppendedAfterTheLayout) {
+    point("EVE", {JAN1_2022 - 7});
+    KeywordItem item = event_set_testing::item_of("CHRISTMAS");
+    ASSERT_EQ(new_comb_event(set_, nullptr, "BOTH", &item), 0);
+    resolve();
+    // The member's event goes again: evaluating BOTH makes it anew at the set's end.
+    EventDefinition* christmas = find_event(set_, "CHRISTMAS", nullptr);
+    ASSERT_NE(christmas, nullptr);
+    ASSERT_EQ(unlink_event(set_, christmas, UNLINK_AND_FREE), 0);
+    Procedure procedure(bound_.host, {});
+    procedure.add_dummy_table(set_, "DUMMY", true);
+    procedure.add_definition_table(set_, "DEFINED");
+    EvaluationRange range = procedure.range(days(JAN1_2022 - 8, 3));  // 24 to 26 December 2021
+    create_event_output_tables(set_, &procedure.time_id, &procedure.input, &procedure.copied);
+    point("LATE", {JAN1_2022 - 8});
+    resolve_event_defaults(set_, "LATE");
+    compute_event_regressors(set_, &range, &procedure.time_id, &procedure.input);
+    ASSERT_NE(find_event(set_, "CHRISTMAS", nullptr), nullptr);
+    EXPECT_EQ(set_->evaluable_count, 4);
+    compute_event_regressors(set_, &range, &procedure.time_id, &procedure.input);
+    write_event_definition_rows(set_, &range, &procedure.time_id);
+    procedure.close_outputs();
+    const std::string rows = "22638,0,0,0\n22639,1,1,2\n22640,0,0,0\n";
+    EXPECT_EQ(procedure.member_text("DUMMY"), "DATE,EVE,BOTH,_SUMMARY_\n" + rows + rows);
+    EXPECT_EQ(procedure.member_text("DEFINED"),
+              "_LOCALE_,DATE,_NAME_,_STARTDATE_:DATE9.\n"
+              ".,22639,EVE,2021-12-25\n"
+              ".,22639,BOTH,2021-12-25\n"
+              ".,22638,LATE,2021-12-24\n"
+              ".,22639,CHRISTMAS,2021-12-25\n");
+}
+
+// A transposition that fails leaves its source full; the next table starts from empty
+// scratch files all the same (its summary would otherwise be read from the first table's
+// records).
+TEST_F(OutputTablesTest, ATableAfterAFailedTransposition) {
+    point("NEWYEAR", {JAN1_2022});
+    point("SECOND", {JAN1_2022 + 1});
+    resolve();
+    Procedure procedure(bound_.host, {});
+    procedure.add_dummy_table(set_, "FIRST");
+    procedure.add_dummy_table(set_, "AFTER", true);
+    EvaluationRange range = procedure.range(days(JAN1_2022, 2));
+    create_event_output_tables(set_, &procedure.time_id, &procedure.input, &procedure.copied);
+    // The first table writes its two events, then its transposition fails writing the
+    // block, its source read to the end.
+    bound_.host.utility_files().fail_nth("write", 3, refhost::UTILITY_IO_FAILED);
+    compute_event_regressors(set_, &range, &procedure.time_id, &procedure.input);
+    procedure.close_outputs();
+    EXPECT_EQ(procedure.member_text("FIRST"), "DATE,NEWYEAR,SECOND\n");
+    EXPECT_EQ(procedure.member_text("AFTER"), "DATE,NEWYEAR,SECOND,_SUMMARY_\n22646,1,0,1\n22647,0,1,1\n");
+    const auto statuses = bound_.host.entries(EntryKind::Status);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].number, refhost::UTILITY_IO_FAILED);
+}
+
+// Without scratch files no table is filled; the layouts are made all the same.
+TEST_F(OutputTablesTest, ScratchFilesThatDoNotOpen) {
+    point("NEWYEAR", {JAN1_2022});
+    resolve();
+    Procedure procedure(bound_.host, {});
+    procedure.add_dummy_table(set_, "DUMMY");
+    bound_.host.fail_service("host_utility_open");
+    write_tables(procedure, procedure.range(days(JAN1_2022, 2)));
+    EXPECT_EQ(errors(), std::vector<std::int64_t>{ERR_OUTPUT_TABLE});
+    EXPECT_EQ(procedure.member_text("DUMMY"), "DATE,NEWYEAR\n");
 }
 
 }  // namespace
