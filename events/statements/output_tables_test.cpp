@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -556,6 +557,110 @@ TEST_F(OutputTablesTest, ScratchFilesThatDoNotOpen) {
     write_tables(procedure, procedure.range(days(JAN1_2022, 2)));
     EXPECT_EQ(errors(), std::vector<std::int64_t>{ERR_OUTPUT_TABLE});
     EXPECT_EQ(procedure.member_text("DUMMY"), "DATE,NEWYEAR\n");
+}
+
+// ---- Memory -------------------------------------------------------------------------------
+
+// Memory does not grow with events x points: filling a table of 400 events over 20,000
+// points holds at most one event vector, the summary, a source record and a block of the
+// transposition (2 MiB) at once.
+TEST_F(OutputTablesTest, MemoryHoldsOneVectorAtATime) {
+    constexpr int EVENTS = 400;
+    constexpr int POINTS = 20000;
+    for (int k = 0; k < EVENTS; ++k) point(("E" + std::to_string(k)).c_str(), {JAN1_2022 + 50 * k});
+    resolve();
+    Procedure procedure(bound_.host, {});
+    procedure.add_dummy_table(set_, "DUMMY", true);
+    EvaluationRange range = procedure.range(days(JAN1_2022, POINTS));
+    create_event_output_tables(set_, &procedure.time_id, &procedure.input, &procedure.copied);
+    refhost::Host& host = bound_.host;
+    const std::int64_t before = host.live_bytes();
+    host.reset_peak_live_bytes();
+    compute_event_regressors(set_, &range, &procedure.time_id, &procedure.input);
+    const std::int64_t rise = host.peak_live_bytes() - before;
+    EXPECT_LT(rise, 4 * std::int64_t{POINTS} * 8 + TRANSPOSE_BLOCK_BYTES);
+    EXPECT_GT(rise, 2 * std::int64_t{POINTS} * 8);
+    EXPECT_EQ(host.live_bytes(), before);
+    procedure.close_outputs();
+    const std::string table = procedure.member_text("DUMMY");
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), POINTS + 1);
+    // Each event is 1 on its own day: row 50k + 1 has a 1 in column k + 1 and the summary 1.
+    const auto row = [&](int number) {
+        std::size_t at = 0;
+        for (int r = 0; r < number; ++r) at = table.find('\n', at) + 1;
+        return csv_rows(table.substr(at, table.find('\n', at) - at))[0];
+    };
+    EXPECT_EQ(row(1)[1], "1");
+    EXPECT_EQ(row(50 * 123 + 1)[124], "1");
+    EXPECT_EQ(row(50 * 123 + 1).back(), "1");
+    EXPECT_EQ(row(50 * 123 + 2).back(), "0");
+}
+
+// ---- Allocation failures ------------------------------------------------------------------
+
+// Every allocation of laying out and filling a dummy table and a definition table, failed
+// in turn: each site reports as it should (the row buffers with severity 9, the
+// transposition's buffers by their size alone, the rest in the event engine's form), and
+// once the buffers are given back nothing is left but what was there before.
+TEST(OutputTablesSweep, EveryAllocationFailedInTurn) {
+    // Sizes of the row buffers (two events and the summary; one copied variable), which
+    // differ from the transposition's (a record of four points, a block of four rows).
+    constexpr std::int64_t EVENT_ROW_BYTES = 3 * 8;
+    constexpr std::int64_t COPIED_BYTES = 1 * 8;
+    const refhost::SweepReport report = refhost::sweep_allocations(
+        [](refhost::SweepAttempt& attempt) -> std::string {
+            refhost::BoundHost bound({.echo_journal = false});
+            EventSet* set = new_bare_working_set(nullptr);
+            const double dates[] = {JAN1_2022, JAN1_2022 + 2};
+            new_simple_event(set, nullptr, "FIRST", dates, 1, TIMING_DATE, nullptr);
+            new_simple_event(set, nullptr, "SECOND", dates + 1, 1, TIMING_DATE, nullptr);
+            resolve_event_set(set);
+            std::string table;
+            {
+                Procedure procedure(bound.host, {.csv = "DATE,X,Y\n22646,1,5\n22647,2,6\n", .copied = {"X"},
+                                                 .attributes = {"Y"}});
+                EventDataSetNode* dummy = procedure.add_dummy_table(set, "DUMMY", true);
+                procedure.add_definition_table(set, "DEFINED");
+                void** files = set->statements.dummy_scratch_files;
+                open_utility_files(&files[0], &files[1]);
+                EvaluationRange range = procedure.range(days(JAN1_2022, 4));
+                {
+                    const auto watch = attempt.watch(bound.host);
+                    create_event_definition_table(set, &procedure.time_id, &procedure.input, &procedure.copied);
+                    create_event_dummy_table(set, dummy, &procedure.time_id, &procedure.input, &procedure.copied);
+                    compute_event_regressors(set, &range, &procedure.time_id, &procedure.input);
+                    write_event_definition_rows(set, &range, &procedure.time_id);
+                    release_event_output_buffers(set);
+                    // The task's scratch files stay; what they hold is no leak.
+                    for (void* file : {files[0], files[1]}) {
+                        host_utility_position(file, UTILITY_REWIND);
+                        host_utility_position(file, UTILITY_EMPTY);
+                    }
+                }
+                procedure.close_outputs();
+                table = procedure.member_text("DUMMY");
+            }
+            destroy_event_set_pools(set);
+            if (attempt.failing() == 0 && table != "Y,DATE,X,FIRST,SECOND,_SUMMARY_\n5,22646,1,1,0,1\n"
+                                                   "6,22647,2,0,0,0\n6,22648,.,0,1,1\n6,22649,.,0,0,0\n") {
+                return "table " + table;
+            }
+            return "";
+        },
+        {.per_site = [](const refhost::Host::InjectedFailure& failed) {
+             if (failed.allocator == "scratch allocator") {
+                 if (failed.size == EVENT_ROW_BYTES || failed.size == COPIED_BYTES) {
+                     return refhost::SweepSite{.severity = 9};
+                 }
+                 return refhost::SweepSite{.report_only = true};
+             }
+             if (failed.allocator == "sub-pool" && failed.flags == 0) {
+                 return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+             }
+             return refhost::SweepSite{.severity = 0};
+         }});
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GT(report.allocations, 8);
 }
 
 }  // namespace
