@@ -75,4 +75,17 @@ TEST(EventEngineInModule, StatementDriversAreCarriedNotExported) {
     EXPECT_EQ(e2e::exported_symbols(kModulePath), (std::set<std::string>{"mcn_main", "hxvercn1"}));
 }
 
+// The output tables have no caller in any module; the holiday module carries them for a
+// host procedure.
+TEST(EventEngineInModule, OutputTableRoutinesAreCarried) {
+    const std::set<std::string> symbols = e2e::defined_symbols(kModulePath, SHT_SYMTAB);
+    ASSERT_FALSE(symbols.empty()) << kModulePath << " has no symbol table";
+    for (const char* routine :
+         {"create_event_output_tables", "create_event_dummy_tables", "create_event_dummy_table",
+          "compute_event_regressors", "supply_dummy_table_row", "write_event_definition_rows",
+          "create_event_definition_table", "release_event_output_buffers"}) {
+        EXPECT_TRUE(carries(symbols, routine)) << routine;
+    }
+}
+
 }  // namespace
