@@ -18,6 +18,7 @@
 #include "interval/arith_common.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_intervals.h"
+#include "interval/custom_name_forms.h"
 #include "interval/inference.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
@@ -121,8 +122,8 @@ struct NameBuffer {
     }
 };
 
-// The stem of a custom interval's name: its INTERVALDS entry name, or the interval's own
-// name when no entry names it.
+// The stem of a custom interval's name: its INTERVALDS entry name, or, when no entry names
+// it, its own name without the multiplier and shift the record holds.
 void add_custom_stem(NameBuffer& name, const IntervalSpec& interval) {
     IntervalSpec copy = interval;
     CustomIntervalEntry entry;
@@ -131,7 +132,8 @@ void add_custom_stem(NameBuffer& name, const IntervalSpec& interval) {
     if (find_intervalds_entry(&entry, &copy, &multiplier, &shift_index) == 0 && entry.name_length > 0) {
         name.add(entry.name, entry.name_length);
     } else {
-        name.add(interval.name, interval.name_size());
+        name.add(interval.name, custom_name_forms::stem_length(interval.name, interval.name_size(),
+                                                               interval.multiplier, interval.shift_index));
     }
 }
 
