@@ -293,6 +293,15 @@ int find_value(Rows& rows, double x, double* index, double* begin, double* end, 
     double first_begin = MISSING, last_end = MISSING, running_end = MISSING;
     double found_begin = MISSING, found_end = MISSING, found_season = MISSING;
     bool found = false;
+    if (!rows.has_end && n == 1) {
+        // A single row without END is the last row of its table, which holds every value
+        // from its BEGIN on: the known end before it is its BEGIN minus 1.
+        first_begin = rows.begin(1);
+        if (known(first_begin)) {
+            first_row = 1;
+            last_end = first_begin - 1;
+        }
+    }
     if (rows.in_order() && last_scanned >= 1) {
         // Rows in order: only the last row that begins at or before x can hold it, and the
         // first begin and the last end the walk would find are those of the first and the
@@ -344,8 +353,8 @@ int find_value(Rows& rows, double x, double* index, double* begin, double* end, 
         // The data-set form tests "after the data" against the end of the last row read.
         double after_end = last_end;
         std::int64_t after_row = last_row;
-        if (data_set_form) {
-            after_end = last_scanned >= 1 ? rows.end(last_scanned) : MISSING;
+        if (data_set_form && last_scanned >= 1) {
+            after_end = rows.end(last_scanned);
             after_row = last_scanned;
         }
         if (known(after_end) && x > after_end) {
