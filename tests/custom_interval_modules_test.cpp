@@ -193,8 +193,9 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
     store.put_work_member("FB", periods_csv(2015y / April, 2018y / April, 3, 4, 2016y / April));
     store.put_work_member("NOEND", "BEGIN:DATE9.,SEASON\n2017-04-01,1\n2017-07-01,2\n2017-10-01,3\n2018-01-01,4\n");
     store.put_work_member("ONE", "BEGIN:DATE9.,SEASON\n2020-01-01,1\n");
+    store.put_work_member("OBSQ", "BEGIN:F8.,SEASON\n1,1\n11,2\n21,3\n31,1\n");  // observations
     host.options()["INTERVALDS"] =
-        "FISCAL=FISCAL FQ=FQ FM=FM PRE=PRE OLD=OLD FB=FB NOEND=NOEND ONE=WORK.ONE";
+        "FISCAL=FISCAL FQ=FQ FM=FM PRE=PRE OLD=OLD FB=FB NOEND=NOEND ONE=WORK.ONE OBSQ=OBSQ";
     std::string error;
     for (const char* deliverable :
          {"season_total", "season_position", "cycle_position", "cycle_label", "name_check", "shift_name"}) {
@@ -238,6 +239,9 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
         {"INTCINDEX", {text("FB"), date(2017, 5, 1)}, 3, nullptr},
         {"INTCINDEX", {text("FISCAL"), date(2023, 1, 1)}, 1, nullptr},  // no SEASON: every index 0
         {"INTINDEX", {text("FISCAL"), date(2023, 1, 1)}, 1, nullptr},
+        // Observation intervals have no cycle in the season engine: with seasons, no index.
+        {"INTINDEX", {text("OBSQ"), Argument::numeric(15)}, X, nullptr},
+        {"INTCINDEX", {text("OBSQ"), Argument::numeric(35)}, X, nullptr},
         // Each spelling of a multiplier and shift answers as its plain form.
         {"INTTEST", {text("FQ01")}, 1, nullptr},
         {"INTTEST", {text("FQ2.")}, 1, nullptr},
