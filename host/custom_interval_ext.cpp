@@ -11,6 +11,7 @@
 #include "host/service_support.h"
 #include "host/task_services.h"
 #include "interval/custom_interval_records.h"
+#include "interval/custom_name_forms.h"
 
 namespace refhost {
 
@@ -91,13 +92,13 @@ const Entry* find_entry(const Instance& instance, const char16_t* name, int unit
 const Entry* resolve_entry(const Instance& instance, const std::u16string& name, int multiplier, int shift_index) {
     if (const Entry* exact = find_entry(instance, name)) return exact;
     if (multiplier < 1) return nullptr;
-    const std::string m = std::to_string(multiplier);
-    const std::string ms = m + "." + std::to_string(std::int64_t{shift_index} + 1);
-    const std::u16string m16(m.begin(), m.end()), ms16(ms.begin(), ms.end());
     for (const Entry& entry : instance.entries) {
         if (name.size() <= entry.name.size() || name.compare(0, entry.name.size(), entry.name) != 0) continue;
-        const std::u16string rest = name.substr(entry.name.size());
-        if (rest == m16 || rest == ms16 || (multiplier == 1 && shift_index == 0 && rest == u".1")) return &entry;
+        const std::size_t stem = entry.name.size();
+        if (custom_name_forms::rest_writes(name.data() + stem, static_cast<int>(name.size() - stem), multiplier,
+                                           shift_index)) {
+            return &entry;
+        }
     }
     return nullptr;
 }

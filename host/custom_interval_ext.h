@@ -5,9 +5,10 @@
 //   - registers INTERVALDS entries (name, libref, member; compared in upper case);
 //   - answers whether a name is a registered custom interval (exact name, any case);
 //   - resolves a name with its multiplier and shift index to a key: the registered name
-//     itself, or, when the name is a registered name followed by the multiplier's digits
-//     (and "." and the shift), by the multiplier with the shift, or by ".1" with
-//     multiplier 1, that registered name; the key's libref and member are the entry's;
+//     itself, or, when the name is a registered name followed by digits of that
+//     multiplier and "." and digits of that shift, each part optional and read as the
+//     number it writes (interval/custom_name_forms.h: FQ01 is FQ, FQ2.02 is FQ2.2), that
+//     registered name; the key's libref and member are the entry's;
 //   - loads a table through the modules' row callback, and keeps it under its data set
 //     for the task, so that every module of the task finds it again (find table). Each
 //     find hands out one hold, which the table's release gives back.

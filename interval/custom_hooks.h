@@ -11,6 +11,9 @@ struct SeasonalIntervalSpec;
 double advance_custom_begin(const IntervalSpec* interval, double start, double n);
 // End of the custom period n periods after the one holding start.
 double advance_custom_end(const IntervalSpec* interval, double start, double n);
+// Begin of the custom period holding x when that period is one of the data's own
+// (custom_periods.h); MISSING otherwise.
+double custom_period_begin_in_data(const IntervalSpec* interval, double x);
 // Number of custom period boundaries from a to b.
 double count_custom_periods(const IntervalSpec* interval, double a, double b);
 // Number of seasons of a custom interval (the largest SEASON of its periods), or MISSING;

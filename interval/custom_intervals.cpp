@@ -10,6 +10,7 @@
 #include "frame/missing.h"
 #include "frame/text.h"
 #include "interval/custom_interval_records.h"
+#include "interval/custom_name_forms.h"
 #include "interval/custom_table_summary.h"
 #include "interval/interval_names.h"
 
@@ -206,26 +207,14 @@ int find_intervalds_entry(CustomIntervalEntry* entry, IntervalSpec* interval, st
         }
     }
     if (interval->multiplier <= 0) return 1;
-    char m[16], ms[32];
-    const int m_length = int_to_text(interval->multiplier, m);
-    std::memcpy(ms, m, static_cast<std::size_t>(m_length));
-    ms[m_length] = '.';
-    const std::int64_t shift = std::int64_t{interval->shift_index} + 1;
-    const int ms_length = m_length + 1 + (shift <= 0x7FFFFFFF ? int_to_text(static_cast<std::int32_t>(shift), ms + m_length + 1) : 0);
+    // An entry's name followed by the multiplier and shift the record holds, however their
+    // digits are written (FQ01 is FQ, FQ2.02 is FQ2.2).
     for (int i = 0; i < count; ++i) {
         const int stem = entries[i].name_length;
         if (stem >= length || std::memcmp(entries[i].name, interval->name, static_cast<std::size_t>(stem)) != 0) continue;
-        const char* rest = interval->name + stem;
-        const int rest_length = length - stem;
-        if (rest_length == m_length && std::memcmp(rest, m, static_cast<std::size_t>(m_length)) == 0) {
-            return answer(entries[i], interval->multiplier, 0);
-        }
-        if (rest_length == ms_length && std::memcmp(rest, ms, static_cast<std::size_t>(ms_length)) == 0) {
+        if (custom_name_forms::rest_writes(interval->name + stem, length - stem, interval->multiplier,
+                                           interval->shift_index)) {
             return answer(entries[i], interval->multiplier, interval->shift_index);
-        }
-        if (interval->multiplier == 1 && interval->shift_index == 0 && rest_length == 2 && rest[0] == '.' &&
-            rest[1] == '1') {
-            return answer(entries[i], 1, 0);
         }
     }
     return 1;

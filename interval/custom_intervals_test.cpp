@@ -87,6 +87,12 @@ TEST(IntervalDsOption, EntryLookup) {
         {"MYINT2.1", 2, 0, "FIRST", 2, 0},  // MYINT followed by the multiplier and shift
         {"MYINT4.9", 4, 1, nullptr, -1, -1},  // shift digits must match
         {"OTHER", 1, 0, nullptr, -1, -1},
+        // The digits after the entry's name are read as the numbers they write.
+        {"MYINT01", 1, 0, "FIRST", 1, 0},
+        {"MYINT3.", 3, 0, "FIRST", 3, 0},
+        {"MYINT3.02", 3, 1, "FIRST", 3, 1},
+        {"MYINT003.2", 3, 1, "FIRST", 3, 1},
+        {"MYINT3.03", 3, 1, nullptr, -1, -1},
     };
     for (const auto& c : cases) {
         IntervalSpec interval_record = spec_named(c.name, c.multiplier, c.shift_index);
@@ -215,6 +221,37 @@ TEST(CustomCatalog, EveryFailureOfTheSetUpGivesItsStatusAndLeavesNothing) {
     bound.host.run_teardown();
     EXPECT_TRUE(bound.host.catalogue_allocator().live.empty());
     EXPECT_EQ(bound.host.task_services().live_memory_objects(), 0);
+}
+
+// A name whose multiplier and shift are written with other digits (leading zeros, a bare
+// dot) resolves to its entry's table; other numbers name no table.
+TEST(CustomCatalog, EverySpellingOfTheDigitsLoadsTheEntrysTable) {
+    BoundHost bound;
+    bound.host.data_sets().put_work_member("TENS", kTenDays);
+    bound.host.options()["INTERVALDS"] = "MYINT=TENS";
+    IntervalSpec plain = spec_named("MYINT");
+    CustomIntervalTable* entry_table = nullptr;
+    ASSERT_EQ(load_custom_interval(&plain, &entry_table), 0);
+    ASSERT_NE(entry_table, nullptr);
+    const struct {
+        const char* name;
+        int multiplier, shift_index;
+        bool found;
+    } cases[] = {
+        {"MYINT01", 1, 0, true},    {"MYINT1.", 1, 0, true},     {"myint3.02", 3, 1, true},
+        {"MYINT3.", 3, 0, true},    {"MYINT3.03", 3, 1, false},  {"MYINT2", 3, 0, false},
+    };
+    for (const auto& c : cases) {
+        IntervalSpec interval_record = spec_named(c.name, c.multiplier, c.shift_index);
+        CustomIntervalTable* table = nullptr;
+        EXPECT_EQ(load_custom_interval(&interval_record, &table), 0) << c.name;
+        EXPECT_EQ(table, c.found ? entry_table : nullptr) << c.name;
+        release_custom_interval(table);
+    }
+    release_custom_interval(entry_table);
+    EXPECT_EQ(bound.host.custom_intervals().tables_loaded, 1);
+    EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
 }
 
 TEST(CustomCatalog, LoadFailures) {

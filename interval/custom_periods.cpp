@@ -293,6 +293,15 @@ int find_value(Rows& rows, double x, double* index, double* begin, double* end, 
     double first_begin = MISSING, last_end = MISSING, running_end = MISSING;
     double found_begin = MISSING, found_end = MISSING, found_season = MISSING;
     bool found = false;
+    if (!rows.has_end && n == 1) {
+        // A single row without END is the last row of its table, which holds every value
+        // from its BEGIN on: the known end before it is its BEGIN minus 1.
+        first_begin = rows.begin(1);
+        if (known(first_begin)) {
+            first_row = 1;
+            last_end = first_begin - 1;
+        }
+    }
     if (rows.in_order() && last_scanned >= 1) {
         // Rows in order: only the last row that begins at or before x can hold it, and the
         // first begin and the last end the walk would find are those of the first and the
@@ -344,8 +353,8 @@ int find_value(Rows& rows, double x, double* index, double* begin, double* end, 
         // The data-set form tests "after the data" against the end of the last row read.
         double after_end = last_end;
         std::int64_t after_row = last_row;
-        if (data_set_form) {
-            after_end = last_scanned >= 1 ? rows.end(last_scanned) : MISSING;
+        if (data_set_form && last_scanned >= 1) {
+            after_end = rows.end(last_scanned);
             after_row = last_scanned;
         }
         if (known(after_end) && x > after_end) {
@@ -703,6 +712,18 @@ int lookup_custom_period_in_data_set(SeasonalIntervalSpec* seasonal, double k, d
 double count_custom_periods(SeasonalIntervalSpec* seasonal, double a, double b) {
     RowAccess access(seasonal, true);
     return count_with(access, a, b);
+}
+
+double custom_period_begin_in_data(SeasonalIntervalSpec* seasonal, double x) {
+    if (!known(x)) return MISSING;
+    RowAccess access(seasonal, true);
+    if (!access.ok()) return MISSING;
+    Rows& rows = access.rows();
+    double index, begin, end, season;
+    if (find(rows, x, &index, &begin, &end, &season) != 0 || !known(begin)) return MISSING;
+    // An open end is the data's own only where the rows have no END: their last period
+    // holds every later value.
+    return known(end) || !rows.has_end ? begin : MISSING;
 }
 
 int custom_period_extent(SeasonalIntervalSpec* seasonal, int which, double* first_value, std::int64_t* first_row,

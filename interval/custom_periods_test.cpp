@@ -134,6 +134,37 @@ TEST(CustomPeriods, FindAndLookupInBothForms) {
     }
 }
 
+// A table of one row without END holds every value from its BEGIN on, as the last row of a
+// longer table does; with END it holds its own period only.
+TEST(CustomPeriods, ASingleRowWithoutEndHoldsEveryLaterValue) {
+    BoundHost bound;
+    bound.host.data_sets().put_work_member("SINGLE", "BEGIN,SEASON\n21,3\n");
+    bound.host.data_sets().put_work_member("SINGLEEND", "BEGIN,END,SEASON\n21,30,3\n");
+    bound.host.options()["INTERVALDS"] = "SINGLE=SINGLE SINGLEEND=SINGLEEND";
+    const struct {
+        const char* name;
+        double x;
+        Bounds want;
+    } cases[] = {
+        {"SINGLE", 21, {0, 1, 21, I_, 3}},     {"SINGLE", 1e6, {0, 1, 21, I_, 3}},
+        {"SINGLE", 20, {0, 0, M_, 20, X}},     {"SINGLE", L_, {0, 1, 21, I_, 3}},
+        {"SINGLEEND", 25, {0, 1, 21, 30, 3}},  {"SINGLEEND", 31, {0, 2, 31, I_, X}},
+        {"SINGLEEND", 20, {0, 0, M_, 20, X}},
+    };
+    for (const auto& c : cases) {
+        for (CustomPeriodForm form : {CustomPeriodForm::Table, CustomPeriodForm::DataSet}) {
+            Custom interval_record(c.name);
+            EXPECT_TRUE(matches(find_in(&interval_record, form, c.x), c.want))
+                << c.name << " " << c.x << (form == CustomPeriodForm::Table ? " table" : " data set");
+        }
+    }
+    Custom single("SINGLE");
+    EXPECT_EQ(count_custom_periods(&single, F_, 1e6), 0);
+    EXPECT_EQ(advance_custom_begin(&single, 1e6, 0), 21);
+    EXPECT_EQ(bound.host.data_sets().open_count(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
 TEST(CustomPeriods, FormsAgreeOnEveryValueOfAFixture) {
     Fixtures fixtures;
     for (const char* name : {"OPEN3", "GAPS", "FIVE", "TENROWS"}) {

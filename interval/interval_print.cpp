@@ -7,6 +7,7 @@
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
+#include "interval/custom_name_forms.h"
 #include "interval/format_table.h"
 #include "interval/interval_kinds.h"
 #include "interval/interval_names.h"
@@ -65,18 +66,6 @@ void add_weekend_list(NameText& name, const std::uint8_t* weekend) {
         if (weekend[d] != 0) name.add_char(static_cast<char>('1' + d));
     }
     name.add_char('W');
-}
-
-// Length of a name without its trailing characters that are digits or dots (keep_digits:
-// only '1' and '.' are removed).
-int without_trailing_count(const char* name, int length, bool only_ones) {
-    while (length > 0) {
-        const char c = name[length - 1];
-        const bool strip = only_ones ? (c == '1' || c == '.') : (c == '.' || (c >= '0' && c <= '9'));
-        if (!strip) break;
-        --length;
-    }
-    return length;
 }
 
 void set_format(const char* format, std::int16_t long_width, std::int16_t short_width,
@@ -245,8 +234,8 @@ int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out) {
         // The custom interval itself, without its multiplier and shift when the shorter
         // name is one the catalogue knows.
         const int n = interval->name_size();
-        const bool plain = interval->multiplier == 1 && interval->shift_index == 0;
-        const int shorter = without_trailing_count(interval->name, n, plain);
+        const int shorter =
+            custom_name_forms::stem_length(interval->name, n, interval->multiplier, interval->shift_index);
         if (shorter > 0 && shorter < n && parse_interval_name(interval->name, shorter, out) == NAME_OK) {
             return NAME_OK;
         }
@@ -304,8 +293,8 @@ void default_interval_format(const IntervalSpec* interval, char* name, std::int1
         }
         // Again without the multiplier and shift written after the name.
         IntervalSpec shorter = *interval;
-        shorter.name_length =
-            static_cast<std::int16_t>(without_trailing_count(shorter.name, interval->name_size(), false));
+        shorter.name_length = static_cast<std::int16_t>(custom_name_forms::stem_length(
+            shorter.name, interval->name_size(), interval->multiplier, interval->shift_index));
         custom_interval_format_of_spec(&shorter, name, name_length, long_width, short_width);
         return;
     }

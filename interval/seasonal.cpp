@@ -18,6 +18,7 @@
 #include "interval/arith_common.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_intervals.h"
+#include "interval/custom_name_forms.h"
 #include "interval/inference.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
@@ -121,8 +122,8 @@ struct NameBuffer {
     }
 };
 
-// The stem of a custom interval's name: its INTERVALDS entry name, or the interval's own
-// name when no entry names it.
+// The stem of a custom interval's name: its INTERVALDS entry name, or, when no entry names
+// it, its own name without the multiplier and shift the record holds.
 void add_custom_stem(NameBuffer& name, const IntervalSpec& interval) {
     IntervalSpec copy = interval;
     CustomIntervalEntry entry;
@@ -131,7 +132,8 @@ void add_custom_stem(NameBuffer& name, const IntervalSpec& interval) {
     if (find_intervalds_entry(&entry, &copy, &multiplier, &shift_index) == 0 && entry.name_length > 0) {
         name.add(entry.name, entry.name_length);
     } else {
-        name.add(interval.name, interval.name_size());
+        name.add(interval.name, custom_name_forms::stem_length(interval.name, interval.name_size(),
+                                                               interval.multiplier, interval.shift_index));
     }
 }
 
@@ -511,6 +513,22 @@ bool weeks_in_years(int s_kind, int k_kind) {
     return (s_kind == KIND_WEEK && k_kind == KIND_YEAR) || (s_kind == KIND_WEEKV && k_kind == KIND_YEARV);
 }
 
+// The begins a and b of the cycle period in which a named cycle is measured where custom
+// data is involved: the cycle period at the value when the custom data holds the value;
+// otherwise a custom cycle's first period, and for a custom interval in a built-in cycle
+// the first whole cycle period that begins inside the interval's data.
+void custom_measure_points(const IntervalSpec& s, const IntervalSpec& k, double value, double* a, double* b) {
+    const IntervalSpec& custom = k.kind == KIND_CUSTOM ? k : s;
+    if (!is_not_finite(custom_period_begin_in_data(&custom, value))) {
+        *a = zintnx2(&k, value, 0);
+    } else {
+        const double first = advance_custom_begin(&custom, missing_letter('F'), 0);
+        *a = zintnx2(&k, first, 0);
+        if (k.kind != KIND_CUSTOM && !is_not_finite(*a) && *a < first) *a = zintnx2(&k, first, 1);
+    }
+    *b = zintnx2(&k, *a, 1);
+}
+
 // The cycle named by an interval: S's seasons between two cycle starts, when both starts
 // are boundaries of S.
 int cycle_of_name(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, const IntervalSpec& name,
@@ -536,6 +554,8 @@ int cycle_of_name(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, const Interv
     if (with_base) {
         a = advance_in_cycle(k, value, 0, s);
         b = advance_in_cycle(k, a, 1, s);
+    } else if (k_kind == KIND_CUSTOM || s_kind == KIND_CUSTOM) {
+        custom_measure_points(s->interval_record, k->interval_record, value, &a, &b);
     } else {
         a = zintnx2(&k->interval_record, value, 0);
         if (is_not_finite(a)) a = 0;

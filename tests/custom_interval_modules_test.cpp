@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,146 @@ TEST(CustomIntervalModules, BadDataSetsAreRejectedAndNothingStaysOpen) {
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back().number, refhost::DATASET_BAD_NAME);
     EXPECT_EQ(host.data_sets().opened(), host.data_sets().closed());
+}
+
+// Custom intervals as cycles and as intervals in cycles, with data that does not hold
+// 1 January 1960 (where a cycle is measured), seasons missing in some periods, names whose
+// multiplier and shift are spelt in other ways, and a table of one row.
+std::string iso(std::chrono::year_month_day date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+// Periods of `months` months from `first` up to `end`, with END, and with SEASON 1 to
+// `seasons` in turn when seasons > 0 (left empty for the period that begins at `blank`).
+std::string periods_csv(std::chrono::year_month first, std::chrono::year_month end, int months, int seasons,
+                        std::chrono::year_month blank = {}) {
+    using namespace std::chrono;
+    std::string csv = seasons > 0 ? "BEGIN:DATE9.,END,SEASON\n" : "BEGIN:DATE9.,END\n";
+    int season = 1;
+    for (year_month begin = first; begin < end; begin += std::chrono::months{months}) {
+        const year_month next = begin + std::chrono::months{months};
+        csv += iso(begin / 1) + "," + iso(year_month_day{sys_days{next / 1} - days{1}});
+        if (seasons > 0) csv += begin == blank ? "," : "," + std::to_string(season);
+        csv += "\n";
+        season = season % (seasons > 0 ? seasons : 1) + 1;
+    }
+    return csv;
+}
+
+refhost::Argument date(int y, unsigned m, unsigned d) {
+    using namespace std::chrono;
+    const sys_days day{year{y} / month{m} / d};
+    return refhost::Argument::numeric(static_cast<double>((day - sys_days{year{1960} / January / 1}).count()));
+}
+
+TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
+    using namespace std::chrono;
+    refhost::Runtime runtime;
+    refhost::Host& host = runtime.host();
+    auto& store = host.data_sets();
+    store.put_work_member("FISCAL", periods_csv(2020y / July, 2022y / July, 12, 0));  // fiscal years, no SEASON
+    store.put_work_member("FQ", periods_csv(2015y / April, 2031y / April, 3, 4));     // fiscal quarters
+    store.put_work_member("FM", periods_csv(2012y / January, 2026y / January, 1, 12));
+    store.put_work_member("PRE", periods_csv(1940y / January, 1955y / January, 3, 4));
+    store.put_work_member("OLD", periods_csv(1955y / January, 1966y / January, 3, 4));  // holds 1960
+    store.put_work_member("FB", periods_csv(2015y / April, 2018y / April, 3, 4, 2016y / April));
+    store.put_work_member("NOEND", "BEGIN:DATE9.,SEASON\n2017-04-01,1\n2017-07-01,2\n2017-10-01,3\n2018-01-01,4\n");
+    store.put_work_member("ONE", "BEGIN:DATE9.,SEASON\n2020-01-01,1\n");
+    store.put_work_member("OBSQ", "BEGIN:F8.,SEASON\n1,1\n11,2\n21,3\n31,1\n");  // observations
+    host.options()["INTERVALDS"] =
+        "FISCAL=FISCAL FQ=FQ FM=FM PRE=PRE OLD=OLD FB=FB NOEND=NOEND ONE=WORK.ONE OBSQ=OBSQ";
+    std::string error;
+    for (const char* deliverable :
+         {"season_total", "season_position", "cycle_position", "cycle_label", "name_check", "shift_name"}) {
+        ASSERT_NE(runtime.load(e2e::module_path(deliverable), &error), nullptr) << error;
+    }
+
+    const double X = MISSING;
+    const struct {
+        const char* function;
+        std::vector<Argument> args;
+        double number;        // the numeric result (MISSING for none)
+        const char* text;     // the character result, for INTCYCLE and INTSHIFT
+    } calls[] = {
+        // A custom cycle is measured at 1960 when its data holds it, else at its first period.
+        {"INTSEAS", {text("MONTH"), text("FISCAL")}, 12, nullptr},
+        {"INTSEAS", {text("DAY"), text("FISCAL")}, 365, nullptr},
+        {"INTSEAS", {text("MONTH"), text("FQ")}, 3, nullptr},
+        {"INTSEAS", {text("MONTH"), text("PRE")}, 3, nullptr},  // data ending before 1960
+        {"INTSEAS", {text("MONTH"), text("OLD")}, 3, nullptr},
+        // A custom interval in a built-in cycle: the first whole cycle period in its data.
+        {"INTSEAS", {text("FM"), text("YEAR")}, 12, nullptr},
+        {"INTSEAS", {text("FQ"), text("YEAR")}, 4, nullptr},
+        {"INTSEAS", {text("OLD"), text("YEAR")}, 4, nullptr},
+        // A built-in interval's index in a custom cycle: none before the data or after it.
+        {"INTINDEX", {text("MONTH"), date(2019, 10, 15), text("FISCAL")}, X, nullptr},
+        {"INTINDEX", {text("MONTH"), date(2020, 10, 15), text("FISCAL")}, 4, nullptr},
+        {"INTINDEX", {text("MONTH"), date(2039, 6, 15), text("FQ")}, X, nullptr},
+        {"INTINDEX", {text("MONTH"), date(2031, 3, 15), text("FQ")}, 3, nullptr},
+        // The last row of a table without END holds every later value.
+        {"INTINDEX", {text("MONTH"), date(2018, 2, 15), text("NOEND")}, 2, nullptr},
+        // A period without a SEASON has no index and no cycle where the interval has seasons.
+        {"INTCINDEX", {text("FQ"), date(2031, 3, 31)}, 16, nullptr},
+        {"INTCINDEX", {text("FQ"), date(2031, 4, 1)}, X, nullptr},
+        {"INTINDEX", {text("FQ"), date(2031, 3, 31)}, 4, nullptr},
+        {"INTINDEX", {text("FQ"), date(2031, 4, 1)}, X, nullptr},
+        {"INTCINDEX", {text("FB"), date(2016, 3, 31)}, 1, nullptr},
+        {"INTCINDEX", {text("FB"), date(2016, 5, 1)}, X, nullptr},
+        {"INTINDEX", {text("FB"), date(2016, 5, 1)}, X, nullptr},
+        {"INTCINDEX", {text("FB"), date(2016, 8, 1)}, 2, nullptr},  // the blank period is passed over
+        {"INTINDEX", {text("FB"), date(2016, 8, 1)}, 2, nullptr},
+        {"INTCINDEX", {text("FB"), date(2017, 5, 1)}, 3, nullptr},
+        {"INTCINDEX", {text("FISCAL"), date(2023, 1, 1)}, 1, nullptr},  // no SEASON: every index 0
+        {"INTINDEX", {text("FISCAL"), date(2023, 1, 1)}, 1, nullptr},
+        // Observation intervals have no cycle in the season engine: with seasons, no index.
+        {"INTINDEX", {text("OBSQ"), Argument::numeric(15)}, X, nullptr},
+        {"INTCINDEX", {text("OBSQ"), Argument::numeric(35)}, X, nullptr},
+        // Each spelling of a multiplier and shift answers as its plain form.
+        {"INTTEST", {text("FQ01")}, 1, nullptr},
+        {"INTTEST", {text("FQ2.")}, 1, nullptr},
+        {"INTTEST", {text("FQ2.02")}, 1, nullptr},
+        {"INTSEAS", {text("FQ01")}, 4, nullptr},
+        {"INTSEAS", {text("FQ2.02")}, 1, nullptr},
+        {"INTSEAS", {text("FQ2.2")}, 1, nullptr},
+        {"INTINDEX", {text("FQ01"), date(2020, 8, 15)}, 2, nullptr},
+        {"INTCINDEX", {text("fq01"), date(2031, 3, 31)}, 16, nullptr},
+        {"INTCYCLE", {text("FQ01")}, 0, "FQ4"},
+        {"INTCYCLE", {text("FQ2.")}, 0, "FQ2"},
+        {"INTCYCLE", {text("FQ2.02")}, 0, "FQ2"},
+        {"INTSHIFT", {text("FQ01")}, 0, "FQ"},
+        {"INTSHIFT", {text("FQ2.02")}, 0, "FQ"},
+        // One row without END holds every value from its BEGIN on.
+        {"INTCINDEX", {text("ONE"), date(2019, 12, 31)}, X, nullptr},
+        {"INTCINDEX", {text("ONE"), date(2020, 1, 1)}, 1, nullptr},
+        {"INTCINDEX", {text("ONE"), date(2030, 1, 1)}, 1, nullptr},
+    };
+    for (const auto& c : calls) {
+        std::string what = std::string(c.function) + "(";
+        for (const Argument& arg : c.args) {
+            if (&arg != &c.args[0]) what += ", ";
+            char number[32];
+            std::snprintf(number, sizeof number, "%g", arg.number);
+            what += arg.type == Argument::Type::Character ? arg.text : number;
+        }
+        what += ")";
+        refhost::CallOutcome outcome;
+        const refhost::SweepReport report = refhost::sweep_call(runtime, *runtime.find(c.function), c.args, {}, &outcome);
+        EXPECT_TRUE(report.ok()) << what << ": " << report.summary();
+        EXPECT_EQ(outcome.status, CALL_OK) << what;
+        if (c.text != nullptr) {
+            EXPECT_EQ(outcome.text, c.text) << what;
+        } else {
+            EXPECT_TRUE(same_bits(outcome.number, c.number) || outcome.number == c.number)
+                << what << " gave " << outcome.number << ", not " << c.number;
+        }
+    }
+    EXPECT_EQ(host.data_sets().opened(), host.data_sets().closed());
+    EXPECT_EQ(host.custom_intervals().outstanding_holds(), 0);
+    EXPECT_TRUE(host.leaks().empty());
+    EXPECT_TRUE(host.faults().empty());
 }
 
 struct CalhostRun {

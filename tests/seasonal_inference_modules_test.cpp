@@ -203,6 +203,11 @@ TEST(IntervalFit, TwoValues) {
         {"days", {date(2021, 1, 1), date(2021, 1, 2), text("days")}, CALL_ARG_INVALID, nullptr, {0, 0, F}},
         {"from missing", {number(MISSING), number(2), text("d")}, CALL_ARG_MISSING, nullptr, {F, 0, 0}},
         {"to missing", {number(1), number(missing_letter('A')), text("xx")}, CALL_ARG_MISSING, nullptr, {0, F, 0}},
+        // The type is read after any leading blanks.
+        {"blank before dt", {number(1925114400), number(1925121600), text(" dt")}, CALL_OK, "DTHOUR2", {0, 0, 0}},
+        {"blank before x", {number(1925114400), number(1925121600), text(" x")}, CALL_ARG_INVALID, nullptr,
+         {0, 0, F}},
+        {"all blanks are dates", {date(2021, 1, 1), date(2021, 1, 2), text("   ")}, CALL_OK, "DAY", {0, 0, 0}},
     };
     ModuleHarness harness("two_value_fit");
     check_guesses(harness, cases);

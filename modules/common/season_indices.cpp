@@ -106,15 +106,15 @@ void plain_week_indices(const IntervalSpec* interval, double x, std::int32_t rep
 // The all-seasons rule of a custom interval: each period's own SEASON. 1 with all zeros when
 // a period has none.
 int custom_season_indices(SeasonalIntervalSpec* record, double x, std::int32_t count, std::int32_t* indices) {
-    for (std::int32_t i = 0; i < count; ++i) {
-        const double v = advance_custom_season(record, x, i);
-        if (is_not_finite(v)) {
-            zero_indices(indices, count);
-            return SEASON_INDICES_DEGENERATE;
-        }
-        indices[i] = static_cast<std::int32_t>(whole(v) - 1);
-    }
-    return SEASON_INDICES_WRITTEN;
+    bool complete = true;
+    visit_custom_period_seasons(record, x, count, [&](std::int32_t i, double season) {
+        complete = !is_not_finite(season);
+        if (complete) indices[i] = custom_season_index(season);
+        return complete;
+    });
+    if (complete) return SEASON_INDICES_WRITTEN;
+    zero_indices(indices, count);
+    return SEASON_INDICES_DEGENERATE;
 }
 
 // The run rule: indices i0, i0 + 1, ... wrapped at d (or, unwrapped, with a negative i0
@@ -181,10 +181,17 @@ int apply_rules(const CycleFound& found, double x, std::int32_t a, std::int32_t 
             return SEASON_INDICES_WRITTEN;
         }
         if (interval->domain != DOMAIN_OBS && found.status == 0) {
-            double c0 = zintnx2(found.cycle, x, 0);
-            // A cycle period that begins before the calendar (the week of 1 January 1582)
-            // is counted back from the next one.
-            if (is_not_finite(c0) && !is_not_finite(x)) c0 = zintnx2(found.cycle, x, 1);
+            double c0;
+            if (found.cycle->kind == KIND_CUSTOM) {
+                // A custom cycle has periods only where its data has them: before the
+                // data, after it and in a gap there is no cycle period to count from.
+                c0 = custom_period_begin_in_data(found.cycle, x);
+            } else {
+                c0 = zintnx2(found.cycle, x, 0);
+                // A cycle period that begins before the calendar (the week of 1 January
+                // 1582) is counted back from the next one.
+                if (is_not_finite(c0) && !is_not_finite(x)) c0 = zintnx2(found.cycle, x, 1);
+            }
             double s0 = zintnx2(interval, c0, 0);
             if (is_not_finite(c0) || is_not_finite(s0)) {
                 zero_indices(indices, count);
@@ -234,6 +241,13 @@ int indices_of_cycle(const CycleFound& found, std::int32_t e, double x, std::int
 }
 
 }  // namespace
+
+bool custom_interval_has_seasons(const IntervalSpec& interval) {
+    SeasonalIntervalSpec record = seasonal_of(interval);
+    const double seasons = custom_season_count(&record, 0);
+    release_seasonal_table(&record);
+    return !is_not_finite(seasons) && seasons >= 2;
+}
 
 bool civil_month_cycle_count(const IntervalSpec* interval, const IntervalSpec* cycle, double x,
                              std::int64_t* counted) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frame/missing.h"
+#include "interval/custom_periods.h"
 #include "interval/interval_spec.h"
 #include "interval/seasonal.h"
 
@@ -31,6 +33,26 @@ int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::
 // its season count is then used as it is).
 int season_indices_cached(SeasonalIntervalSpec* s, double x, std::int32_t a, std::int32_t count,
                           std::int32_t* indices, std::int32_t* seasonality);
+
+// The 0-based season index of a custom period's SEASON value.
+inline std::int32_t custom_season_index(double season) {
+    return static_cast<std::int32_t>(double_to_int64(season) - 1);
+}
+
+// Visits the SEASON of each of the `count` custom periods from the one x names (.F: the
+// first period) in order: visit(i, season), with MISSING for a period without one, until
+// visit answers false.
+template <class Visit>
+void visit_custom_period_seasons(SeasonalIntervalSpec* record, double x, std::int32_t count, Visit visit) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!visit(i, advance_custom_season(record, x, i))) return;
+    }
+}
+
+// Whether a custom interval has seasons (its largest SEASON is 2 or more). Its degenerate
+// run of indices then stands for a period without a season, which has no index, where an
+// interval without seasons has every index 0.
+bool custom_interval_has_seasons(const IntervalSpec& interval);
 
 // The count of whole periods of a civil MONTH, QTR, SEMIYEAR or YEAR interval from the
 // first of them that begins in the cycle period (of such a kind) holding x, up to the one

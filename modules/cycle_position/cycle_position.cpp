@@ -16,7 +16,9 @@ constexpr double MISSING_F = missing_letter('F');
 
 // Custom intervals: 1 plus the number of times the seasons of the periods from the first
 // one to x's wrap around. A value before the first period, or outside the periods, has no
-// cycle (MISSING).
+// cycle (MISSING); so has a value whose period has no SEASON in an interval with seasons
+// (after the last END, or a row whose SEASON is missing). A period without a SEASON before
+// x's is passed over: the seasons on either side of it tell whether they wrapped.
 void custom_cycle_index(const IntervalSpec& interval, double x, double* result) {
     SeasonalIntervalSpec record = seasonal_of(interval);
     const double n = count_custom_periods(&record, MISSING_F, x);
@@ -34,10 +36,28 @@ void custom_cycle_index(const IntervalSpec& interval, double x, double* result) 
     std::int32_t* indices = take_index_array(entries);
     if (indices == nullptr) return;
     std::int32_t seasonality = -1;
-    season_indices(&interval, MISSING_F, 0, entries, indices, &seasonality);
+    const int run = season_indices(&interval, MISSING_F, 0, entries, indices, &seasonality);
     double wraps = 0;
-    for (std::int32_t i = 1; i < entries; ++i) wraps += indices[i] < indices[i - 1] ? 1 : 0;
-    *result = 1 + wraps;
+    if (run == SEASON_INDICES_WRITTEN) {
+        for (std::int32_t i = 1; i < entries; ++i) wraps += indices[i] < indices[i - 1] ? 1 : 0;
+        *result = 1 + wraps;
+    } else if (run == SEASON_INDICES_DEGENERATE && interval.domain != DOMAIN_OBS) {
+        // Some period of the run has no SEASON (observation intervals have no cycle at all).
+        bool has_previous = false, own_season = false;
+        std::int32_t previous = 0;
+        record = seasonal_of(interval);
+        visit_custom_period_seasons(&record, MISSING_F, entries, [&](std::int32_t, double season) {
+            own_season = !is_not_finite(season);
+            if (!own_season) return true;
+            const std::int32_t index = custom_season_index(season);
+            if (has_previous && index < previous) ++wraps;
+            previous = index;
+            has_previous = true;
+            return true;
+        });
+        release_seasonal_table(&record);
+        if (own_season) *result = 1 + wraps;
+    }
     give_back_index_array(indices);
 }
 

@@ -51,7 +51,13 @@ CallStatus intindex(FunctionCall* call, void* result_place) {
         r = season_indices_cached(&record, x, SEASON_MODE_UNWRAPPED, 1, indices, &s);
         break;
     }
-    if (r != SEASON_INDICES_ERROR) *result = indices[0] + 1.0;
+    // A custom interval with seasons has no index for a period without a SEASON (before or
+    // after its data, or a row whose SEASON is missing); without seasons every index is 0.
+    // The engine wrote back a season count of 2 or more when there are seasons, except for
+    // observation intervals, which it gives no cycle: those are asked.
+    const bool no_season = interval.kind == KIND_CUSTOM && r == SEASON_INDICES_DEGENERATE &&
+                           (s >= 2 || (interval.domain == DOMAIN_OBS && custom_interval_has_seasons(interval)));
+    if (r != SEASON_INDICES_ERROR && !no_season) *result = indices[0] + 1.0;
     give_back_index_array(indices);
     return CALL_OK;
 }

@@ -54,7 +54,8 @@ CallStatus intfit(FunctionCall* call, void* result_place) {
         flag_argument(call, 1);
         return CALL_ARG_MISSING;
     }
-    const char domain = domain_of_type(cut_first_word(text_argument(call, 2)));
+    // The type's first word after any leading blanks (an all-blank type is empty: dates).
+    const char domain = domain_of_type(cut_first_word_after_blanks(text_argument(call, 2)));
     if (domain == 0) {
         flag_argument(call, 2);
         return CALL_ARG_INVALID;
