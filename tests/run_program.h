@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace e2e {
@@ -27,7 +28,7 @@ struct RunSetting {
     std::string input;                     // standard input
     std::string output;                    // standard output to this file (empty: captured)
     int output_fd = -1;                    // standard output to this open descriptor instead
-    std::vector<std::string> environment;  // NAME=VALUE added to the environment (first wins)
+    std::vector<std::string> environment;  // NAME=VALUE set in the environment (replacing it)
     std::string directory;                 // working folder (empty: the test's)
 };
 
@@ -67,8 +68,19 @@ inline RunOutcome run_program(const std::string& program, const std::vector<std:
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The given variables replace inherited ones of the same name: with both in the
+    // environment a shell script would see the later one.
     std::vector<std::string> environment = setting.environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    const auto given = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        for (const std::string& e : setting.environment) {
+            if (std::string_view(e).substr(0, e.find('=')) == name) return true;
+        }
+        return false;
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!given(*e)) environment.emplace_back(*e);
+    }
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
