@@ -198,6 +198,70 @@ TEST(OutputDataSets, LayoutRefusals) {
     EXPECT_TRUE(bound.host.leaks().empty());
 }
 
+// Input variables copied into a layout ahead of its own: each takes the input column's
+// name, format and type (a text as wide as its longest cell), and its value in a row
+// appended is the input's in its row in hand: none before the first read and after the
+// last. A list naming no column, a name the layout has, more variables than announced, or
+// a finished layout is refused and adds nothing.
+TEST(OutputDataSets, CopiedInputVariables) {
+    BoundHost bound({.echo_journal = false});
+    bound.host.data_sets().put_work_member("IN", "DAY:DATE9.,CITY,N\n2022-01-01,Oslo,1.5\n2022-01-02,Rome,.\n");
+    ViewReader input{};
+    ASSERT_EQ(open_data_set("WORK", 4, "IN", 2, OPEN_FLAGS_VARIABLE_SCAN, &input.view), 0);
+    ASSERT_EQ(begin_row_binding(&input, 1), 0);
+    double n = 0;
+    ASSERT_TRUE(bind_optional_row_variable(&input, "N", 1, VARIABLE_NUMERIC, &n, 8));
+    finish_row_binding(&input);
+    host_dataset_set_mode(input.view, DATASET_MODE_READ);
+
+    DataSetView* view = nullptr;
+    ASSERT_EQ(bound.host.output_data_sets().open_output("", "OUT", &view), 0);
+    void* layout = nullptr;
+    ASSERT_EQ(host_layout_create(view, 4, 32, &layout), 0);
+    std::int32_t numbers[] = {2, 1, 3};
+    ASSERT_EQ(host_layout_copy_attributes(layout, input.view, numbers, 2, 0), 0);
+    double own = 7;
+    ASSERT_EQ(add_column(layout, {"OWN", VARIABLE_NUMERIC, 8}, &own), 0);
+
+    struct {
+        const char* what;
+        std::int32_t numbers[2];
+        int count;
+        int status;
+    } refused[] = {
+        {"a variable the input does not have", {4, 0}, 1, refhost::DATASET_NO_VARIABLE},
+        {"a name the layout has", {3, 1}, 2, refhost::DATASET_BAD_ARGUMENT},
+        {"more variables than announced", {3, 3}, 2, refhost::DATASET_BAD_ARGUMENT},
+        {"a negative count", {3, 0}, -1, refhost::DATASET_BAD_ARGUMENT},
+    };
+    for (auto& c : refused) {
+        EXPECT_EQ(host_layout_copy_attributes(layout, input.view, c.numbers, c.count, 0),
+                  c.status)
+            << c.what;
+    }
+    ASSERT_EQ(host_layout_finish(layout), 0);
+    EXPECT_EQ(host_layout_copy_attributes(layout, input.view, numbers + 2, 1, 0),
+              refhost::DATASET_BAD_ARGUMENT);
+
+    ViewWriter writer{};
+    writer.view = view;
+    EXPECT_EQ(append_view_row(static_cast<OutputLayout*>(layout), &writer), 0);  // nothing read yet
+    while (read_data_set_row(&input, READ_NEXT) == ROW_READ) {
+        EXPECT_EQ(append_view_row(static_cast<OutputLayout*>(layout), &writer), 0);
+    }
+    EXPECT_EQ(append_view_row(static_cast<OutputLayout*>(layout), &writer), 0);  // after the last row
+    ASSERT_EQ(host_dataset_close(view, 0), 0);
+    close_data_set(&input);
+    EXPECT_EQ(*bound.host.data_sets().work_member("OUT"),
+              "CITY,DAY:DATE9.,OWN\n"
+              ",.,7\n"
+              "Oslo,2022-01-01,7\n"
+              "Rome,2022-01-02,7\n"
+              ",.,7\n");
+    EXPECT_TRUE(bound.host.leaks().empty());
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
 TEST(OutputDataSets, AppendAndPostFailures) {
     BoundHost bound;
     DataSetView* view = nullptr;
