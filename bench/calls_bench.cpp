@@ -8,7 +8,9 @@
 // Custom intervals: the trading-day tables of trading_days.h, named in INTERVALDS. Their
 // calls share one task, as a runtime's calls would, so each table is read once (before
 // timing); indexes are taken near the first and near the last row. The same calls on
-// WEEKDAY are their built-in twins.
+// WEEKDAY are their built-in twins. Beside them: a month's index in a custom cycle (fiscal
+// years from 1 July, 1990 to 2030), and a custom name whose multiplier and shift are spelt
+// with extra digits.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -87,6 +89,10 @@ const std::vector<BenchCall>& custom_calls() {
             add_interval_calls(&calls, trading_days::name(rows), true, trading_days::day_of_row(1),
                                trading_days::day_of_row(rows - 2));
         }
+        calls.push_back({"INTINDEX(MONTH,last,FY)", "INTINDEX", {text("MONTH"), num(25641), text("FY")}, true});
+        const std::string spelt = trading_days::name(10000) + "2.02";
+        calls.push_back(
+            {"INTCINDEX(" + spelt + ",last)", "INTCINDEX", {text(spelt), num(trading_days::day_of_row(9998))}, true});
         return calls;
     }();
     return table;
@@ -120,11 +126,15 @@ refhost::Runtime& custom_task() {
         for (const int rows : trading_days::kRows) {
             made->host().data_sets().put_work_member(trading_days::name(rows), trading_days::csv(rows));
         }
-        made->host().options()["INTERVALDS"] = trading_days::entries();
+        std::string fiscal_years = "BEGIN:DATE9.\n";
+        for (int year = 1990; year <= 2030; ++year) fiscal_years += std::to_string(year) + "-07-01\n";
+        made->host().data_sets().put_work_member("FY", fiscal_years);
+        made->host().options()["INTERVALDS"] = trading_days::entries() + "FY=WORK.FY";
         // Each table is read by the first call that names it; that is done here, once.
         std::string error;
         if (made->load(std::string(CAL_MODULE_DIR) + "/" + deliverable_of("INTTEST") + ".so", &error) != nullptr) {
             for (const int rows : trading_days::kRows) made->call(*made->find("INTTEST"), {text(trading_days::name(rows))});
+            made->call(*made->find("INTTEST"), {text("FY")});
         }
         return made;
     }();

@@ -148,8 +148,9 @@ TEST(CustomIntervalModules, BadDataSetsAreRejectedAndNothingStaysOpen) {
 }
 
 // Custom intervals as cycles and as intervals in cycles, with data that does not hold
-// 1 January 1960 (where a cycle is measured), seasons missing in some periods, names whose
-// multiplier and shift are spelt in other ways, and a table of one row.
+// 1 January 1960 (where a cycle is measured) or has a gap, seasons missing in some
+// periods, names whose multiplier and shift are spelt in other ways, and a table of one
+// row.
 std::string iso(std::chrono::year_month_day date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
@@ -194,8 +195,9 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
     store.put_work_member("NOEND", "BEGIN:DATE9.,SEASON\n2017-04-01,1\n2017-07-01,2\n2017-10-01,3\n2018-01-01,4\n");
     store.put_work_member("ONE", "BEGIN:DATE9.,SEASON\n2020-01-01,1\n");
     store.put_work_member("OBSQ", "BEGIN:F8.,SEASON\n1,1\n11,2\n21,3\n31,1\n");  // observations
+    store.put_work_member("GAP", "BEGIN:DATE9.,END,SEASON\n2020-01-01,2020-06-30,1\n2020-10-01,2020-12-31,2\n");
     host.options()["INTERVALDS"] =
-        "FISCAL=FISCAL FQ=FQ FM=FM PRE=PRE OLD=OLD FB=FB NOEND=NOEND ONE=WORK.ONE OBSQ=OBSQ";
+        "FISCAL=FISCAL FQ=FQ FM=FM PRE=PRE OLD=OLD FB=FB NOEND=NOEND ONE=WORK.ONE OBSQ=OBSQ GAP=GAP";
     std::string error;
     for (const char* deliverable :
          {"season_total", "season_position", "cycle_position", "cycle_label", "name_check", "shift_name"}) {
@@ -224,6 +226,12 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
         {"INTINDEX", {text("MONTH"), date(2020, 10, 15), text("FISCAL")}, 4, nullptr},
         {"INTINDEX", {text("MONTH"), date(2039, 6, 15), text("FQ")}, X, nullptr},
         {"INTINDEX", {text("MONTH"), date(2031, 3, 15), text("FQ")}, 3, nullptr},
+        // Nor in a gap between rows, nor in an incomplete last period of combined rows
+        // (FQ3: the 64th quarter stands alone).
+        {"INTINDEX", {text("MONTH"), date(2020, 8, 15), text("GAP")}, X, nullptr},
+        {"INTINDEX", {text("MONTH"), date(2020, 11, 15), text("GAP")}, 2, nullptr},
+        {"INTINDEX", {text("MONTH"), date(2031, 2, 15), text("FQ3")}, X, nullptr},
+        {"INTINDEX", {text("MONTH"), date(2030, 12, 15), text("FQ3")}, 9, nullptr},
         // The last row of a table without END holds every later value.
         {"INTINDEX", {text("MONTH"), date(2018, 2, 15), text("NOEND")}, 2, nullptr},
         // A period without a SEASON has no index and no cycle where the interval has seasons.
@@ -231,6 +239,10 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
         {"INTCINDEX", {text("FQ"), date(2031, 4, 1)}, X, nullptr},
         {"INTINDEX", {text("FQ"), date(2031, 3, 31)}, 4, nullptr},
         {"INTINDEX", {text("FQ"), date(2031, 4, 1)}, X, nullptr},
+        {"INTCINDEX", {text("FQ"), date(2015, 3, 31)}, X, nullptr},  // before the data
+        {"INTINDEX", {text("FQ"), date(2015, 3, 31)}, X, nullptr},
+        {"INTINDEX", {text("GAP"), date(2020, 8, 15)}, X, nullptr},  // in a gap between rows
+        {"INTINDEX", {text("GAP"), date(2020, 11, 15)}, 2, nullptr},
         {"INTCINDEX", {text("FB"), date(2016, 3, 31)}, 1, nullptr},
         {"INTCINDEX", {text("FB"), date(2016, 5, 1)}, X, nullptr},
         {"INTINDEX", {text("FB"), date(2016, 5, 1)}, X, nullptr},
