@@ -20,6 +20,7 @@
 #include "host/datasets.h"
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
+#include "interval/inference.h"
 
 namespace {
 
@@ -157,6 +158,12 @@ TEST_F(StatementsTest, DefinitionGroupsKeepOrLoseTheirFirstValue) {
     definition("EVENTDE", "KEPT", {{TOKEN_DATE, 0, {21900, 21915, 21946, 21975, 22006}}});
     // A number token has no domain: its three values stay.
     definition("EVENTDE", "NUMBERS", {{TOKEN_NUMBER, 0, {1, 5, 6}}});
+    // Four values whose last three are month starts with April missing: the tail fits only
+    // with a gap, so the first value stays (dropping it would not make the group regular).
+    const std::vector<double> gapped_tail = {21946, 21975, 22036};
+    definition("EVENTDE", "GAPPED", {{TOKEN_DATE, 0, {21900, 21946, 21975, 22036}}});
+    // The same first value before a tail of regular month starts is dropped.
+    definition("EVENTDE", "CLEAN", {{TOKEN_DATE, 0, {21900, 21946, 21975, 22006}}});
     EventSet* set = build();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(timing_of(event(set, "FITS")), (std::vector<double>{21915, 21946, 21975}));
@@ -171,6 +178,13 @@ TEST_F(StatementsTest, DefinitionGroupsKeepOrLoseTheirFirstValue) {
     EXPECT_EQ(groups_of(event(set, "PAIRS")), (std::vector<int>{2, 1}));
     EXPECT_EQ(kinds_of(event(set, "PAIRS")), (std::vector<double>{2048, 2048, 2560}));
     EXPECT_EQ(timing_of(event(set, "NUMBERS")), (std::vector<double>{1, 5, 6}));
+    IntervalSpec tail_interval{};
+    ASSERT_EQ(guess_interval_of_values(gapped_tail.data(), 3, &tail_interval, nullptr), INFER_SERIES_GAPS);
+    EXPECT_EQ(tail_interval.kind, KIND_MONTH);
+    EXPECT_EQ(timing_of(event(set, "GAPPED")), (std::vector<double>{21900, 21946, 21975, 22036}));
+    EXPECT_EQ(groups_of(event(set, "GAPPED")), (std::vector<int>{4}));
+    EXPECT_EQ(timing_of(event(set, "CLEAN")), (std::vector<double>{21946, 21975, 22006}));
+    EXPECT_EQ(groups_of(event(set, "CLEAN")), (std::vector<int>{3}));
     EXPECT_EQ(event(set, "FITS")->event_class, EVENT_CLASS_SIMPLE);
     EXPECT_TRUE(errors().empty());
 }
