@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,34 @@ TEST_F(EventWriterTest, CompositesAndKeys) {
     }
     EXPECT_EQ(written.cell(3, "_STARTDATE_"), ".");
     EXPECT_EQ(written.cell(0, "_TYPE_"), "");  // every event a POINT event
+}
+
+// A PREDEF event names its key in _KEYNAME_: with no composite or keyed event in the set,
+// a PREDEF event with a member alone keeps the column when unused columns are left out.
+TEST_F(EventWriterTest, APredefEventAloneKeepsTheKeyColumn) {
+    const struct {
+        const char* member;
+        std::vector<const char*> predef_members;
+        std::vector<std::string> keys;  // the column's cells; empty: the column is left out
+    } cases[] = {
+        {"PREDEF1", {"A"}, {".", "A"}},
+        {"PREDEF0", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        set_ = new_bare_working_set(nullptr);
+        ASSERT_NE(set_, nullptr);
+        sets_.push_back(set_);
+        simple("A", {D2020_01_01});
+        composite_event("P", EVENT_CLASS_PREDEF, c.predef_members);
+        const Written written = write(c.member, EVENT_NODE_EVENTDS, true);
+        EXPECT_EQ(written.column("_NAME_"), (std::vector<std::string>{"A", "P"}));
+        if (c.keys.empty()) {
+            EXPECT_EQ(std::count(written.header.begin(), written.header.end(), "_KEYNAME_"), 0);
+        } else {
+            EXPECT_EQ(written.column("_KEYNAME_"), c.keys);
+        }
+    }
 }
 
 TEST_F(EventWriterTest, NamesOnlyWithThePredefinedRows) {
