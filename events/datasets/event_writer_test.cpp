@@ -358,6 +358,7 @@ TEST_F(EventWriterTest, EventsThatCannotBeWrittenAreNoted) {
         new_event_of_class(set_, nullptr, "BARE", EVENT_CLASS_SIMPLE, &status);
         new_event_of_class(set_, nullptr, "KEYLESS", EVENT_CLASS_DATEKEY, &status);
         new_event_of_class(set_, nullptr, "EMPTY", EVENT_CLASS_COMPLEX, &status);
+        new_event_of_class(set_, nullptr, "NOPARTS", EVENT_CLASS_PREDEFCOMP, &status);
         simple("KEPT", {D2020_01_01});
         const Written written = write(kind == EVENT_NODE_STATEMENT ? "NOTED2" : "NOTED0", kind);
         EXPECT_EQ(written.column("_NAME_"), std::vector<std::string>{"KEPT"});
@@ -368,6 +369,7 @@ TEST_F(EventWriterTest, EventsThatCannotBeWrittenAreNoted) {
                                {479, {"BARE", "EVENT", "EVENT", "EVENT", where}},
                                {479, {"KEYLESS", "DATEKEY", "DATEKEY", "DATEKEY", where}},
                                {480, {"EMPTY", word, word, word, word, word, where}},
+                               {480, {"NOPARTS", word, word, word, word, word, where}},
                            }));
     }
 }
@@ -554,6 +556,7 @@ TEST_F(EventWriterTest, WrittenSetsReadBackAsTheSameEvents) {
         attribute("T", ATTRIBUTE_TYPE, EVENT_TYPE_TC);
         attribute("T", ATTRIBUTE_TCPARM, 0.75);
         attribute("T", ATTRIBUTE_DUR_BEFORE, 2);
+        attribute("T", ATTRIBUTE_SLOPE_BEFORE, SLOPE_DECAY);
         EventDefinition* t = set_->last_event;
         t->given.label_given = 1;
         std::memcpy(t->label, "A temporary change", 18);
@@ -567,6 +570,9 @@ TEST_F(EventWriterTest, WrittenSetsReadBackAsTheSameEvents) {
         std::memcpy(christmas.text, "CHRISTMAS", 9);
         ASSERT_EQ(new_simple_event(set_, nullptr, "K", nullptr, 0, TIMING_DATE, &christmas), EVENT_OK);
         composite_event("P", EVENT_CLASS_PREDEF, {"A"});
+        // A PREDEFCOMP event as a group statement leaves it: its member names the group.
+        // It is read back with the PREDEF events, before the combinations.
+        composite_event("SEASONAL", EVENT_CLASS_PREDEFCOMP, {"SEASONAL"});
         composite_event("C", EVENT_CLASS_COMB, {"A", "T"});
         composite_event("X", EVENT_CLASS_COMPLEX, {"C", "K"});
         const char* member = omit ? "RT1" : "RT0";
