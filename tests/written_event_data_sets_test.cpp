@@ -60,6 +60,31 @@ void write_days(const std::string& folder) {
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
+// A call of a holiday function and the number it must answer.
+struct HolidayCall {
+    const char* function;
+    std::vector<refhost::Argument> args;
+    double result;
+};
+
+// Loads the built holiday module with EVENTDS=(OUT.DAYS) over the folder and makes each
+// call: each answers its number with status 0 and leaves nothing behind.
+void expect_answers(const std::string& folder, const std::vector<HolidayCall>& calls) {
+    refhost::Runtime runtime;
+    runtime.host().libraries()["OUT"] = folder;
+    runtime.host().options()["EVENTDS"] = "(OUT.DAYS)";
+    std::string error;
+    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
+    for (const HolidayCall& c : calls) {
+        const refhost::CallOutcome outcome = runtime.call(c.function, c.args);
+        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_EQ(outcome.status, 0) << c.function;
+        EXPECT_EQ(outcome.number, c.result) << c.function;
+        EXPECT_TRUE(runtime.host().leaks().empty()) << c.function;
+        EXPECT_TRUE(runtime.host().faults().empty()) << c.function;
+    }
+}
+
 TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
     refhost::CsvFolder folder("calwritten");
     ASSERT_NO_FATAL_FAILURE(write_days(folder.path.string()));
@@ -70,32 +95,16 @@ TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
               "PAYDAY,DATEKEY,2021-02-12,.,.,ADD\n"
               "PAYDAY,DATEKEY,2021-03-31,.,.,ADD\n");
 
-    refhost::Runtime runtime;
-    runtime.host().libraries()["OUT"] = folder.path.string();
-    runtime.host().options()["EVENTDS"] = "(OUT.DAYS)";
-    std::string error;
-    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
     using refhost::Argument;
-    const struct {
-        const char* function;
-        std::vector<Argument> args;
-        double result;
-    } cases[] = {
-        {"HOLIDAY", {Argument::character("MYDAY"), Argument::numeric(2021)}, D2021_03_17},
-        {"HOLIDAY", {Argument::character("payday"), Argument::numeric(2021)}, D2021_01_15},
-        {"HOLIDAYCOUNT", {Argument::numeric(D2022_03_17)}, 1},
-        {"HOLIDAYCOUNT", {Argument::numeric(D2021_02_12)}, 1},
-        {"HOLIDAYNX", {Argument::character("MYDAY"), Argument::numeric(D2020_03_17)}, D2021_03_17},
-        {"HOLIDAYNX", {Argument::character("PAYDAY"), Argument::numeric(D2021_02_12)}, D2021_03_31},
-    };
-    for (const auto& c : cases) {
-        const refhost::CallOutcome outcome = runtime.call(c.function, c.args);
-        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
-        EXPECT_EQ(outcome.status, 0) << c.function;
-        EXPECT_EQ(outcome.number, c.result) << c.function;
-        EXPECT_TRUE(runtime.host().leaks().empty()) << c.function;
-        EXPECT_TRUE(runtime.host().faults().empty()) << c.function;
-    }
+    expect_answers(folder.path.string(),
+                   {
+                       {"HOLIDAY", {Argument::character("MYDAY"), Argument::numeric(2021)}, D2021_03_17},
+                       {"HOLIDAY", {Argument::character("payday"), Argument::numeric(2021)}, D2021_01_15},
+                       {"HOLIDAYCOUNT", {Argument::numeric(D2022_03_17)}, 1},
+                       {"HOLIDAYCOUNT", {Argument::numeric(D2021_02_12)}, 1},
+                       {"HOLIDAYNX", {Argument::character("MYDAY"), Argument::numeric(D2020_03_17)}, D2021_03_17},
+                       {"HOLIDAYNX", {Argument::character("PAYDAY"), Argument::numeric(D2021_02_12)}, D2021_03_31},
+                   });
 
     const e2e::RunOutcome run = e2e::run_program(
         CAL_CALHOST, {"--libname", "OUT=" + folder.path.string(), "--option", "EVENTDS=(OUT.DAYS)",
@@ -152,25 +161,13 @@ TEST(WrittenEventDataSets, DatekeyStatementsWrittenAndReadByTheHolidayFunctions)
     EXPECT_EQ(written.substr(written.find('\n') + 1),
               ".,BLACKFRIDAY,DATEKEY,THANKSGIVING,.,.,.,.,.,.,.,.,.,POINT,1,DAY,0,0,GROWTH,GROWTH,1,0.5,OR,.,.\n"
               ".,MYDAY,DATEKEY,.,2021-12-24,.,.,.,.,.,.,.,.,POINT,1,.,0,0,GROWTH,GROWTH,0,0.5,OR,.,.\n");
-    refhost::Runtime runtime;
-    runtime.host().libraries()["OUT"] = folder.path.string();
-    runtime.host().options()["EVENTDS"] = "(OUT.DAYS)";
-    std::string error;
-    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
     using refhost::Argument;
-    const struct {
-        const char* name;
-        double result;
-    } cases[] = {{"BLACKFRIDAY", D2021_11_26}, {"MYDAY", D2021_12_24}, {"THANKSGIVING", D2021_11_25}};
-    for (const auto& c : cases) {
-        const refhost::CallOutcome outcome =
-            runtime.call("HOLIDAY", {Argument::character(c.name), Argument::numeric(2021)});
-        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
-        EXPECT_EQ(outcome.status, 0) << c.name;
-        EXPECT_EQ(outcome.number, c.result) << c.name;
-        EXPECT_TRUE(runtime.host().leaks().empty()) << c.name;
-        EXPECT_TRUE(runtime.host().faults().empty()) << c.name;
-    }
+    expect_answers(folder.path.string(),
+                   {
+                       {"HOLIDAY", {Argument::character("BLACKFRIDAY"), Argument::numeric(2021)}, D2021_11_26},
+                       {"HOLIDAY", {Argument::character("MYDAY"), Argument::numeric(2021)}, D2021_12_24},
+                       {"HOLIDAY", {Argument::character("THANKSGIVING"), Argument::numeric(2021)}, D2021_11_25},
+                   });
 }
 
 }  // namespace
