@@ -15,7 +15,8 @@ fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAL_FUZZ=ON \
   -DCAL_BENCH=OFF -DCAL_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j"$jobs" --target interval_fuzz event_shapes_fuzz predefined_events_fuzz \
-  event_data_sets_fuzz event_evaluation_fuzz event_writer_fuzz statements_fuzz output_tables_fuzz
+  event_data_sets_fuzz event_evaluation_fuzz event_writer_fuzz statements_fuzz output_tables_fuzz \
+  scratch_files_fuzz
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -73,3 +74,7 @@ fuzz_target statements_fuzz "$work/statements" -max_len=1024
 # The dummy tables' row callback over random inputs, fill modes and axes; a finding aborts.
 mkdir -p "$work/output_tables"
 fuzz_target output_tables_fuzz "$work/output_tables" -max_len=512 -len_control=20
+
+# Random matrices through the scratch files and back into a view, with injected failures.
+mkdir -p "$work/scratch"
+fuzz_target scratch_files_fuzz "$work/scratch" -max_len=256

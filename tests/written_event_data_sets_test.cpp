@@ -9,6 +9,8 @@
 #include "events/datasets/event_data_sets.h"
 #include "events/datasets/event_writer.h"
 #include "events/sets/event_set.h"
+#include "events/statements/event_statements.h"
+#include "events/statements/testing/statement_fixture.h"
 #include "frame/host_services.h"
 #include "host/loader.h"
 #include "host/output_datasets.h"
@@ -24,6 +26,9 @@ constexpr double D2022_03_17 = 22721;
 constexpr double D2021_01_15 = 22295;
 constexpr double D2021_02_12 = 22323;
 constexpr double D2021_03_31 = 22370;
+constexpr double D2021_11_25 = 22609;
+constexpr double D2021_11_26 = 22610;
+constexpr double D2021_12_24 = 22638;
 
 // Writes two DATEKEY events to OUT.DAYS, as a statement's output leaving out the columns no
 // event uses: MYDAY on 17 March of 2020, 2021 and 2022 (one row, stepped by years that begin
@@ -55,6 +60,31 @@ void write_days(const std::string& folder) {
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
+// A call of a holiday function and the number it must answer.
+struct HolidayCall {
+    const char* function;
+    std::vector<refhost::Argument> args;
+    double result;
+};
+
+// Loads the built holiday module with EVENTDS=(OUT.DAYS) over the folder and makes each
+// call: each answers its number with status 0 and leaves nothing behind.
+void expect_answers(const std::string& folder, const std::vector<HolidayCall>& calls) {
+    refhost::Runtime runtime;
+    runtime.host().libraries()["OUT"] = folder;
+    runtime.host().options()["EVENTDS"] = "(OUT.DAYS)";
+    std::string error;
+    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
+    for (const HolidayCall& c : calls) {
+        const refhost::CallOutcome outcome = runtime.call(c.function, c.args);
+        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_EQ(outcome.status, 0) << c.function;
+        EXPECT_EQ(outcome.number, c.result) << c.function;
+        EXPECT_TRUE(runtime.host().leaks().empty()) << c.function;
+        EXPECT_TRUE(runtime.host().faults().empty()) << c.function;
+    }
+}
+
 TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
     refhost::CsvFolder folder("calwritten");
     ASSERT_NO_FATAL_FAILURE(write_days(folder.path.string()));
@@ -65,32 +95,16 @@ TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
               "PAYDAY,DATEKEY,2021-02-12,.,.,ADD\n"
               "PAYDAY,DATEKEY,2021-03-31,.,.,ADD\n");
 
-    refhost::Runtime runtime;
-    runtime.host().libraries()["OUT"] = folder.path.string();
-    runtime.host().options()["EVENTDS"] = "(OUT.DAYS)";
-    std::string error;
-    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
     using refhost::Argument;
-    const struct {
-        const char* function;
-        std::vector<Argument> args;
-        double result;
-    } cases[] = {
-        {"HOLIDAY", {Argument::character("MYDAY"), Argument::numeric(2021)}, D2021_03_17},
-        {"HOLIDAY", {Argument::character("payday"), Argument::numeric(2021)}, D2021_01_15},
-        {"HOLIDAYCOUNT", {Argument::numeric(D2022_03_17)}, 1},
-        {"HOLIDAYCOUNT", {Argument::numeric(D2021_02_12)}, 1},
-        {"HOLIDAYNX", {Argument::character("MYDAY"), Argument::numeric(D2020_03_17)}, D2021_03_17},
-        {"HOLIDAYNX", {Argument::character("PAYDAY"), Argument::numeric(D2021_02_12)}, D2021_03_31},
-    };
-    for (const auto& c : cases) {
-        const refhost::CallOutcome outcome = runtime.call(c.function, c.args);
-        EXPECT_TRUE(outcome.error.empty()) << outcome.error;
-        EXPECT_EQ(outcome.status, 0) << c.function;
-        EXPECT_EQ(outcome.number, c.result) << c.function;
-        EXPECT_TRUE(runtime.host().leaks().empty()) << c.function;
-        EXPECT_TRUE(runtime.host().faults().empty()) << c.function;
-    }
+    expect_answers(folder.path.string(),
+                   {
+                       {"HOLIDAY", {Argument::character("MYDAY"), Argument::numeric(2021)}, D2021_03_17},
+                       {"HOLIDAY", {Argument::character("payday"), Argument::numeric(2021)}, D2021_01_15},
+                       {"HOLIDAYCOUNT", {Argument::numeric(D2022_03_17)}, 1},
+                       {"HOLIDAYCOUNT", {Argument::numeric(D2021_02_12)}, 1},
+                       {"HOLIDAYNX", {Argument::character("MYDAY"), Argument::numeric(D2020_03_17)}, D2021_03_17},
+                       {"HOLIDAYNX", {Argument::character("PAYDAY"), Argument::numeric(D2021_02_12)}, D2021_03_31},
+                   });
 
     const e2e::RunOutcome run = e2e::run_program(
         CAL_CALHOST, {"--libname", "OUT=" + folder.path.string(), "--option", "EVENTDS=(OUT.DAYS)",
@@ -98,6 +112,62 @@ TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
         {});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "22356\n1\n22370\n");
+}
+
+// DATEKEY statements as a procedure hands them over: a key BLACKFRIDAY, the day after
+// THANKSGIVING, and a definition MYDAY on 24 December 2021, with a data statement naming
+// OUT.DAYS for the events it writes. The procedure runs the DATEKEY driver, lays the data
+// set out and writes the rows.
+void write_statement_days(const std::string& folder) {
+    refhost::BoundHost bound;
+    bound.host.libraries()["OUT"] = folder;
+    DataSetView* view = nullptr;
+    ASSERT_EQ(bound.host.output_data_sets().open_output("OUT", "DAYS", &view), 0);
+    EventSet* set = nullptr;
+    {
+        statement_testing::StatementScript script(bound.host);
+        ParsedStatement* key = script.add("DATEKEYK");
+        script.names(key, SLOT_NAMES, {"BLACKFRIDAY"});
+        script.names(key, SLOT_SECOND, {"THANKSGIVING"});
+        script.number(key, SLOT_SHIFT, 1);
+        ParsedStatement* myday = script.add("DATEKEYDE");
+        script.names(myday, SLOT_NAMES, {"MYDAY"});
+        script.parse_dates(myday, {{TOKEN_DATE, 1, {D2021_12_24}}});
+        ParsedStatement* data = script.add("DATEKEYDA", STATEMENT_FIRST_OPTION);
+        script.handle(data, SLOT_SECOND, view);
+        set = run_datekey_statements(nullptr, nullptr);
+        ASSERT_NE(set, nullptr);
+        // What the set keeps must not point into the statements, which the procedure frees.
+        script.free_statements();
+    }
+    resolve_event_set(set);
+    EventDataSetNode* node = set->statements.written_event_data_sets;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->reader.view, view);
+    EXPECT_EQ(define_event_output_variables(set, node), 0);
+    EXPECT_EQ(write_event_rows(set, node), 0);
+    EXPECT_EQ(host_dataset_close(view, 0), 0);
+    close_event_data_sets(set);
+    destroy_event_set_pools(set);
+    EXPECT_TRUE(bound.host.leaks().empty());
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+TEST(WrittenEventDataSets, DatekeyStatementsWrittenAndReadByTheHolidayFunctions) {
+    refhost::CsvFolder folder("calstatements");
+    ASSERT_NO_FATAL_FAILURE(write_statement_days(folder.path.string()));
+    const std::string written = e2e::slurp(folder.path / "days.csv");
+    // All 25 columns (no leave-out option); the key row names its source and its shift.
+    EXPECT_EQ(written.substr(written.find('\n') + 1),
+              ".,BLACKFRIDAY,DATEKEY,THANKSGIVING,.,.,.,.,.,.,.,.,.,POINT,1,DAY,0,0,GROWTH,GROWTH,1,0.5,OR,.,.\n"
+              ".,MYDAY,DATEKEY,.,2021-12-24,.,.,.,.,.,.,.,.,POINT,1,.,0,0,GROWTH,GROWTH,0,0.5,OR,.,.\n");
+    using refhost::Argument;
+    expect_answers(folder.path.string(),
+                   {
+                       {"HOLIDAY", {Argument::character("BLACKFRIDAY"), Argument::numeric(2021)}, D2021_11_26},
+                       {"HOLIDAY", {Argument::character("MYDAY"), Argument::numeric(2021)}, D2021_12_24},
+                       {"HOLIDAY", {Argument::character("THANKSGIVING"), Argument::numeric(2021)}, D2021_11_25},
+                   });
 }
 
 }  // namespace

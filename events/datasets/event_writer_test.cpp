@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +289,34 @@ TEST_F(EventWriterTest, CompositesAndKeys) {
     EXPECT_EQ(written.cell(0, "_TYPE_"), "");  // every event a POINT event
 }
 
+// A PREDEF event names its key in _KEYNAME_: with no composite or keyed event in the set,
+// a PREDEF event with a member alone keeps the column when unused columns are left out.
+TEST_F(EventWriterTest, APredefEventAloneKeepsTheKeyColumn) {
+    const struct {
+        const char* member;
+        std::vector<const char*> predef_members;
+        std::vector<std::string> keys;  // the column's cells; empty: the column is left out
+    } cases[] = {
+        {"PREDEF1", {"A"}, {".", "A"}},
+        {"PREDEF0", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        set_ = new_bare_working_set(nullptr);
+        ASSERT_NE(set_, nullptr);
+        sets_.push_back(set_);
+        simple("A", {D2020_01_01});
+        composite_event("P", EVENT_CLASS_PREDEF, c.predef_members);
+        const Written written = write(c.member, EVENT_NODE_EVENTDS, true);
+        EXPECT_EQ(written.column("_NAME_"), (std::vector<std::string>{"A", "P"}));
+        if (c.keys.empty()) {
+            EXPECT_EQ(std::count(written.header.begin(), written.header.end(), "_KEYNAME_"), 0);
+        } else {
+            EXPECT_EQ(written.column("_KEYNAME_"), c.keys);
+        }
+    }
+}
+
 TEST_F(EventWriterTest, NamesOnlyWithThePredefinedRows) {
     simple("CHRISTMAS", {D2020_01_01}, TIMING_DATE, EVENT_CLASS_DATEKEY);
     simple("Mine", {D2020_01_03});
@@ -329,6 +358,7 @@ TEST_F(EventWriterTest, EventsThatCannotBeWrittenAreNoted) {
         new_event_of_class(set_, nullptr, "BARE", EVENT_CLASS_SIMPLE, &status);
         new_event_of_class(set_, nullptr, "KEYLESS", EVENT_CLASS_DATEKEY, &status);
         new_event_of_class(set_, nullptr, "EMPTY", EVENT_CLASS_COMPLEX, &status);
+        new_event_of_class(set_, nullptr, "NOPARTS", EVENT_CLASS_PREDEFCOMP, &status);
         simple("KEPT", {D2020_01_01});
         const Written written = write(kind == EVENT_NODE_STATEMENT ? "NOTED2" : "NOTED0", kind);
         EXPECT_EQ(written.column("_NAME_"), std::vector<std::string>{"KEPT"});
@@ -339,6 +369,7 @@ TEST_F(EventWriterTest, EventsThatCannotBeWrittenAreNoted) {
                                {479, {"BARE", "EVENT", "EVENT", "EVENT", where}},
                                {479, {"KEYLESS", "DATEKEY", "DATEKEY", "DATEKEY", where}},
                                {480, {"EMPTY", word, word, word, word, word, where}},
+                               {480, {"NOPARTS", word, word, word, word, word, where}},
                            }));
     }
 }
@@ -525,6 +556,7 @@ TEST_F(EventWriterTest, WrittenSetsReadBackAsTheSameEvents) {
         attribute("T", ATTRIBUTE_TYPE, EVENT_TYPE_TC);
         attribute("T", ATTRIBUTE_TCPARM, 0.75);
         attribute("T", ATTRIBUTE_DUR_BEFORE, 2);
+        attribute("T", ATTRIBUTE_SLOPE_BEFORE, SLOPE_DECAY);
         EventDefinition* t = set_->last_event;
         t->given.label_given = 1;
         std::memcpy(t->label, "A temporary change", 18);
@@ -538,6 +570,9 @@ TEST_F(EventWriterTest, WrittenSetsReadBackAsTheSameEvents) {
         std::memcpy(christmas.text, "CHRISTMAS", 9);
         ASSERT_EQ(new_simple_event(set_, nullptr, "K", nullptr, 0, TIMING_DATE, &christmas), EVENT_OK);
         composite_event("P", EVENT_CLASS_PREDEF, {"A"});
+        // A PREDEFCOMP event as a group statement leaves it: its member names the group.
+        // It is read back with the PREDEF events, before the combinations.
+        composite_event("SEASONAL", EVENT_CLASS_PREDEFCOMP, {"SEASONAL"});
         composite_event("C", EVENT_CLASS_COMB, {"A", "T"});
         composite_event("X", EVENT_CLASS_COMPLEX, {"C", "K"});
         const char* member = omit ? "RT1" : "RT0";

@@ -269,7 +269,10 @@ char domain_of_kind(double kind) {
 }
 
 // Whether a group of values starting at `at` keeps its first value: it does unless the
-// values fit no interval and the values after the first do.
+// values fit no interval and the values after the first do. For a group of four or more,
+// "fit" means without gaps: when the values after the first fit some interval only with
+// gaps, taking the first value away would not make the group regular, so the user's date
+// stays rather than being lost for nothing.
 bool keeps_first_value(const double* values, const double* kinds, std::int32_t at, std::int32_t size) {
     if (size < 3) return true;
     if (values_fit(values + at, size)) return true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "host/datasets.h"
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
+#include "interval/inference.h"
 
 namespace {
 
@@ -157,6 +159,12 @@ TEST_F(StatementsTest, DefinitionGroupsKeepOrLoseTheirFirstValue) {
     definition("EVENTDE", "KEPT", {{TOKEN_DATE, 0, {21900, 21915, 21946, 21975, 22006}}});
     // A number token has no domain: its three values stay.
     definition("EVENTDE", "NUMBERS", {{TOKEN_NUMBER, 0, {1, 5, 6}}});
+    // Four values whose last three are month starts with April missing: the tail fits only
+    // with a gap, so the first value stays (dropping it would not make the group regular).
+    const std::vector<double> gapped_tail = {21946, 21975, 22036};
+    definition("EVENTDE", "GAPPED", {{TOKEN_DATE, 0, {21900, 21946, 21975, 22036}}});
+    // The same first value before a tail of regular month starts is dropped.
+    definition("EVENTDE", "CLEAN", {{TOKEN_DATE, 0, {21900, 21946, 21975, 22006}}});
     EventSet* set = build();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(timing_of(event(set, "FITS")), (std::vector<double>{21915, 21946, 21975}));
@@ -171,6 +179,13 @@ TEST_F(StatementsTest, DefinitionGroupsKeepOrLoseTheirFirstValue) {
     EXPECT_EQ(groups_of(event(set, "PAIRS")), (std::vector<int>{2, 1}));
     EXPECT_EQ(kinds_of(event(set, "PAIRS")), (std::vector<double>{2048, 2048, 2560}));
     EXPECT_EQ(timing_of(event(set, "NUMBERS")), (std::vector<double>{1, 5, 6}));
+    IntervalSpec tail_interval{};
+    ASSERT_EQ(guess_interval_of_values(gapped_tail.data(), 3, &tail_interval, nullptr), INFER_SERIES_GAPS);
+    EXPECT_EQ(tail_interval.kind, KIND_MONTH);
+    EXPECT_EQ(timing_of(event(set, "GAPPED")), (std::vector<double>{21900, 21946, 21975, 22036}));
+    EXPECT_EQ(groups_of(event(set, "GAPPED")), (std::vector<int>{4}));
+    EXPECT_EQ(timing_of(event(set, "CLEAN")), (std::vector<double>{21946, 21975, 22006}));
+    EXPECT_EQ(groups_of(event(set, "CLEAN")), (std::vector<int>{3}));
     EXPECT_EQ(event(set, "FITS")->event_class, EVENT_CLASS_SIMPLE);
     EXPECT_TRUE(errors().empty());
 }
@@ -540,6 +555,27 @@ TEST_F(StatementsTest, ALongLocaleFilterIsCut) {
     EXPECT_EQ(std::string(set->locale, 256), std::string(256, 'q'));
 }
 
+// A DS statement without a filter text (none, or one of length 0) leaves the filter off;
+// its second option alone makes unlocalised definitions excluded.
+TEST_F(StatementsTest, AnEmptyLocaleFilterLeavesItOff) {
+    struct Case {
+        const char* filter;  // null: no text
+        std::uint8_t flags;
+        int strict;
+    };
+    for (const Case& c : {Case{nullptr, 0, 0}, Case{"", 0, 0}, Case{nullptr, STATEMENT_SECOND_OPTION, 1},
+                          Case{"", STATEMENT_SECOND_OPTION, 1}}) {
+        ParsedStatement* statement = script_.add("DATEKEYDS", c.flags);
+        if (c.filter != nullptr) script_.text(statement, SLOT_LABEL, c.filter);
+        EventSet* set = run_datekey();
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->locale_filter_on, 0) << c.flags;
+        EXPECT_EQ(set->locale_length, 0) << c.flags;
+        EXPECT_EQ(set->exclude_unlocalised, c.strict) << c.flags;
+        script_.free_statements();
+    }
+}
+
 TEST_F(StatementsTest, DatekeyDefinitionsAreDatekeyEvents) {
     script_.add("DATEKEYDS");  // an empty filter leaves it off
     ParsedStatement* locale_key = named("DATEKEYK", {"NOEL"});
@@ -556,7 +592,8 @@ TEST_F(StatementsTest, DatekeyDefinitionsAreDatekeyEvents) {
     EXPECT_EQ(kinds_of(event(set, "MYDAY")), (std::vector<double>{2049}));
     EXPECT_EQ(timing_of(event(set, "MYCOPY")), (std::vector<double>{22638}));
     // A long locale is cut by the locale check and again by the event options.
-    EXPECT_EQ(notes().size(), 2u);
+    const std::string f40(40, 'f'), f32(32, 'f');
+    EXPECT_EQ(notes(), (std::vector<Note>{{208, 176, {"locale", f40, f32}}, {208, 176, {"locale", f40, f32}}}));
     EXPECT_EQ(event(set, "NOEL")->locale_length, 32);
 }
 
@@ -675,6 +712,63 @@ TEST(StatementDriversSweep, EveryAllocationFailedInTurn) {
             });
         EXPECT_TRUE(report.ok()) << (datekey ? "DATEKEY: " : "EVENT: ") << report.summary();
         EXPECT_GT(report.allocations, 20);
+    }
+}
+
+// The severity a failed allocation is raised with: 9 for the arrays a definition or a
+// predefined key gives an event, 0 for everything else, a copy's arrays included. The
+// definition's arrays are sized apart from the copy's (eight values but seven kinds, six
+// group sizes of which two are used, six key codes of which five make items), so that the
+// failed size tells the two apart.
+TEST(StatementDriversSweep, DefinitionBlocksFailWithSeverityNine) {
+    // Values and kinds (8 x 8), group sizes and key codes (6 x 4) and key items (6 x 34) of
+    // the definition; the key item and code of the predefined key (34, 4).
+    constexpr std::int64_t DEFINITION_SIZES[] = {64, 24, 204, 34, 4};
+    for (const char* form : {"EVENT", "DATEKEY"}) {
+        const std::string keyword = form;
+        const refhost::SweepReport report = refhost::sweep_allocations(
+            [&keyword](refhost::SweepAttempt& attempt) -> std::string {
+                refhost::BoundHost bound({.echo_journal = false});
+                StatementScript script(bound.host);
+                ParsedStatement* definition = script.add(keyword + "DE");
+                script.names(definition, SLOT_NAMES, {"DEF"});
+                script.numbers(definition, SLOT_SECOND, {21915, 21946, 21975, 22006, 22036, 22067, 22097, 22128});
+                script.numbers(definition, SLOT_TIMING_KINDS, std::vector<double>(7, 2048));
+                script.numbers(definition, SLOT_GROUP_SIZES, {3, 0, 4, 0, 0, 0});
+                script.numbers(definition, SLOT_KEY_CODES, {24, 24, 24, 24, 24, 19});
+                ParsedStatement* copy = script.add(keyword + "K");
+                script.names(copy, SLOT_NAMES, {"COPY"});
+                script.names(copy, SLOT_SECOND, {"DEF"});
+                ParsedStatement* key = script.add(keyword + "K");
+                script.names(key, SLOT_NAMES, {"XMAS"});
+                script.names(key, SLOT_SECOND, {"CHRISTMAS"});
+                std::string problem;
+                {
+                    const auto watch = attempt.watch(bound.host);
+                    EventSet* set = keyword == "DATEKEY" ? run_datekey_statements(nullptr, nullptr)
+                                                         : build_events_from_statements(nullptr, nullptr);
+                    if (set != nullptr) {
+                        problem = event_set_testing::set_list_problem(set);
+                        const EventDefinition* copied = find_event(set, "COPY", nullptr);
+                        if (attempt.failing() == 0 &&
+                            (copied == nullptr || copied->timing_count != 7 || copied->key_count != 5)) {
+                            problem = "the copy is not the definition's";
+                        }
+                        close_event_data_sets(set);
+                    } else if (attempt.failing() == 0) {
+                        problem = "no set";
+                    }
+                    destroy_event_set_pools(set);
+                }
+                return problem;
+            },
+            {.per_site = [&DEFINITION_SIZES](const refhost::Host::InjectedFailure& failed) {
+                 const bool definition = std::find(std::begin(DEFINITION_SIZES), std::end(DEFINITION_SIZES),
+                                                   failed.size) != std::end(DEFINITION_SIZES);
+                 return refhost::SweepSite{.severity = definition ? 9 : 0};
+             }});
+        EXPECT_TRUE(report.ok()) << keyword << ": " << report.summary();
+        EXPECT_GT(report.allocations, 10);
     }
 }
 
