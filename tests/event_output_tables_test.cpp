@@ -204,18 +204,10 @@ TEST(EventOutputTables, EveryAllocationFailedInTurn) {
             return "";
         },
         {.per_site = [](const refhost::Host::InjectedFailure& failed) {
-             if (failed.allocator == "scratch allocator") {
-                 if (failed.size == EVENT_ROW_BYTES || failed.size == COPIED_BYTES) {
-                     return refhost::SweepSite{.severity = 9};
-                 }
-                 return refhost::SweepSite{.report_only = true};
-             }
-             if (failed.allocator == "sub-pool" && failed.flags == 0) {
-                 return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
-             }
              // The evaluation reports a block of its own (the key event's dates) with
              // severity 9, the layouts and the writer theirs with 0: 1016 once, either way.
-             return refhost::SweepSite{};
+             return procedure_testing::output_tables_sweep_site(failed, EVENT_ROW_BYTES, COPIED_BYTES,
+                                                                refhost::SweepSite{});
          }});
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_GT(report.allocations, 8);

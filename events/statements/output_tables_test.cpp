@@ -648,16 +648,8 @@ TEST(OutputTablesSweep, EveryAllocationFailedInTurn) {
             return "";
         },
         {.per_site = [](const refhost::Host::InjectedFailure& failed) {
-             if (failed.allocator == "scratch allocator") {
-                 if (failed.size == EVENT_ROW_BYTES || failed.size == COPIED_BYTES) {
-                     return refhost::SweepSite{.severity = 9};
-                 }
-                 return refhost::SweepSite{.report_only = true};
-             }
-             if (failed.allocator == "sub-pool" && failed.flags == 0) {
-                 return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
-             }
-             return refhost::SweepSite{.severity = 0};
+             return procedure_testing::output_tables_sweep_site(failed, EVENT_ROW_BYTES, COPIED_BYTES,
+                                                                refhost::SweepSite{.severity = 0});
          }});
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_GT(report.allocations, 8);

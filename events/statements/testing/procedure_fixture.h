@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,10 +25,12 @@
 #include "events/statements/output_table_records.h"
 #include "frame/allocation.h"
 #include "frame/dataset_rows.h"
+#include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
 #include "host/host.h"
 #include "host/output_datasets.h"
+#include "host/testing/alloc_sweep.h"
 #include "interval/interval_names.h"
 
 namespace procedure_testing {
@@ -199,5 +202,23 @@ private:
     std::vector<double> times_;
     std::vector<DataSetView*> outputs_;
 };
+
+// What the allocation sweep expects of a failed allocation while output tables are laid out
+// and filled: the row buffers (`row_bytes` for the events and the summary, `copied_bytes`
+// for the copied variables) raise with severity 9, the transposition's buffers are only
+// reported, a sub-pool the host cannot make is a failed host call with severity 9, and
+// every other site answers `others`.
+inline refhost::SweepSite output_tables_sweep_site(const refhost::Host::InjectedFailure& failed,
+                                                   std::int64_t row_bytes, std::int64_t copied_bytes,
+                                                   refhost::SweepSite others) {
+    if (failed.allocator == "scratch allocator") {
+        if (failed.size == row_bytes || failed.size == copied_bytes) return refhost::SweepSite{.severity = 9};
+        return refhost::SweepSite{.report_only = true};
+    }
+    if (failed.allocator == "sub-pool" && failed.flags == 0) {
+        return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+    }
+    return others;
+}
 
 }  // namespace procedure_testing
