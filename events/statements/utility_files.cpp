@@ -140,14 +140,20 @@ int transpose_utility_file(void* source, void* target, std::int32_t columns, std
         return TRANSPOSE_HOST_FAILED;
     }
     const std::int64_t record_bytes = P * 8;
+    // Target records per block: as many as 2 MiB hold, at least one, at most all of them.
+    const std::int64_t per_block = std::min(P, std::max<std::int64_t>(1, TRANSPOSE_BLOCK_BYTES / (E * 8)));
+    const std::int64_t block_bytes = per_block * E * 8;
+    for (const std::int64_t bytes : {record_bytes, block_bytes}) {
+        if (bytes >= TRANSPOSE_BUFFER_LIMIT) {
+            host_report_out_of_memory(bytes);
+            return TRANSPOSE_NO_MEMORY;
+        }
+    }
     auto* record = static_cast<double*>(take_scratch(record_bytes));
     if (record == nullptr) {
         host_report_out_of_memory(record_bytes);
         return TRANSPOSE_NO_MEMORY;
     }
-    // Target records per block: as many as 2 MiB hold, at least one, at most all of them.
-    const std::int64_t per_block = std::min(P, std::max<std::int64_t>(1, TRANSPOSE_BLOCK_BYTES / (E * 8)));
-    const std::int64_t block_bytes = per_block * E * 8;
     auto* block = static_cast<double*>(take_scratch(block_bytes));
     if (block == nullptr) {
         host_report_out_of_memory(block_bytes);

@@ -33,6 +33,10 @@ enum TransposeStatus : int {
 // record larger than this makes a block of its own).
 inline constexpr std::int64_t TRANSPOSE_BLOCK_BYTES = 2097152;
 
+// Every buffer of the transposition is below this many bytes (2 GiB); a larger one is a
+// failed allocation without asking the host.
+inline constexpr std::int64_t TRANSPOSE_BUFFER_LIMIT = std::int64_t{1} << 31;
+
 // Opens two scratch files into *first and *second, each with a UtilityFileSpec of its own.
 // UTILITY_FILES_NULL_ARGUMENT for a null argument; UTILITY_FILES_OPEN_FAILED after the
 // host's negative status went to host_put_status (a failed first open leaves the second
@@ -48,7 +52,8 @@ int open_utility_files(void** first, void** second);
 // is rewound for reading and the source rewound and emptied for its next use.
 // Buffers: one source record (8P bytes, flags ALLOC_INDEX_ARRAY) and one block from the
 // host block's scratch allocator, freed on every path; a buffer the host cannot give is
-// reported with host_report_out_of_memory and that size (no error is raised).
+// reported with host_report_out_of_memory and that size (no error is raised); so is a
+// buffer of TRANSPOSE_BUFFER_LIMIT bytes or more, which is never asked for.
 // TRANSPOSE_BAD_ARGUMENTS for E or P below 1 or a null file (nothing is touched); every host
 // status that is not 0 goes to host_put_status and answers TRANSPOSE_SOURCE_SHORT (a read
 // at the end of the source) or TRANSPOSE_HOST_FAILED.

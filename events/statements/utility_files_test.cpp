@@ -208,6 +208,31 @@ TEST(UtilityFiles, TransposeFailures) {
     }
 }
 
+// Buffers of 2 GiB or more are refused without asking the host: a record of 2^28 values,
+// and one value per source record past 2^28 records (a block of one target record).
+TEST(UtilityFiles, TransposeBuffersAreCapped) {
+    const struct {
+        std::int32_t E, P;
+        std::int64_t reported;
+    } cases[] = {
+        {1, 1 << 28, std::int64_t{1} << 31},
+        {1 << 28, 1, std::int64_t{1} << 31},
+        {2147483647, 2, std::int64_t{2147483647} * 8},
+    };
+    for (const auto& c : cases) {
+        BoundHost bound;
+        Files files = open_files();
+        const std::int64_t live = bound.host.live_bytes();
+        bound.host.reset_peak_live_bytes();
+        EXPECT_EQ(transpose_utility_file(files.source, files.target, c.E, c.P), TRANSPOSE_NO_MEMORY) << c.E;
+        const auto sizes = bound.host.entries(EntryKind::OutOfMemory);
+        ASSERT_EQ(sizes.size(), 1u) << c.E;
+        EXPECT_EQ(sizes[0].number, c.reported) << c.E;
+        EXPECT_EQ(bound.host.peak_live_bytes(), live) << c.E;  // nothing was taken
+        EXPECT_TRUE(bound.host.leaks().empty()) << c.E;
+    }
+}
+
 TEST(UtilityFiles, TransposeAllocationFailuresReportTheSize) {
     for (const std::int64_t failing : {1, 2}) {
         BoundHost bound;
