@@ -4,14 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "events/datasets/event_data_sets.h"
 #include "events/datasets/event_writer.h"
 #include "events/sets/event_set.h"
 #include "frame/host_services.h"
 #include "host/output_datasets.h"
+#include "bench/simple_event_sets.h"
 #include "host/testing/bound_host.h"
 
 namespace {
@@ -20,19 +19,9 @@ void BM_WriteEventRows(benchmark::State& state) {
     refhost::HostSettings settings;
     settings.echo_journal = false;
     refhost::BoundHost bound(settings);
-    EventSet* set = new_bare_working_set(nullptr);
-    if (set == nullptr) {
-        state.SkipWithError("no set");
-        return;
-    }
-    std::vector<double> values(100);
-    for (int e = 0; e < 1000; ++e) {
-        // Squares apart: no interval steps through them, so every value is a row.
-        for (int i = 0; i < 100; ++i) values[static_cast<std::size_t>(i)] = 21000.0 + e + i * i;
-        const std::string name = "EVENT" + std::to_string(e);
-        new_simple_event(set, nullptr, name.c_str(), values.data(), 100, TIMING_DATE, nullptr);
-    }
-    resolve_event_set(set);
+    // Squares apart: no interval steps through them, so every value is a row.
+    EventSet* set = bench::simple_event_set(state, 1000, 100, [](int e, int i) { return 21000.0 + e + i * i; });
+    if (set == nullptr) return;
     std::int64_t rows = 0;
     for (auto _ : state) {
         EventDataSetNode node{};

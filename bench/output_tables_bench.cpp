@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/simple_event_sets.h"
 #include "events/datasets/event_data_sets.h"
 #include "events/evaluation/event_axis.h"
 #include "events/sets/event_set.h"
@@ -32,18 +33,8 @@ void BM_ComputeEventRegressors(benchmark::State& state) {
     refhost::HostSettings settings;
     settings.echo_journal = false;
     refhost::BoundHost bound(settings);
-    EventSet* set = new_bare_working_set(nullptr);
-    if (set == nullptr) {
-        state.SkipWithError("no set");
-        return;
-    }
-    std::vector<double> dates(10);
-    for (int e = 0; e < kEvents; ++e) {
-        for (int i = 0; i < 10; ++i) dates[static_cast<std::size_t>(i)] = 97.0 * e + 9973.0 * i;
-        const std::string name = "EVENT" + std::to_string(e);
-        new_simple_event(set, nullptr, name.c_str(), dates.data(), 10, TIMING_DATE, nullptr);
-    }
-    resolve_event_set(set);
+    EventSet* set = bench::simple_event_set(state, kEvents, 10, [](int e, int i) { return 97.0 * e + 9973.0 * i; });
+    if (set == nullptr) return;
 
     // Daily points from 1 January 1960, rows taken in order from no input.
     TimeIdVariable time_id;
