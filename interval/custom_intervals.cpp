@@ -327,8 +327,16 @@ CustomIntervalCatalog* find_custom_interval_catalog() { return catalogue_in_slot
 
 int is_custom_interval_name(const char* text, int length) {
     CustomIntervalCatalog* catalogue = nullptr;
-    const int status = open_custom_interval_catalog(&catalogue);
-    if (status != 0) return status < 0 ? status : -status;
+    return is_custom_interval_name(text, length, &catalogue);
+}
+
+int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** out) {
+    CustomIntervalCatalog* catalogue = *out;
+    if (catalogue == nullptr) {
+        const int status = open_custom_interval_catalog(&catalogue);
+        if (status != 0) return status < 0 ? status : -status;
+        *out = catalogue;
+    }
     char16_t name[32];
     const int units = to_utf16(text, length, name, sizeof name);
     if (units == 0) return 0;
@@ -437,9 +445,10 @@ int resolve_and_find(CustomIntervalCatalogInstance* instance, IntervalSpec* inte
 
 }  // namespace
 
-int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
+int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table,
+                                CustomIntervalCatalog* catalogue) {
     *table = nullptr;
-    CustomIntervalCatalog* catalogue = find_custom_interval_catalog();
+    if (catalogue == nullptr) catalogue = find_custom_interval_catalog();
     if (catalogue == nullptr || catalogue->instance == nullptr) return 0;
     ResolvedKey resolved;
     return resolve_and_find(catalogue->instance, interval, &resolved, table);

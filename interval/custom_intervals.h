@@ -87,7 +87,9 @@ int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table);
 // The periods of the custom interval that *interval names when the task's catalogue already
 // holds them: 0 with *table set (null when it holds none, or the task has no catalogue), or
 // a negative status. Never creates the catalogue, never loads a table, reports nothing.
-int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table);
+// `catalogue` is the task's catalogue when the caller holds it (null: looked up).
+int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table,
+                                CustomIntervalCatalog* catalogue = nullptr);
 
 // The display format name a table keeps (the one its BEGIN had when it was loaded) in the
 // host encoding: the bytes written into name (at most capacity), 0 when it keeps none.

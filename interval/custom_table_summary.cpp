@@ -63,20 +63,24 @@ CustomTableSummary* stored_custom_table_summary(CustomIntervalCatalog* catalogue
     return nullptr;
 }
 
+CustomTableSummary* kept_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table) {
+    if (catalogue == nullptr || table == nullptr || catalogue->padding_68 != kSummariesMark) return nullptr;
+    // Entries are filled in order and never given back while the catalogue lives.
+    auto* block = reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue);
+    for (CustomTableSummary& summary : block->summaries) {
+        if (summary.table == table) return &summary;
+        if (summary.table == nullptr) {
+            summary = summarize_custom_table(table);
+            return &summary;
+        }
+    }
+    return nullptr;
+}
+
 const CustomTableSummary* custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table,
                                                CustomTableSummary* scratch) {
     if (table == nullptr) return nullptr;
-    if (catalogue != nullptr && catalogue->padding_68 == kSummariesMark) {
-        // Entries are filled in order and never given back while the catalogue lives.
-        auto* block = reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue);
-        for (CustomTableSummary& summary : block->summaries) {
-            if (summary.table == table) return &summary;
-            if (summary.table == nullptr) {
-                summary = summarize_custom_table(table);
-                return &summary;
-            }
-        }
-    }
+    if (CustomTableSummary* kept = kept_custom_table_summary(catalogue, table)) return kept;
     *scratch = summarize_custom_table(table);
     return scratch;
 }

@@ -1,7 +1,9 @@
 // What every call on a custom interval's table needs beyond its rows, taken once when the
 // task first uses the table and kept with the task's catalogue for as long as the table:
 // whether the rows are in order, so that the period holding a value is found by binary
-// search over the begins, and the largest SEASON, so that the season count reads no rows.
+// search over the begins, the largest SEASON, so that the season count reads no rows, and
+// the domain of the values its display format gives, so that a parse of its name neither
+// transcodes the format's name nor looks it up.
 //
 // The catalogue block carries room for these summaries after its 72-byte head; a block
 // made without that room (its head lacks the mark) keeps none, and every call then works
@@ -21,7 +23,7 @@ inline constexpr std::uint32_t SUMMARY_IN_ORDER = 1;
 struct CustomTableSummary {
     const CustomIntervalTable* table;  // null for a free entry
     std::uint32_t flags;               // SUMMARY_IN_ORDER
-    std::int32_t reserved;
+    std::int32_t domain;               // DOMAIN_* of its format; 0 until a parse works it out
     double largest_season;             // as the season count takes it; MISSING without SEASON
 };
 
@@ -43,6 +45,10 @@ CustomTableSummary summarize_custom_table(const CustomIntervalTable* table);
 // *scratch. Null only for a null table.
 const CustomTableSummary* custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table,
                                                CustomTableSummary* scratch);
+
+// The summary of a table kept by the catalogue: found, or worked out and stored on first
+// use; null when the catalogue keeps no summaries or has no room left (or table is null).
+CustomTableSummary* kept_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table);
 
 // The summary the catalogue holds for a table, or null (for tests that set it aside).
 CustomTableSummary* stored_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table);

@@ -16,6 +16,9 @@ int match_interval_keyword(const char* letters, int count);
 // 65 when the custom-interval catalogue knows the text as a custom interval, 0 when not,
 // a negative status when the catalogue cannot be set up.
 int is_custom_interval_name(const char* text, int length);
+// The same, handing back the task's catalogue in *catalogue once it is open.
+struct CustomIntervalCatalog;
+int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** catalogue);
 
 // The record parsed from a kind's base name; 1 for the custom kind and non-kinds.
 int interval_spec_of_kind(int kind, IntervalSpec* interval);

@@ -12,6 +12,8 @@
 #include "interval/interval_spec.h"
 #include "interval/wide_interval.h"
 
+struct CustomIntervalCatalog;
+
 // ---- 8-bit edition ------------------------------------------------------------------------
 
 // The text upper-cased into `out`: by the host when its encoding state names an encoding
@@ -36,15 +38,19 @@ struct NarrowReader {
         if ((classes[b] & CLASS_DIGIT) == 0 || b < '0' || b > '9') return -1;
         return b - '0';
     }
-    bool is_custom(const char* text, int length) const;
+    bool is_custom(const char* text, int length);
+    // The task's catalogue once a custom name was asked of it, so that the rest of the
+    // parse needs no second look-up of the task's slot.
+    CustomIntervalCatalog* catalogue = nullptr;
 };
 
 // Checks the text and the record and prepares the record for the grammar; NAME_OK with
 // the name's length in *n, or the status to return.
 int begin_narrow_parse(const char* text, int length, IntervalSpec* interval, int* n);
 
-// The parse's answer after the grammar returned `status`.
-int finish_narrow_parse(int status, IntervalSpec* interval);
+// The parse's answer after the grammar returned `status`; `catalogue` is the task's
+// catalogue when the reader found it (null: looked up when needed).
+int finish_narrow_parse(int status, IntervalSpec* interval, CustomIntervalCatalog* catalogue = nullptr);
 
 // ---- UTF-16 edition -----------------------------------------------------------------------
 
