@@ -327,21 +327,24 @@ CustomIntervalCatalog* find_custom_interval_catalog() { return catalogue_in_slot
 
 int is_custom_interval_name(const char* text, int length) {
     CustomIntervalCatalog* catalogue = nullptr;
-    return is_custom_interval_name(text, length, &catalogue);
+    CustomNameUnits units;
+    return is_custom_interval_name(text, length, &catalogue, &units);
 }
 
-int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** out) {
+int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** out, CustomNameUnits* name) {
     CustomIntervalCatalog* catalogue = *out;
     if (catalogue == nullptr) {
         const int status = open_custom_interval_catalog(&catalogue);
         if (status != 0) return status < 0 ? status : -status;
         *out = catalogue;
     }
-    char16_t name[32];
-    const int units = to_utf16(text, length, name, sizeof name);
-    if (units == 0) return 0;
+    name->bytes = length;
+    name->count = to_utf16(text, length, name->units, sizeof name->units);
+    if (name->count == 0) return 0;
     std::uint8_t record[48] = {};
-    return catalogue->instance->operations->is_custom(catalogue->instance, name, units, record) == 0 ? KIND_CUSTOM : 0;
+    return catalogue->instance->operations->is_custom(catalogue->instance, name->units, name->count, record) == 0
+               ? KIND_CUSTOM
+               : 0;
 }
 
 void release_custom_interval(CustomIntervalTable* table) {
@@ -426,11 +429,21 @@ struct ResolvedKey {
 // Resolves the interval's name with its multiplier and shift to a key of the instance and
 // finds the table cached under it: 0 (with *found null when nothing is cached, and
 // key.key_units 0 when the name is no custom interval), or CUSTOM_STATUS_FAILED.
+// `kept` is the name in UTF-16 when the caller holds it.
 int resolve_and_find(CustomIntervalCatalogInstance* instance, IntervalSpec* interval, ResolvedKey* resolved,
-                     CustomIntervalTable** found) {
+                     CustomIntervalTable** found, const CustomNameUnits* kept = nullptr) {
     *found = nullptr;
-    char16_t name[22];
-    const int units = to_utf16(interval->name, interval->name_size(), name, sizeof name);
+    char16_t buffer[22];
+    const char16_t* name = buffer;
+    int units = 0;
+    // The kept units are what transcoding the same bytes here gives, when they fit here.
+    constexpr int kRoom = static_cast<int>(sizeof buffer / sizeof buffer[0]);
+    if (kept != nullptr && kept->bytes == interval->name_size() && kept->count > 0 && kept->count <= kRoom) {
+        name = kept->units;
+        units = kept->count;
+    } else {
+        units = to_utf16(interval->name, interval->name_size(), buffer, sizeof buffer);
+    }
     CustomIntervalKey& key = resolved->key;
     std::int32_t a = 0, b = 0;
     if (instance->operations->resolve(instance, name, units, interval->multiplier, interval->shift_index, &key, &a,
@@ -446,12 +459,12 @@ int resolve_and_find(CustomIntervalCatalogInstance* instance, IntervalSpec* inte
 }  // namespace
 
 int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table,
-                                CustomIntervalCatalog* catalogue) {
+                                CustomIntervalCatalog* catalogue, const CustomNameUnits* name) {
     *table = nullptr;
     if (catalogue == nullptr) catalogue = find_custom_interval_catalog();
     if (catalogue == nullptr || catalogue->instance == nullptr) return 0;
     ResolvedKey resolved;
-    return resolve_and_find(catalogue->instance, interval, &resolved, table);
+    return resolve_and_find(catalogue->instance, interval, &resolved, table, name);
 }
 
 int custom_table_format_name(const CustomIntervalTable* table, char* name, int capacity) {

@@ -76,7 +76,7 @@ const std::uint8_t* narrow_class_table() {
 }
 
 bool NarrowReader::is_custom(const char* text, int length) {
-    return is_custom_interval_name(text, length, &catalogue) == KIND_CUSTOM;
+    return is_custom_interval_name(text, length, &catalogue, &units) == KIND_CUSTOM;
 }
 
 int match_interval_keyword(const char* letters, int count) {
@@ -102,7 +102,7 @@ int begin_narrow_parse(const char* text, int length, IntervalSpec* interval, int
     return NAME_OK;
 }
 
-int finish_narrow_parse(int status, IntervalSpec* interval, CustomIntervalCatalog* catalogue) {
+int finish_narrow_parse(int status, IntervalSpec* interval, const NarrowReader& reader) {
     if (status != NAME_OK || interval->kind != KIND_CUSTOM) return status;
 
     // The values of a custom interval are what its display format shows.
@@ -121,8 +121,10 @@ int finish_narrow_parse(int status, IntervalSpec* interval, CustomIntervalCatalo
     // parse: the table and its format hold for as long as the catalogue does.
     CustomIntervalTable* held = nullptr;
     if (interval->domain != DOMAIN_OBS && interval->domain != DOMAIN_NONE) {
-        if (catalogue == nullptr) catalogue = find_custom_interval_catalog();
-        if (catalogue != nullptr && find_loaded_custom_interval(interval, &held, catalogue) == 0 && held != nullptr) {
+        CustomIntervalCatalog* catalogue =
+            reader.catalogue != nullptr ? reader.catalogue : find_custom_interval_catalog();
+        if (catalogue != nullptr && find_loaded_custom_interval(interval, &held, catalogue, &reader.units) == 0 &&
+            held != nullptr) {
             CustomTableSummary* kept = kept_custom_table_summary(catalogue, held);
             if (kept != nullptr && kept->domain != 0) {
                 release_custom_interval(held);
@@ -158,5 +160,5 @@ int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
     const int status = begin_narrow_parse(text, length, interval, &n);
     if (status != NAME_OK) return status;
     NarrowReader reader;
-    return finish_narrow_parse(name_grammar::parse(text, n, interval, reader), interval, reader.catalogue);
+    return finish_narrow_parse(name_grammar::parse(text, n, interval, reader), interval, reader);
 }

@@ -16,9 +16,12 @@ int match_interval_keyword(const char* letters, int count);
 // 65 when the custom-interval catalogue knows the text as a custom interval, 0 when not,
 // a negative status when the catalogue cannot be set up.
 int is_custom_interval_name(const char* text, int length);
-// The same, handing back the task's catalogue in *catalogue once it is open.
+// The same, handing back the task's catalogue in *catalogue once it is open (a catalogue
+// already there is used as it is), and the text in UTF-16 in *units.
 struct CustomIntervalCatalog;
-int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** catalogue);
+struct CustomNameUnits;
+int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** catalogue,
+                            CustomNameUnits* units);
 
 // The record parsed from a kind's base name; 1 for the custom kind and non-kinds.
 int interval_spec_of_kind(int kind, IntervalSpec* interval);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/host_block.h"
+#include "interval/custom_intervals.h"
 #include "interval/interval_spec.h"
 #include "interval/wide_interval.h"
 
@@ -42,15 +43,17 @@ struct NarrowReader {
     // The task's catalogue once a custom name was asked of it, so that the rest of the
     // parse needs no second look-up of the task's slot.
     CustomIntervalCatalog* catalogue = nullptr;
+    // The last text asked of the catalogue, in UTF-16.
+    CustomNameUnits units;
 };
 
 // Checks the text and the record and prepares the record for the grammar; NAME_OK with
 // the name's length in *n, or the status to return.
 int begin_narrow_parse(const char* text, int length, IntervalSpec* interval, int* n);
 
-// The parse's answer after the grammar returned `status`; `catalogue` is the task's
-// catalogue when the reader found it (null: looked up when needed).
-int finish_narrow_parse(int status, IntervalSpec* interval, CustomIntervalCatalog* catalogue = nullptr);
+// The parse's answer after the grammar returned `status`; the reader's catalogue and last
+// name in UTF-16 are used where they serve.
+int finish_narrow_parse(int status, IntervalSpec* interval, const NarrowReader& reader);
 
 // ---- UTF-16 edition -----------------------------------------------------------------------
 
