@@ -21,7 +21,7 @@ constexpr int STATUS_NO_VALIDITY = static_cast<int>(0x80000805u);
 constexpr int STATUS_NO_ROWS = static_cast<int>(0x8000080bu);
 
 constexpr int ENTRY_FIELD = 32;
-constexpr int ENTRIES_SEEN = 20;  // find_intervalds_entry looks at this many entries
+constexpr int ENTRIES_SEEN = KEPT_OPTION_ENTRIES;  // find_intervalds_entry looks at this many entries
 
 bool is_delimiter(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '='; }
 
@@ -184,15 +184,51 @@ int list_intervalds_entries(CustomIntervalEntry* entries, int* count) {
     return found;
 }
 
+namespace {
+
+// The first ENTRIES_SEEN entries of INTERVALDS in *entries: those the task's catalogue kept
+// when the option's text is the one they were split from, else split into `listed` (and
+// kept for the next call). Returns their number.
+int current_intervalds_entries(CustomIntervalEntry* listed, const CustomIntervalEntry** entries) {
+    *entries = listed;
+    char work[8];
+    char* text = host_get_option_value("INTERVALDS", work);
+    if (text == nullptr) return 0;
+    const std::size_t length = std::strlen(text);
+    KeptIntervaldsEntries* kept = kept_intervalds_entries(find_custom_interval_catalog());
+    if (kept != nullptr && kept->text_length >= 0 && static_cast<std::size_t>(kept->text_length) == length &&
+        std::memcmp(kept->text, text, length) == 0) {
+        *entries = kept->entries;
+        return kept->count;
+    }
+    const bool keep = kept != nullptr && length <= sizeof kept->text;
+    if (keep) {
+        kept->text_length = -1;
+        std::memcpy(kept->text, text, length);
+    }
+    host_upcase(text, static_cast<std::int64_t>(length));
+    const char* cursor = nullptr;
+    int found = 0;
+    while (found < ENTRIES_SEEN && parse_intervalds_option(text, &listed[found], &cursor) == 0) ++found;
+    if (keep) {
+        std::memcpy(kept->entries, listed, sizeof *listed * static_cast<std::size_t>(found));
+        kept->count = found;
+        kept->text_length = static_cast<std::int32_t>(length);
+    }
+    return found;
+}
+
+}  // namespace
+
 int find_intervalds_entry(CustomIntervalEntry* entry, IntervalSpec* interval, std::int32_t* multiplier,
                           std::int32_t* shift_index) {
     if (multiplier != nullptr) *multiplier = -1;
     if (shift_index != nullptr) *shift_index = -1;
     if (entry != nullptr) blank_entry(entry);
     if (entry == nullptr || interval == nullptr) return 1;
-    CustomIntervalEntry entries[ENTRIES_SEEN];
-    int count = ENTRIES_SEEN;
-    list_intervalds_entries(entries, &count);
+    CustomIntervalEntry listed[ENTRIES_SEEN];
+    const CustomIntervalEntry* entries = nullptr;
+    const int count = current_intervalds_entries(listed, &entries);
     const int length = interval->name_size();
     host_upcase(interval->name, length);
     auto answer = [&](const CustomIntervalEntry& found, std::int32_t m, std::int32_t s) {

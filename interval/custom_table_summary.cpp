@@ -17,6 +17,7 @@ bool known(double value) { return !is_not_finite(value); }
 struct CustomIntervalCatalogBlock {
     CustomIntervalCatalog head;
     CustomTableSummary summaries[CATALOG_SUMMARIES];
+    KeptIntervaldsEntries option;
 };
 static_assert(offsetof(CustomIntervalCatalogBlock, head) == 0);
 
@@ -83,6 +84,11 @@ const CustomTableSummary* custom_table_summary(CustomIntervalCatalog* catalogue,
     if (CustomTableSummary* kept = kept_custom_table_summary(catalogue, table)) return kept;
     *scratch = summarize_custom_table(table);
     return scratch;
+}
+
+KeptIntervaldsEntries* kept_intervalds_entries(CustomIntervalCatalog* catalogue) {
+    if (catalogue == nullptr || catalogue->padding_68 != kSummariesMark) return nullptr;
+    return &reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue)->option;
 }
 
 std::int64_t last_row_beginning_by(const double* begin, std::int64_t rows, double x) {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "interval/custom_intervals.h"
+
 struct CustomIntervalTable;
 struct CustomIntervalCatalog;
 
@@ -36,6 +38,22 @@ struct CustomIntervalCatalogBlock;
 std::uint64_t custom_catalog_block_size();
 // Marks a freshly made (zero-filled) block as carrying the summaries.
 void mark_custom_catalog_block(CustomIntervalCatalog* catalogue);
+
+// The INTERVALDS text the catalogue split last, as the host handed it out (before upper-
+// casing), with the entries split from it, so that a call that reads the option again
+// splits it only when its text is not the one kept. Kept after the summaries in the same
+// block; the zero-filled block keeps the empty text, which has no entries.
+inline constexpr int KEPT_OPTION_BYTES = 1024;
+inline constexpr int KEPT_OPTION_ENTRIES = 20;
+struct KeptIntervaldsEntries {
+    std::int32_t text_length;  // -1 while the kept text is being replaced
+    std::int32_t count;
+    char text[KEPT_OPTION_BYTES];
+    CustomIntervalEntry entries[KEPT_OPTION_ENTRIES];
+};
+
+// The catalogue's room for the kept entries, or null (no catalogue, or a block without it).
+KeptIntervaldsEntries* kept_intervalds_entries(CustomIntervalCatalog* catalogue);
 
 // The summary of a table, worked out from its rows.
 CustomTableSummary summarize_custom_table(const CustomIntervalTable* table);
