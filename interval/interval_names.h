@@ -44,6 +44,11 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
 // The interval in whose units the shift of *interval counts; 0, or 2 (out cleared).
 int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out);
 
+// The same for a record that parse_interval_name just gave from the text of its own name:
+// where the answer is that name parsed again (a custom interval with no shorter name the
+// catalogue knows), the record itself, without the second parse.
+int shift_interval_of_parsed(const IntervalSpec* interval, IntervalSpec* out);
+
 // The same answer found by writing the shift interval's name and parsing it: the way
 // shift_interval_of takes for custom intervals and odd records, and what its tests compare
 // it with.
