@@ -21,7 +21,7 @@ constexpr int STATUS_NO_VALIDITY = static_cast<int>(0x80000805u);
 constexpr int STATUS_NO_ROWS = static_cast<int>(0x8000080bu);
 
 constexpr int ENTRY_FIELD = 32;
-constexpr int ENTRIES_SEEN = 20;  // find_intervalds_entry looks at this many entries
+constexpr int ENTRIES_SEEN = KEPT_OPTION_ENTRIES;  // find_intervalds_entry looks at this many entries
 
 bool is_delimiter(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '='; }
 
@@ -184,15 +184,51 @@ int list_intervalds_entries(CustomIntervalEntry* entries, int* count) {
     return found;
 }
 
+namespace {
+
+// The first ENTRIES_SEEN entries of INTERVALDS in *entries: those the task's catalogue kept
+// when the option's text is the one they were split from, else split into `listed` (and
+// kept for the next call). Returns their number.
+int current_intervalds_entries(CustomIntervalEntry* listed, const CustomIntervalEntry** entries) {
+    *entries = listed;
+    char work[8];
+    char* text = host_get_option_value("INTERVALDS", work);
+    if (text == nullptr) return 0;
+    const std::size_t length = std::strlen(text);
+    KeptIntervaldsEntries* kept = kept_intervalds_entries(find_custom_interval_catalog());
+    if (kept != nullptr && kept->text_length >= 0 && static_cast<std::size_t>(kept->text_length) == length &&
+        std::memcmp(kept->text, text, length) == 0) {
+        *entries = kept->entries;
+        return kept->count;
+    }
+    const bool keep = kept != nullptr && length <= sizeof kept->text;
+    if (keep) {
+        kept->text_length = -1;
+        std::memcpy(kept->text, text, length);
+    }
+    host_upcase(text, static_cast<std::int64_t>(length));
+    const char* cursor = nullptr;
+    int found = 0;
+    while (found < ENTRIES_SEEN && parse_intervalds_option(text, &listed[found], &cursor) == 0) ++found;
+    if (keep) {
+        std::memcpy(kept->entries, listed, sizeof *listed * static_cast<std::size_t>(found));
+        kept->count = found;
+        kept->text_length = static_cast<std::int32_t>(length);
+    }
+    return found;
+}
+
+}  // namespace
+
 int find_intervalds_entry(CustomIntervalEntry* entry, IntervalSpec* interval, std::int32_t* multiplier,
                           std::int32_t* shift_index) {
     if (multiplier != nullptr) *multiplier = -1;
     if (shift_index != nullptr) *shift_index = -1;
     if (entry != nullptr) blank_entry(entry);
     if (entry == nullptr || interval == nullptr) return 1;
-    CustomIntervalEntry entries[ENTRIES_SEEN];
-    int count = ENTRIES_SEEN;
-    list_intervalds_entries(entries, &count);
+    CustomIntervalEntry listed[ENTRIES_SEEN];
+    const CustomIntervalEntry* entries = nullptr;
+    const int count = current_intervalds_entries(listed, &entries);
     const int length = interval->name_size();
     host_upcase(interval->name, length);
     auto answer = [&](const CustomIntervalEntry& found, std::int32_t m, std::int32_t s) {
@@ -327,13 +363,24 @@ CustomIntervalCatalog* find_custom_interval_catalog() { return catalogue_in_slot
 
 int is_custom_interval_name(const char* text, int length) {
     CustomIntervalCatalog* catalogue = nullptr;
-    const int status = open_custom_interval_catalog(&catalogue);
-    if (status != 0) return status < 0 ? status : -status;
-    char16_t name[32];
-    const int units = to_utf16(text, length, name, sizeof name);
-    if (units == 0) return 0;
+    CustomNameUnits units;
+    return is_custom_interval_name(text, length, &catalogue, &units);
+}
+
+int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** out, CustomNameUnits* name) {
+    CustomIntervalCatalog* catalogue = *out;
+    if (catalogue == nullptr) {
+        const int status = open_custom_interval_catalog(&catalogue);
+        if (status != 0) return status < 0 ? status : -status;
+        *out = catalogue;
+    }
+    name->bytes = length;
+    name->count = to_utf16(text, length, name->units, sizeof name->units);
+    if (name->count == 0) return 0;
     std::uint8_t record[48] = {};
-    return catalogue->instance->operations->is_custom(catalogue->instance, name, units, record) == 0 ? KIND_CUSTOM : 0;
+    return catalogue->instance->operations->is_custom(catalogue->instance, name->units, name->count, record) == 0
+               ? KIND_CUSTOM
+               : 0;
 }
 
 void release_custom_interval(CustomIntervalTable* table) {
@@ -418,11 +465,21 @@ struct ResolvedKey {
 // Resolves the interval's name with its multiplier and shift to a key of the instance and
 // finds the table cached under it: 0 (with *found null when nothing is cached, and
 // key.key_units 0 when the name is no custom interval), or CUSTOM_STATUS_FAILED.
+// `kept` is the name in UTF-16 when the caller holds it.
 int resolve_and_find(CustomIntervalCatalogInstance* instance, IntervalSpec* interval, ResolvedKey* resolved,
-                     CustomIntervalTable** found) {
+                     CustomIntervalTable** found, const CustomNameUnits* kept = nullptr) {
     *found = nullptr;
-    char16_t name[22];
-    const int units = to_utf16(interval->name, interval->name_size(), name, sizeof name);
+    char16_t buffer[22];
+    const char16_t* name = buffer;
+    int units = 0;
+    // The kept units are what transcoding the same bytes here gives, when they fit here.
+    constexpr int kRoom = static_cast<int>(sizeof buffer / sizeof buffer[0]);
+    if (kept != nullptr && kept->bytes == interval->name_size() && kept->count > 0 && kept->count <= kRoom) {
+        name = kept->units;
+        units = kept->count;
+    } else {
+        units = to_utf16(interval->name, interval->name_size(), buffer, sizeof buffer);
+    }
     CustomIntervalKey& key = resolved->key;
     std::int32_t a = 0, b = 0;
     if (instance->operations->resolve(instance, name, units, interval->multiplier, interval->shift_index, &key, &a,
@@ -437,12 +494,13 @@ int resolve_and_find(CustomIntervalCatalogInstance* instance, IntervalSpec* inte
 
 }  // namespace
 
-int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table) {
+int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table,
+                                CustomIntervalCatalog* catalogue, const CustomNameUnits* name) {
     *table = nullptr;
-    CustomIntervalCatalog* catalogue = find_custom_interval_catalog();
+    if (catalogue == nullptr) catalogue = find_custom_interval_catalog();
     if (catalogue == nullptr || catalogue->instance == nullptr) return 0;
     ResolvedKey resolved;
-    return resolve_and_find(catalogue->instance, interval, &resolved, table);
+    return resolve_and_find(catalogue->instance, interval, &resolved, table, name);
 }
 
 int custom_table_format_name(const CustomIntervalTable* table, char* name, int capacity) {

@@ -17,6 +17,15 @@ struct CustomIntervalLoadRequest;
 struct RowReadState;
 struct TaskContext;
 
+// A name in UTF-16 as a parse asked the catalogue about it, kept for the rest of that parse
+// so that the name is transcoded once: `bytes` is the length of the 8-bit text it came
+// from (-1 when none was kept), `count` its units.
+struct CustomNameUnits {
+    char16_t units[32];
+    int count = 0;
+    int bytes = -1;
+};
+
 // Statuses of the custom-interval set-up.
 inline constexpr int CUSTOM_STATUS_FAILED = static_cast<int>(0x8001C80Bu);
 inline constexpr int CUSTOM_ROWS_FAILED = static_cast<int>(0x803FC009u);
@@ -87,7 +96,10 @@ int load_custom_interval(IntervalSpec* interval, CustomIntervalTable** table);
 // The periods of the custom interval that *interval names when the task's catalogue already
 // holds them: 0 with *table set (null when it holds none, or the task has no catalogue), or
 // a negative status. Never creates the catalogue, never loads a table, reports nothing.
-int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table);
+// `catalogue` is the task's catalogue when the caller holds it (null: looked up).
+// `name` is the interval's name in UTF-16 when the caller holds it (null: transcoded here).
+int find_loaded_custom_interval(IntervalSpec* interval, CustomIntervalTable** table,
+                                CustomIntervalCatalog* catalogue = nullptr, const CustomNameUnits* name = nullptr);
 
 // The display format name a table keeps (the one its BEGIN had when it was loaded) in the
 // host encoding: the bytes written into name (at most capacity), 0 when it keeps none.

@@ -122,6 +122,43 @@ TEST(IntervalDsOption, EntryLookup) {
     EXPECT_EQ(entry.name[0], ' ');
 }
 
+// With the task's catalogue open the split entries are kept between calls; every call
+// still answers from the option's text as it stands then.
+TEST(IntervalDsOption, EntryFollowsTheOptionTextWithinATask) {
+    BoundHost bound;
+    bound.host.options()["INTERVALDS"] = "fy=lib.a";
+    CustomIntervalCatalog* catalogue = nullptr;
+    ASSERT_EQ(open_custom_interval_catalog(&catalogue), 0);
+    const std::string long_text = std::string(1100, ' ') + "FY=LIB.LONG";
+    const struct {
+        std::string option;  // empty: the option is unset
+        const char* member;  // null: no entry names FY
+    } steps[] = {
+        {"fy=lib.a", "A"},
+        {"fy=lib.a", "A"},    // the kept entries
+        {"fy=lib.b", "B"},    // same length, other text
+        {"FY=LIB.B", "B"},    // same entries from another spelling
+        {"fq=lib.b", nullptr},
+        {long_text, "LONG"},  // too long to keep: split every time
+        {long_text, "LONG"},
+        {"", nullptr},
+        {"fy=lib.a", "A"},
+    };
+    for (const auto& step : steps) {
+        if (step.option.empty()) {
+            bound.host.options().erase("INTERVALDS");
+        } else {
+            bound.host.options()["INTERVALDS"] = step.option;
+        }
+        IntervalSpec fy = spec_named("Fy");
+        CustomIntervalEntry entry;
+        std::int32_t m = 0, s = 0;
+        EXPECT_EQ(find_intervalds_entry(&entry, &fy, &m, &s), step.member != nullptr ? 0 : 1) << step.option;
+        EXPECT_EQ(field(entry.member, entry.member_length), step.member != nullptr ? step.member : "") << step.option;
+        EXPECT_EQ(std::string(fy.name, 2), "FY");
+    }
+}
+
 constexpr char kTenDays[] = "BEGIN\n1\n11\n21\n31\n";
 
 TEST(CustomCatalog, MadeOncePerTaskAndFreedAtTaskEnd) {

@@ -17,6 +17,7 @@ bool known(double value) { return !is_not_finite(value); }
 struct CustomIntervalCatalogBlock {
     CustomIntervalCatalog head;
     CustomTableSummary summaries[CATALOG_SUMMARIES];
+    KeptIntervaldsEntries option;
 };
 static_assert(offsetof(CustomIntervalCatalogBlock, head) == 0);
 
@@ -63,22 +64,31 @@ CustomTableSummary* stored_custom_table_summary(CustomIntervalCatalog* catalogue
     return nullptr;
 }
 
+CustomTableSummary* kept_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table) {
+    if (catalogue == nullptr || table == nullptr || catalogue->padding_68 != kSummariesMark) return nullptr;
+    // Entries are filled in order and never given back while the catalogue lives.
+    auto* block = reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue);
+    for (CustomTableSummary& summary : block->summaries) {
+        if (summary.table == table) return &summary;
+        if (summary.table == nullptr) {
+            summary = summarize_custom_table(table);
+            return &summary;
+        }
+    }
+    return nullptr;
+}
+
 const CustomTableSummary* custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table,
                                                CustomTableSummary* scratch) {
     if (table == nullptr) return nullptr;
-    if (catalogue != nullptr && catalogue->padding_68 == kSummariesMark) {
-        // Entries are filled in order and never given back while the catalogue lives.
-        auto* block = reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue);
-        for (CustomTableSummary& summary : block->summaries) {
-            if (summary.table == table) return &summary;
-            if (summary.table == nullptr) {
-                summary = summarize_custom_table(table);
-                return &summary;
-            }
-        }
-    }
+    if (CustomTableSummary* kept = kept_custom_table_summary(catalogue, table)) return kept;
     *scratch = summarize_custom_table(table);
     return scratch;
+}
+
+KeptIntervaldsEntries* kept_intervalds_entries(CustomIntervalCatalog* catalogue) {
+    if (catalogue == nullptr || catalogue->padding_68 != kSummariesMark) return nullptr;
+    return &reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue)->option;
 }
 
 std::int64_t last_row_beginning_by(const double* begin, std::int64_t rows, double x) {

@@ -9,6 +9,7 @@
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
 #include "interval/custom_periods.h"
+#include "interval/custom_table_summary.h"
 #include "interval/kind_words.h"
 #include "interval/name_grammar.h"
 #include "interval/name_readers.h"
@@ -74,8 +75,8 @@ const std::uint8_t* narrow_class_table() {
                                                              : kAscii.classes;
 }
 
-bool NarrowReader::is_custom(const char* text, int length) const {
-    return is_custom_interval_name(text, length) == KIND_CUSTOM;
+bool NarrowReader::is_custom(const char* text, int length) {
+    return is_custom_interval_name(text, length, &catalogue, &units) == KIND_CUSTOM;
 }
 
 int match_interval_keyword(const char* letters, int count) {
@@ -101,7 +102,7 @@ int begin_narrow_parse(const char* text, int length, IntervalSpec* interval, int
     return NAME_OK;
 }
 
-int finish_narrow_parse(int status, IntervalSpec* interval) {
+int finish_narrow_parse(int status, IntervalSpec* interval, const NarrowReader& reader) {
     if (status != NAME_OK || interval->kind != KIND_CUSTOM) return status;
 
     // The values of a custom interval are what its display format shows.
@@ -116,16 +117,28 @@ int finish_narrow_parse(int status, IntervalSpec* interval) {
 
     // A table the task already holds gives the format (the one default_interval_format
     // reads from it for a name of the dates or datetimes), and is the table the load below
-    // would find.
+    // would find. The domain it gives is kept with the table's summary after the first
+    // parse: the table and its format hold for as long as the catalogue does.
     CustomIntervalTable* held = nullptr;
-    if (interval->domain != DOMAIN_OBS && interval->domain != DOMAIN_NONE &&
-        find_loaded_custom_interval(interval, &held) == 0 && held != nullptr) {
-        const int format_status =
-            custom_interval_format_of_table(held, format, &format_length, &long_width, &short_width);
-        release_custom_interval(held);
-        if (format_status == 0) {
-            set_domain();
-            return NAME_OK;
+    if (interval->domain != DOMAIN_OBS && interval->domain != DOMAIN_NONE) {
+        CustomIntervalCatalog* catalogue =
+            reader.catalogue != nullptr ? reader.catalogue : find_custom_interval_catalog();
+        if (catalogue != nullptr && find_loaded_custom_interval(interval, &held, catalogue, &reader.units) == 0 &&
+            held != nullptr) {
+            CustomTableSummary* kept = kept_custom_table_summary(catalogue, held);
+            if (kept != nullptr && kept->domain != 0) {
+                release_custom_interval(held);
+                interval->domain = static_cast<char>(kept->domain);
+                return NAME_OK;
+            }
+            const int format_status =
+                custom_interval_format_of_table(held, format, &format_length, &long_width, &short_width);
+            release_custom_interval(held);
+            if (format_status == 0) {
+                set_domain();
+                if (kept != nullptr) kept->domain = interval->domain;
+                return NAME_OK;
+            }
         }
     }
 
@@ -147,5 +160,5 @@ int parse_interval_name(const char* text, int length, IntervalSpec* interval) {
     const int status = begin_narrow_parse(text, length, interval, &n);
     if (status != NAME_OK) return status;
     NarrowReader reader;
-    return finish_narrow_parse(name_grammar::parse(text, n, interval, reader), interval);
+    return finish_narrow_parse(name_grammar::parse(text, n, interval, reader), interval, reader);
 }

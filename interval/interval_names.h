@@ -16,6 +16,12 @@ int match_interval_keyword(const char* letters, int count);
 // 65 when the custom-interval catalogue knows the text as a custom interval, 0 when not,
 // a negative status when the catalogue cannot be set up.
 int is_custom_interval_name(const char* text, int length);
+// The same, handing back the task's catalogue in *catalogue once it is open (a catalogue
+// already there is used as it is), and the text in UTF-16 in *units.
+struct CustomIntervalCatalog;
+struct CustomNameUnits;
+int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** catalogue,
+                            CustomNameUnits* units);
 
 // The record parsed from a kind's base name; 1 for the custom kind and non-kinds.
 int interval_spec_of_kind(int kind, IntervalSpec* interval);
@@ -37,6 +43,11 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
 
 // The interval in whose units the shift of *interval counts; 0, or 2 (out cleared).
 int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out);
+
+// The same for a record that parse_interval_name just gave from the text of its own name:
+// where the answer is that name parsed again (a custom interval with no shorter name the
+// catalogue knows), the record itself, without the second parse.
+int shift_interval_of_parsed(const IntervalSpec* interval, IntervalSpec* out);
 
 // The same answer found by writing the shift interval's name and parsing it: the way
 // shift_interval_of takes for custom intervals and odd records, and what its tests compare

@@ -228,19 +228,29 @@ int format_interval_name(char* buffer, int* capacity, const IntervalSpec* interv
     return NAME_OK;
 }
 
+namespace {
+
+// The shift interval of a custom interval: itself, without its multiplier and shift when
+// the shorter name is one the catalogue knows. `parsed`: *interval is what parsing its own
+// name gives, so it stands for that parse.
+int custom_shift_interval(const IntervalSpec* interval, IntervalSpec* out, bool parsed) {
+    const int n = interval->name_size();
+    const int shorter = custom_name_forms::stem_length(interval->name, n, interval->multiplier, interval->shift_index);
+    if (shorter > 0 && shorter < n && parse_interval_name(interval->name, shorter, out) == NAME_OK) {
+        return NAME_OK;
+    }
+    if (parsed) {
+        *out = *interval;
+        return NAME_OK;
+    }
+    return parse_interval_name(interval->name, n, out);
+}
+
+}  // namespace
+
 int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out) {
     if (interval == nullptr || out == nullptr) return NAME_NULL;
-    if (interval->kind == KIND_CUSTOM) {
-        // The custom interval itself, without its multiplier and shift when the shorter
-        // name is one the catalogue knows.
-        const int n = interval->name_size();
-        const int shorter =
-            custom_name_forms::stem_length(interval->name, n, interval->multiplier, interval->shift_index);
-        if (shorter > 0 && shorter < n && parse_interval_name(interval->name, shorter, out) == NAME_OK) {
-            return NAME_OK;
-        }
-        return parse_interval_name(interval->name, n, out);
-    }
+    if (interval->kind == KIND_CUSTOM) return custom_shift_interval(interval, out, false);
 
     const IntervalKindRow* row = interval_kind_row(interval->kind);
     if (row == nullptr) {
@@ -252,6 +262,13 @@ int shift_interval_by_name(const IntervalSpec* interval, IntervalSpec* out) {
     name.add(kind_base_name(row->shift_kind));
     if (interval->kind == KIND_WEEKDAY && !default_weekend(*interval)) add_weekend_list(name, interval->weekend);
     return parse_interval_name(name.text, name.length, out);
+}
+
+int shift_interval_of_parsed(const IntervalSpec* interval, IntervalSpec* out) {
+    if (interval != nullptr && out != nullptr && interval->kind == KIND_CUSTOM) {
+        return custom_shift_interval(interval, out, true);
+    }
+    return shift_interval_of(interval, out);
 }
 
 int shift_interval_of(const IntervalSpec* interval, IntervalSpec* out) {

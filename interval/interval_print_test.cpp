@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/datasets.h"
 #include "host/testing/bound_host.h"
 #include "interval/format_table.h"
 #include "interval/interval_names.h"
@@ -289,6 +290,27 @@ TEST(ShiftIntervalOf, BuiltDirectlyAsItsNameParses) {
         }
     }
     EXPECT_GT(compared, 1000);
+}
+
+// A custom name parsed once stands for its own parse: the shift interval taken from the
+// parsed record is the one found by parsing its name again, field for field, whether the
+// name carries a multiplier and shift, a shorter name the catalogue knows, or neither.
+TEST(ShiftIntervalOf, ParsedCustomRecordAsItsNameParses) {
+    refhost::BoundHost bound;
+    bound.host.data_sets().put_work_member("TENS", "BEGIN:DATE9.\n2021-01-01\n2021-01-11\n2021-01-21\n");
+    bound.host.data_sets().put_work_member("STAMPS", "BEGIN:DATETIME20.\n1900000000\n1900086400\n");
+    bound.host.options()["INTERVALDS"] = "TEN=TENS ten3=TENS STAMP=STAMPS";
+    for (const char* name : {"TEN", "ten", "Ten2", "TEN3", "ten3", "TEN2.2", "TEN02.02", "stamp", "STAMP4.3"}) {
+        IntervalSpec parsed{};
+        ASSERT_EQ(parse_interval_name(name, -1, &parsed), NAME_OK) << name;
+        ASSERT_EQ(parsed.kind, KIND_CUSTOM) << name;
+        IntervalSpec direct;
+        IntervalSpec by_name;
+        std::memset(&direct, 0x5A, sizeof direct);
+        std::memset(&by_name, 0xA5, sizeof by_name);
+        ASSERT_EQ(shift_interval_of_parsed(&parsed, &direct), shift_interval_by_name(&parsed, &by_name)) << name;
+        EXPECT_EQ(std::memcmp(&direct, &by_name, sizeof direct), 0) << name;
+    }
 }
 
 TEST(DefaultIntervalFormat, EveryKindInBothDomains) {

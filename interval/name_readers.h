@@ -9,8 +9,11 @@
 #include <cstdint>
 
 #include "frame/host_block.h"
+#include "interval/custom_intervals.h"
 #include "interval/interval_spec.h"
 #include "interval/wide_interval.h"
+
+struct CustomIntervalCatalog;
 
 // ---- 8-bit edition ------------------------------------------------------------------------
 
@@ -36,15 +39,21 @@ struct NarrowReader {
         if ((classes[b] & CLASS_DIGIT) == 0 || b < '0' || b > '9') return -1;
         return b - '0';
     }
-    bool is_custom(const char* text, int length) const;
+    bool is_custom(const char* text, int length);
+    // The task's catalogue once a custom name was asked of it, so that the rest of the
+    // parse needs no second look-up of the task's slot.
+    CustomIntervalCatalog* catalogue = nullptr;
+    // The last text asked of the catalogue, in UTF-16.
+    CustomNameUnits units;
 };
 
 // Checks the text and the record and prepares the record for the grammar; NAME_OK with
 // the name's length in *n, or the status to return.
 int begin_narrow_parse(const char* text, int length, IntervalSpec* interval, int* n);
 
-// The parse's answer after the grammar returned `status`.
-int finish_narrow_parse(int status, IntervalSpec* interval);
+// The parse's answer after the grammar returned `status`; the reader's catalogue and last
+// name in UTF-16 are used where they serve.
+int finish_narrow_parse(int status, IntervalSpec* interval, const NarrowReader& reader);
 
 // ---- UTF-16 edition -----------------------------------------------------------------------
 

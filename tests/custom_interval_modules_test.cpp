@@ -268,6 +268,7 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
         {"INTCYCLE", {text("FQ2.02")}, 0, "FQ2"},
         {"INTSHIFT", {text("FQ01")}, 0, "FQ"},
         {"INTSHIFT", {text("FQ2.02")}, 0, "FQ"},
+        {"INTSHIFT", {text("fq")}, 0, "fq"},  // a name without a shorter one: itself, as written
         // One row without END holds every value from its BEGIN on.
         {"INTCINDEX", {text("ONE"), date(2019, 12, 31)}, X, nullptr},
         {"INTCINDEX", {text("ONE"), date(2020, 1, 1)}, 1, nullptr},

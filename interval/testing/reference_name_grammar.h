@@ -275,7 +275,7 @@ inline int reference_parse_interval_name(const char* text, int length, IntervalS
     const int status = begin_narrow_parse(text, length, interval, &n);
     if (status != NAME_OK) return status;
     NarrowReader reader;
-    return finish_narrow_parse(reference_grammar::parse(text, n, interval, reader), interval);
+    return finish_narrow_parse(reference_grammar::parse(text, n, interval, reader), interval, reader);
 }
 
 inline int reference_parse_interval_name_wide(const char16_t* text, int length, WideIntervalSpec* interval) {

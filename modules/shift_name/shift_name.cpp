@@ -18,7 +18,7 @@ CallStatus intshift(FunctionCall* call, void* result_place) {
     }
     IntervalSpec shift{};
     // A kind without a shift interval leaves the blank buffer and an unwritten length.
-    if (shift_interval_of(&interval, &shift) != 0) return CALL_OK;
+    if (shift_interval_of_parsed(&interval, &shift) != 0) return CALL_OK;
     write_interval_name(result, shift);
     return CALL_OK;
 }
