@@ -180,3 +180,6 @@ int load_event_rows(EventSet* set, EventDataSetNode* node);
 // attribute row (durations and shift held to 32 bits, durations and slopes also marking
 // that some duration or slope was given). EVENT_NO_SET, EVENT_NOT_FOUND, or 0.
 int apply_attribute_row(EventSet* set, const char* name, const AttributeRow* attributes);
+
+// The same on a given event.
+void apply_attributes_to(EventDefinition* event, const AttributeRow* attributes);
