@@ -105,8 +105,8 @@ void justify_field(char* field, int length, int code, int* content_length, int* 
         if (offset != nullptr) *offset = 0;
         return;
     }
-    int last = length - 1;
-    while (field[last] == ' ') --last;
+    // The trailing blanks are skipped a word at a time: fields are mostly blank.
+    const int last = static_cast<int>(length_without_trailing_blanks(field, static_cast<std::uint64_t>(length))) - 1;
     const int c = last - first + 1;
 
     int target;
