@@ -32,11 +32,19 @@ void justify(Field* field, bool upper, bool dot_when_blank) {
         field->text[0] = '.';
         field->length = 1;
     }
-    if (upper && length > 0) host_upcase(field->text, length);
+    // A lone "." (the empty cell, and most cells of a row) has no letter to upper-case.
+    if (upper && length > 0 && !(length == 1 && field->text[0] == '.')) host_upcase(field->text, length);
 }
 
-// A keyword's code: its 1-based place among the words, or 0.
+// A keyword's code: its 1-based place among the words, or 0. Upper-casing keeps a text's
+// length, so a text of no word's length (a lone "." above all) is told apart before the
+// host is asked to upper-case it.
 int keyword_index(const char* text, int length, const char* const* words, int count) {
+    const int clamped = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
+    const std::uint64_t content = length_without_trailing_blanks(text, static_cast<std::uint64_t>(clamped));
+    bool some_word_fits = false;
+    for (int i = 0; i < count && !some_word_fits; ++i) some_word_fits = std::strlen(words[i]) == content;
+    if (!some_word_fits) return 0;
     char field[EVENT_NAME_MAX];
     upper_name32(text, length, field);
     for (int i = 0; i < count; ++i) {
