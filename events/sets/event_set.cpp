@@ -55,9 +55,14 @@ bool same_name_ignoring_case(const char* upper_key, int key_length, const char* 
     // upper-casing changes letters only. Most names of a set are told apart here, without
     // asking the host to upper-case them.
     const int clamped = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
+    // Quick tests on the bytes around the key's length first, then the whole test.
+    if (key_length > clamped || (key_length < clamped && name[key_length] != ' ') ||
+        (key_length > 0 && name[key_length - 1] == ' ')) {
+        return false;
+    }
+    if (!may_upper_case_to(upper_key, name, key_length)) return false;
     if (static_cast<std::uint64_t>(key_length) != length_without_trailing_blanks(name, static_cast<std::uint64_t>(clamped)))
         return false;
-    if (!may_upper_case_to(upper_key, name, key_length)) return false;
     char field[EVENT_NAME_MAX];
     upper_name32(name, length, field);
     return compare_blank_padded(upper_key, EVENT_NAME_MAX, field, EVENT_NAME_MAX) == 0;
