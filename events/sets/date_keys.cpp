@@ -86,13 +86,20 @@ std::int32_t season_code_of_name(const char* name, int length, std::int32_t* kin
     return season_code_of_numbered_name(name, length, kind);
 }
 
+namespace {
+
+int season_bucket(std::uint64_t key, int length) {
+    const std::uint64_t mixed = (key ^ static_cast<std::uint64_t>(length)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<int>(mixed >> 54);  // the top 10 bits: 1024 buckets
+}
+static_assert(SEASON_NAME_BUCKETS == 1 << 10);
+
+}  // namespace
+
 void read_season_names(SeasonNameIndex* index) {
-    // One pass in the order of search, each text appended to the chain of its length.
-    std::int16_t last_of_length[EVENT_NAME_MAX + 1];
-    for (int length = 0; length <= EVENT_NAME_MAX; ++length) {
-        index->first_of_length[length] = -1;
-        last_of_length[length] = -1;
-    }
+    // One pass in the order of search, each text appended to the chain of its bucket.
+    std::int16_t last_of_bucket[SEASON_NAME_BUCKETS];
+    std::memset(index->first_of_bucket, 0xFF, sizeof index->first_of_bucket);  // all -1
     std::int16_t count = 0;
     for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
         for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j) {
@@ -102,13 +109,16 @@ void read_season_names(SeasonNameIndex* index) {
                 length > EVENT_NAME_MAX) {
                 continue;
             }
-            index->entries[count] = {text, season_text_key(text, length), j, static_cast<std::int16_t>(row.kind), -1};
-            if (last_of_length[length] < 0) {
-                index->first_of_length[length] = count;
+            const std::uint64_t key = season_text_key(text, length);
+            const int bucket = season_bucket(key, length);
+            index->entries[count] = {text, key, j, static_cast<std::int8_t>(row.kind), static_cast<std::int8_t>(length),
+                                     -1};
+            if (index->first_of_bucket[bucket] < 0) {
+                index->first_of_bucket[bucket] = count;
             } else {
-                index->entries[last_of_length[length]].next = count;
+                index->entries[last_of_bucket[bucket]].next = count;
             }
-            last_of_length[length] = count++;
+            last_of_bucket[bucket] = count++;
         }
     }
 }
@@ -117,11 +127,11 @@ std::int32_t season_code_in_index(const SeasonNameIndex& index, const char* name
                                   std::int32_t* kind) {
     if (name == nullptr || length <= 0 || length > EVENT_NAME_MAX) return 0;
     const std::uint64_t key = season_text_key(name, length);
-    for (int i = index.first_of_length[length]; i >= 0; i = index.entries[i].next) {
+    for (int i = index.first_of_bucket[season_bucket(key, length)]; i >= 0; i = index.entries[i].next) {
         const SeasonNameEntry& entry = index.entries[i];
         // The host's comparison has the last word; the key only skips texts whose bytes
         // differ, which that comparison never finds equal.
-        if (entry.key == key && host_compare_text(entry.text, name, length) == 0) {
+        if (entry.length == length && entry.key == key && host_compare_text(entry.text, name, length) == 0) {
             if (kind != nullptr) *kind = entry.kind;
             return entry.number;
         }
