@@ -374,12 +374,16 @@ int bind_event_variables(EventSet* set) {
         }
         // The others when the data set has them; one of the other type is never read into
         // the field and keeps its reset value.
+        std::uint32_t bound = 1;  // _NAME_
         for (std::size_t i = 1; i < std::size(EVENT_VARIABLES); ++i) {
             const EventVariable& variable = EVENT_VARIABLES[i];
-            bind_optional_row_variable(&node->reader, variable.name, variable.name_length,
-                                       variable.numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER, buffer_of(variable),
-                                       variable.width);
+            if (bind_optional_row_variable(&node->reader, variable.name, variable.name_length,
+                                           variable.numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER,
+                                           buffer_of(variable), variable.width)) {
+                bound |= 1u << i;
+            }
         }
+        node->bound_variables = bound;
         finish_row_binding(&node->reader);
         node->bound_row = row;
         node->variables_bound = 1;
@@ -408,7 +412,7 @@ int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_
     for (;;) {
         int ended_by = 0;
         if (read_data_set_row(&node->reader, READ_NEXT, &ended_by) != ROW_READ) return ended_by < 0 ? ended_by : EVENT_OK;
-        normalize_event_row(&row);
+        normalize_bound_event_row(&row, node->bound_variables);
         if (row.name.length == 0) {
             host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_BLANK_NAME);
             continue;
@@ -459,7 +463,7 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
                 if (ended_by < 0) return ended_by;
                 break;
             }
-            normalize_event_row(&row);
+            normalize_bound_event_row(&row, node->bound_variables);
             if (row.name.length == 0) {
                 if (pass == 1) host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_BLANK_NAME);
                 continue;

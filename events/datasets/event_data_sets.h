@@ -60,6 +60,7 @@ struct EventDataSetNode {
     // the set that are neither COMPLEX nor PREDEFCOMP.
     std::int32_t dummy_columns;
     std::int32_t variables_bound;  // 1 once bind_event_variables has bound it
+    std::uint32_t bound_variables; // bit i: EVENT_VARIABLES[i] is bound
     // The row image the variables are bound to (the input row of the set that bound them),
     // which the readers read whichever set they fill.
     EventRow* bound_row;

@@ -94,17 +94,42 @@ void reset_attribute_row(AttributeRow* attributes) {
     }
 }
 
-void normalize_event_row(EventRow* row) {
-    justify(&row->name, false, false);
-    justify(&row->locale, false, true);
-    for (NamedText32* field : {&row->event_class, &row->keyname, &row->type, &row->slope_before, &row->slope_after,
-                               &row->rule, &row->date_interval, &row->dt_interval, &row->pulse, &row->period}) {
-        justify(field, true, true);
+static_assert(EVENT_VARIABLES[1].offset == offsetof(EventRow, locale.text) &&
+              EVENT_VARIABLES[2].offset == offsetof(EventRow, label.text) &&
+              EVENT_VARIABLES[3].offset == offsetof(EventRow, event_class.text) &&
+              EVENT_VARIABLES[4].offset == offsetof(EventRow, keyname.text) &&
+              EVENT_VARIABLES[7].offset == offsetof(EventRow, date_interval.text) &&
+              EVENT_VARIABLES[10].offset == offsetof(EventRow, dt_interval.text) &&
+              EVENT_VARIABLES[14].offset == offsetof(EventRow, type.text) &&
+              EVENT_VARIABLES[16].offset == offsetof(EventRow, pulse.text) &&
+              EVENT_VARIABLES[19].offset == offsetof(EventRow, slope_before.text) &&
+              EVENT_VARIABLES[20].offset == offsetof(EventRow, slope_after.text) &&
+              EVENT_VARIABLES[23].offset == offsetof(EventRow, rule.text) &&
+              EVENT_VARIABLES[24].offset == offsetof(EventRow, period.text));
+
+void normalize_event_row(EventRow* row) { normalize_bound_event_row(row, ~std::uint32_t{0}); }
+
+void normalize_bound_event_row(EventRow* row, std::uint32_t bound) {
+    // Bits of the variables in EVENT_VARIABLES order.
+    constexpr std::uint32_t kName = 1u << 0, kLocale = 1u << 1, kLabel = 1u << 2;
+    if (bound & kName) justify(&row->name, false, false);
+    if (bound & kLocale) justify(&row->locale, false, true);
+    static constexpr struct {
+        int variable;
+        NamedText32 EventRow::*field;
+    } kUpperTexts[] = {{3, &EventRow::event_class}, {4, &EventRow::keyname},       {14, &EventRow::type},
+                       {19, &EventRow::slope_before}, {20, &EventRow::slope_after}, {23, &EventRow::rule},
+                       {7, &EventRow::date_interval}, {10, &EventRow::dt_interval}, {16, &EventRow::pulse},
+                       {24, &EventRow::period}};
+    for (const auto& text : kUpperTexts) {
+        if (bound & (1u << text.variable)) justify(&(row->*text.field), true, true);
     }
-    row->label.length = static_cast<std::int16_t>(length_without_trailing_blanks(row->label.text, EVENT_LABEL_MAX));
-    if (row->label.length == 0) {
-        row->label.text[0] = '.';
-        row->label.length = 1;
+    if (bound & kLabel) {
+        row->label.length = static_cast<std::int16_t>(length_without_trailing_blanks(row->label.text, EVENT_LABEL_MAX));
+        if (row->label.length == 0) {
+            row->label.text[0] = '.';
+            row->label.length = 1;
+        }
     }
 }
 
