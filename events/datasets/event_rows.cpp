@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
@@ -39,17 +40,16 @@ void justify(Field* field, bool upper, bool dot_when_blank) {
 // A keyword's code: its 1-based place among the words, or 0. Upper-casing keeps a text's
 // length, so a text of no word's length (a lone "." above all) is told apart before the
 // host is asked to upper-case it.
-int keyword_index(const char* text, int length, const char* const* words, int count) {
+int keyword_index(const char* text, int length, const std::string_view* words, int count) {
     const int clamped = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
     const std::uint64_t content = length_without_trailing_blanks(text, static_cast<std::uint64_t>(clamped));
     bool some_word_fits = false;
-    for (int i = 0; i < count && !some_word_fits; ++i) some_word_fits = std::strlen(words[i]) == content;
+    for (int i = 0; i < count && !some_word_fits; ++i) some_word_fits = words[i].size() == content;
     if (!some_word_fits) return 0;
     char field[EVENT_NAME_MAX];
     upper_name32(text, length, field);
     for (int i = 0; i < count; ++i) {
-        const auto n = static_cast<std::uint64_t>(std::strlen(words[i]));
-        if (compare_blank_padded(field, EVENT_NAME_MAX, words[i], n) == 0) return i + 1;
+        if (compare_blank_padded(field, EVENT_NAME_MAX, words[i].data(), words[i].size()) == 0) return i + 1;
     }
     return 0;
 }
@@ -152,7 +152,7 @@ int compare_event_rows(const EventRow* saved, const EventRow* row) {
 }
 
 double event_type_code(const char* text, int length) {
-    static constexpr const char* kWords[] = {"POINT", "LS",     "RAMP",  "TR",      "TC",  "LINEAR",
+    static constexpr std::string_view kWords[] = {"POINT", "LS",     "RAMP",  "TR",      "TC",  "LINEAR",
                                              "QUAD",  "CUBIC",  "INVERSE", "LOG",   "TEMPRAMP"};
     const int index = keyword_index(text, length, kWords, 11);
     if (index == 0) return MISSING;
@@ -160,14 +160,14 @@ double event_type_code(const char* text, int length) {
 }
 
 double combination_rule_code(const EventRow* row) {
-    static constexpr const char* kWords[] = {"ADD", "MAX", "MIN", "MINNZ", "MINMAG", "MULT", "AND", "OR"};
+    static constexpr std::string_view kWords[] = {"ADD", "MAX", "MIN", "MINNZ", "MINMAG", "MULT", "AND", "OR"};
     const int length = static_cast<int>(length_without_trailing_blanks(row->rule.text, EVENT_NAME_MAX));
     const int index = keyword_index(row->rule.text, length, kWords, 8);
     return index == 0 ? MISSING : static_cast<double>(index);
 }
 
 double slope_code(const char* text, int length) {
-    static constexpr const char* kWords[] = {"DECAY", "GROWTH"};
+    static constexpr std::string_view kWords[] = {"DECAY", "GROWTH"};
     const int index = keyword_index(text, length, kWords, 2);
     return index == 0 ? MISSING : static_cast<double>(index);
 }
@@ -175,7 +175,7 @@ double slope_code(const char* text, int length) {
 std::int32_t event_class_code(const EventRow* row) {
     const int length = static_cast<int>(length_without_trailing_blanks(row->event_class.text, EVENT_NAME_MAX));
     if (length == 0 || (length == 1 && row->event_class.text[0] == '.')) return EVENT_CLASS_UNSET;
-    static constexpr const char* kWords[] = {"COMB", "COMPLEX", "DATEKEY", "PREDEF", "PREDEFCOMP", "SIMPLE"};
+    static constexpr std::string_view kWords[] = {"COMB", "COMPLEX", "DATEKEY", "PREDEF", "PREDEFCOMP", "SIMPLE"};
     static constexpr std::int32_t kCodes[] = {EVENT_CLASS_COMB,       EVENT_CLASS_COMPLEX, EVENT_CLASS_DATEKEY,
                                               EVENT_CLASS_PREDEF,     EVENT_CLASS_PREDEFCOMP,
                                               EVENT_CLASS_SIMPLE};
