@@ -187,6 +187,27 @@ TEST_F(EventSetTest, UnlabelledEventsGetTheCatalogueLabel) {
     EXPECT_EQ(std::string(l->label_text, static_cast<std::size_t>(l->label_length)), "Given label");
 }
 
+TEST_F(EventSetTest, ResolvingWithGivenLabelsOnlyLeavesTheOthersUnlabelled) {
+    EventSet* set = working_set();
+    add(set, "EASTERSALE");
+    EventDefinition* labelled = add(set, "L");
+    std::memcpy(labelled->label, "Given label", 11);
+    labelled->given.label_given = 1;
+    labelled->given.label_length = 11;
+    labelled->given.label_text = labelled->label;
+    labelled->given.type_given = 1;
+    labelled->given.type = EVENT_TYPE_LS;
+    ASSERT_EQ(resolve_event_set_labelled(set, EventLabels::given_only), 0);
+    const EventDefinition* e = find_event(set, "EASTERSALE", nullptr);
+    EXPECT_EQ(e->label_set, 0);
+    EXPECT_EQ(e->label_text, nullptr);
+    EXPECT_EQ(e->resolved_value, 1.0);  // the other attributes are resolved all the same
+    const EventDefinition* l = find_event(set, "L", nullptr);
+    EXPECT_EQ(l->label_set, 1);
+    EXPECT_EQ(std::string(l->label_text, static_cast<std::size_t>(l->label_length)), "Given label");
+    EXPECT_EQ(l->resolved_type, EVENT_TYPE_LS);
+}
+
 TEST_F(EventSetTest, AnEventWhoseKeyNamesNoEventIsDropped) {
     EventSet* set = eventds_set();
     add(set, "TARGET");
