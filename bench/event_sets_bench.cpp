@@ -53,7 +53,7 @@ void BM_ReadSeasonNames(benchmark::State& state) {
     SeasonNameIndex index;
     for (auto _ : state) {
         read_season_names(&index);
-        benchmark::DoNotOptimize(index.first_of_length[1]);
+        benchmark::DoNotOptimize(index.first_of_bucket[0]);
     }
 }
 BENCHMARK(BM_ReadSeasonNames);

@@ -1,6 +1,7 @@
 // Blank-padded 8-bit text helpers.
 #include "frame/text.h"
 
+#include <bit>
 #include <cstring>
 
 #include "frame/host_services.h"
@@ -99,14 +100,15 @@ void copy_pad_blanks(const char* source, int source_length, char* target, int ta
 
 void justify_field(char* field, int length, int code, int* content_length, int* offset) {
     int first = 0;
+    while (first + 8 <= length && load_word(field + first) == BLANK_WORD) first += 8;
     while (first < length && field[first] == ' ') ++first;
     if (first >= length) {
         if (content_length != nullptr) *content_length = 0;
         if (offset != nullptr) *offset = 0;
         return;
     }
-    int last = length - 1;
-    while (field[last] == ' ') --last;
+    // The trailing blanks are skipped a word at a time: fields are mostly blank.
+    const int last = static_cast<int>(length_without_trailing_blanks(field, static_cast<std::uint64_t>(length))) - 1;
     const int c = last - first + 1;
 
     int target;
@@ -192,7 +194,18 @@ std::int64_t compare_ignore_case(const char* a, std::uint64_t a_length, const ch
 
 std::uint64_t length_without_trailing_blanks(const char* text, std::uint64_t length) {
     if (text == nullptr) return 0;
-    while (length >= 8 && load_word(text + length - 8) == BLANK_WORD) length -= 8;
+    while (length >= 8) {
+        const std::uint64_t differs = load_word(text + length - 8) ^ BLANK_WORD;
+        if (differs != 0) {
+            // The last non-blank byte of the word; its later bytes are the word's high
+            // bytes on a little-endian machine.
+            if constexpr (std::endian::native == std::endian::little) {
+                return length - static_cast<std::uint64_t>(std::countl_zero(differs) / 8);
+            }
+            break;
+        }
+        length -= 8;
+    }
     while (length > 0 && text[length - 1] == ' ') --length;
     return length;
 }

@@ -72,6 +72,9 @@ TEST(JustifyField, CodesMoveTheContent) {
         {"  a b    ", 'L', "a b      ", 3, 0},
         {"       ", 'R', "       ", 0, 0},
         {"x", 'C', "x", 1, 0},
+        // Content past whole words of blanks, and after them.
+        {"            abc ", 'L', "abc             ", 3, 0},
+        {"          a      b        ", 'L', "a      b                  ", 8, 0},
     };
     for (const Case& c : cases) {
         std::string text = c.before;
@@ -218,6 +221,21 @@ TEST(LengthWithoutTrailingBlanks, Lengths) {
     EXPECT_EQ(length_without_trailing_blanks("A\0  ", 4), 2u);  // NUL is not a blank
     EXPECT_EQ(length_without_trailing_blanks(nullptr, 9), 0u);
     EXPECT_EQ(length_without_trailing_blanks("abc", 0), 0u);
+}
+
+TEST(LengthWithoutTrailingBlanks, LastNonBlankAtEveryPlace) {
+    // One non-blank byte (a NUL, a letter, a byte above 0x7F) at each place of fields of
+    // several lengths, behind whole words of blanks and within the last word.
+    for (const char mark : {'\0', 'x', '\xA0'}) {
+        for (std::uint64_t length = 1; length <= 27; ++length) {
+            for (std::uint64_t at = 0; at < length; ++at) {
+                std::string text(length, ' ');
+                text[at] = mark;
+                EXPECT_EQ(length_without_trailing_blanks(text.data(), length), at + 1)
+                    << "length " << length << " at " << at;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -135,9 +135,11 @@ void give_interval(const NamedText32& text, std::int32_t* given, IntervalSpec* i
     std::memset(interval, 0, sizeof *interval);
 }
 
-// Gives the last event of the name the attributes of the row: value, durations, shift,
-// TC parameter, type, slopes and rule, then locale, label, pulse and period.
-int give_row_attributes(EventSet* set, const char* name, const EventRow& row, const RowNotes& notes) {
+// Gives the event just made from the row (the set's last, so the last of its name) the
+// attributes of the row: value, durations, shift, TC parameter, type, slopes and rule, then
+// locale, label, pulse and period. The event is handed over rather than searched for by
+// name: every row would otherwise scan the set again.
+void give_row_attributes(EventDefinition* event, const char* name, const EventRow& row, const RowNotes& notes) {
     AttributeRow attributes;
     reset_attribute_row(&attributes);
     attributes.value = row.value;
@@ -155,10 +157,6 @@ int give_row_attributes(EventSet* set, const char* name, const EventRow& row, co
     attributes.slope_after = slope_code(row.slope_after.text, row.slope_after.length);
     attributes.rule = combination_rule_code(&row);
 
-    std::int32_t n = 0;
-    int status = 0;
-    EventDefinition* event = find_event_nth(set, name, &n, &status);
-    if (event == nullptr) return status;
     EventGivenAttributes& given = event->given;
     if (!is_dot(row.locale)) {
         event->locale_length = row.locale.length;
@@ -174,7 +172,7 @@ int give_row_attributes(EventSet* set, const char* name, const EventRow& row, co
     }
     give_interval(row.pulse, &given.pulse_given, &given.pulse, notes.bad_pulse, name);
     give_interval(row.period, &given.period_given, &given.period, notes.bad_period, name);
-    return apply_attribute_row(set, name, &attributes);
+    apply_attributes_to(event, &attributes);
 }
 
 int end_before_start_note(std::int32_t kind) {
@@ -218,13 +216,10 @@ int simple_event_from_row(EventSet* set, const EventRow& row, bool repeat, std::
     status = new_simple_event(set, nullptr, name, values, count, kind, names_something(row.keyname) ? &key : nullptr);
     free_pool_block(pool, values);
     if (status != EVENT_OK) return status;
-    if (new_class != EVENT_CLASS_SIMPLE) {
-        std::int32_t n = 0;
-        if (EventDefinition* event = find_event_nth(set, name, &n, nullptr); event != nullptr) {
-            set_event_class(set, event, new_class);
-        }
-    }
-    return give_row_attributes(set, name, row, notes);
+    EventDefinition* event = set->last_event;  // the event just appended
+    if (new_class != EVENT_CLASS_SIMPLE) set_event_class(set, event, new_class);
+    give_row_attributes(event, name, row, notes);
+    return EVENT_OK;
 }
 
 }  // namespace
@@ -379,12 +374,16 @@ int bind_event_variables(EventSet* set) {
         }
         // The others when the data set has them; one of the other type is never read into
         // the field and keeps its reset value.
+        std::uint32_t bound = 1;  // _NAME_
         for (std::size_t i = 1; i < std::size(EVENT_VARIABLES); ++i) {
             const EventVariable& variable = EVENT_VARIABLES[i];
-            bind_optional_row_variable(&node->reader, variable.name, variable.name_length,
-                                       variable.numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER, buffer_of(variable),
-                                       variable.width);
+            if (bind_optional_row_variable(&node->reader, variable.name, variable.name_length,
+                                           variable.numeric ? VARIABLE_NUMERIC : VARIABLE_CHARACTER,
+                                           buffer_of(variable), variable.width)) {
+                bound |= 1u << i;
+            }
         }
+        node->bound_variables = bound;
         finish_row_binding(&node->reader);
         node->bound_row = row;
         node->variables_bound = 1;
@@ -413,7 +412,7 @@ int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_
     for (;;) {
         int ended_by = 0;
         if (read_data_set_row(&node->reader, READ_NEXT, &ended_by) != ROW_READ) return ended_by < 0 ? ended_by : EVENT_OK;
-        normalize_event_row(&row);
+        normalize_bound_event_row(&row, node->bound_variables);
         if (row.name.length == 0) {
             host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_BLANK_NAME);
             continue;
@@ -464,7 +463,7 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
                 if (ended_by < 0) return ended_by;
                 break;
             }
-            normalize_event_row(&row);
+            normalize_bound_event_row(&row, node->bound_variables);
             if (row.name.length == 0) {
                 if (pass == 1) host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_BLANK_NAME);
                 continue;
@@ -504,17 +503,14 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
                 if (pass == 1) {
                     status = new_predef_event(set, nullptr, name, item);
                     if (status == EVENT_OK && event_class == EVENT_CLASS_PREDEFCOMP) {
-                        std::int32_t n = 0;
-                        if (EventDefinition* event = find_event_nth(set, name, &n, nullptr); event != nullptr) {
-                            set_event_class(set, event, EVENT_CLASS_PREDEFCOMP);
-                        }
+                        set_event_class(set, set->last_event, EVENT_CLASS_PREDEFCOMP);
                     }
                 } else if (pass == 2) {
                     status = new_comb_event(set, nullptr, name, item);
                 } else {
                     status = new_complex_event(set, nullptr, name, item);
                 }
-                if (status == EVENT_OK) status = give_row_attributes(set, name, row, kStatementNotes);
+                if (status == EVENT_OK) give_row_attributes(set->last_event, name, row, kStatementNotes);
             }
             if (!differs && status == EVENT_OK) run.remember(row, set->input_row_reader_state);
         }
@@ -529,6 +525,11 @@ int apply_attribute_row(EventSet* set, const char* name, const AttributeRow* att
     int status = 0;
     EventDefinition* event = find_event_nth(set, name, &n, &status);
     if (event == nullptr) return status;
+    apply_attributes_to(event, attributes);
+    return EVENT_OK;
+}
+
+void apply_attributes_to(EventDefinition* event, const AttributeRow* attributes) {
     EventGivenAttributes& given = event->given;
     const auto present = [](double value) { return !is_missing(value); };
     // Codes and kinds are small; durations and the shift are held to 32 bits rather than
@@ -583,5 +584,4 @@ int apply_attribute_row(EventSet* set, const char* name, const AttributeRow* att
         given.rule_given = 1;
         given.rule = code(attributes->rule);
     }
-    return EVENT_OK;
 }

@@ -60,6 +60,7 @@ struct EventDataSetNode {
     // the set that are neither COMPLEX nor PREDEFCOMP.
     std::int32_t dummy_columns;
     std::int32_t variables_bound;  // 1 once bind_event_variables has bound it
+    std::uint32_t bound_variables; // bit i: EVENT_VARIABLES[i] is bound
     // The row image the variables are bound to (the input row of the set that bound them),
     // which the readers read whichever set they fill.
     EventRow* bound_row;
@@ -180,3 +181,6 @@ int load_event_rows(EventSet* set, EventDataSetNode* node);
 // attribute row (durations and shift held to 32 bits, durations and slopes also marking
 // that some duration or slope was given). EVENT_NO_SET, EVENT_NOT_FOUND, or 0.
 int apply_attribute_row(EventSet* set, const char* name, const AttributeRow* attributes);
+
+// The same on a given event.
+void apply_attributes_to(EventDefinition* event, const AttributeRow* attributes);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
@@ -32,16 +33,23 @@ void justify(Field* field, bool upper, bool dot_when_blank) {
         field->text[0] = '.';
         field->length = 1;
     }
-    if (upper && length > 0) host_upcase(field->text, length);
+    // A lone "." (the empty cell, and most cells of a row) has no letter to upper-case.
+    if (upper && length > 0 && !(length == 1 && field->text[0] == '.')) host_upcase(field->text, length);
 }
 
-// A keyword's code: its 1-based place among the words, or 0.
-int keyword_index(const char* text, int length, const char* const* words, int count) {
+// A keyword's code: its 1-based place among the words, or 0. Upper-casing keeps a text's
+// length, so a text of no word's length (a lone "." above all) is told apart before the
+// host is asked to upper-case it.
+int keyword_index(const char* text, int length, const std::string_view* words, int count) {
+    const int clamped = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
+    const std::uint64_t content = length_without_trailing_blanks(text, static_cast<std::uint64_t>(clamped));
+    bool some_word_fits = false;
+    for (int i = 0; i < count && !some_word_fits; ++i) some_word_fits = words[i].size() == content;
+    if (!some_word_fits) return 0;
     char field[EVENT_NAME_MAX];
     upper_name32(text, length, field);
     for (int i = 0; i < count; ++i) {
-        const auto n = static_cast<std::uint64_t>(std::strlen(words[i]));
-        if (compare_blank_padded(field, EVENT_NAME_MAX, words[i], n) == 0) return i + 1;
+        if (compare_blank_padded(field, EVENT_NAME_MAX, words[i].data(), words[i].size()) == 0) return i + 1;
     }
     return 0;
 }
@@ -86,17 +94,42 @@ void reset_attribute_row(AttributeRow* attributes) {
     }
 }
 
-void normalize_event_row(EventRow* row) {
-    justify(&row->name, false, false);
-    justify(&row->locale, false, true);
-    for (NamedText32* field : {&row->event_class, &row->keyname, &row->type, &row->slope_before, &row->slope_after,
-                               &row->rule, &row->date_interval, &row->dt_interval, &row->pulse, &row->period}) {
-        justify(field, true, true);
+static_assert(EVENT_VARIABLES[1].offset == offsetof(EventRow, locale.text) &&
+              EVENT_VARIABLES[2].offset == offsetof(EventRow, label.text) &&
+              EVENT_VARIABLES[3].offset == offsetof(EventRow, event_class.text) &&
+              EVENT_VARIABLES[4].offset == offsetof(EventRow, keyname.text) &&
+              EVENT_VARIABLES[7].offset == offsetof(EventRow, date_interval.text) &&
+              EVENT_VARIABLES[10].offset == offsetof(EventRow, dt_interval.text) &&
+              EVENT_VARIABLES[14].offset == offsetof(EventRow, type.text) &&
+              EVENT_VARIABLES[16].offset == offsetof(EventRow, pulse.text) &&
+              EVENT_VARIABLES[19].offset == offsetof(EventRow, slope_before.text) &&
+              EVENT_VARIABLES[20].offset == offsetof(EventRow, slope_after.text) &&
+              EVENT_VARIABLES[23].offset == offsetof(EventRow, rule.text) &&
+              EVENT_VARIABLES[24].offset == offsetof(EventRow, period.text));
+
+void normalize_event_row(EventRow* row) { normalize_bound_event_row(row, ~std::uint32_t{0}); }
+
+void normalize_bound_event_row(EventRow* row, std::uint32_t bound) {
+    // Bits of the variables in EVENT_VARIABLES order.
+    constexpr std::uint32_t kName = 1u << 0, kLocale = 1u << 1, kLabel = 1u << 2;
+    if (bound & kName) justify(&row->name, false, false);
+    if (bound & kLocale) justify(&row->locale, false, true);
+    static constexpr struct {
+        int variable;
+        NamedText32 EventRow::*field;
+    } kUpperTexts[] = {{3, &EventRow::event_class}, {4, &EventRow::keyname},       {14, &EventRow::type},
+                       {19, &EventRow::slope_before}, {20, &EventRow::slope_after}, {23, &EventRow::rule},
+                       {7, &EventRow::date_interval}, {10, &EventRow::dt_interval}, {16, &EventRow::pulse},
+                       {24, &EventRow::period}};
+    for (const auto& text : kUpperTexts) {
+        if (bound & (1u << text.variable)) justify(&(row->*text.field), true, true);
     }
-    row->label.length = static_cast<std::int16_t>(length_without_trailing_blanks(row->label.text, EVENT_LABEL_MAX));
-    if (row->label.length == 0) {
-        row->label.text[0] = '.';
-        row->label.length = 1;
+    if (bound & kLabel) {
+        row->label.length = static_cast<std::int16_t>(length_without_trailing_blanks(row->label.text, EVENT_LABEL_MAX));
+        if (row->label.length == 0) {
+            row->label.text[0] = '.';
+            row->label.length = 1;
+        }
     }
 }
 
@@ -119,7 +152,7 @@ int compare_event_rows(const EventRow* saved, const EventRow* row) {
 }
 
 double event_type_code(const char* text, int length) {
-    static constexpr const char* kWords[] = {"POINT", "LS",     "RAMP",  "TR",      "TC",  "LINEAR",
+    static constexpr std::string_view kWords[] = {"POINT", "LS",     "RAMP",  "TR",      "TC",  "LINEAR",
                                              "QUAD",  "CUBIC",  "INVERSE", "LOG",   "TEMPRAMP"};
     const int index = keyword_index(text, length, kWords, 11);
     if (index == 0) return MISSING;
@@ -127,14 +160,14 @@ double event_type_code(const char* text, int length) {
 }
 
 double combination_rule_code(const EventRow* row) {
-    static constexpr const char* kWords[] = {"ADD", "MAX", "MIN", "MINNZ", "MINMAG", "MULT", "AND", "OR"};
+    static constexpr std::string_view kWords[] = {"ADD", "MAX", "MIN", "MINNZ", "MINMAG", "MULT", "AND", "OR"};
     const int length = static_cast<int>(length_without_trailing_blanks(row->rule.text, EVENT_NAME_MAX));
     const int index = keyword_index(row->rule.text, length, kWords, 8);
     return index == 0 ? MISSING : static_cast<double>(index);
 }
 
 double slope_code(const char* text, int length) {
-    static constexpr const char* kWords[] = {"DECAY", "GROWTH"};
+    static constexpr std::string_view kWords[] = {"DECAY", "GROWTH"};
     const int index = keyword_index(text, length, kWords, 2);
     return index == 0 ? MISSING : static_cast<double>(index);
 }
@@ -142,7 +175,7 @@ double slope_code(const char* text, int length) {
 std::int32_t event_class_code(const EventRow* row) {
     const int length = static_cast<int>(length_without_trailing_blanks(row->event_class.text, EVENT_NAME_MAX));
     if (length == 0 || (length == 1 && row->event_class.text[0] == '.')) return EVENT_CLASS_UNSET;
-    static constexpr const char* kWords[] = {"COMB", "COMPLEX", "DATEKEY", "PREDEF", "PREDEFCOMP", "SIMPLE"};
+    static constexpr std::string_view kWords[] = {"COMB", "COMPLEX", "DATEKEY", "PREDEF", "PREDEFCOMP", "SIMPLE"};
     static constexpr std::int32_t kCodes[] = {EVENT_CLASS_COMB,       EVENT_CLASS_COMPLEX, EVENT_CLASS_DATEKEY,
                                               EVENT_CLASS_PREDEF,     EVENT_CLASS_PREDEFCOMP,
                                               EVENT_CLASS_SIMPLE};

@@ -114,6 +114,11 @@ void reset_attribute_row(AttributeRow* attributes);
 // A blank text other than _NAME_ becomes "." (an empty cell says what "." says).
 void normalize_event_row(EventRow* row);
 
+// The same for the texts of the variables whose bits are set in `bound` (bit i:
+// EVENT_VARIABLES[i]) alone: a reader whose binding writes only those leaves the others
+// as reset_event_row made them, which is their normal form.
+void normalize_bound_event_row(EventRow* row, std::uint32_t bound);
+
 // Whether a repeat row says what the first row of its event said: the durations, value,
 // shift and TC parameter (both missing, or equal), then locale, label, type, class,
 // pulse, rule, period and slopes as blank-padded texts. EVENT_ROWS_EQUAL, or at the first

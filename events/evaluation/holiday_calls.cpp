@@ -96,7 +96,8 @@ EventSet* load_holiday_event_set(HolidaySource source, const char* locale, std::
          node = event_data_set_node_next(node)) {
         read_event_data_set_once(set, node);
     }
-    resolve_event_set(set);
+    // A holiday call reads no event's label, so none is formatted.
+    resolve_event_set_labelled(set, EventLabels::given_only);
     if (set->event_count <= 0) {
         release_holiday_event_set(set);
         return nullptr;

@@ -52,14 +52,20 @@ std::int32_t season_code_of_numbered_name(const char* name, int length, std::int
     return code;
 }
 
-// FNV-1a over the bytes of a text; texts equal byte for byte hash alike.
-std::uint32_t text_hash(const char* text, int length) {
-    std::uint32_t hash = 2166136261u;
-    for (int i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(text[i]);
-        hash *= 16777619u;
+// A text's first and last four bytes (the whole text when shorter than eight) as one
+// word: texts equal byte for byte have equal keys, and season names of one length mostly
+// differ in them (WEEK_1 to WEEK_53, JANUARY and FEBRUARY).
+std::uint64_t season_text_key(const char* text, int length) {
+    std::uint64_t key = 0;
+    if (length >= 8) {
+        std::uint32_t first = 0, last = 0;
+        std::memcpy(&first, text, 4);
+        std::memcpy(&last, text + length - 4, 4);
+        key = first | static_cast<std::uint64_t>(last) << 32;
+    } else if (length > 0) {
+        std::memcpy(&key, text, static_cast<std::size_t>(length));
     }
-    return hash;
+    return key;
 }
 
 }  // namespace
@@ -80,43 +86,39 @@ std::int32_t season_code_of_name(const char* name, int length, std::int32_t* kin
     return season_code_of_numbered_name(name, length, kind);
 }
 
+namespace {
+
+int season_bucket(std::uint64_t key, int length) {
+    const std::uint64_t mixed = (key ^ static_cast<std::uint64_t>(length)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<int>(mixed >> 54);  // the top 10 bits: 1024 buckets
+}
+static_assert(SEASON_NAME_BUCKETS == 1 << 10);
+
+}  // namespace
+
 void read_season_names(SeasonNameIndex* index) {
-    // First pass: read each text once and count the texts of each length.
-    struct Read {
-        const char* text;
-        int length;
-    };
-    Read read[SEASON_NAME_TOTAL];
-    int count_of_length[EVENT_NAME_MAX + 1] = {};
-    int r = 0;
+    // One pass in the order of search, each text appended to the chain of its bucket.
+    std::int16_t last_of_bucket[SEASON_NAME_BUCKETS];
+    std::memset(index->first_of_bucket, 0xFF, sizeof index->first_of_bucket);  // all -1
+    std::int16_t count = 0;
     for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
-        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j, ++r) {
+        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j) {
             const char* text = nullptr;
-            int text_length = 0;
-            if (host_message_pointer(MSGCAT_EVENTS, j, &text, &text_length) != 0 || text == nullptr ||
-                text_length <= 0 || text_length > EVENT_NAME_MAX) {
-                read[r] = {nullptr, 0};
+            int length = 0;
+            if (host_message_pointer(MSGCAT_EVENTS, j, &text, &length) != 0 || text == nullptr || length <= 0 ||
+                length > EVENT_NAME_MAX) {
                 continue;
             }
-            read[r] = {text, text_length};
-            ++count_of_length[text_length];
-        }
-    }
-    // Second pass: place them grouped by length, in the order of search within a group.
-    int next[EVENT_NAME_MAX + 1];
-    int start = 0;
-    for (int length = 0; length <= EVENT_NAME_MAX; ++length) {
-        index->first_of_length[length] = static_cast<std::int16_t>(start);
-        next[length] = start;
-        start += count_of_length[length];
-    }
-    index->first_of_length[EVENT_NAME_MAX + 1] = static_cast<std::int16_t>(start);
-    r = 0;
-    for (const SeasonNameRange& row : SEASON_NAME_RANGES) {
-        for (std::int32_t j = row.first + 1; j <= row.first + row.count; ++j, ++r) {
-            if (read[r].text == nullptr) continue;
-            index->entries[next[read[r].length]++] = {read[r].text, text_hash(read[r].text, read[r].length), j,
-                                                       row.kind};
+            const std::uint64_t key = season_text_key(text, length);
+            const int bucket = season_bucket(key, length);
+            index->entries[count] = {text, key, j, static_cast<std::int8_t>(row.kind), static_cast<std::int8_t>(length),
+                                     -1};
+            if (index->first_of_bucket[bucket] < 0) {
+                index->first_of_bucket[bucket] = count;
+            } else {
+                index->entries[last_of_bucket[bucket]].next = count;
+            }
+            last_of_bucket[bucket] = count++;
         }
     }
 }
@@ -124,12 +126,12 @@ void read_season_names(SeasonNameIndex* index) {
 std::int32_t season_code_in_index(const SeasonNameIndex& index, const char* name, int length,
                                   std::int32_t* kind) {
     if (name == nullptr || length <= 0 || length > EVENT_NAME_MAX) return 0;
-    const std::uint32_t hash = text_hash(name, length);
-    for (int i = index.first_of_length[length]; i < index.first_of_length[length + 1]; ++i) {
+    const std::uint64_t key = season_text_key(name, length);
+    for (int i = index.first_of_bucket[season_bucket(key, length)]; i >= 0; i = index.entries[i].next) {
         const SeasonNameEntry& entry = index.entries[i];
-        // The host's comparison has the last word; the hash only skips texts whose bytes
+        // The host's comparison has the last word; the key only skips texts whose bytes
         // differ, which that comparison never finds equal.
-        if (entry.hash == hash && host_compare_text(entry.text, name, length) == 0) {
+        if (entry.length == length && entry.key == key && host_compare_text(entry.text, name, length) == 0) {
             if (kind != nullptr) *kind = entry.kind;
             return entry.number;
         }

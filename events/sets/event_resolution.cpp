@@ -30,6 +30,10 @@ std::int32_t periods_plus_one(std::int32_t periods) {
 }  // namespace
 
 void resolve_defaults_of(const EventSet* set, EventDefinition* event) {
+    resolve_attributes_of(set, event, EventLabels::resolved);
+}
+
+void resolve_attributes_of(const EventSet* set, EventDefinition* event, EventLabels labels) {
     const EventGivenAttributes& given = event->given;
     event->resolved_type = given.type_given ? given.type : EVENT_TYPE_POINT;
     event->resolved_value = given.value_given ? given.value : DEFAULT_VALUE;
@@ -66,6 +70,7 @@ void resolve_defaults_of(const EventSet* set, EventDefinition* event) {
     if (given.pulse_given) event->resolved_pulse = given.pulse;
     if (given.period_given) event->resolved_period = given.period;
 
+    if (labels == EventLabels::given_only && !given.label_given) return;
     event->label_set = 1;
     if (given.label_given) {
         event->label_length = given.label_length;
@@ -145,13 +150,13 @@ bool resolve_key_names(const EventSet* lookup, EventDefinition* event, SeasonNam
     return keep;
 }
 
-int resolve_event_set_with(EventSet* set, SeasonNames* season_names) {
+int resolve_event_set_with(EventSet* set, SeasonNames* season_names, EventLabels labels) {
     MemoryPool* pool = nullptr;
     if (const int status = event_set_pool(&pool, set); status != EVENT_OK) return status;
     if (EventSet* parent = set->parent) {
         parent->note_limit = set->note_limit;
         parent->notes_issued = set->notes_issued;
-        resolve_event_set_with(parent, season_names);
+        resolve_event_set_with(parent, season_names, labels);
         parent->kind = EVENT_SET_EVENTDS;
         set->notes_issued = parent->notes_issued;
     }
@@ -161,7 +166,7 @@ int resolve_event_set_with(EventSet* set, SeasonNames* season_names) {
     while (event != nullptr) {
         EventDefinition* next = event->next;
         if (resolve_key_names(lookup, event, season_names)) {
-            resolve_defaults_of(set, event);
+            resolve_attributes_of(set, event, labels);
         } else {
             unlink_event(set, event, UNLINK_ONLY);
             free_event(event);
@@ -173,10 +178,12 @@ int resolve_event_set_with(EventSet* set, SeasonNames* season_names) {
 
 }  // namespace
 
-int resolve_event_set(EventSet* set) {
-    if (set == nullptr) return resolve_event_set_with(set, nullptr);
+int resolve_event_set(EventSet* set) { return resolve_event_set_labelled(set, EventLabels::resolved); }
+
+int resolve_event_set_labelled(EventSet* set, EventLabels labels) {
+    if (set == nullptr) return resolve_event_set_with(set, nullptr, labels);
     SeasonNames season_names{set};
-    return resolve_event_set_with(set, &season_names);
+    return resolve_event_set_with(set, &season_names, labels);
 }
 
 int resolve_event_defaults(EventSet* set, const char* name) {

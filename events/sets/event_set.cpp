@@ -29,11 +29,38 @@ int upper_name32(const char* text, int length, char* field) {
     return static_cast<int>(length_without_trailing_blanks(field, EVENT_NAME_MAX));
 }
 
+namespace {
+
+// False when the host's upper-casing cannot turn the name into the key. Upper-casing
+// leaves an ASCII character other than a to z as it is and turns a to z into their ASCII
+// capitals or into characters outside ASCII (as some national encodings do); characters
+// outside ASCII may become anything. So an ASCII name character whose key character is
+// ASCII, and neither the name's character nor its ASCII capital, rules the pair out.
+// Everything else is left to the host's own upper-casing.
+bool may_upper_case_to(const char* upper_key, const char* name, int length) {
+    for (int i = 0; i < length; ++i) {
+        const auto k = static_cast<unsigned char>(upper_key[i]);
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (k >= 0x80 || c >= 0x80 || k == c) continue;
+        if (c >= 'a' && c <= 'z' && k == c - ('a' - 'A')) continue;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool same_name_ignoring_case(const char* upper_key, int key_length, const char* name, int length) {
     // Names of other lengths (trailing blanks aside) differ whatever their letters' case:
     // upper-casing changes letters only. Most names of a set are told apart here, without
     // asking the host to upper-case them.
     const int clamped = length < 0 ? 0 : length > EVENT_NAME_MAX ? EVENT_NAME_MAX : length;
+    // Quick tests on the bytes around the key's length first, then the whole test.
+    if (key_length > clamped || (key_length < clamped && name[key_length] != ' ') ||
+        (key_length > 0 && name[key_length - 1] == ' ')) {
+        return false;
+    }
+    if (!may_upper_case_to(upper_key, name, key_length)) return false;
     if (static_cast<std::uint64_t>(key_length) != length_without_trailing_blanks(name, static_cast<std::uint64_t>(clamped)))
         return false;
     char field[EVENT_NAME_MAX];

@@ -266,6 +266,17 @@ int free_member_list(EventMember** list);
 // (EVENT_NO_SET without a set).
 int resolve_event_set(EventSet* set);
 
+// Whether resolution gives every event a label, or only those whose label was given.
+enum class EventLabels {
+    resolved,    // the given label, or message 883/441 formatted with the name
+    given_only,  // the given label; the others are left without one (label_set 0)
+};
+
+// resolve_event_set with the choice of labels: a caller that never reads the labels of
+// events without a given one (the holiday functions evaluate one event and write nothing)
+// is spared formatting a message for each of them.
+int resolve_event_set_labelled(EventSet* set, EventLabels labels);
+
 // The resolved attributes and label, as resolve_event_set gives them, for the first event
 // of the name: EVENT_OK, or the status of find_event.
 int resolve_event_defaults(EventSet* set, const char* name);

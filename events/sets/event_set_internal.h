@@ -24,6 +24,7 @@ const EventSet* lookup_set_of(const EventSet* set);
 // and resolve_event_defaults find the event by name first.
 void set_attribute_of(EventDefinition* event, std::int32_t attribute, double value);
 void resolve_defaults_of(const EventSet* set, EventDefinition* event);
+void resolve_attributes_of(const EventSet* set, EventDefinition* event, EventLabels labels);
 
 // The set's season names, read from the host's catalogue on first use.
 const SeasonNameIndex& season_names_of(EventSet* set);

@@ -54,6 +54,17 @@ protected:
         return event;
     }
 
+    // An event with a given label.
+    EventDefinition* add_labelled(EventSet* set, const char* name, const char* label) {
+        EventDefinition* event = add(set, name);
+        const auto length = static_cast<std::int32_t>(std::strlen(label));
+        std::memcpy(event->label, label, static_cast<std::size_t>(length));
+        event->given.label_given = 1;
+        event->given.label_length = length;
+        event->given.label_text = event->label;
+        return event;
+    }
+
     refhost::BoundHost bound_;
     EventSet* set_ = nullptr;
 };
@@ -170,11 +181,7 @@ TEST_F(EventSetTest, EventdsSetsDefaultToOrAndWorkingSetsToAdd) {
 TEST_F(EventSetTest, UnlabelledEventsGetTheCatalogueLabel) {
     EventSet* set = working_set();
     add(set, "EASTERSALE");
-    EventDefinition* labelled = add(set, "L");
-    std::memcpy(labelled->label, "Given label", 11);
-    labelled->given.label_given = 1;
-    labelled->given.label_length = 11;
-    labelled->given.label_text = labelled->label;
+    add_labelled(set, "L", "Given label");
     resolve_event_set(set);
     char expected[256];
     const int length = host_format_message(current_task_context(), expected, 256, MSGCAT_EVENTS, 441, 10,
@@ -185,6 +192,23 @@ TEST_F(EventSetTest, UnlabelledEventsGetTheCatalogueLabel) {
               std::string(expected, static_cast<std::size_t>(length)));
     const EventDefinition* l = find_event(set, "L", nullptr);
     EXPECT_EQ(std::string(l->label_text, static_cast<std::size_t>(l->label_length)), "Given label");
+}
+
+TEST_F(EventSetTest, ResolvingWithGivenLabelsOnlyLeavesTheOthersUnlabelled) {
+    EventSet* set = working_set();
+    add(set, "EASTERSALE");
+    EventDefinition* labelled = add_labelled(set, "L", "Given label");
+    labelled->given.type_given = 1;
+    labelled->given.type = EVENT_TYPE_LS;
+    ASSERT_EQ(resolve_event_set_labelled(set, EventLabels::given_only), 0);
+    const EventDefinition* e = find_event(set, "EASTERSALE", nullptr);
+    EXPECT_EQ(e->label_set, 0);
+    EXPECT_EQ(e->label_text, nullptr);
+    EXPECT_EQ(e->resolved_value, 1.0);  // the other attributes are resolved all the same
+    const EventDefinition* l = find_event(set, "L", nullptr);
+    EXPECT_EQ(l->label_set, 1);
+    EXPECT_EQ(std::string(l->label_text, static_cast<std::size_t>(l->label_length)), "Given label");
+    EXPECT_EQ(l->resolved_type, EVENT_TYPE_LS);
 }
 
 TEST_F(EventSetTest, AnEventWhoseKeyNamesNoEventIsDropped) {
