@@ -1,4 +1,4 @@
-// A fuzz input read one byte at a time: bytes past the end read as 0.
+// A fuzz input read one byte at a time, or at any place: bytes past the end read as 0.
 #pragma once
 
 #include <cstddef>
@@ -10,4 +10,5 @@ struct ByteReader {
     std::size_t at_index = 0;
     std::uint8_t next() { return at_index < size ? data[at_index++] : (at_index++, 0); }
     bool done() const { return at_index >= size; }
+    std::uint8_t at(std::size_t i) const { return i < size ? data[i] : 0; }
 };

@@ -27,6 +27,7 @@
 #include "events/testing/event_set_testing.h"
 #include "frame/allocation.h"
 #include "frame/missing.h"
+#include "fuzz/byte_reader.h"
 #include "host/testing/bound_host.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
@@ -40,11 +41,7 @@ constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 const char* const kAxes[] = {"DAY", "MONTH", "OBS", "DTHOUR", "WEEK"};
 constexpr double kJan1_2020 = 21915;
 
-struct Bytes {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::uint8_t at(std::size_t i) const { return i < size ? data[i] : 0; }
-};
+using Bytes = ByteReader;
 
 [[noreturn]] void fail(const char* what, const EventDefinition* event) {
     std::fprintf(stderr, "event evaluation: %s (%.*s)\n", what, event != nullptr ? event->name_length : 0,

@@ -25,6 +25,7 @@
 
 #include "events/evaluation/event_axis.h"
 #include "frame/missing.h"
+#include "fuzz/byte_reader.h"
 #include "host/testing/bound_host.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
@@ -39,11 +40,7 @@ const char* const kPulses[] = {"", "", "WEEK", "OBS2", "OBS3", "MONTH", "DAY3", 
 constexpr double kValues[] = {1, 2, -3, 0, 0.5, 12, 1e308, -1e308, 1e-300};
 constexpr double kRates[] = {0.5, 0, 2, -0.5, 1, 1e200, -3};
 
-struct Bytes {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::uint8_t at(std::size_t i) const { return i < size ? data[i] : 0; }
-};
+using Bytes = ByteReader;
 
 [[noreturn]] void fail(const char* what, std::int64_t cell) {
     std::fprintf(stderr, "event shapes: %s (cell %lld)\n", what, static_cast<long long>(cell));

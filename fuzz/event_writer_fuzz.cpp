@@ -23,6 +23,7 @@
 #include "events/sets/event_set.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
+#include "fuzz/byte_reader.h"
 #include "host/datasets.h"
 #include "host/host_calendar.h"
 #include "host/output_datasets.h"
@@ -30,12 +31,7 @@
 
 namespace {
 
-struct Bytes {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-    std::uint8_t next() { return at < size ? data[at++] : (++at, 0); }
-};
+using Bytes = ByteReader;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "event writer: %s\n", what.c_str());
