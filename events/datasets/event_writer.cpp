@@ -34,25 +34,19 @@ constexpr int MSG_WORD_DATEKEY = 478;
 constexpr int MSG_NO_TIMING = 479;
 constexpr int MSG_NO_MEMBERS = 480;
 
-using Text256 = decltype(EventRow::label);
-
 // ---- Row fields ----------------------------------------------------------------------
 
-void put_text(NamedText32* field, const char* text, int length) {
-    const int n = std::clamp(length, 0, EVENT_NAME_MAX);
+// Puts a text into a blank-padded field (a 32-character name or the 256-character label),
+// cut to the field's size.
+template <typename Field>
+void put_text(Field* field, const char* text, int length) {
+    const int n = std::clamp(length, 0, static_cast<int>(sizeof field->text));
     std::memset(field->text, ' ', sizeof field->text);
     if (n > 0) std::memcpy(field->text, text, static_cast<std::size_t>(n));
     field->length = static_cast<std::int16_t>(n);
 }
 
 void put_dot(NamedText32* field) { put_text(field, ".", 1); }
-
-void put_label(Text256* field, const char* text, int length) {
-    const int n = std::clamp(length, 0, EVENT_LABEL_MAX);
-    std::memset(field->text, ' ', sizeof field->text);
-    if (n > 0) std::memcpy(field->text, text, static_cast<std::size_t>(n));
-    field->length = static_cast<std::int16_t>(n);
-}
 
 // A label's length: a negative length means a NUL-terminated text, counted within 256.
 int label_length_of(const char* text, std::int32_t length) {
@@ -373,7 +367,7 @@ void write_predefined_rows(EventSet* set, EventDataSetNode* node) {
         put_text(&row.name, name.text, name.length);
         char label[EVENT_LABEL_MAX];
         const int length = host_message_text(label, EVENT_LABEL_MAX, MSGCAT_EVENTS, MSG_FIRST_HOLIDAY_LABEL + k);
-        put_label(&row.label, label, std::clamp(length, 0, EVENT_LABEL_MAX));
+        put_text(&row.label, label, length);
         row.locale = locale;
         append_row(node);
     }
@@ -559,9 +553,9 @@ int write_event_rows(EventSet* set, EventDataSetNode* node) {
             put_dot(&row.locale);
         }
         if (event->given.label_given != 0) {
-            put_label(&row.label, event->label_text, label_length_of(event->label_text, event->label_length));
+            put_text(&row.label, event->label_text, label_length_of(event->label_text, event->label_length));
         } else {
-            put_label(&row.label, ".", 1);
+            put_text(&row.label, ".", 1);
         }
         if (names_only) {
             append_row(node);
