@@ -132,6 +132,20 @@ std::int32_t group_kind(const EventDefinition* event, std::int64_t first) {
     return static_cast<std::int32_t>(event->timing_kinds[first] / 256.0);
 }
 
+// Calls visit(values, size, kind) for each timing group of the event that lies within its
+// values; a group that does not is passed over.
+template <typename Visit>
+void for_each_timing_group(const EventDefinition* event, Visit visit) {
+    std::int64_t first = 0;
+    for (std::int32_t g = 0; g < event->timing_group_count; ++g) {
+        const std::int32_t size = event->timing_group_sizes[g];
+        if (size > 0 && first + size <= event->timing_count) {
+            visit(event->timing_values + first, size, group_kind(event, first));
+        }
+        first += size;
+    }
+}
+
 // ---- Rows ---------------------------------------------------------------------------------
 
 OutputLayout* layout_of(EventDataSetNode* node) { return reinterpret_cast<OutputLayout*>(node->reader.cursor); }
@@ -271,14 +285,9 @@ void write_event(EventSet* set, EventDataSetNode* node, const EventDefinition* e
                 append_row(node);
             }
             put_dot(&row.keyname);
-            std::int64_t first = 0;
-            for (std::int32_t g = 0; g < event->timing_group_count; ++g) {
-                const std::int32_t size = event->timing_group_sizes[g];
-                if (size > 0 && first + size <= event->timing_count) {
-                    write_timing_group(set, node, event->timing_values + first, size, group_kind(event, first));
-                }
-                first += size;
-            }
+            for_each_timing_group(event, [&](const double* values, std::int32_t size, std::int32_t kind) {
+                write_timing_group(set, node, values, size, kind);
+            });
             return;
         }
         case EVENT_CLASS_PREDEF: {
@@ -437,34 +446,20 @@ void summarize_event_features(EventSet* set, EventDataSetNode* node, std::int32_
         if (composite(event) || event->key_count > 0 || (event_class == EVENT_CLASS_PREDEF && event->members != nullptr)) {
             need(OUTPUT_KEYNAME);
         }
-        std::int64_t first = 0;
-        for (std::int32_t g = 0; g < event->timing_group_count; ++g) {
-            const std::int32_t size = event->timing_group_sizes[g];
-            if (size > 0 && first + size <= event->timing_count) {
-                const std::int32_t kind = group_kind(event, first);
-                const bool more = size > 1;
-                if (kind == TIMING_DATE) {
-                    need(OUTPUT_STARTDATE);
-                    if (more) {
-                        need(OUTPUT_ENDDATE);
-                        need(OUTPUT_DATEINTRVL);
-                    }
-                } else if (kind == TIMING_DATETIME) {
-                    need(OUTPUT_STARTDT);
-                    if (more) {
-                        need(OUTPUT_ENDDT);
-                        need(OUTPUT_DTINTRVL);
-                    }
-                } else {
-                    need(OUTPUT_STARTOBS);
-                    if (more) {
-                        need(OUTPUT_ENDOBS);
-                        need(OUTPUT_OBSINTRVL);
-                    }
-                }
+        for_each_timing_group(event, [&](const double*, std::int32_t size, std::int32_t kind) {
+            // A group of one value fills the start only; more values the end and interval too.
+            static constexpr EventOutputColumn kDate[] = {OUTPUT_STARTDATE, OUTPUT_ENDDATE, OUTPUT_DATEINTRVL};
+            static constexpr EventOutputColumn kDatetime[] = {OUTPUT_STARTDT, OUTPUT_ENDDT, OUTPUT_DTINTRVL};
+            static constexpr EventOutputColumn kObs[] = {OUTPUT_STARTOBS, OUTPUT_ENDOBS, OUTPUT_OBSINTRVL};
+            const EventOutputColumn* columns = kind == TIMING_DATE       ? kDate
+                                               : kind == TIMING_DATETIME ? kDatetime
+                                                                         : kObs;
+            need(columns[0]);
+            if (size > 1) {
+                need(columns[1]);
+                need(columns[2]);
             }
-            first += size;
-        }
+        });
         if (event->resolved_type != EVENT_TYPE_POINT) need(OUTPUT_TYPE);
         if (event->given.pulse_given != 0 && event->given.pulse.kind != 0) need(OUTPUT_PULSE);
         if (event->given.period_given != 0 && event->given.period.kind != 0) need(OUTPUT_PERIOD);
