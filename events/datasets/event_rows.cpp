@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 #include "events/sets/event_set.h"
@@ -152,11 +153,10 @@ int compare_event_rows(const EventRow* saved, const EventRow* row) {
 }
 
 double event_type_code(const char* text, int length) {
-    static constexpr std::string_view kWords[] = {"POINT", "LS",     "RAMP",  "TR",      "TC",  "LINEAR",
-                                             "QUAD",  "CUBIC",  "INVERSE", "LOG",   "TEMPRAMP"};
-    const int index = keyword_index(text, length, kWords, 11);
+    constexpr int kTempRamp = static_cast<int>(std::size(EVENT_TYPE_WORDS));
+    const int index = keyword_index(text, length, EVENT_TYPE_WORDS, kTempRamp);
     if (index == 0) return MISSING;
-    return index == 11 ? static_cast<double>(EVENT_TYPE_TR) : static_cast<double>(index);
+    return index == kTempRamp ? static_cast<double>(EVENT_TYPE_TR) : static_cast<double>(index);
 }
 
 double combination_rule_code(const EventRow* row) {
@@ -167,8 +167,7 @@ double combination_rule_code(const EventRow* row) {
 }
 
 double slope_code(const char* text, int length) {
-    static constexpr std::string_view kWords[] = {"DECAY", "GROWTH"};
-    const int index = keyword_index(text, length, kWords, 2);
+    const int index = keyword_index(text, length, SLOPE_WORDS, static_cast<int>(std::size(SLOPE_WORDS)));
     return index == 0 ? MISSING : static_cast<double>(index);
 }
 

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
 
 #include "events/sets/event_records.h"
 
@@ -124,6 +125,13 @@ void normalize_bound_event_row(EventRow* row, std::uint32_t bound);
 // pulse, rule, period and slopes as blank-padded texts. EVENT_ROWS_EQUAL, or at the first
 // difference note 883/461 (no inserts) and EVENT_ROWS_DIFFER.
 int compare_event_rows(const EventRow* saved, const EventRow* row);
+
+// The type keywords by EventType (POINT = 1 to LOG = 10), then TEMPRAMP, read as TR; and
+// the slope keywords by SlopeCode (DECAY = 1, GROWTH = 2). Reading and writing rows share
+// them.
+inline constexpr std::string_view EVENT_TYPE_WORDS[] = {"POINT", "LS",    "RAMP",    "TR",  "TC",      "LINEAR",
+                                                        "QUAD",  "CUBIC", "INVERSE", "LOG", "TEMPRAMP"};
+inline constexpr std::string_view SLOPE_WORDS[] = {"DECAY", "GROWTH"};
 
 // The EventType of a _TYPE_ text (upper case) as a double; MISSING for "." and for a text
 // that is no type keyword.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "events/datasets/event_data_sets.h"
 #include "events/datasets/event_rows.h"
@@ -397,12 +398,10 @@ void reset_output_row_timing(EventRow* row) {
 }
 
 void event_type_keyword(EventSet* set, const EventDefinition* event) {
-    static constexpr const char* kTypes[] = {"POINT", "LS", "RAMP", "TR", "TC", "LINEAR", "QUAD", "CUBIC", "INVERSE",
-                                             "LOG"};
     const std::int32_t type = event->resolved_type;
     if (type >= EVENT_TYPE_POINT && type <= EVENT_TYPE_LOG) {
-        const char* keyword = kTypes[type - 1];
-        put_text(&set->output_row.type, keyword, static_cast<int>(std::strlen(keyword)));
+        const std::string_view keyword = EVENT_TYPE_WORDS[type - 1];
+        put_text(&set->output_row.type, keyword.data(), static_cast<int>(keyword.size()));
     } else {
         put_dot(&set->output_row.type);
     }
@@ -417,10 +416,9 @@ void slope_keyword(EventSet* set, const EventDefinition* event) {
     row.dur_before = periods(event->resolved_dur_before);
     row.dur_after = periods(event->resolved_dur_after);
     const auto slope = [](NamedText32* field, std::int32_t code) {
-        if (code == SLOPE_DECAY) {
-            put_text(field, "DECAY", 5);
-        } else if (code == SLOPE_GROWTH) {
-            put_text(field, "GROWTH", 6);
+        if (code == SLOPE_DECAY || code == SLOPE_GROWTH) {
+            const std::string_view keyword = SLOPE_WORDS[code - 1];
+            put_text(field, keyword.data(), static_cast<int>(keyword.size()));
         } else {
             put_dot(field);
         }
