@@ -493,14 +493,14 @@ int select_events(ParsedStatement* statement, EventSet* set, EventMember** list,
         const double text_bits = element(statement, SLOT_LOCALE, at, MISSING);
         std::memcpy(&options.option_text, &text_bits, sizeof text_bits);
         options.option_value = element(statement, SLOT_KEY_CODES, at, MISSING);
-        const OptionSlot& integers = statement_slot(statement, SLOT_TIMING_KINDS);
-        options.option_int2 = at < number_count(integers) ? double_to_int32(integers.pointer.numbers[at]) : 0;
+        options.option_int2 = double_to_int32(element(statement, SLOT_TIMING_KINDS, at, 0));
     };
     if (all) {
+        // Every event of the set takes the first values.
+        values_of(0);
         for (EventDefinition* event = set->first_event; event != nullptr;) {
             EventDefinition* next = event->next;
             if (selectable(event)) {
-                values_of(0);
                 const TerminatedName name(event->name, event->name_length);
                 if (const int status = add_selected(set, list, name.text, event->name_length, options)) return status;
             }

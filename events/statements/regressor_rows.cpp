@@ -94,9 +94,7 @@ void compute_table(EventSet* set, EventDataSetNode* node, const EvaluationRange*
     // full (and, failing at its start, its target as the last table left it), and this
     // table would take those records as its columns or its rows.
     for (void* file : {first, second}) {
-        int status = host_utility_position(file, UTILITY_REWIND);
-        if (status == 0) status = host_utility_position(file, UTILITY_EMPTY);
-        if (status != 0) {
+        if (const int status = rewind_utility_file(file, true); status != 0) {
             host_put_status(0, status);
             return;
         }

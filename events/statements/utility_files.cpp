@@ -21,13 +21,6 @@ void give_back_scratch(void* block) {
     allocator->free(allocator, block, 0, FREE_MODE_DEFAULT);
 }
 
-// Rewinds a file and, when asked, empties it: the first nonzero status, or 0.
-int position_file(void* file, bool empty) {
-    int status = host_utility_position(file, UTILITY_REWIND);
-    if (status == 0 && empty) status = host_utility_position(file, UTILITY_EMPTY);
-    return status;
-}
-
 // The caller's filter or callback, whichever of the four forms it has, with its context.
 struct RowDecision {
     ViewRowFilter view_filter = nullptr;
@@ -59,7 +52,7 @@ bool bad_record_arguments(const void* file, std::int32_t count, const double* bu
 int write_rows(ViewReader* reader, DataSetCursor* cursor, void* file, std::int32_t count, double* buffer,
                const RowDecision& filter) {
     if (bad_record_arguments(file, count, buffer)) return -1;
-    if (const int status = position_file(file, true); status != 0) {
+    if (const int status = rewind_utility_file(file, true); status != 0) {
         host_put_status(0, status);
         return -1;
     }
@@ -85,7 +78,7 @@ int write_rows(ViewReader* reader, DataSetCursor* cursor, void* file, std::int32
 int read_rows(DataSetView* view, OutputLayout* layout, void* file, std::int32_t count, double* buffer,
               const RowDecision& callback) {
     if (bad_record_arguments(file, count, buffer)) return 1;
-    if (const int status = position_file(file, false); status != 0) {
+    if (const int status = rewind_utility_file(file, false); status != 0) {
         host_put_status(0, status);
         return 1;
     }
@@ -112,6 +105,12 @@ int read_rows(DataSetView* view, OutputLayout* layout, void* file, std::int32_t 
 
 }  // namespace
 
+int rewind_utility_file(void* file, bool empty) {
+    int status = host_utility_position(file, UTILITY_REWIND);
+    if (status == 0 && empty) status = host_utility_position(file, UTILITY_EMPTY);
+    return status;
+}
+
 int open_utility_files(void** first, void** second) {
     if (first == nullptr || second == nullptr) return UTILITY_FILES_NULL_ARGUMENT;
     for (void** file : {first, second}) {
@@ -135,7 +134,7 @@ int transpose_utility_file(void* source, void* target, std::int32_t columns, std
     if (columns < 1 || rows < 1 || source == nullptr || target == nullptr) return TRANSPOSE_BAD_ARGUMENTS;
     const std::int64_t E = columns;
     const std::int64_t P = rows;
-    if (const int status = position_file(target, true); status != 0) {
+    if (const int status = rewind_utility_file(target, true); status != 0) {
         host_put_status(0, status);
         return TRANSPOSE_HOST_FAILED;
     }
@@ -183,8 +182,8 @@ int transpose_utility_file(void* source, void* target, std::int32_t columns, std
     }
     give_back_scratch(block);
     give_back_scratch(record);
-    int status = position_file(target, false);
-    if (status == 0) status = position_file(source, true);
+    int status = rewind_utility_file(target, false);
+    if (status == 0) status = rewind_utility_file(source, true);
     if (status != 0) {
         host_put_status(0, status);
         return TRANSPOSE_HOST_FAILED;

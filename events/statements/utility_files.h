@@ -43,6 +43,9 @@ inline constexpr std::int64_t TRANSPOSE_BUFFER_LIMIT = std::int64_t{1} << 31;
 // unopened, a failed second open leaves the first open).
 int open_utility_files(void** first, void** second);
 
+// Rewinds a file and, when asked, empties it: the first nonzero status of the host, or 0.
+int rewind_utility_file(void* file, bool empty);
+
 // Transposes the source, `columns` records (E) of `rows` values (P) each, into the target:
 // one record per row, value k of target record r being value r of source record k. The
 // target is emptied first. The work goes in blocks of f = min(P, max(1, 2 MiB / (8E)))
