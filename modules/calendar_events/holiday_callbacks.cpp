@@ -12,7 +12,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "events/evaluation/evaluation.h"
 #include "events/evaluation/holiday_calls.h"
@@ -218,11 +217,7 @@ std::int64_t days_in_year(double start, double year) {
 }
 
 // n as a whole number of 32 bits: its integer part, held to the 32-bit range.
-std::int64_t whole_n(double n) {
-    const double t = std::trunc(n);
-    return static_cast<std::int64_t>(std::clamp(t, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                                static_cast<double>(std::numeric_limits<std::int32_t>::max())));
-}
+std::int64_t whole_n(double n) { return double_to_int32_saturated(n); }
 
 // Walks the holidays on a date in the order HOLIDAYCOUNT counts them: the built-ins in code
 // order, unless only the data sets count (those named by a DATEKEY definition skipped when
