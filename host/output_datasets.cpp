@@ -46,9 +46,12 @@ struct Layout {
     std::string pending;                // its CSV line
 };
 
+// A text of a variable descriptor given with its length, without trailing blanks.
 std::string text_of(const char* text, std::int64_t length) {
     if (text == nullptr || length <= 0) return {};
-    return std::string(text, static_cast<std::size_t>(length));
+    auto n = static_cast<std::size_t>(length);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return std::string(text, n);
 }
 
 // A character value as the host keeps it: cut at a NUL, without trailing blanks.
@@ -200,11 +203,8 @@ struct OutputServices {
         const auto& d = *static_cast<const VariableDescriptor*>(descriptor);
         Variable variable;
         variable.name = text_of(d.name, d.name_length);
-        while (!variable.name.empty() && variable.name.back() == ' ') variable.name.pop_back();
         variable.label = text_of(d.label, d.label_length);
-        while (!variable.label.empty() && variable.label.back() == ' ') variable.label.pop_back();
         variable.format = upper(text_of(d.format_name, d.format_name_length));
-        while (!variable.format.empty() && variable.format.back() == ' ') variable.format.pop_back();
         variable.format_width = d.format_width;
         variable.format_decimals = d.format_decimals;
         variable.type = d.type;
