@@ -213,14 +213,14 @@ struct OutputServices {
         const bool numeric = d.type == VARIABLE_NUMERIC && length == 8;
         const bool character = d.type == VARIABLE_CHARACTER && length >= 1 && length <= 256;
         if (!valid_variable_name(variable.name) || !(numeric || character)) return DATASET_BAD_ARGUMENT;
-        if (name_taken(*layout, variable.name)) return DATASET_BAD_ARGUMENT;
+        if (name_taken(layout->variables, variable.name)) return DATASET_BAD_ARGUMENT;
         layout->variables.push_back(std::move(variable));
         return 0;
     }
 
-    // A variable of another name in the layout already.
-    static bool name_taken(const Layout& layout, const std::string& name) {
-        for (const Variable& other : layout.variables) {
+    // Whether one of the variables has the name already (names match without regard to case).
+    static bool name_taken(const std::vector<Variable>& variables, const std::string& name) {
+        for (const Variable& other : variables) {
             if (upper(other.name) == upper(name)) return true;
         }
         return false;
@@ -254,10 +254,9 @@ struct OutputServices {
             variable.length = column->numeric ? 8 : std::clamp(column->width, 1, 256);
             variable.source = view;
             variable.source_number = number;
-            for (const Variable& other : copied) {
-                if (upper(other.name) == upper(variable.name)) return DATASET_BAD_ARGUMENT;
+            if (name_taken(copied, variable.name) || name_taken(layout->variables, variable.name)) {
+                return DATASET_BAD_ARGUMENT;
             }
-            if (name_taken(*layout, variable.name)) return DATASET_BAD_ARGUMENT;
             copied.push_back(std::move(variable));
         }
         for (Variable& variable : copied) layout->variables.push_back(std::move(variable));
