@@ -46,9 +46,12 @@ struct Layout {
     std::string pending;                // its CSV line
 };
 
+// A text of a variable descriptor given with its length, without trailing blanks.
 std::string text_of(const char* text, std::int64_t length) {
     if (text == nullptr || length <= 0) return {};
-    return std::string(text, static_cast<std::size_t>(length));
+    auto n = static_cast<std::size_t>(length);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return std::string(text, n);
 }
 
 // A character value as the host keeps it: cut at a NUL, without trailing blanks.
@@ -200,11 +203,8 @@ struct OutputServices {
         const auto& d = *static_cast<const VariableDescriptor*>(descriptor);
         Variable variable;
         variable.name = text_of(d.name, d.name_length);
-        while (!variable.name.empty() && variable.name.back() == ' ') variable.name.pop_back();
         variable.label = text_of(d.label, d.label_length);
-        while (!variable.label.empty() && variable.label.back() == ' ') variable.label.pop_back();
         variable.format = upper(text_of(d.format_name, d.format_name_length));
-        while (!variable.format.empty() && variable.format.back() == ' ') variable.format.pop_back();
         variable.format_width = d.format_width;
         variable.format_decimals = d.format_decimals;
         variable.type = d.type;
@@ -213,14 +213,14 @@ struct OutputServices {
         const bool numeric = d.type == VARIABLE_NUMERIC && length == 8;
         const bool character = d.type == VARIABLE_CHARACTER && length >= 1 && length <= 256;
         if (!valid_variable_name(variable.name) || !(numeric || character)) return DATASET_BAD_ARGUMENT;
-        if (name_taken(*layout, variable.name)) return DATASET_BAD_ARGUMENT;
+        if (name_taken(layout->variables, variable.name)) return DATASET_BAD_ARGUMENT;
         layout->variables.push_back(std::move(variable));
         return 0;
     }
 
-    // A variable of another name in the layout already.
-    static bool name_taken(const Layout& layout, const std::string& name) {
-        for (const Variable& other : layout.variables) {
+    // Whether one of the variables has the name already (names match without regard to case).
+    static bool name_taken(const std::vector<Variable>& variables, const std::string& name) {
+        for (const Variable& other : variables) {
             if (upper(other.name) == upper(name)) return true;
         }
         return false;
@@ -254,10 +254,9 @@ struct OutputServices {
             variable.length = column->numeric ? 8 : std::clamp(column->width, 1, 256);
             variable.source = view;
             variable.source_number = number;
-            for (const Variable& other : copied) {
-                if (upper(other.name) == upper(variable.name)) return DATASET_BAD_ARGUMENT;
+            if (name_taken(copied, variable.name) || name_taken(layout->variables, variable.name)) {
+                return DATASET_BAD_ARGUMENT;
             }
-            if (name_taken(*layout, variable.name)) return DATASET_BAD_ARGUMENT;
             copied.push_back(std::move(variable));
         }
         for (Variable& variable : copied) layout->variables.push_back(std::move(variable));

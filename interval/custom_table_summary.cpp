@@ -54,28 +54,33 @@ CustomTableSummary summarize_custom_table(const CustomIntervalTable* table) {
     return summary;
 }
 
-CustomTableSummary* stored_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table) {
-    if (catalogue == nullptr || table == nullptr || catalogue->padding_68 != kSummariesMark) return nullptr;
-    auto* block = reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue);
-    for (CustomTableSummary& summary : block->summaries) {
-        if (summary.table == table) return &summary;
-        if (summary.table == nullptr) return nullptr;
-    }
-    return nullptr;
-}
+namespace {
 
-CustomTableSummary* kept_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table) {
+// The block's summary of the table; when it has none, the first free entry summarizing it
+// if `fill`, else null. Null too when the block carries no summaries or all are taken.
+CustomTableSummary* summary_entry(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table, bool fill) {
     if (catalogue == nullptr || table == nullptr || catalogue->padding_68 != kSummariesMark) return nullptr;
     // Entries are filled in order and never given back while the catalogue lives.
     auto* block = reinterpret_cast<CustomIntervalCatalogBlock*>(catalogue);
     for (CustomTableSummary& summary : block->summaries) {
         if (summary.table == table) return &summary;
         if (summary.table == nullptr) {
+            if (!fill) return nullptr;
             summary = summarize_custom_table(table);
             return &summary;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+CustomTableSummary* stored_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table) {
+    return summary_entry(catalogue, table, false);
+}
+
+CustomTableSummary* kept_custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table) {
+    return summary_entry(catalogue, table, true);
 }
 
 const CustomTableSummary* custom_table_summary(CustomIntervalCatalog* catalogue, const CustomIntervalTable* table,

@@ -29,18 +29,11 @@ bool in_calendar(std::int64_t day) { return day >= FIRST_VALID_DAY && day <= LAS
 // and calendar checks, and the result's name written the same way. The multipliers and
 // shifts stay below the calendar's length in days, so no step count can overflow.
 int check_day_candidate(IntervalSpec* interval, double first, double second) {
-    constexpr double kLargestMagnitude = 1.3407807929942597e152;
-    const auto countable = [](double x) { return !is_not_finite(x) && std::fabs(x) <= kLargestMagnitude; };
-    if (!countable(first) || !countable(second)) return 1;
-    // zintck2 floors its values; zintnx2 floors them after adding 1e-12.
-    const double a_floor = std::floor(first);
-    const double b_floor = std::floor(second);
-    if (!(a_floor >= FIRST_VALID_DAY && a_floor <= LAST_VALID_DAY && b_floor >= FIRST_VALID_DAY &&
-          b_floor <= LAST_VALID_DAY)) {
-        return 1;
-    }
-    const auto a_day = static_cast<std::int64_t>(a_floor);
-    const auto b_day = static_cast<std::int64_t>(b_floor);
+    // zintck2 floors its values (the days the plain counts take); zintnx2 floors them after
+    // adding 1e-12.
+    std::int64_t a_day = 0, b_day = 0;
+    if (!inference::counting_day(first, false, &a_day) || !inference::counting_day(second, false, &b_day)) return 1;
+    const auto a_floor = static_cast<double>(a_day);
     const double a_step_floor = std::floor(first + 1e-12);
     const double b_step_floor = std::floor(second + 1e-12);
     const bool a_steps = a_step_floor >= FIRST_VALID_DAY && a_step_floor <= LAST_VALID_DAY;
