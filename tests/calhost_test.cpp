@@ -95,20 +95,104 @@ TEST(Calhost, CallsThatCannotBeMadeAreUsageErrors) {
     }
 }
 
-// A function whose module is not built yet (while the deliverables are being built) is a
-// usage error that names the module.
+// A function whose module the folder of the modules lacks (not built yet, or left out of
+// the folder CALHOST_MODULE_DIR names) is a usage error that names the module; the
+// functions of the modules the folder holds answer as ever.
 TEST(Calhost, FunctionsOfModulesNotBuiltAreUsageErrors) {
+    const e2e::ScratchFolder modules("calhost_some_modules");
+    const std::vector<std::string> left_out = {"shift_name", "calendar_events"};
+    for (const char* deliverable : deliverables::kDeliverables) {
+        if (std::find(left_out.begin(), left_out.end(), deliverable) != left_out.end()) continue;
+        const std::string file = std::string(deliverable) + ".so";
+        std::filesystem::create_symlink(std::string(CAL_MODULE_DIR) + "/" + file, modules.path() / file);
+    }
+    RunSetting setting;
+    setting.environment = {"CALHOST_MODULE_DIR=" + modules.path().string()};
+    int checked = 0;
     for (const auto& entry : deliverables::kFunctions) {
-        const std::string module = std::string(CAL_MODULE_DIR) + "/" + entry.deliverable + ".so";
+        const std::filesystem::path module = modules.path() / (std::string(entry.deliverable) + ".so");
         if (std::filesystem::exists(module)) continue;
         const std::string call = std::string(entry.function) + "()";
-        const Outcome run = calhost({call});
+        const Outcome run = calhost({call}, setting);
         EXPECT_EQ(run.exit_status, 1) << call;
         EXPECT_EQ(run.out, "ERROR usage " + std::string(entry.function) + " is not yet built (module " +
                                entry.deliverable + ")\n");
-        return;
+        ++checked;
     }
-    GTEST_SKIP() << "every module is built";
+    EXPECT_EQ(checked, 8);  // INTSHIFT and the seven holiday functions
+
+    const Outcome run = calhost({"INTTEST('DAY')", "INTSHIFT('MONTH')", "INTFMT('QTR', 'l')"}, setting);
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.out, "1\nERROR usage INTSHIFT is not yet built (module shift_name)\nYYQC6.\n");
+}
+
+// Whole numbers up to 2^53 print as integers, in results and in the echo of --pretty;
+// other numbers keep their shortest round-trip form.
+TEST(Calhost, WholeNumbersPrintAsIntegers) {
+    const struct {
+        const char* call;
+        const char* plain;   // the result line
+        const char* pretty;  // the line of --pretty
+    } cases[] = {
+        {"NWKDOM(3, 4, 10, 2233)", "100000", "NWKDOM(3, 4, 10, 2233) = 100000 (2233-10-16)"},
+        {"NWKDOM(4, 7, 11, 4697)", "1000000", "NWKDOM(4, 7, 11, 4697) = 1000000 (4697-11-28)"},
+        {"HOLIDAYCOUNT(1e5)", "0", "HOLIDAYCOUNT(100000) = 0"},
+        {"HOLIDAYCOUNT(1e15)", "0", "HOLIDAYCOUNT(1000000000000000) = 0"},
+        {"HOLIDAYCOUNT(9007199254740992)", "0", "HOLIDAYCOUNT(9007199254740992) = 0"},
+        {"HOLIDAYCOUNT(-9.007199254740992e15)", "0", "HOLIDAYCOUNT(-9007199254740992) = 0"},
+        {"HOLIDAYCOUNT(1e16)", "0", "HOLIDAYCOUNT(1e+16) = 0"},
+        {"HOLIDAYCOUNT(250000.5)", "0", "HOLIDAYCOUNT(250000.5) = 0"},
+        {"HOLIDAYCOUNT(1.5e-7)", "0", "HOLIDAYCOUNT(1.5e-07) = 0"},
+        {"HOLIDAYCOUNT(-0)", "1", "HOLIDAYCOUNT(-0) = 1"},
+    };
+    std::vector<std::string> calls;
+    std::string plain, pretty;
+    for (const auto& c : cases) {
+        calls.push_back(c.call);
+        plain += std::string(c.plain) + "\n";
+        pretty += std::string(c.pretty) + "\n";
+    }
+    Outcome run = calhost(calls);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, plain);
+    calls.insert(calls.begin(), "--pretty");
+    run = calhost(calls);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, pretty);
+}
+
+// A byte-order mark at the start of a file of calls or of standard input is skipped, as
+// before the header of a data set; anywhere else it is no part of a call.
+TEST(Calhost, AByteOrderMarkBeforeTheCallsIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        std::string input;
+        int exit_status;
+        std::string out;
+    } cases[] = {
+        {mark + "INTTEST(\"MONTH\")\nINTTEST('DAY')\n", 0, "1\n1\n"},
+        {mark + "INTTEST(\"MONTH\")\r\n", 0, "1\n"},
+        {mark + "# calls\nINTSHIFT('QTR')\n", 0, "MONTH\n"},
+        {mark + "\nINTSHIFT('QTR')\n", 0, "MONTH\n"},
+        {mark, 0, ""},
+        {"INTTEST('DAY')\n" + mark + "INTTEST('DAY')\n", 1,
+         "1\nERROR usage expected a function name in '" + mark + "INTTEST('DAY')'\n"},
+        {mark + mark + "INTTEST('DAY')\n", 1, "ERROR usage expected a function name in '" + mark + "INTTEST('DAY')'\n"},
+    };
+    const e2e::ScratchFolder folder("calhost_marked");
+    const std::string file = (folder.path() / "calls.txt").string();
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary) << c.input;
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, std::vector<std::string>{"--file", file}}) {
+            const Outcome run = calhost(args, c.input);
+            EXPECT_EQ(run.exit_status, c.exit_status) << args[0] << ": " << c.input;
+            EXPECT_EQ(run.out, c.out) << args[0] << ": " << c.input;
+        }
+    }
+    // Each stream has its own start: standard input after a file skips its mark too.
+    const Outcome run = calhost({"--file", file, "-"}, mark + "INTTEST('WEEK')\n");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "ERROR usage expected a function name in '" + mark + "INTTEST('DAY')'\n1\n");
 }
 
 TEST(Calhost, BatchFromFileAndStandardInputSkipsCommentsAndBlankLines) {
@@ -340,15 +424,50 @@ TEST(CalhostEdges, JournalEntriesArePrintedOnceEach) {
               "log: standin log third\n");
 }
 
-TEST(CalhostEdges, AModuleThatCannotBeFoundIsNamedOnce) {
-    RunSetting setting;
-    setting.environment = {"CALHOST_MODULE_DIR=/nonexistent/modules"};
-    const Outcome run = calhost({"INTSHIFT('MONTH')", "INTSHIFT('QTR')"}, setting);
-    EXPECT_EQ(run.exit_status, 1);
-    const std::string line =
-        "ERROR usage cannot load /nonexistent/modules/shift_name.so: cannot open shared object file: "
-        "No such file or directory\n";
-    EXPECT_EQ(run.out, line + line);
+// A folder of modules that cannot serve is an error of the environment: the reason goes to
+// standard error once and calhost exits with 2. A folder that is not there stops calhost
+// before any call; a module that is there but cannot be loaded, or does not register its
+// function, stops it at the first call that needs it.
+TEST(CalhostEdges, ModulesThatCannotBeLoadedExitWithTwoAndSayWhy) {
+    const e2e::ScratchFolder modules("calhost_bad_modules");
+    const std::filesystem::path dir = modules.path();
+    std::ofstream(dir / "plain_file") << "not a folder\n";
+    std::ofstream(dir / "nesting.so") << "not a module\n";
+    std::filesystem::copy_file(std::string(CAL_TEST_MODULE_DIR) + "/test_module_fault1.so", dir / "shift_name.so");
+    // The stand-in registers INTSHIFT and INTTEST, not INTFMT.
+    std::filesystem::copy_file(std::string(CAL_TEST_MODULE_DIR) + "/test_module_standin.so", dir / "format_advice.so");
+    std::filesystem::create_symlink(std::string(CAL_MODULE_DIR) + "/name_check.so", dir / "name_check.so");
+    const struct {
+        std::string folder;
+        std::vector<std::string> calls;
+        std::string out;
+        std::string err_start;  // the last line of standard error begins with it
+    } cases[] = {
+        {"/nonexistent/modules", {"INTSHIFT('MONTH')", "INTSHIFT('QTR')"}, "",
+         "calhost: the folder of the modules /nonexistent/modules does not exist"},
+        {(dir / "plain_file").string(), {"INTTEST('DAY')"}, "",
+         "calhost: the folder of the modules " + (dir / "plain_file").string() + " is not a folder"},
+        {dir.string(), {"INTTEST('DAY')", "INTNEST('DAY', 'DAY')", "INTTEST('WEEK')"}, "1\n",
+         "calhost: cannot load " + (dir / "nesting.so").string() + ": "},
+        {dir.string(), {"INTSHIFT('MONTH')", "INTTEST('WEEK')"}, "",
+         "calhost: cannot load " + (dir / "shift_name.so").string() + ": "},
+        {dir.string(), {"INTTEST('DAY')", "INTFMT('QTR', 'L')", "INTTEST('WEEK')"}, "1\n",
+         "calhost: " + (dir / "format_advice.so").string() + " does not register INTFMT"},
+    };
+    for (const auto& c : cases) {
+        RunSetting setting;
+        setting.environment = {"CALHOST_MODULE_DIR=" + c.folder};
+        setting.input = "INTTEST('DAY')\n";
+        std::vector<std::string> args = c.calls;
+        args.push_back("-");  // standard input is not read after the stop
+        const Outcome run = calhost(args, setting);
+        EXPECT_EQ(run.exit_status, 2) << c.err_start;
+        EXPECT_EQ(run.out, c.out) << c.err_start;
+        EXPECT_EQ(count(run.err, "calhost: "), 1u) << run.err;
+        const std::size_t last_line = run.err.rfind('\n', run.err.size() - 2);
+        const std::string last = run.err.substr(last_line == std::string::npos ? 0 : last_line + 1);
+        EXPECT_EQ(last.rfind(c.err_start, 0), 0u) << run.err;
+    }
 }
 
 }  // namespace

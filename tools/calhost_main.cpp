@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -144,15 +143,30 @@ refhost::HostSettings calhost_settings() {
     return settings;
 }
 
+// Why the folder of the modules cannot serve, or empty when it can.
+std::string unusable_module_dir(const std::string& dir) {
+    std::error_code error;
+    const auto status = std::filesystem::status(dir, error);
+    if (status.type() == std::filesystem::file_type::not_found) return dir + " does not exist";
+    if (status.type() != std::filesystem::file_type::directory) return dir + " is not a folder";
+    return {};
+}
+
 class Evaluator {
 public:
-    explicit Evaluator(bool pretty) : runtime_(calhost_settings()), pretty_(pretty) {}
+    Evaluator(bool pretty, std::string module_dir)
+        : runtime_(calhost_settings()), pretty_(pretty), module_dir_(std::move(module_dir)) {}
 
     refhost::Runtime& runtime() { return runtime_; }
     bool had_usage_error() const { return usage_errors_ > 0; }
     // False once a line could not be written to standard output.
     bool output_ok() const { return output_error_ == 0; }
     int output_error() const { return output_error_; }
+    // Why a module that a call needs could not be loaded (empty while every one could): the
+    // evaluation stops there.
+    const std::string& environment_error() const { return environment_error_; }
+    // Whether the next line is to be evaluated.
+    bool going_on() const { return output_ok() && environment_error_.empty(); }
     // Flushes standard output; a failed write (a full disk ...) stops the evaluation.
     void check_output() {
         errno = 0;
@@ -172,11 +186,12 @@ private:
         if (!call) return usage(line, reason);
         const deliverables::FunctionEntry* entry = deliverables::find_function(call->name);
         if (entry == nullptr) return usage(line, "unknown function " + calhost::excerpt(call->name));
-        if (!module_is_built(entry->deliverable))
+        const std::string path = module_dir_ + "/" + entry->deliverable + ".so";
+        if (!module_is_built(entry->deliverable) || module_absent(path))
             return usage(line, std::string(entry->function) + " is not yet built (module " +
                                    entry->deliverable + ")");
-        const refhost::FunctionEntry* function = load(*entry, &reason);
-        if (function == nullptr) return usage(line, reason);
+        const refhost::FunctionEntry* function = load(*entry, path);
+        if (function == nullptr) return;
 
         const FunctionDescriptor& d = function->descriptor;
         const int given = static_cast<int>(call->arguments.size());
@@ -232,24 +247,25 @@ private:
         print(*call, result);
     }
 
-    // The function from its module, loaded on first use. A module that cannot be loaded
-    // is tried once; every later call of its functions gets the same reason.
-    const refhost::FunctionEntry* load(const deliverables::FunctionEntry& entry, std::string* reason) {
+    // Whether the folder of the modules lacks the module file (a module not built there).
+    static bool module_absent(const std::string& path) {
+        std::error_code error;
+        return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+    }
+
+    // The function from its module at `path`, loaded on first use. A module that is there
+    // but cannot be loaded, or does not register the function, is an error of the
+    // environment, as a bad command line is: the reason is kept and nothing more is
+    // evaluated.
+    const refhost::FunctionEntry* load(const deliverables::FunctionEntry& entry, const std::string& path) {
         if (const refhost::FunctionEntry* found = runtime_.find(entry.function)) return found;
-        const std::string deliverable = entry.deliverable;
-        if (auto failed = failed_loads_.find(deliverable); failed != failed_loads_.end()) {
-            *reason = failed->second;
-            return nullptr;
-        }
-        const std::string path = module_dir() + "/" + deliverable + ".so";
         std::string error;
         if (runtime_.load(path, &error) == nullptr) {
-            *reason = "cannot load " + error;
-            failed_loads_.emplace(deliverable, *reason);
+            environment_error_ = "cannot load " + error;
             return nullptr;
         }
         const refhost::FunctionEntry* found = runtime_.find(entry.function);
-        if (found == nullptr) *reason = path + " does not register " + entry.function;
+        if (found == nullptr) environment_error_ = path + " does not register " + entry.function;
         return found;
     }
 
@@ -290,9 +306,10 @@ private:
 
     refhost::Runtime runtime_;
     bool pretty_;
+    std::string module_dir_;
     int usage_errors_ = 0;
     int output_error_ = 0;
-    std::map<std::string, std::string> failed_loads_;
+    std::string environment_error_;
 };
 
 bool skip_line(std::string_view line) {
@@ -300,9 +317,14 @@ bool skip_line(std::string_view line) {
     return first == std::string_view::npos || line[first] == '#';
 }
 
+// The mark some editors put before UTF-8 text; skipped at the start of a stream of calls
+// as at the start of a data set.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 void evaluate_stream(std::istream& in, Evaluator& evaluator) {
     std::string line;
-    while (evaluator.output_ok() && std::getline(in, line)) {
+    for (bool first = true; evaluator.going_on() && std::getline(in, line); first = false) {
+        if (first && line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (skip_line(line)) continue;
         evaluator.evaluate(line);
@@ -402,7 +424,13 @@ int main(int argc, char** argv) {
             return bad_option("--libname " + ref + ": " + calhost::excerpt(dir) + " is not a folder");
     }
 
-    Evaluator evaluator(pretty);
+    const std::string modules = module_dir();
+    if (const std::string why = unusable_module_dir(modules); !why.empty()) {
+        std::cerr << "calhost: the folder of the modules " << calhost::excerpt(why) << '\n';
+        return 2;
+    }
+
+    Evaluator evaluator(pretty, modules);
     refhost::Host& host = evaluator.runtime().host();
     for (const auto& [name, value] : options) {
         if (name == "YEARCUTOFF") {
@@ -418,7 +446,7 @@ int main(int argc, char** argv) {
     for (const auto& [ref, dir] : libraries) host.libraries()[ref] = dir;
 
     for (const Source& source : sources) {
-        if (!evaluator.output_ok()) break;
+        if (!evaluator.going_on()) break;
         switch (source.kind) {
             case Source::Kind::Call:
                 evaluator.evaluate(source.text);
@@ -438,6 +466,10 @@ int main(int argc, char** argv) {
         }
     }
     evaluator.check_output();
+    if (!evaluator.environment_error().empty()) {
+        std::cerr << "calhost: " << calhost::escape_controls(evaluator.environment_error()) << '\n';
+        return 2;
+    }
     if (!evaluator.output_ok()) {
         std::cerr << "calhost: cannot write the results to standard output: "
                   << std::strerror(evaluator.output_error()) << '\n';

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kFirstYear = 1582;
 constexpr int kLastYear = 20000;
+// 2^53: up to it every integer is a double.
+constexpr double kLargestExactInteger = 9007199254740992.0;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -302,7 +304,12 @@ std::string format_number(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Whole numbers up to 2^53 in magnitude, where every integer is a double, are written
+    // in full: 100000, never 1e+05, so that a script reads them as the integers they are.
+    // Every other number takes its shortest round-trip form.
+    const bool whole = value == std::floor(value) && std::fabs(value) <= kLargestExactInteger;
+    const auto [end, error] = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                    : std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)error;
     return std::string(buffer, end);
 }

@@ -38,8 +38,9 @@ std::optional<std::int64_t> day_number(int year, int month, int day);
 // Year, month and day of a day number in the same calendar; false outside 1582 to 20000.
 bool civil_date(std::int64_t day_number, int* year, int* month, int* day);
 
-// A numeric result as calhost prints it: shortest round-trip form, integers without a
-// decimal point, missing values as ".", ".A" ... ".Z", "._".
+// A numeric result as calhost prints it: whole numbers up to 2^53 in magnitude as
+// integers (100000), other numbers in shortest round-trip form (0.5, 1e+20), missing
+// values as ".", ".A" ... ".Z", "._".
 std::string format_number(double value);
 
 // A date or datetime shown for people: 2021-12-25, 2021-12-25T10:00:00 (empty when the

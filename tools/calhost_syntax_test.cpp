@@ -181,4 +181,29 @@ TEST(CalhostOutput, NumbersAndStatuses) {
     EXPECT_EQ(calhost::status_text(CALL_RESULT_MISSING), "0x8001D802");
 }
 
+// Whole numbers up to 2^53 in magnitude are integers on output; past 2^53, and for every
+// number that is not whole, the shortest round-trip form holds.
+TEST(CalhostOutput, WholeNumbersUpTo2To53AreWrittenInFull) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1e5, "100000"},
+        {-1e6, "-1000000"},
+        {1e15, "1000000000000000"},
+        {9007199254740992.0, "9007199254740992"},
+        {-9007199254740992.0, "-9007199254740992"},
+        {9007199254740991.0, "9007199254740991"},
+        {1e16, "1e+16"},
+        {-1e20, "-1e+20"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {100000.5, "100000.5"},
+        {1e-7, "1e-07"},
+        {4.9e-324, "5e-324"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(calhost::format_number(c.value), c.text) << c.text;
+}
+
 }  // namespace
