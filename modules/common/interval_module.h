@@ -48,7 +48,9 @@ inline constexpr FunctionDescriptor kIntervalDescriptors[INTERVAL_MODULE_ROWS] =
     make_descriptor("INTTEST", 1, 1, RESULT_NUMERIC, argument_types({ARG_CHARACTER})),
 };
 
-// The type words as the hosts' documentation of these functions lists them.
+// The type word of each row written out as the host reads it, three bits per argument
+// from the lowest (1 a number, 2 a text, 3 either): the host checks every call's arguments
+// against these words, so a change to a row's argument types shows here.
 static_assert(kIntervalDescriptors[ROW_INTCINDEX].arg_types == 0xA);
 static_assert(kIntervalDescriptors[ROW_INTINDEX].arg_types == 0xCA);
 static_assert(kIntervalDescriptors[ROW_INTSEAS].arg_types == 0x1A);
