@@ -425,11 +425,6 @@ int main(int argc, char** argv) {
     }
 
     const std::string modules = module_dir();
-    if (const std::string why = unusable_module_dir(modules); !why.empty()) {
-        std::cerr << "calhost: the folder of the modules " << calhost::excerpt(why) << '\n';
-        return 2;
-    }
-
     Evaluator evaluator(pretty, modules);
     refhost::Host& host = evaluator.runtime().host();
     for (const auto& [name, value] : options) {
@@ -444,6 +439,12 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [ref, dir] : libraries) host.libraries()[ref] = dir;
+    // A folder of modules that is not there is an error of the environment: nothing is
+    // evaluated.
+    if (const std::string why = unusable_module_dir(modules); !why.empty()) {
+        std::cerr << "calhost: the folder of the modules " << calhost::escape_controls(why) << '\n';
+        return 2;
+    }
 
     for (const Source& source : sources) {
         if (!evaluator.going_on()) break;
