@@ -31,9 +31,9 @@ int lookup_custom_period_in_data_set(SeasonalIntervalSpec* seasonal, double k, d
                                      double* end, double* season);
 // Begin of the period holding x when that period is one of the data's own: MISSING before
 // the data, in a gap, after the last END, in a combined period that the rows with END do
-// not complete, and for a marker. (The last period of rows without END holds every later
-// value.)
-double custom_period_begin_in_data(SeasonalIntervalSpec* seasonal, double x);
+// not complete, and for a marker. The last period of rows without END, whose end is open,
+// holds every later value when `open_end` is true; otherwise it too gives MISSING.
+double custom_period_begin_in_data(SeasonalIntervalSpec* seasonal, double x, bool open_end);
 // First (which <= 0) and last (which >= 0) known bounds with their rows and modes 'B'/'E'.
 int custom_period_extent(SeasonalIntervalSpec* seasonal, int which, double* first_value,
                          std::int64_t* first_row, char* first_mode, double* last_value,
