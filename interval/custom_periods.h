@@ -7,8 +7,12 @@
 // Every operation takes a seasonal record of a custom interval and caches its table in
 // custom_table (the holder releases it). Without a table (the catalogue cannot load one)
 // the operations read the interval's data set themselves, with the multiplier and shift
-// that its INTERVALDS entry implies; both forms run the same rules, apart from the
-// documented differences of find_custom_period around missing BEGIN and END values.
+// that its INTERVALDS entry implies. Both forms run the same rules, except where rows lack
+// BEGIN or END values and find_custom_period finds no row that holds the value: the
+// data-set form takes a value as after the data by the END of the last row it reads
+// (none when that END is missing) instead of the last end it knows, and numbers the stretch
+// before the first known BEGIN period 0 without a season (the table form gives it the
+// number and SEASON of the row before that BEGIN).
 //
 // Markers (special missing values) as requests: .F the first period, .L the period of the
 // last row, .M period 0, .I the open period after the data; as answers: .M a begin before
