@@ -296,12 +296,13 @@ void write_seeds(const std::string& dir) {
 
 // ---- Targets -------------------------------------------------------------------------
 
-// Custom intervals every host of the fuzz target knows: one regular, one whose rows are
-// out of order, overlap and miss values.
+// Custom intervals every host of the fuzz target knows: one regular (also named FY2, a
+// name that FY followed by a multiplier would write), one whose rows are out of order,
+// overlap and miss values.
 void add_custom_intervals(refhost::Host& host) {
     host.data_sets().put_work_member("FY", "BEGIN,END,SEASON\n0,364,1\n365,729,2\n730,1094,1\n");
     host.data_sets().put_work_member("ODD", "BEGIN,SEASON\n50,3\n.,1\n10,2\n10,.\n-5,4\n");
-    host.options()["INTERVALDS"] = "FY=FY ODD=WORK.ODD";
+    host.options()["INTERVALDS"] = "FY=FY FY2=FY ODD=WORK.ODD";
 }
 
 // The custom-interval period engine over a data set made from the bytes: rows of BEGIN,

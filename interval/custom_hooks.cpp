@@ -26,8 +26,9 @@ double advance_custom_end(const IntervalSpec* interval, double start, double n) 
     return on_temporary_record(interval, [&](SeasonalIntervalSpec* r) { return advance_custom_end(r, start, n); });
 }
 
-double custom_period_begin_in_data(const IntervalSpec* interval, double x) {
-    return on_temporary_record(interval, [&](SeasonalIntervalSpec* r) { return custom_period_begin_in_data(r, x); });
+double custom_period_begin_in_data(const IntervalSpec* interval, double x, bool open_end) {
+    return on_temporary_record(interval,
+                               [&](SeasonalIntervalSpec* r) { return custom_period_begin_in_data(r, x, open_end); });
 }
 
 double count_custom_periods(const IntervalSpec* interval, double a, double b) {

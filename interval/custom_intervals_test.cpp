@@ -11,6 +11,7 @@
 #include "interval/custom_interval_records.h"
 #include "interval/custom_intervals.h"
 #include "interval/interval_names.h"
+#include "interval/wide_interval.h"
 
 namespace {
 
@@ -120,6 +121,39 @@ TEST(IntervalDsOption, EntryLookup) {
     EXPECT_EQ(find_intervalds_entry(&entry, &twentieth, &m, &s), 1);
     EXPECT_EQ(entry.name_length, 0);
     EXPECT_EQ(entry.name[0], ' ');
+}
+
+// The option split into the caller's array, upper case, up to the array's capacity.
+TEST(IntervalDsOption, ListsEntriesUpToTheCapacity) {
+    BoundHost bound;
+    bound.host.options()["INTERVALDS"] = "(fy2=lib.half, Fyb=Half) Q4CAL=L.QUARTERS";
+    CustomIntervalEntry entries[4];
+    int count = 4;
+    ASSERT_EQ(list_intervalds_entries(entries, &count), 3);
+    ASSERT_EQ(count, 3);
+    const struct {
+        const char *name, *libref, *member;
+    } expected[] = {{"FY2", "LIB", "HALF"}, {"FYB", "", "HALF"}, {"Q4CAL", "L", "QUARTERS"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(field(entries[i].name, entries[i].name_length), expected[i].name);
+        EXPECT_EQ(field(entries[i].libref, entries[i].libref_length), expected[i].libref);
+        EXPECT_EQ(field(entries[i].member, entries[i].member_length), expected[i].member);
+    }
+    count = 2;
+    EXPECT_EQ(list_intervalds_entries(entries, &count), 2);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(field(entries[1].name, entries[1].name_length), "FYB");
+    count = 0;
+    EXPECT_EQ(list_intervalds_entries(entries, &count), 0);
+    EXPECT_EQ(count, 0);
+    count = 4;
+    EXPECT_EQ(list_intervalds_entries(nullptr, &count), 0);
+    EXPECT_EQ(count, 0);
+    bound.host.options().erase("INTERVALDS");
+    count = 4;
+    EXPECT_EQ(list_intervalds_entries(entries, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(bound.host.faults().empty());
 }
 
 // With the task's catalogue open the split entries are kept between calls; every call
@@ -287,6 +321,79 @@ TEST(CustomCatalog, EverySpellingOfTheDigitsLoadsTheEntrysTable) {
     }
     release_custom_interval(entry_table);
     EXPECT_EQ(bound.host.custom_intervals().tables_loaded, 1);
+    EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// A name an entry has is that entry, with multiplier 1 and no shift; only a name no entry
+// has is read as a shorter entry's name followed by a multiplier and shift, the longest
+// such entry first (FY22 is FY2 times 2, as FY2's cycle is named). Both editions parse
+// alike and load the same table; the shift interval is named by the entry's name.
+TEST(CustomNames, AnEntrysOwnNameBeforeItsDigitsAsMultiplierAndShift) {
+    BoundHost bound;
+    bound.host.data_sets().put_work_member("H", "BEGIN,END,SEASON\n1,10,1\n11,20,2\n");
+    bound.host.data_sets().put_work_member("Q", "BEGIN,END,SEASON\n1,5,1\n6,10,2\n11,15,3\n16,20,4\n");
+    bound.host.options()["INTERVALDS"] = "FY=Q FY2=H FYB=H";
+    const struct {
+        const char* name;
+        int status;
+        int multiplier, shift_index;
+        const char* member;  // the table it loads
+        const char* shift;   // its shift interval
+    } cases[] = {
+        {"FY2", NAME_OK, 1, 0, "H", "FY2"},      {"fy2", NAME_OK, 1, 0, "H", "fy2"},
+        {"FY22", NAME_OK, 2, 0, "H", "FY2"},     {"FY2.1", NAME_OK, 1, 0, "H", "FY2"},
+        {"FYB2", NAME_OK, 2, 0, "H", "FYB"},     {"FY3", NAME_OK, 3, 0, "Q", "FY"},
+        {"FY02", NAME_OK, 2, 0, "Q", "FY"},      // no entry FY0: FY with its multiplier
+        {"FY20", NAME_OK, 20, 0, "Q", "FY"},     // FY2 times 0 is no multiplier: FY times 20
+        {"FY2.2", NAME_OK, 2, 1, "Q", "FY"},     // FY2 has no second shift: FY2.2 of FY
+        {"FY0", NAME_BAD_MULTIPLIER, 0, 0, nullptr, nullptr},
+        {"FY2.3", NAME_BAD_SHIFT, 0, 0, nullptr, nullptr},
+        {"FYX2", NAME_UNKNOWN, 0, 0, nullptr, nullptr},
+    };
+    IntervalSpec half = spec_named("FY2"), quarter = spec_named("FY");
+    CustomIntervalTable* half_table = nullptr;
+    CustomIntervalTable* quarter_table = nullptr;
+    ASSERT_EQ(load_custom_interval(&half, &half_table), 0);
+    ASSERT_EQ(load_custom_interval(&quarter, &quarter_table), 0);
+    ASSERT_NE(half_table, quarter_table);
+    void* option_object = refhost::custom_interval_option_object(bound.host);
+    ASSERT_NE(option_object, nullptr);
+    CustomIntervalCatalogInstance* instance =
+        static_cast<CustomIntervalExtension*>(option_object)->operations->get_instance(option_object, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int length = static_cast<int>(std::strlen(c.name));
+        IntervalSpec narrow{};
+        ASSERT_EQ(parse_interval_name(c.name, length, &narrow), c.status);
+        WideIntervalSpec wide{};
+        wide.kind = KIND_CUSTOM;
+        wide.catalog_instance = instance;
+        std::u16string text(c.name, c.name + length);
+        EXPECT_EQ(parse_interval_name_wide(text.data(), length, &wide), c.status);
+        if (c.status != NAME_OK) {
+            release_custom_interval(wide.custom_table);
+            continue;
+        }
+        EXPECT_EQ(narrow.kind, KIND_CUSTOM);
+        EXPECT_EQ(narrow.multiplier, c.multiplier);
+        EXPECT_EQ(narrow.shift_index, c.shift_index);
+        EXPECT_EQ(wide.multiplier, c.multiplier);
+        EXPECT_EQ(wide.shift_index, c.shift_index);
+        CustomIntervalTable* expected = std::string(c.member) == "H" ? half_table : quarter_table;
+        CustomIntervalTable* table = nullptr;
+        EXPECT_EQ(load_custom_interval(&narrow, &table), 0);
+        EXPECT_EQ(table, expected);
+        release_custom_interval(table);
+        EXPECT_EQ(wide.custom_table, expected);
+        release_custom_interval(wide.custom_table);
+        IntervalSpec shift{};
+        ASSERT_EQ(shift_interval_of(&narrow, &shift), NAME_OK);
+        EXPECT_EQ(field(shift.name, shift.name_length), c.shift);
+        EXPECT_EQ(shift.multiplier, 1);
+    }
+    release_custom_interval(half_table);
+    release_custom_interval(quarter_table);
     EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
     EXPECT_TRUE(bound.host.faults().empty());
 }

@@ -56,4 +56,24 @@ int stem_length(const Unit* name, int length, std::int64_t m, std::int64_t s) {
     return stem;
 }
 
+// The length of the name that a custom interval's name is written after: the whole name
+// when the catalogue knows it (`known`, asked only for a record without multiplier and
+// shift), else the longest shorter name that it knows and after which the rest writes
+// exactly the record's multiplier m and shift index s (FY22 with multiplier 2 is written
+// after FY2 when FY2 is known), else stem_length's answer. The catalogue is asked nothing
+// when no shorter name leaves such a rest.
+template <class Unit, class Known>
+int known_stem_length(const Unit* name, int length, std::int64_t m, std::int64_t s, Known known) {
+    bool asked_whole = false;
+    for (int stem = length - 1; stem > 0; --stem) {
+        if (!rest_writes(name + stem, length - stem, m, s)) continue;
+        if (!asked_whole) {
+            asked_whole = true;
+            if (m == 1 && s == 0 && known(name, length)) return length;
+        }
+        if (known(name, stem)) return stem;
+    }
+    return stem_length(name, length, m, s);
+}
+
 }  // namespace custom_name_forms

@@ -714,16 +714,16 @@ double count_custom_periods(SeasonalIntervalSpec* seasonal, double a, double b) 
     return count_with(access, a, b);
 }
 
-double custom_period_begin_in_data(SeasonalIntervalSpec* seasonal, double x) {
+double custom_period_begin_in_data(SeasonalIntervalSpec* seasonal, double x, bool open_end) {
     if (!known(x)) return MISSING;
     RowAccess access(seasonal, true);
     if (!access.ok()) return MISSING;
     Rows& rows = access.rows();
     double index, begin, end, season;
     if (find(rows, x, &index, &begin, &end, &season) != 0 || !known(begin)) return MISSING;
-    // An open end is the data's own only where the rows have no END: their last period
-    // holds every later value.
-    return known(end) || !rows.has_end ? begin : MISSING;
+    // An open end is the data's own only where the rows have no END (their last period
+    // holds every later value), and only when the caller takes it.
+    return known(end) || (open_end && !rows.has_end) ? begin : MISSING;
 }
 
 int custom_period_extent(SeasonalIntervalSpec* seasonal, int which, double* first_value, std::int64_t* first_row,

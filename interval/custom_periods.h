@@ -7,8 +7,12 @@
 // Every operation takes a seasonal record of a custom interval and caches its table in
 // custom_table (the holder releases it). Without a table (the catalogue cannot load one)
 // the operations read the interval's data set themselves, with the multiplier and shift
-// that its INTERVALDS entry implies; both forms run the same rules, apart from the
-// documented differences of find_custom_period around missing BEGIN and END values.
+// that its INTERVALDS entry implies. Both forms run the same rules, except where rows lack
+// BEGIN or END values and find_custom_period finds no row that holds the value: the
+// data-set form takes a value as after the data by the END of the last row it reads
+// (none when that END is missing) instead of the last end it knows, and numbers the stretch
+// before the first known BEGIN period 0 without a season (the table form gives it the
+// number and SEASON of the row before that BEGIN).
 //
 // Markers (special missing values) as requests: .F the first period, .L the period of the
 // last row, .M period 0, .I the open period after the data; as answers: .M a begin before
@@ -31,9 +35,9 @@ int lookup_custom_period_in_data_set(SeasonalIntervalSpec* seasonal, double k, d
                                      double* end, double* season);
 // Begin of the period holding x when that period is one of the data's own: MISSING before
 // the data, in a gap, after the last END, in a combined period that the rows with END do
-// not complete, and for a marker. (The last period of rows without END holds every later
-// value.)
-double custom_period_begin_in_data(SeasonalIntervalSpec* seasonal, double x);
+// not complete, and for a marker. The last period of rows without END, whose end is open,
+// holds every later value when `open_end` is true; otherwise it too gives MISSING.
+double custom_period_begin_in_data(SeasonalIntervalSpec* seasonal, double x, bool open_end);
 // First (which <= 0) and last (which >= 0) known bounds with their rows and modes 'B'/'E'.
 int custom_period_extent(SeasonalIntervalSpec* seasonal, int which, double* first_value,
                          std::int64_t* first_row, char* first_mode, double* last_value,

@@ -186,7 +186,76 @@ TEST(CustomPeriods, FormsAgreeOnEveryValueOfAFixture) {
     }
 }
 
-TEST(CustomPeriods, MissingBeginAndEndDifferAsDocumented) {
+// When the catalogue cannot load a table, the operations read the data set themselves and
+// give the table's answers: the period of a value, the bounds of a period and the values
+// of a row; each call closes what it opened, and the failed load is reported.
+enum class Operation { Find, Lookup, Row };
+
+TEST(CustomPeriods, WithoutATableTheDataSetAnswers) {
+    using enum Operation;
+    Fixtures fixtures;
+    refhost::Host& host = fixtures.bound.host;
+    host.fail_service("hxecintc.load_table");
+    const struct {
+        const char* name;
+        int m, s;
+        Operation operation;
+        double x;
+        Bounds want;
+    } cases[] = {
+        {"OPEN3", 1, 0, Find, 15, {0, 2, 11, 20, 2}},
+        {"OPEN3", 1, 0, Find, 25, {0, 3, 21, I_, 3}},
+        {"GAPS", 1, 0, Find, 8, {-1, X, X, X, X}},
+        {"FIVE", 2, 1, Find, 35, {0, 2, 31, 50, X}},
+        {"FIVE", 2, 1, Lookup, 0, {0, 0, M_, 10, X}},
+        {"FIVE", 2, 1, Lookup, 3, {0, 3, 51, I_, X}},
+        {"FIVE", 2, 1, Lookup, 4, {-1, 4, X, X, X}},
+        {"TENROWS", 3, 0, Lookup, L_, {0, L_, 91, I_, X}},
+        // Rows as they are, whatever the multiplier: BEGIN, END (or the next BEGIN less 1,
+        // .I for the last row without END) and SEASON.
+        {"OPEN3", 1, 0, Row, 2, {0, 2, 11, 20, 2}},
+        {"OPEN3", 1, 0, Row, L_, {0, L_, 21, I_, 3}},
+        {"FIVE", 2, 1, Row, 5, {0, 5, 41, 50, 5}},
+        {"HOLES", 1, 0, Row, 1, {0, 1, X, 5, 1}},
+        {"GAPS", 1, 0, Row, 3, {0, 3, 21, 25, X}},
+        {"GAPS", 1, 0, Row, 0, {-1, 0, X, X, X}},
+        {"GAPS", 1, 0, Row, 4, {-1, 4, X, X, X}},
+        {"GAPS", 1, 0, Row, M_, {-1, M_, X, X, X}},
+    };
+    for (const auto& c : cases) {
+        Custom interval_record(c.name, c.m, c.s);
+        const std::int64_t opened = host.data_sets().opened();
+        host.journal().clear();
+        Bounds got{};
+        got.index = c.x;
+        switch (c.operation) {
+        case Find:
+            got.status = find_custom_period(&interval_record, c.x, &got.index, &got.begin, &got.end, &got.season);
+            break;
+        case Lookup:
+            got.status = lookup_custom_period_in_data_set(&interval_record, c.x, &got.begin, &got.end, &got.season);
+            break;
+        case Row:
+            got.status = find_custom_period_in_view(&interval_record, c.x, &got.begin, &got.end, &got.season);
+            break;
+        }
+        EXPECT_TRUE(matches(got, c.want)) << c.name << c.m << "." << c.s + 1 << " operation " << static_cast<int>(c.operation)
+                                          << " at " << c.x;
+        EXPECT_EQ(interval_record.record.custom_table, nullptr) << c.name;
+        // The data set was read, and closed again.
+        EXPECT_GT(host.data_sets().opened(), opened) << c.name;
+        EXPECT_EQ(host.data_sets().open_count(), 0) << c.name;
+        if (c.operation == Find) {
+            // find_custom_period asked the catalogue first; its failure is reported.
+            EXPECT_FALSE(host.entries(refhost::EntryKind::Status).empty()) << c.name;
+        }
+    }
+    host.clear_service_failures();
+}
+
+// Where rows lack BEGIN or END, the data-set form numbers the stretch before the first
+// known BEGIN period 0 without a season; after the data both forms agree here.
+TEST(CustomPeriods, BeforeAMissingFirstBeginTheDataSetFormAnswersPeriodZero) {
     Fixtures fixtures;
     Custom interval_record("HOLES");
     // Row 1 has no BEGIN: before the first known begin (row 2) the table answers row 1 with

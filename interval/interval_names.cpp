@@ -8,6 +8,7 @@
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
+#include "interval/custom_name_forms.h"
 #include "interval/custom_periods.h"
 #include "interval/custom_table_summary.h"
 #include "interval/kind_words.h"
@@ -77,6 +78,12 @@ const std::uint8_t* narrow_class_table() {
 
 bool NarrowReader::is_custom(const char* text, int length) {
     return is_custom_interval_name(text, length, &catalogue, &units) == KIND_CUSTOM;
+}
+
+int custom_stem_length(const IntervalSpec* interval) {
+    return custom_name_forms::known_stem_length(
+        interval->name, interval->name_size(), interval->multiplier, interval->shift_index,
+        [](const char* text, int length) { return is_custom_interval_name(text, length) == KIND_CUSTOM; });
 }
 
 int match_interval_keyword(const char* letters, int count) {

@@ -23,6 +23,11 @@ struct CustomNameUnits;
 int is_custom_interval_name(const char* text, int length, CustomIntervalCatalog** catalogue,
                             CustomNameUnits* units);
 
+// The length of the name that a custom interval's name writes its multiplier and shift
+// after, as the task's catalogue knows names (custom_name_forms::known_stem_length): its
+// whole name, or the known name it continues (FY2 of FY22 with multiplier 2).
+int custom_stem_length(const IntervalSpec* interval);
+
 // The record parsed from a kind's base name; 1 for the custom kind and non-kinds.
 int interval_spec_of_kind(int kind, IntervalSpec* interval);
 

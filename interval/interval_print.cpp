@@ -7,7 +7,6 @@
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
-#include "interval/custom_name_forms.h"
 #include "interval/format_table.h"
 #include "interval/interval_kinds.h"
 #include "interval/interval_names.h"
@@ -235,7 +234,7 @@ namespace {
 // name gives, so it stands for that parse.
 int custom_shift_interval(const IntervalSpec* interval, IntervalSpec* out, bool parsed) {
     const int n = interval->name_size();
-    const int shorter = custom_name_forms::stem_length(interval->name, n, interval->multiplier, interval->shift_index);
+    const int shorter = custom_stem_length(interval);
     if (shorter > 0 && shorter < n && parse_interval_name(interval->name, shorter, out) == NAME_OK) {
         return NAME_OK;
     }
@@ -310,8 +309,7 @@ void default_interval_format(const IntervalSpec* interval, char* name, std::int1
         }
         // Again without the multiplier and shift written after the name.
         IntervalSpec shorter = *interval;
-        shorter.name_length = static_cast<std::int16_t>(custom_name_forms::stem_length(
-            shorter.name, interval->name_size(), interval->multiplier, interval->shift_index));
+        shorter.name_length = static_cast<std::int16_t>(custom_stem_length(interval));
         custom_interval_format_of_spec(&shorter, name, name_length, long_width, short_width);
         return;
     }

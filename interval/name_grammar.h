@@ -8,7 +8,7 @@
 //   void upper_copy(const Unit* text, int n, Unit* out);  // the text upper-cased
 //   bool is_letter(Unit c); bool is_digit(Unit c);
 //   int digit_value(Unit c);                               // 0 to 9, or -1
-//   bool is_custom(const Unit* text, int length);          // asked for the stem, then the name
+//   bool is_custom(const Unit* text, int length);          // asked for the name, then shorter ones
 // The record must be cleared with the name and length stored and multiplier 1. For a
 // custom interval the grammar returns NAME_OK with the kind, multiplier and shift set and
 // the domain left for the edition to decide.
@@ -186,32 +186,18 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
         }
     }
 
-    bool whole_name_custom = false;
-    if (kind < 0) {
-        // Not a built-in word: ask the custom intervals, first for the stem and then for
-        // the whole text.
-        if (reader.is_custom(text, stem)) {
-            kind = KIND_CUSTOM;
-        } else if (reader.is_custom(text, n)) {
-            kind = KIND_CUSTOM;
-            whole_name_custom = true;
-        } else {
-            return NAME_UNKNOWN;
-        }
-    }
-    interval->kind = static_cast<std::uint8_t>(kind);
-
-    if (!whole_name_custom) {
-        int pos = stem;
+    // The weekend list, multiplier and shift written after a stem of `stem_end` units.
+    auto read_rest = [&](int stem_end) -> int {
+        int pos = stem_end;
         // Weekend list of WEEKDAY: the days (1 Sunday to 7 Saturday) before the marker.
         if (kind == KIND_WEEKDAY) {
             if (marker < 0) {
                 interval->weekend[0] = 1;
                 interval->weekend[6] = 1;
             } else {
-                const int count = marker - stem;
+                const int count = marker - stem_end;
                 if (count < 1 || count > 6) return NAME_BAD_CHARACTER;
-                for (int i = stem; i < marker; ++i) {
+                for (int i = stem_end; i < marker; ++i) {
                     if (u[i] < '1' || u[i] > '7') return NAME_BAD_CHARACTER;
                     interval->weekend[u[i] - '1'] = 1;
                 }
@@ -250,9 +236,36 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
                 }
             }
         }
-    }
+        return NAME_OK;
+    };
 
-    if (kind == KIND_CUSTOM) return NAME_OK;
+    if (kind < 0) {
+        // Not a built-in word: a custom interval. A name the catalogue knows as it is, is
+        // that interval with multiplier 1 and no shift (FY2 names the entry FY2).
+        kind = KIND_CUSTOM;
+        if (reader.is_custom(text, n)) {
+            interval->kind = static_cast<std::uint8_t>(kind);
+            return NAME_OK;
+        }
+        // Otherwise the digits it ends in are the multiplier and shift of a shorter name the
+        // catalogue knows: the longest after which they read as a multiplier and shift (FY22
+        // is FY2 times 2), down to the stem without any digits. When every known name
+        // leaves a rest that does not read, the shortest one's status is the answer.
+        const int digits_end = marker >= 0 ? stem : (rest_dot >= 0 ? rest_dot : n);
+        int status = NAME_UNKNOWN;
+        for (int stem_end = digits_end < n ? digits_end : n - 1; stem_end >= stem; --stem_end) {
+            if (!reader.is_custom(text, stem_end)) continue;
+            interval->kind = static_cast<std::uint8_t>(kind);
+            interval->multiplier = 1;
+            interval->shift_index = 0;
+            status = read_rest(stem_end);
+            if (status == NAME_OK) break;
+        }
+        return status;
+    }
+    interval->kind = static_cast<std::uint8_t>(kind);
+    if (const int status = read_rest(stem); status != NAME_OK) return status;
+
     // Without a prefix the kind's own domain.
     if (interval->domain == 0) interval->domain = static_cast<decltype(interval->domain)>(own_domain);
     return NAME_OK;

@@ -88,7 +88,7 @@ public:
             words_.push_back(lower);
         }
         for (const char* extra : {"R445", "R4", "R45", "X445YR", "RR454QTR", "R445R454YR", "R5445MON",
-                                  "R544", "Q", "D", "T", "TE", "MY_CAL", "FISCAL", "fiscal", "WEEKDAYW",
+                                  "R544", "Q", "D", "T", "TE", "MY_CAL", "FISCAL", "fiscal", "WEEKDAYW", "FY", "FY2", "fy2",
                                   "SEMI", "DTWEEK", "WEEKDAYSS", "R445MONTH", "YR445YR"}) {
             words_.push_back(extra);
         }
@@ -140,7 +140,9 @@ private:
 
 // Custom intervals that the 8-bit parse asks the catalogue for.
 void add_custom_intervals(refhost::BoundHost& bound) {
-    bound.host.options()["INTERVALDS"] = "MY_CAL=TENS FISCAL=TENS WEEKDAYW=TENS";
+    // FY and FY2: a name that ends in digits may be an entry's own or a shorter one's
+    // with a multiplier.
+    bound.host.options()["INTERVALDS"] = "MY_CAL=TENS FISCAL=TENS WEEKDAYW=TENS FY=TENS FY2=TENS";
     bound.host.data_sets().put_work_member("TENS", "BEGIN\n0\n10\n20\n30\n");
 }
 

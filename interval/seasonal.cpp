@@ -18,7 +18,6 @@
 #include "interval/arith_common.h"
 #include "interval/custom_hooks.h"
 #include "interval/custom_intervals.h"
-#include "interval/custom_name_forms.h"
 #include "interval/inference.h"
 #include "interval/interval_arith.h"
 #include "interval/interval_names.h"
@@ -132,8 +131,7 @@ void add_custom_stem(NameBuffer& name, const IntervalSpec& interval) {
     if (find_intervalds_entry(&entry, &copy, &multiplier, &shift_index) == 0 && entry.name_length > 0) {
         name.add(entry.name, entry.name_length);
     } else {
-        name.add(interval.name, custom_name_forms::stem_length(interval.name, interval.name_size(),
-                                                               interval.multiplier, interval.shift_index));
+        name.add(interval.name, custom_stem_length(&interval));
     }
 }
 
@@ -514,12 +512,14 @@ bool weeks_in_years(int s_kind, int k_kind) {
 }
 
 // The begins a and b of the cycle period in which a named cycle is measured where custom
-// data is involved: the cycle period at the value when the custom data holds the value;
-// otherwise a custom cycle's first period, and for a custom interval in a built-in cycle
-// the first whole cycle period that begins inside the interval's data.
+// data is involved: the cycle period at the value when the custom data holds the value in
+// a period with an end; otherwise a custom cycle's first period, and for a custom interval
+// in a built-in cycle the first whole cycle period that begins inside the interval's data.
+// The open last period of rows without END is no place to measure: it holds every later
+// value, but has no length of its own.
 void custom_measure_points(const IntervalSpec& s, const IntervalSpec& k, double value, double* a, double* b) {
     const IntervalSpec& custom = k.kind == KIND_CUSTOM ? k : s;
-    if (!is_not_finite(custom_period_begin_in_data(&custom, value))) {
+    if (!is_not_finite(custom_period_begin_in_data(&custom, value, false))) {
         *a = zintnx2(&k, value, 0);
     } else {
         const double first = advance_custom_begin(&custom, missing_letter('F'), 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/text_u16.h"
+#include "interval/custom_name_forms.h"
 #include "interval/interval_names.h"
 #include "interval/name_grammar.h"
 #include "interval/name_readers.h"
@@ -17,11 +18,15 @@ bool starts_with(const char16_t* name, int length, const char16_t* prefix, int p
     return length >= prefix_length && compare_u16_units(name, prefix, prefix_length) == 0;
 }
 
-// Length of a name without its trailing digits and dots.
-int without_trailing_count(const char16_t* name, int length) {
-    while (length > 0 && (name[length - 1] == u'.' || (name[length - 1] >= u'0' && name[length - 1] <= u'9')))
-        --length;
-    return length;
+// The length of the name that a custom interval's name writes its multiplier and shift
+// after, as the instances that know the interval know names (the 8-bit custom_stem_length).
+int wide_custom_stem_length(const WideIntervalSpec* interval) {
+    WideReader reader;
+    reader.table_owner = custom_table_owner_wide(interval->custom_table);
+    reader.instance = interval->catalog_instance;
+    return custom_name_forms::known_stem_length(
+        interval->name, interval->name_size(), interval->multiplier, interval->shift_index,
+        [&reader](const char16_t* text, int length) { return reader.is_custom(text, length); });
 }
 
 }  // namespace
@@ -131,7 +136,7 @@ void default_interval_format_wide(const WideIntervalSpec* interval, char16_t* na
         }
         // Again without the multiplier and shift written after the name.
         WideIntervalSpec shorter = *interval;
-        shorter.name_length = static_cast<std::int16_t>(without_trailing_count(shorter.name, interval->name_size()));
+        shorter.name_length = static_cast<std::int16_t>(wide_custom_stem_length(interval));
         shorter.multiplier = 1;
         shorter.shift_index = 0;
         custom_interval_format_wide(&shorter, name, name_length, long_width, short_width);

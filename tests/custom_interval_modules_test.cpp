@@ -181,6 +181,55 @@ refhost::Argument date(int y, unsigned m, unsigned d) {
     return refhost::Argument::numeric(static_cast<double>((day - sys_days{year{1960} / January / 1}).count()));
 }
 
+// One call with its expected answer: a number (MISSING for none) or, for INTCYCLE, INTSHIFT
+// and INTFMT, a text.
+struct ExpectedCall {
+    const char* function;
+    std::vector<Argument> args;
+    double number;
+    const char* text;
+};
+
+// Loads the modules of the season, cycle, test and shift functions.
+void load_season_modules(refhost::Runtime& runtime) {
+    std::string error;
+    for (const char* deliverable :
+         {"season_total", "season_position", "cycle_position", "cycle_label", "name_check", "shift_name"}) {
+        ASSERT_NE(runtime.load(e2e::module_path(deliverable), &error), nullptr) << error;
+    }
+}
+
+// Makes each call through the allocation-failure sweep and checks its answer; then that the
+// calls left nothing open, held or live.
+template <std::size_t N>
+void expect_calls(refhost::Runtime& runtime, const ExpectedCall (&calls)[N]) {
+    refhost::Host& host = runtime.host();
+    for (const auto& c : calls) {
+        std::string what = std::string(c.function) + "(";
+        for (const Argument& arg : c.args) {
+            if (&arg != &c.args[0]) what += ", ";
+            char number[32];
+            std::snprintf(number, sizeof number, "%g", arg.number);
+            what += arg.type == Argument::Type::Character ? arg.text : number;
+        }
+        what += ")";
+        refhost::CallOutcome outcome;
+        const refhost::SweepReport report = refhost::sweep_call(runtime, *runtime.find(c.function), c.args, {}, &outcome);
+        EXPECT_TRUE(report.ok()) << what << ": " << report.summary();
+        EXPECT_EQ(outcome.status, CALL_OK) << what;
+        if (c.text != nullptr) {
+            EXPECT_EQ(outcome.text, c.text) << what;
+        } else {
+            EXPECT_TRUE(same_bits(outcome.number, c.number) || outcome.number == c.number)
+                << what << " gave " << outcome.number << ", not " << c.number;
+        }
+    }
+    EXPECT_EQ(host.data_sets().opened(), host.data_sets().closed());
+    EXPECT_EQ(host.custom_intervals().outstanding_holds(), 0);
+    EXPECT_TRUE(host.leaks().empty());
+    EXPECT_TRUE(host.faults().empty());
+}
+
 TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
     using namespace std::chrono;
     refhost::Runtime runtime;
@@ -198,19 +247,11 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
     store.put_work_member("GAP", "BEGIN:DATE9.,END,SEASON\n2020-01-01,2020-06-30,1\n2020-10-01,2020-12-31,2\n");
     host.options()["INTERVALDS"] =
         "FISCAL=FISCAL FQ=FQ FM=FM PRE=PRE OLD=OLD FB=FB NOEND=NOEND ONE=WORK.ONE OBSQ=OBSQ GAP=GAP";
-    std::string error;
-    for (const char* deliverable :
-         {"season_total", "season_position", "cycle_position", "cycle_label", "name_check", "shift_name"}) {
-        ASSERT_NE(runtime.load(e2e::module_path(deliverable), &error), nullptr) << error;
-    }
+    load_season_modules(runtime);
+    if (HasFatalFailure()) return;
 
     const double X = MISSING;
-    const struct {
-        const char* function;
-        std::vector<Argument> args;
-        double number;        // the numeric result (MISSING for none)
-        const char* text;     // the character result, for INTCYCLE and INTSHIFT
-    } calls[] = {
+    const ExpectedCall calls[] = {
         // A custom cycle is measured at 1960 when its data holds it, else at its first period.
         {"INTSEAS", {text("MONTH"), text("FISCAL")}, 12, nullptr},
         {"INTSEAS", {text("DAY"), text("FISCAL")}, 365, nullptr},
@@ -274,30 +315,88 @@ TEST(CustomIntervalModules, CustomIntervalsAsCycles) {
         {"INTCINDEX", {text("ONE"), date(2020, 1, 1)}, 1, nullptr},
         {"INTCINDEX", {text("ONE"), date(2030, 1, 1)}, 1, nullptr},
     };
-    for (const auto& c : calls) {
-        std::string what = std::string(c.function) + "(";
-        for (const Argument& arg : c.args) {
-            if (&arg != &c.args[0]) what += ", ";
-            char number[32];
-            std::snprintf(number, sizeof number, "%g", arg.number);
-            what += arg.type == Argument::Type::Character ? arg.text : number;
-        }
-        what += ")";
-        refhost::CallOutcome outcome;
-        const refhost::SweepReport report = refhost::sweep_call(runtime, *runtime.find(c.function), c.args, {}, &outcome);
-        EXPECT_TRUE(report.ok()) << what << ": " << report.summary();
-        EXPECT_EQ(outcome.status, CALL_OK) << what;
-        if (c.text != nullptr) {
-            EXPECT_EQ(outcome.text, c.text) << what;
-        } else {
-            EXPECT_TRUE(same_bits(outcome.number, c.number) || outcome.number == c.number)
-                << what << " gave " << outcome.number << ", not " << c.number;
-        }
+    expect_calls(runtime, calls);
+}
+
+// Half years of a fiscal year, SEASON 1 and 2: the issue's fiscal calendar.
+constexpr char kHalfYears[] = "BEGIN:DATE9.,END,SEASON\n2020-07-01,2020-12-31,1\n2021-01-01,2021-06-30,2\n";
+
+// The months from February 1949 to October 1952 with their month as SEASON; data that ends
+// before 1960. Without END its last row is open and holds every later value, 1 January 1960
+// among them.
+std::string months_1949_csv(bool with_end) {
+    using namespace std::chrono;
+    std::string csv = with_end ? "BEGIN:DATE9.,END,SEASON\n" : "BEGIN:DATE9.,SEASON\n";
+    for (year_month m = 1949y / February; m <= 1952y / October; m += months{1}) {
+        csv += iso(m / 1);
+        if (with_end) csv += "," + iso(year_month_day{m / last});
+        csv += "," + std::to_string(static_cast<unsigned>(m.month())) + "\n";
     }
-    EXPECT_EQ(host.data_sets().opened(), host.data_sets().closed());
-    EXPECT_EQ(host.custom_intervals().outstanding_holds(), 0);
-    EXPECT_TRUE(host.leaks().empty());
-    EXPECT_TRUE(host.faults().empty());
+    return csv;
+}
+
+// A custom interval whose name ends in digits is its entry's interval: FY2, F445 and Q4CAL
+// answer as FYB does, although FY is also an entry; a name no entry has is read as the
+// longest entry's name it continues with a multiplier (FY22 is FY2 times 2, the cycle that
+// INTCYCLE names), or as a shorter one's (FY3 is FY times 3).
+// A table without END whose open last row holds 1 January 1960 measures its cycles where a
+// table with END does (XE): at its first period. Values in the open last row keep their
+// period.
+TEST(CustomIntervalModules, NamesEndingInDigitsAndAnOpenLastRow) {
+    refhost::Runtime runtime;
+    refhost::Host& host = runtime.host();
+    auto& store = host.data_sets();
+    using namespace std::chrono;
+    store.put_work_member("H", kHalfYears);
+    store.put_work_member("Q", periods_csv(2020y / July, 2021y / July, 3, 4));
+    store.put_work_member("XF", months_1949_csv(false));
+    store.put_work_member("XE", months_1949_csv(true));
+    host.options()["INTERVALDS"] = "FY2=H FYB=H F445=H Q4CAL=H FY=Q XF=XF XE=XE";
+    load_season_modules(runtime);
+    if (HasFatalFailure()) return;
+
+    const double X = MISSING;
+    const ExpectedCall calls[] = {
+        {"INTSEAS", {text("FY2")}, 2, nullptr},
+        {"INTSEAS", {text("FYB")}, 2, nullptr},
+        {"INTSEAS", {text("F445")}, 2, nullptr},
+        {"INTSEAS", {text("q4cal")}, 2, nullptr},
+        {"INTINDEX", {text("FY2"), date(2021, 3, 1)}, 2, nullptr},
+        {"INTINDEX", {text("FYB"), date(2021, 3, 1)}, 2, nullptr},
+        {"INTINDEX", {text("F445"), date(2021, 3, 1)}, 2, nullptr},
+        {"INTCINDEX", {text("FY2"), date(2021, 3, 1)}, 1, nullptr},
+        {"INTCYCLE", {text("FY2")}, 0, "FY22"},
+        {"INTCYCLE", {text("FYB")}, 0, "FYB2"},
+        {"INTCYCLE", {text("F445")}, 0, "F4452"},
+        {"INTCYCLE", {text("Q4CAL")}, 0, "Q4CAL2"},
+        {"INTSHIFT", {text("FY2")}, 0, "FY2"},
+        {"INTSHIFT", {text("F445")}, 0, "F445"},
+        {"INTTEST", {text("FY22")}, 1, nullptr},
+        {"INTSEAS", {text("MONTH"), text("FY22")}, 12, nullptr},
+        {"INTSEAS", {text("MONTH"), text("FYB2")}, 12, nullptr},
+        {"INTSHIFT", {text("FY22")}, 0, "FY2"},
+        {"INTSEAS", {text("MONTH"), text("FY3")}, 9, nullptr},
+        {"INTSHIFT", {text("FY3")}, 0, "FY"},
+        {"INTSEAS", {text("FY")}, 4, nullptr},
+        // Measured at the first period, with or without END.
+        {"INTSEAS", {text("DAY"), text("XF")}, 28, nullptr},
+        {"INTSEAS", {text("DAY"), text("XE")}, 28, nullptr},
+        {"INTINDEX", {text("DAY"), date(1949, 5, 31), text("XF")}, 31, nullptr},
+        {"INTINDEX", {text("DAY"), date(1949, 5, 31), text("XE")}, 31, nullptr},
+        {"INTSEAS", {text("XF"), text("YEAR")}, 12, nullptr},
+        {"INTSEAS", {text("XE"), text("YEAR")}, 12, nullptr},
+        {"INTSEAS", {text("MONTH"), text("XF")}, 1, nullptr},
+        {"INTSEAS", {text("MONTH"), text("XE")}, 1, nullptr},
+        // The open last row (October 1952 on) holds every later value; with END the data
+        // ends with October 1952.
+        {"INTINDEX", {text("DAY"), date(1952, 10, 15), text("XF")}, 15, nullptr},
+        {"INTINDEX", {text("DAY"), date(1960, 1, 15), text("XF")}, 2663, nullptr},
+        {"INTINDEX", {text("DAY"), date(1960, 1, 15), text("XE")}, X, nullptr},
+        {"INTINDEX", {text("MONTH"), date(1960, 1, 15), text("XF")}, 1, nullptr},
+        {"INTINDEX", {text("XF"), date(1960, 1, 15)}, 10, nullptr},
+        {"INTINDEX", {text("XE"), date(1960, 1, 15)}, X, nullptr},
+    };
+    expect_calls(runtime, calls);
 }
 
 struct CalhostRun {
@@ -347,6 +446,34 @@ TEST(CustomIntervalModules, CalhostWithAFiscalYear) {
         expect("INTNEST('FISCAL', 'MONTH')", ".");
     }
     if (std::filesystem::exists(e2e::module_path("season_total"))) expect("INTSEAS('FISCAL')", "3");
+    const CalhostRun run = calhost(args);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, expected);
+}
+
+// The same through calhost: the fiscal half years under three names, and the months
+// without END.
+TEST(CustomIntervalModules, CalhostNamesEndingInDigitsAndAnOpenLastRow) {
+    refhost::CsvFolder folder("calcustom");
+    folder.write("h.csv", kHalfYears);
+    folder.write("xf.csv", months_1949_csv(false));
+    std::vector<std::string> args = {"--libname", "R=" + folder.path.string(), "--option",
+                                     "INTERVALDS=FY2=R.H FYB=R.H F445=R.H XF=R.XF"};
+    std::string expected;
+    auto expect = [&](const std::string& call, const std::string& line) {
+        args.push_back(call);
+        expected += line + "\n";
+    };
+    expect(R"(INTSEAS("FY2"))", "2");
+    expect(R"(INTINDEX("FY2", 2021-03-01))", "2");
+    expect(R"(INTCYCLE("FY2"))", "FY22");
+    expect(R"(INTSEAS("FYB"))", "2");
+    expect(R"(INTSEAS("F445"))", "2");
+    expect(R"(INTSEAS("FY22"))", "1");
+    expect(R"(INTSEAS("DAY", "XF"))", "28");
+    expect(R"(INTINDEX("DAY", 1949-05-31, "XF"))", "31");
+    expect(R"(INTSEAS("XF", "YEAR"))", "12");
+    expect(R"(INTSEAS("MONTH", "XF"))", "1");
     const CalhostRun run = calhost(args);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, expected);

@@ -9,7 +9,7 @@
 //   void upper_copy(const Unit* text, int n, Unit* out);  // the text upper-cased
 //   bool is_letter(Unit c); bool is_digit(Unit c);
 //   int digit_value(Unit c);                               // 0 to 9, or -1
-//   bool is_custom(const Unit* text, int length);          // asked for the stem, then the name
+//   bool is_custom(const Unit* text, int length);          // asked for the name, then shorter ones
 // The record must be cleared with the name and length stored and multiplier 1. For a
 // custom interval the grammar returns NAME_OK with the kind, multiplier and shift set and
 // the domain left for the edition to decide.
@@ -185,32 +185,18 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
         if (run - word >= 2) kind = keyword_kind(u + word, run - word);
     }
 
-    bool whole_name_custom = false;
-    if (kind < 0) {
-        // Not a built-in word: ask the custom intervals, first for the stem and then for
-        // the whole text.
-        if (reader.is_custom(text, stem)) {
-            kind = KIND_CUSTOM;
-        } else if (reader.is_custom(text, n)) {
-            kind = KIND_CUSTOM;
-            whole_name_custom = true;
-        } else {
-            return NAME_UNKNOWN;
-        }
-    }
-    interval->kind = static_cast<std::uint8_t>(kind);
-
-    if (!whole_name_custom) {
-        int pos = stem;
+    // Weekend list, multiplier and shift after the first `from` units, for the kind `kind`.
+    auto read_rest = [&](int from) -> int {
+        int pos = from;
         // Weekend list of WEEKDAY: the days (1 Sunday to 7 Saturday) before the marker.
         if (kind == KIND_WEEKDAY) {
             if (marker < 0) {
                 interval->weekend[0] = 1;
                 interval->weekend[6] = 1;
             } else {
-                const int count = marker - stem;
+                const int count = marker - from;
                 if (count < 1 || count > 6) return NAME_BAD_CHARACTER;
-                for (int i = stem; i < marker; ++i) {
+                for (int i = from; i < marker; ++i) {
                     if (u[i] < '1' || u[i] > '7') return NAME_BAD_CHARACTER;
                     interval->weekend[u[i] - '1'] = 1;
                 }
@@ -249,9 +235,42 @@ int parse(const typename Reader::Unit* text, int n, IntervalRecord* interval, Re
                 }
             }
         }
-    }
+        return NAME_OK;
+    };
 
-    if (kind == KIND_CUSTOM) return NAME_OK;
+    if (kind < 0) {
+        // Not a built-in word: ask the custom intervals for the whole text; a text they know
+        // is that interval, multiplier 1, no shift.
+        kind = KIND_CUSTOM;
+        if (reader.is_custom(text, n)) {
+            interval->kind = static_cast<std::uint8_t>(kind);
+            return NAME_OK;
+        }
+        // Then for each shorter text that ends at the stem or among the digits between the
+        // stem and the dot (no weekend marker), longest first: the first they know whose
+        // rest reads as a multiplier and shift is the answer; else the status of the last
+        // they know, or an unknown name.
+        int status = NAME_UNKNOWN;
+        for (int length = n - 1; length >= stem; --length) {
+            bool candidate = length == stem;
+            if (!candidate && marker < 0 && (rest_dot < 0 || length <= rest_dot)) {
+                candidate = true;
+                for (int i = stem; i < length; ++i) {
+                    if (!is_digit(u[i])) candidate = false;
+                }
+            }
+            if (!candidate || !reader.is_custom(text, length)) continue;
+            interval->kind = static_cast<std::uint8_t>(kind);
+            interval->multiplier = 1;
+            interval->shift_index = 0;
+            status = read_rest(length);
+            if (status == NAME_OK) return NAME_OK;
+        }
+        return status;
+    }
+    interval->kind = static_cast<std::uint8_t>(kind);
+    if (const int status = read_rest(stem); status != NAME_OK) return status;
+
     if (interval->domain == 0) {
         if (kind == KIND_NONE) {
             interval->domain = DOMAIN_NONE;

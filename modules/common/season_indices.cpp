@@ -184,8 +184,9 @@ int apply_rules(const CycleFound& found, double x, std::int32_t a, std::int32_t 
             double c0;
             if (found.cycle->kind == KIND_CUSTOM) {
                 // A custom cycle has periods only where its data has them: before the
-                // data, after it and in a gap there is no cycle period to count from.
-                c0 = custom_period_begin_in_data(found.cycle, x);
+                // data, after it and in a gap there is no cycle period to count from. The
+                // open last period of rows without END holds every later value.
+                c0 = custom_period_begin_in_data(found.cycle, x, true);
             } else {
                 c0 = zintnx2(found.cycle, x, 0);
                 // A cycle period that begins before the calendar (the week of 1 January
