@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "events/evaluation/event_axis.h"
+#include "events/evaluation/evaluation_internal.h"
 #include "events/testing/evaluation_testing.h"
+#include "frame/allocation.h"
+#include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
 #include "host/testing/bound_host.h"
@@ -856,6 +859,74 @@ TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
                 << "guard after, iteration " << iteration;
         }
     }
+}
+
+// Point and level-shift windows counted and written once give every cell the bits that
+// placing the windows one by one gives, under each rule: windows of any length, unbounded
+// ones to either edge among them, with member windows, pulses and shifts, and values whose
+// repeated combination saturates, underflows or alternates in sign.
+TEST(ShapeProperty, CountedPointWindowsWriteWhatPlacingEachWould) {
+    refhost::BoundHost bound;
+    MemoryPool* pool = create_event_pool();
+    ASSERT_NE(pool, nullptr);
+    std::mt19937_64 rng(3232);
+    const char* axes[] = {"DAY", "MONTH", "OBS", "DTHOUR"};
+    const char* pulses[] = {"", "WEEK", "MONTH"};
+    const double values[] = {1, 3, -2, 0.5, 0, 1e300, -0.1};
+    for (int iteration = 0; iteration < 1500; ++iteration) {
+        const char* axis_name = axes[rng() % 4];
+        const std::int64_t n = 1 + static_cast<std::int64_t>(rng() % 50);
+        EvaluationRange range{};
+        range.axis.interval_record = interval_named(axis_name);
+        range.points = n;
+        const bool obs_axis = range.axis.interval_record.kind == KIND_OBS;
+        const bool dt = range.axis.interval_record.domain == DOMAIN_SECONDS;
+        range.start = obs_axis ? 1 : (dt ? kJan1_2020 * 86400.0 : kJan1_2020);
+        auto random_event = [&](EventDefinition& e) {
+            e = event(rng() % 2 == 0 ? EVENT_TYPE_POINT : EVENT_TYPE_LS, values[rng() % 7],
+                      static_cast<std::int32_t>(rng() % 5), static_cast<std::int32_t>(rng() % 5));
+            e.resolved_shift = static_cast<std::int32_t>(rng() % 7) - 3;
+            e.resolved_rule = 1 + static_cast<std::int32_t>(rng() % 8);
+            const char* pulse = pulses[rng() % 3];
+            if (pulse[0] != '\0') {
+                e.given.pulse_given = 1;
+                e.resolved_pulse = interval_named(pulse);
+                e.given.pulse = e.resolved_pulse;
+            }
+        };
+        EventDefinition def{}, mem{};
+        random_event(def);
+        random_event(mem);
+        const EventDefinition* member = rng() % 3 == 0 ? &mem : nullptr;
+        const std::int32_t kind = obs_axis || rng() % 4 == 0 ? TIMING_OBS : TIMING_DATE;
+        // Up to 60 occurrences, often on the same cells, so that counts pass 16.
+        std::vector<double> occurrences(1 + rng() % 60);
+        for (double& value : occurrences) {
+            const double offset = static_cast<double>(static_cast<std::int64_t>(rng() % 80) - 20);
+            value = kind == TIMING_OBS ? 1 + offset
+                                       : kJan1_2020 + offset * (range.axis.interval_record.kind == KIND_MONTH ? 30 : 1) /
+                                                          (dt ? 24 : 1);
+        }
+        std::vector<double> placed(n, MISSING);
+        std::vector<double> counted(n, 0.0);
+        std::int32_t placed_status = 0, counted_status = 0;
+        for (const double& value : occurrences) {
+            const std::int32_t one = place_point_shape(&value, kind, &def, member, &range, placed.data());
+            const std::int32_t other = count_point_shape(&value, kind, &def, member, &range, counted.data());
+            ASSERT_EQ(one, other) << "iteration " << iteration;
+            if (one != 0) placed_status = one;
+        }
+        if (placed_status == EVAL_CANNOT_PLACE) continue;
+        counted_status = write_point_counts(&def, n, counted.data(), pool);
+        EXPECT_EQ(counted_status, placed_status) << "iteration " << iteration;
+        for (std::int64_t k = 0; k < n; ++k) {
+            ASSERT_TRUE(same_bits(counted[static_cast<std::size_t>(k)], placed[static_cast<std::size_t>(k)]))
+                << "cell " << k << " iteration " << iteration << " rule " << def.resolved_rule << " value "
+                << def.resolved_value << ": " << counted[static_cast<std::size_t>(k)] << " against "
+                << placed[static_cast<std::size_t>(k)];
+        }
+    }
+    host_pool_destroy(pool);
 }
 
 }  // namespace

@@ -77,9 +77,10 @@ TEST(PredefinedEventDates, NthWeekdaysAgainstTheCivilCalendar) {
 TEST(PredefinedEventDates, SeasonsOfDaysMonthsAndWeeks) {
     refhost::BoundHost bound;
     EventDefinition e = point_event();
-    // Two weeks from Sunday 5 January 2020: the two Mondays.
+    // Two weeks from Sunday 5 January 2020: the window realigned with weeks from Monday
+    // begins on Monday 30 December 2019, then the two Mondays of the axis.
     EXPECT_EQ(dates_of(702, &e, day_axis(civil(2020, 1, 5), 14)).values,
-              (std::vector<double>{civil(2020, 1, 6), civil(2020, 1, 13)}));
+              (std::vector<double>{civil(2019, 12, 30), civil(2020, 1, 6), civil(2020, 1, 13)}));
     const EvaluationRange years = day_axis(civil(2019, 1, 1), 730);
     for (std::int32_t k = 1; k <= 12; ++k)
         EXPECT_EQ(dates_of(1200 + k, &e, years).values,
@@ -220,12 +221,15 @@ TEST(PredefinedEventDates, QuarterHalfYearTenDayAndSemimonthSeasons) {
 TEST(PredefinedEventDates, WeekdayAndSundayWeekSeasons) {
     refhost::BoundHost bound;
     EventDefinition e = point_event();
-    const EvaluationRange fortnight = day_axis(civil(2020, 1, 5), 14);  // from a Sunday
-    for (std::int32_t k = 1; k <= 7; ++k)
-        EXPECT_EQ(dates_of(700 + k, &e, fortnight).values,
-                  (std::vector<double>{civil(2020, 1, 4 + static_cast<unsigned>(k)),
-                                       civil(2020, 1, 11 + static_cast<unsigned>(k))}))
-            << 700 + k;
+    // From a Sunday: the window realigned with the weeks that begin on weekday k starts on
+    // the weekday k before the axis (Sunday: the axis start itself).
+    const EvaluationRange fortnight = day_axis(civil(2020, 1, 5), 14);
+    for (std::int32_t k = 1; k <= 7; ++k) {
+        const double first = civil(2020, 1, 4 + static_cast<unsigned>(k));
+        std::vector<double> want{first, first + 7};
+        if (k > 1) want.insert(want.begin(), first - 7);
+        EXPECT_EQ(dates_of(700 + k, &e, fortnight).values, want) << 700 + k;
+    }
     const EvaluationRange years = day_axis(civil(2019, 1, 1), 731);
     using namespace std::chrono;
     for (std::int32_t k = 1; k <= 53; ++k) {
