@@ -31,11 +31,12 @@ struct Dates {
     std::int32_t kind = -1;
 };
 
-Dates dates_of(std::int32_t code, const EventDefinition* e, const EvaluationRange& range) {
+Dates dates_of(std::int32_t code, const EventDefinition* e, const EvaluationRange& range,
+               DatesDemand demand = DATES_EVERY) {
     MemoryPool* pool = create_event_pool();
     Dates out;
     std::int64_t count = 0;
-    const double* d = predefined_event_dates(code, e, &range, &count, &out.kind, pool, &out.status);
+    const double* d = predefined_event_dates(code, e, &range, &count, &out.kind, pool, &out.status, demand);
     if (d != nullptr) out.values.assign(d, d + count);
     return out;
 }
@@ -392,6 +393,82 @@ TEST(PredefinedEventDates, ChristmasOnCustomIntervalAxes) {
     EXPECT_EQ(dates_of(HOLIDAY_CHRISTMAS, &by_year, day_axis(civil(2019, 10, 1), 30)).values,
               christmas({2018, 2019}));
     EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// Seasons of months, quarters, half-years, half-months, ten-day periods and weekdays are
+// looked for in the window realigned with their interval: the season holding the axis start
+// is found, whether the duration after it is unbounded or not.
+TEST(PredefinedEventDates, SeasonStartsInTheRealignedWindow) {
+    refhost::BoundHost bound;
+    struct Case {
+        const char* what;
+        std::int32_t code;
+        double start;
+        std::int64_t points;
+        std::int32_t dur_after;  // 0 unbounded, 1 none
+        const char* pulse;       // or null
+        std::vector<double> dates;
+    };
+    const Case cases[] = {
+        {"first half-year over 602 days from 10 January 1586", 201, civil(1586, 1, 10), 602, 1, nullptr,
+         {civil(1586, 1, 1), civil(1587, 1, 1)}},
+        {"May, seen on 15 May", 1205, civil(2021, 5, 15), 1, 0, nullptr, {civil(2021, 5, 1)}},
+        {"May, seen on 15 June", 1205, civil(2021, 6, 15), 1, 0, nullptr, {}},
+        {"Friday, seen on Monday 27 December", 706, civil(2021, 12, 27), 1, 0, nullptr, {civil(2021, 12, 24)}},
+        {"second quarter, seen on 15 April", 402, civil(2021, 4, 15), 1, 1, nullptr, {civil(2021, 4, 1)}},
+        // Quarters from February: the one holding 15 April began on 1 February.
+        {"first quarter of QTR.2, seen on 15 April", 401, civil(2021, 4, 15), 1, 1, "QTR.2", {civil(2021, 2, 1)}},
+        {"second half-month, seen on 20 January", 1502, civil(2021, 1, 20), 1, 0, nullptr, {civil(2021, 1, 16)}},
+        {"second ten days, seen on 15 January", 1002, civil(2021, 1, 15), 1, 0, nullptr, {civil(2021, 1, 11)}},
+        {"third ten days, seen on 15 January", 1003, civil(2021, 1, 15), 1, 0, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventDefinition e = point_event();
+        e.resolved_dur_after = c.dur_after;
+        if (c.pulse != nullptr) e.resolved_pulse = evaluation_testing::interval_named(c.pulse);
+        const Dates got = dates_of(c.code, &e, day_axis(c.start, c.points));
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.values, c.dates);
+    }
+}
+
+// Asked for the first occurrence in each axis period, a season of seconds or minutes gives
+// one a day on a daily axis, one an hour on an hourly one; a weekly season on a daily axis
+// is unchanged. Asked for every occurrence where they are more than can be held (a minute's
+// 7th second over 41 years: 21,565,442 slots of 8 bytes), the size asked for is reported
+// with 1016, severity 9.
+TEST(PredefinedEventDates, FirstOccurrencePerAxisPeriodAndTheCap) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    const double first = civil(2000, 1, 1);
+    const EvaluationRange years = day_axis(first, 14976);  // 2000 to 2040
+    const Dates daily = dates_of(3607, &e, years, DATES_FIRST_PER_AXIS_PERIOD);
+    ASSERT_EQ(daily.status, 0);
+    EXPECT_EQ(daily.kind, TIMING_DATETIME);
+    ASSERT_EQ(daily.values.size(), 14976u);
+    for (std::size_t i = 0; i < daily.values.size(); ++i)
+        ASSERT_EQ(daily.values[i], (first + static_cast<double>(i)) * 86400 + 6) << i;
+
+    const double midnight = civil(2020, 3, 1) * 86400;
+    EvaluationRange hours = evaluation_testing::axis_of("DTHOUR", midnight, 3);
+    EXPECT_EQ(dates_of(3607, &e, hours, DATES_FIRST_PER_AXIS_PERIOD).values,
+              (std::vector<double>{midnight + 6, midnight + 3606, midnight + 7206}));
+    EXPECT_EQ(dates_of(3607, &e, hours).values.size(), 180u);
+    EXPECT_EQ(dates_of(702, &e, day_axis(civil(2020, 1, 6), 14), DATES_FIRST_PER_AXIS_PERIOD).values,
+              (std::vector<double>{civil(2020, 1, 6), civil(2020, 1, 13)}));
+
+    ASSERT_TRUE(bound.host.journal().empty());
+    const Dates every = dates_of(3607, &e, years);
+    EXPECT_EQ(every.status, EVAL_OUT_OF_MEMORY);
+    EXPECT_TRUE(every.values.empty());
+    const auto& journal = bound.host.journal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].kind, refhost::EntryKind::OutOfMemory);
+    EXPECT_EQ(journal[0].number, 172523536);
+    EXPECT_EQ(journal[1].kind, refhost::EntryKind::Error);
+    EXPECT_EQ(journal[1].number, EVAL_OUT_OF_MEMORY);
+    EXPECT_EQ(journal[1].catalogue, 9);
 }
 
 TEST(PredefinedEventDates, FailuresAndObservationAxes) {
