@@ -265,6 +265,15 @@ bool marks_survive_repeats(const EventDefinition* definition) {
     return rule != RULE_MULT || !(magnitude > 0 && magnitude < 1);
 }
 
+// Whether a window of the event can run to an edge of the axis: a duration of its own is
+// unbounded, or an event it names has windows of its own.
+bool windows_may_run_long(const EventDefinition* definition) {
+    if (definition->resolved_dur_before == 0 || definition->resolved_dur_after == 0) return true;
+    for (std::int32_t j = 0; j < definition->key_count; ++j)
+        if (definition->key_codes[j] == DATEKEY_EVENT) return true;
+    return false;
+}
+
 // Steps shared by both entry points: every group of occurrences of `definition` (which may
 // be a copy standing for `identity`, the event in the set) placed into the vector,
 // which the caller has filled with MISSING; under AND each group alone, folded into an
@@ -272,12 +281,12 @@ bool marks_survive_repeats(const EventDefinition* definition) {
 // 15 when an occurrence cannot be placed, else the last failure reported.
 //
 // With `fresh_vector` (the vector holds nothing but MISSING) POINT and LS windows under a
-// known rule are counted and each group's cells written once (count_point_shape), so long
-// and unbounded windows cost no more than short ones. With `marks_only` as well (only
-// whether a cell is 0 matters afterwards, as for a DATEKEY event), an event without a pulse
-// in effect takes only the first occurrence of a key or PERIOD in each axis period: the
-// others would cover the same cells again, which under marks_survive_repeats changes no
-// cell from non-zero to 0 or back.
+// known rule that may run to an axis edge are counted and each group's cells written once
+// (count_point_shape), so long and unbounded windows cost no more than short ones. With
+// `marks_only` (only whether a cell is 0 matters afterwards, as for a DATEKEY event), POINT
+// and LS windows of an event without a pulse in effect take only the first occurrence of a
+// key or PERIOD in each axis period: the others would cover the same cells again, which
+// under marks_survive_repeats changes no cell from non-zero to 0 or back.
 std::int32_t place_occurrences(const EventDefinition* definition, const EventDefinition* identity,
                                std::int32_t type, const EventSet* set, const EvaluationRange* range,
                                double* vector, bool fresh_vector, bool marks_only) {
@@ -286,12 +295,13 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     if (definition->timing_count <= 0 && definition->key_count <= 0) return EVAL_NO_TIMING;
     const std::int64_t n = range->points;
     const bool under_and = definition->resolved_rule == RULE_AND;
-    const bool counting = fresh_vector && (type == EVENT_TYPE_POINT || type == EVENT_TYPE_LS) &&
-                          definition->resolved_rule >= RULE_ADD && definition->resolved_rule <= RULE_OR;
-    const DatesDemand demand = counting && marks_only && !pulse_in_effect(definition, range) &&
-                                       marks_survive_repeats(definition)
-                                   ? DATES_FIRST_PER_AXIS_PERIOD
-                                   : DATES_EVERY;
+    const bool point_windows = (type == EVENT_TYPE_POINT || type == EVENT_TYPE_LS) &&
+                               definition->resolved_rule >= RULE_ADD && definition->resolved_rule <= RULE_OR;
+    const bool counting = fresh_vector && point_windows && windows_may_run_long(definition);
+    const DatesDemand demand =
+        marks_only && point_windows && !pulse_in_effect(definition, range) && marks_survive_repeats(definition)
+            ? DATES_FIRST_PER_AXIS_PERIOD
+            : DATES_EVERY;
     double* accumulator = nullptr;
     std::int32_t folded = 0;
     if (under_and) {
