@@ -106,6 +106,32 @@ TEST(PredefinedEventDates, SeasonsOfDaysMonthsAndWeeks) {
     }
 }
 
+// A season's starts over a daily axis, for an event of POINT durations but the one after.
+struct SeasonCase {
+    const char* what;
+    std::int32_t code;
+    double start;
+    std::int64_t points;
+    std::int32_t dur_after;  // 0 unbounded, 1 none
+    const char* pulse;       // or null
+    std::vector<double> dates;
+};
+
+template <std::size_t N>
+void expect_season_starts(const SeasonCase (&cases)[N]) {
+    for (const SeasonCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventDefinition e = point_event();
+        e.resolved_dur_after = c.dur_after;
+        if (c.pulse != nullptr) {
+            parse_interval_name(c.pulse, static_cast<int>(std::strlen(c.pulse)), &e.resolved_pulse);
+        }
+        const Dates got = dates_of(c.code, &e, day_axis(c.start, c.points));
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.values, c.dates);
+    }
+}
+
 // Seasons whose period holding the window's start begins before 1 January 1582: the
 // occurrences start with the first period inside the calendar. The window may start there
 // itself or be widened back to its first weeks by a duration or a pulse.
@@ -118,16 +144,7 @@ TEST(PredefinedEventDates, SeasonsNearTheStartOfTheCalendar) {
     // The weekday season of 2 January 1582: its week began before 1582.
     const auto sunday_based = weekday{sys_days{year{1582} / January / 2}}.c_encoding();
     const std::int32_t second_day_season = 701 + static_cast<std::int32_t>(sunday_based);
-    struct Case {
-        const char* what;
-        std::int32_t code;
-        double start;
-        std::int64_t points;
-        std::int32_t dur_after;   // 1: none
-        const char* pulse;        // or null
-        std::vector<double> dates;
-    };
-    const Case cases[] = {
+    const SeasonCase cases[] = {
         {"February", 1202, first, 40, 1, nullptr, {civil(1582, 2, 1)}},
         {"second quarter", 402, first, 120, 1, nullptr, {civil(1582, 4, 1)}},
         {"second half-year", 202, first, 200, 1, nullptr, {civil(1582, 7, 1)}},
@@ -141,17 +158,7 @@ TEST(PredefinedEventDates, SeasonsNearTheStartOfTheCalendar) {
         {"February, widened by a pulse", 1202, civil(1582, 2, 15), 5, 2, "MONTH", {civil(1582, 2, 1)}},
         {"January", 1201, first, 40, 1, nullptr, {first}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EventDefinition e = point_event();
-        e.resolved_dur_after = c.dur_after;
-        if (c.pulse != nullptr) {
-            parse_interval_name(c.pulse, static_cast<int>(std::strlen(c.pulse)), &e.resolved_pulse);
-        }
-        const Dates got = dates_of(c.code, &e, day_axis(c.start, c.points));
-        EXPECT_EQ(got.status, 0);
-        EXPECT_EQ(got.values, c.dates);
-    }
+    expect_season_starts(cases);
 }
 
 // ISO week 1 may start in the last days of December: at the end of a window it is the
@@ -400,16 +407,7 @@ TEST(PredefinedEventDates, ChristmasOnCustomIntervalAxes) {
 // is found, whether the duration after it is unbounded or not.
 TEST(PredefinedEventDates, SeasonStartsInTheRealignedWindow) {
     refhost::BoundHost bound;
-    struct Case {
-        const char* what;
-        std::int32_t code;
-        double start;
-        std::int64_t points;
-        std::int32_t dur_after;  // 0 unbounded, 1 none
-        const char* pulse;       // or null
-        std::vector<double> dates;
-    };
-    const Case cases[] = {
+    const SeasonCase cases[] = {
         {"first half-year over 602 days from 10 January 1586", 201, civil(1586, 1, 10), 602, 1, nullptr,
          {civil(1586, 1, 1), civil(1587, 1, 1)}},
         {"May, seen on 15 May", 1205, civil(2021, 5, 15), 1, 0, nullptr, {civil(2021, 5, 1)}},
@@ -422,15 +420,7 @@ TEST(PredefinedEventDates, SeasonStartsInTheRealignedWindow) {
         {"second ten days, seen on 15 January", 1002, civil(2021, 1, 15), 1, 0, nullptr, {civil(2021, 1, 11)}},
         {"third ten days, seen on 15 January", 1003, civil(2021, 1, 15), 1, 0, nullptr, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EventDefinition e = point_event();
-        e.resolved_dur_after = c.dur_after;
-        if (c.pulse != nullptr) e.resolved_pulse = evaluation_testing::interval_named(c.pulse);
-        const Dates got = dates_of(c.code, &e, day_axis(c.start, c.points));
-        EXPECT_EQ(got.status, 0);
-        EXPECT_EQ(got.values, c.dates);
-    }
+    expect_season_starts(cases);
 }
 
 // Asked for the first occurrence in each axis period, a season of seconds or minutes gives
@@ -462,13 +452,7 @@ TEST(PredefinedEventDates, FirstOccurrencePerAxisPeriodAndTheCap) {
     const Dates every = dates_of(3607, &e, years);
     EXPECT_EQ(every.status, EVAL_OUT_OF_MEMORY);
     EXPECT_TRUE(every.values.empty());
-    const auto& journal = bound.host.journal();
-    ASSERT_EQ(journal.size(), 2u);
-    EXPECT_EQ(journal[0].kind, refhost::EntryKind::OutOfMemory);
-    EXPECT_EQ(journal[0].number, 172523536);
-    EXPECT_EQ(journal[1].kind, refhost::EntryKind::Error);
-    EXPECT_EQ(journal[1].number, EVAL_OUT_OF_MEMORY);
-    EXPECT_EQ(journal[1].catalogue, 9);
+    evaluation_testing::expect_size_refused(bound.host, 172523536);
 }
 
 TEST(PredefinedEventDates, FailuresAndObservationAxes) {

@@ -154,13 +154,7 @@ TEST(SimpleEventDates, FirstRepeatPerAxisPeriodAndTheCap) {
     ASSERT_TRUE(bound.host.journal().empty());
     const Dates every = repeated(jan1, TIMING_DATE, "SECOND", point, year);
     EXPECT_EQ(every.status, EVAL_OUT_OF_MEMORY);
-    const auto& journal = bound.host.journal();
-    ASSERT_EQ(journal.size(), 2u);
-    EXPECT_EQ(journal[0].kind, refhost::EntryKind::OutOfMemory);
-    EXPECT_EQ(journal[0].number, 252288000);
-    EXPECT_EQ(journal[1].kind, refhost::EntryKind::Error);
-    EXPECT_EQ(journal[1].number, EVAL_OUT_OF_MEMORY);
-    EXPECT_EQ(journal[1].catalogue, 9);
+    evaluation_testing::expect_size_refused(bound.host, 252288000);
 }
 
 // A window widened or shifted past 1 January 1582 or 31 December 20000 ends at the edge of
