@@ -40,9 +40,9 @@ std::string holiday_rows() {
 }
 
 // Calls the function through the host; with `eventds`, that option names WORK.HOLS, the
-// 25 rows above.
+// 25 rows above or the rows given.
 void run(benchmark::State& state, const char* function, std::vector<refhost::Argument> args,
-         const char* eventds = nullptr) {
+         const char* eventds = nullptr, const std::string& rows = holiday_rows()) {
     refhost::Runtime runtime;
     std::string error;
     if (runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error) == nullptr) {
@@ -51,7 +51,7 @@ void run(benchmark::State& state, const char* function, std::vector<refhost::Arg
     }
     if (eventds != nullptr) {
         runtime.host().options()["EVENTDS"] = eventds;
-        runtime.host().data_sets().put_work_member("HOLS", holiday_rows());
+        runtime.host().data_sets().put_work_member("HOLS", rows);
     }
     const refhost::FunctionEntry* entry = runtime.find(function);
     if (!bench::accepted(state, function, runtime.call(*entry, args))) return;
@@ -78,6 +78,20 @@ void BM_HolidayCkDataSet(benchmark::State& state) {
     run(state, "HOLIDAYCK", {text("THANKSGIVING"), num(18628), num(22280)}, "(WORK.HOLS)");
 }
 
+// HOLIDAYCK over the whole calendar (6.7 million days, about 18,000 Columbus days) for a
+// holiday with a day before it and an unbounded run after it, and for its bounded twin,
+// three days after: a run to the axis end costs what a short window does.
+const std::string kColumbusRows =
+    "_NAME_,_KEYNAME_,_DUR_BEFORE_,_DUR_AFTER_\n"
+    "LONGWEEKEND,COLUMBUS,1,.\n"
+    "BOUNDED,COLUMBUS,1,3\n";
+void BM_HolidayCkUnboundedRun(benchmark::State& state) {
+    run(state, "HOLIDAYCK", {text("LONGWEEKEND"), num(-138061), num(6589335)}, "(WORK.HOLS)", kColumbusRows);
+}
+void BM_HolidayCkBoundedTwin(benchmark::State& state) {
+    run(state, "HOLIDAYCK", {text("BOUNDED"), num(-138061), num(6589335)}, "(WORK.HOLS)", kColumbusRows);
+}
+
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code_wide>)->Name("BM_HolidayRuleWide");
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code>)->Name("BM_HolidayRuleHost");
 BENCHMARK(BM_Holiday);
@@ -85,5 +99,7 @@ BENCHMARK(BM_HolidayCount);
 BENCHMARK(BM_HolidayCk);
 BENCHMARK(BM_HolidayDataSet);
 BENCHMARK(BM_HolidayCkDataSet);
+BENCHMARK(BM_HolidayCkUnboundedRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayCkBoundedTwin)->Unit(benchmark::kMillisecond);
 
 }  // namespace

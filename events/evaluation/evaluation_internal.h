@@ -21,6 +21,21 @@ std::int32_t ready_vector(MemoryPool* pool, const EvaluationRange* range, double
 // Every value that is not a number becomes 0.
 void clean_values(double* values, std::int64_t count);
 
+// Point and level-shift windows counted rather than combined one by one. Every window an
+// event places combines the same value by the same rule, so a cell that starts missing ends
+// with what that value combined c times gives, c being the number of windows covering it.
+// count_point_shape marks a window in `counts` (n doubles, 0 at the start) where it begins
+// and after it ends, in constant time however long the window (an unbounded run to an axis
+// edge too); write_point_counts then sums the marks in one pass and writes every cell: the
+// same values, bit for bit, as placing each window with place_point_shape would have left
+// in a vector of MISSING, for a known rule. Statuses as place_point_shape's;
+// write_point_counts returns EVAL_OUT_OF_MEMORY (reported, the values 0) when the table of
+// combined values cannot be had.
+std::int32_t count_point_shape(const double* value, std::int32_t kind, const EventDefinition* definition,
+                               const EventDefinition* member, const EvaluationRange* range, double* counts);
+std::int32_t write_point_counts(const EventDefinition* definition, std::int64_t n, double* values,
+                                MemoryPool* pool);
+
 // A sub-pool of the task for one evaluation, destroyed when it goes out of scope. One the
 // host cannot make is reported (its status, then ERR_HOST_CALL_FAILED, severity 9) and
 // left null.

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "events/evaluation/event_axis.h"
+#include "events/evaluation/evaluation_internal.h"
 #include "events/testing/evaluation_testing.h"
+#include "frame/allocation.h"
+#include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
 #include "host/testing/bound_host.h"
@@ -787,6 +790,40 @@ TEST(OccurrenceWindowIndexes, ObservationPulseScalesTheAxis) {
 
 // ---- Property: guards, untouched cells and the combination of each written cell ----
 
+// For the random shapes: an axis of one of `names` with 1 to `most` points from 1 January
+// 2020 (its first observation, its midnight in seconds), drawn in that order.
+template <std::size_t N>
+EvaluationRange random_axis(std::mt19937_64& rng, const char* const (&names)[N], std::uint64_t most) {
+    const char* axis_name = names[rng() % N];
+    EvaluationRange range{};
+    range.points = 1 + static_cast<std::int64_t>(rng() % most);
+    range.axis.interval_record = interval_named(axis_name);
+    const bool obs_axis = range.axis.interval_record.kind == KIND_OBS;
+    const bool dt = range.axis.interval_record.domain == DOMAIN_SECONDS;
+    range.start = obs_axis ? 1 : (dt ? kJan1_2020 * 86400.0 : kJan1_2020);
+    return range;
+}
+
+// A random shift (-3 to 3), rule and pulse (one of `pulses`, "" for none), in that order.
+template <std::size_t N>
+void random_shift_rule_pulse(std::mt19937_64& rng, const char* const (&pulses)[N], EventDefinition& e) {
+    e.resolved_shift = static_cast<std::int32_t>(rng() % 7) - 3;
+    e.resolved_rule = 1 + static_cast<std::int32_t>(rng() % 8);
+    const char* pulse = pulses[rng() % N];
+    if (pulse[0] != '\0') {
+        e.given.pulse_given = 1;
+        e.resolved_pulse = interval_named(pulse);
+        e.given.pulse = e.resolved_pulse;
+    }
+}
+
+// An occurrence `offset` axis periods (about) from the start of the axis, of the kind.
+double occurrence_at(const EvaluationRange& range, std::int32_t kind, double offset) {
+    if (kind == TIMING_OBS) return 1 + offset;
+    const bool dt = range.axis.interval_record.domain == DOMAIN_SECONDS;
+    return kJan1_2020 + offset * (range.axis.interval_record.kind == KIND_MONTH ? 30 : 1) / (dt ? 24 : 1);
+}
+
 TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
     refhost::BoundHost bound;
     std::mt19937_64 rng(1616);
@@ -794,26 +831,14 @@ TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
     const char* pulses[] = {"", "WEEK", "OBS2", "MONTH", "DAY3"};
     constexpr int kGuard = 8;
     for (int iteration = 0; iteration < 3000; ++iteration) {
-        const char* axis_name = axes[rng() % 4];
-        const std::int64_t n = 1 + static_cast<std::int64_t>(rng() % 64);
-        EvaluationRange range{};
-        range.axis.interval_record = interval_named(axis_name);
-        range.points = n;
+        const EvaluationRange range = random_axis(rng, axes, 64);
+        const std::int64_t n = range.points;
         const bool obs_axis = range.axis.interval_record.kind == KIND_OBS;
-        const bool dt = range.axis.interval_record.domain == DOMAIN_SECONDS;
-        range.start = obs_axis ? 1 : (dt ? kJan1_2020 * 86400.0 : kJan1_2020);
         auto random_event = [&](EventDefinition& e) {
             e = event(1 + static_cast<std::int32_t>(rng() % 10), 1 + static_cast<double>(rng() % 5),
                       static_cast<std::int32_t>(rng() % 6), static_cast<std::int32_t>(rng() % 6),
                       1 + static_cast<std::int32_t>(rng() % 2), 1 + static_cast<std::int32_t>(rng() % 2));
-            e.resolved_shift = static_cast<std::int32_t>(rng() % 7) - 3;
-            e.resolved_rule = 1 + static_cast<std::int32_t>(rng() % 8);
-            const char* pulse = pulses[rng() % 5];
-            if (pulse[0] != '\0') {
-                e.given.pulse_given = 1;
-                e.resolved_pulse = interval_named(pulse);
-                e.given.pulse = e.resolved_pulse;
-            }
+            random_shift_rule_pulse(rng, pulses, e);
         };
         EventDefinition def{}, mem{};
         random_event(def);
@@ -821,7 +846,7 @@ TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
         const bool with_member = rng() % 3 == 0;
         const std::int32_t kind = obs_axis || rng() % 4 == 0 ? TIMING_OBS : TIMING_DATE;
         const double offset = static_cast<double>(static_cast<std::int64_t>(rng() % 140) - 40);
-        const double value = kind == TIMING_OBS ? 1 + offset : kJan1_2020 + offset * (range.axis.interval_record.kind == KIND_MONTH ? 30 : 1) / (dt ? 24 : 1);
+        const double value = occurrence_at(range, kind, offset);
         // First on an all-missing vector: the values the shape writes; then on random
         // contents, where every cell must be the combination of its old value with them.
         std::vector<double> shape(n, MISSING);
@@ -856,6 +881,58 @@ TEST(ShapeProperty, WritesStayInsideTheAxisAndCombine) {
                 << "guard after, iteration " << iteration;
         }
     }
+}
+
+// Point and level-shift windows counted and written once give every cell the bits that
+// placing the windows one by one gives, under each rule: windows of any length, unbounded
+// ones to either edge among them, with member windows, pulses and shifts, and values whose
+// repeated combination saturates, underflows or alternates in sign.
+TEST(ShapeProperty, CountedPointWindowsWriteWhatPlacingEachWould) {
+    refhost::BoundHost bound;
+    MemoryPool* pool = create_event_pool();
+    ASSERT_NE(pool, nullptr);
+    std::mt19937_64 rng(3232);
+    const char* axes[] = {"DAY", "MONTH", "OBS", "DTHOUR"};
+    const char* pulses[] = {"", "WEEK", "MONTH"};
+    const double values[] = {1, 3, -2, 0.5, 0, 1e300, -0.1};
+    for (int iteration = 0; iteration < 1500; ++iteration) {
+        const EvaluationRange range = random_axis(rng, axes, 50);
+        const std::int64_t n = range.points;
+        const bool obs_axis = range.axis.interval_record.kind == KIND_OBS;
+        auto random_event = [&](EventDefinition& e) {
+            e = event(rng() % 2 == 0 ? EVENT_TYPE_POINT : EVENT_TYPE_LS, values[rng() % 7],
+                      static_cast<std::int32_t>(rng() % 5), static_cast<std::int32_t>(rng() % 5));
+            random_shift_rule_pulse(rng, pulses, e);
+        };
+        EventDefinition def{}, mem{};
+        random_event(def);
+        random_event(mem);
+        const EventDefinition* member = rng() % 3 == 0 ? &mem : nullptr;
+        const std::int32_t kind = obs_axis || rng() % 4 == 0 ? TIMING_OBS : TIMING_DATE;
+        // Up to 60 occurrences, often on the same cells, so that counts pass 16.
+        std::vector<double> occurrences(1 + rng() % 60);
+        for (double& value : occurrences)
+            value = occurrence_at(range, kind, static_cast<double>(static_cast<std::int64_t>(rng() % 80) - 20));
+        std::vector<double> placed(n, MISSING);
+        std::vector<double> counted(n, 0.0);
+        std::int32_t placed_status = 0, counted_status = 0;
+        for (const double& value : occurrences) {
+            const std::int32_t one = place_point_shape(&value, kind, &def, member, &range, placed.data());
+            const std::int32_t other = count_point_shape(&value, kind, &def, member, &range, counted.data());
+            ASSERT_EQ(one, other) << "iteration " << iteration;
+            if (one != 0) placed_status = one;
+        }
+        if (placed_status == EVAL_CANNOT_PLACE) continue;
+        counted_status = write_point_counts(&def, n, counted.data(), pool);
+        EXPECT_EQ(counted_status, placed_status) << "iteration " << iteration;
+        for (std::int64_t k = 0; k < n; ++k) {
+            ASSERT_TRUE(same_bits(counted[static_cast<std::size_t>(k)], placed[static_cast<std::size_t>(k)]))
+                << "cell " << k << " iteration " << iteration << " rule " << def.resolved_rule << " value "
+                << def.resolved_value << ": " << counted[static_cast<std::size_t>(k)] << " against "
+                << placed[static_cast<std::size_t>(k)];
+        }
+    }
+    host_pool_destroy(pool);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr double kSecondsPerDay = 86400.0;
+
 IntervalSpec parse(const char* name) {
     IntervalSpec interval_record{};
     parse_interval_name(name, static_cast<int>(std::strlen(name)), &interval_record);
@@ -44,10 +46,23 @@ struct Occurrences {
     }
 };
 
-// Period starts of `interval` from ws while not after we. When the period holding ws
-// begins before the calendar (a yearly season near 1 January 1582), the starts begin with
-// the next period, the first inside the calendar.
-void period_starts(IntervalSpec interval, Occurrences* out) {
+// Period starts of `interval` from ws while not after we, or with `thinned` only the first
+// in each period of the axis. When the period holding ws begins before the calendar (a
+// yearly season near 1 January 1582), the starts begin with the next period, the first
+// inside the calendar.
+void period_starts(IntervalSpec interval, Occurrences* out, const AxisPeriods* thinned) {
+    if (thinned != nullptr) {
+        // The first start at or after t: the begin of t's period, or of the next one.
+        auto first_from = [&interval](double t) {
+            const double begin = advance_interval_aligned(&interval, t, 0, "B", nullptr);
+            return !is_not_finite(begin) && begin >= t ? begin : zintnx2(&interval, t, 1);
+        };
+        thinned->walk(out->ws, out->we, first_from, [out](double d) {
+            out->add(d);
+            return out->count < out->capacity;
+        });
+        return;
+    }
     double first = advance_interval_aligned(&interval, out->ws, 0, "B", nullptr);
     if (is_not_finite(first)) first = zintnx2(&interval, out->ws, 1);
     for (std::int64_t i = 0;; ++i) {
@@ -58,9 +73,10 @@ void period_starts(IntervalSpec interval, Occurrences* out) {
 }
 
 // The season interval of `kind` named by the host: its word from the event catalogue (the
-// base message of the kind's seasons), the cycle length and the season, e.g. HOUR24.5.
+// base message of the kind's seasons), the cycle length and the season, e.g. HOUR24.5;
+// with `word_interval`, the interval the word alone names (HOUR) too.
 bool season_interval_name(std::int32_t kind, std::int32_t cycle, std::int32_t k, char* name,
-                          std::size_t size) {
+                          std::size_t size, IntervalSpec* word_interval = nullptr) {
     if (kind < 0 || kind >= KIND_MESSAGE_BASE_COUNT || KIND_MESSAGE_BASE[kind] < 0) return false;
     const char* text = nullptr;
     int length = 0;
@@ -69,6 +85,7 @@ bool season_interval_name(std::int32_t kind, std::int32_t cycle, std::int32_t k,
         return false;
     while (length > 0 && text[length - 1] == ' ') --length;
     if (length < 1 || length > INTERVAL_NAME_MAX) return false;
+    if (word_interval != nullptr && parse_interval_name(text, length, word_interval) != NAME_OK) return false;
     const int written = std::snprintf(name, size, "%.*s%d.%d", length, text, cycle, k);
     return written > 0 && static_cast<std::size_t>(written) < size;
 }
@@ -97,7 +114,42 @@ std::int64_t periods_between(IntervalSpec interval, double ws, double we) {
     return static_cast<std::int64_t>(c) + 2;
 }
 
+// A window bound realigned with a season's interval: the begin ('B') or end ('E') of the
+// period holding it; a period reaching beyond the calendar leaves the bound as it is.
+double realigned(IntervalSpec interval, double bound, const char* alignment) {
+    const double moved = advance_interval_aligned(&interval, bound, 0, alignment, nullptr);
+    return is_not_finite(moved) ? bound : moved;
+}
+
 }  // namespace
+
+AxisPeriods::AxisPeriods(const EvaluationRange* range, bool values_in_seconds)
+    : axis_(range->axis.interval_record), values_in_seconds_(values_in_seconds) {
+    axis_in_seconds_ = axis_.domain == DOMAIN_SECONDS;
+    usable_ = axis_.kind > KIND_OBS && axis_.kind < KIND_CUSTOM && (axis_in_seconds_ || axis_.domain == DOMAIN_DATE);
+}
+
+double AxisPeriods::after(double value) const {
+    IntervalSpec axis = axis_;
+    if (values_in_seconds_ == axis_in_seconds_) {
+        const double end = advance_interval_aligned(&axis, value, 0, "E", nullptr);
+        return is_not_finite(end) ? MISSING : end + 1;
+    }
+    if (values_in_seconds_) {  // the period's last day, then the midnight after it
+        const double end = advance_interval_aligned(&axis, std::floor(value / kSecondsPerDay), 0, "E", nullptr);
+        return is_not_finite(end) ? MISSING : (end + 1) * kSecondsPerDay;
+    }
+    // Days on an axis of seconds: the first day after the period's last second.
+    const double end = advance_interval_aligned(&axis, value * kSecondsPerDay, 0, "E", nullptr);
+    return is_not_finite(end) ? MISSING : std::floor(end / kSecondsPerDay) + 1;
+}
+
+std::int64_t AxisPeriods::periods(double first, double last) const {
+    if (values_in_seconds_ == axis_in_seconds_) return periods_between(axis_, first, last);
+    if (values_in_seconds_)
+        return periods_between(axis_, std::floor(first / kSecondsPerDay), std::floor(last / kSecondsPerDay));
+    return periods_between(axis_, first * kSecondsPerDay, (last + 1) * kSecondsPerDay - 1);
+}
 
 std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, double* week,
                                       double* year, std::int32_t mode) {
@@ -128,7 +180,7 @@ std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, d
 double* predefined_event_dates(std::int32_t code, const EventDefinition* attributes,
                                const EvaluationRange* range, std::int64_t* count,
                                std::int32_t* timing_kind, MemoryPool* pool,
-                               std::int32_t* status) {
+                               std::int32_t* status, DatesDemand demand) {
     *status = EVAL_OK;
     *count = 0;
     *timing_kind = 0;
@@ -192,22 +244,39 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         out.we = advance_interval_aligned(&cy, out.we, 1, "End", nullptr);
     } else if (row != nullptr) {
         bool named = true;
-        auto shift_of = [&](std::int32_t kind, const char* fallback) {
-            if (attributes && attributes->resolved_pulse.kind == kind) return attributes->resolved_pulse.shift_index;
-            if (axis.kind == kind) return axis.shift_index;
-            return parse(fallback).shift_index;
+        // The interval of a quarter or half-year season: the pulse's or the axis's when of
+        // that kind (with its shift), else the plain one.
+        auto interval_of = [&](std::int32_t kind, const char* fallback) {
+            if (attributes && attributes->resolved_pulse.kind == kind) return attributes->resolved_pulse;
+            if (axis.kind == kind) return axis;
+            return parse(fallback);
         };
         auto month_name = [&](std::int32_t m) {
             m = ((m % 12) + 12) % 12;
             std::snprintf(name, sizeof name, "MONTH12.%d", m == 0 ? 12 : m);
         };
+        // The seasons of months, quarters, half-years, half-months, ten-day periods and
+        // weekdays are looked for in the window realigned with their interval.
+        IntervalSpec realign{};
         switch (row->kind) {
-        case KIND_MONTH: month_name(k); break;
-        case KIND_QTR: month_name(3 * k - 2 + shift_of(KIND_QTR, "QTR")); break;
-        case KIND_SEMIYEAR: month_name(6 * k - 5 + shift_of(KIND_SEMIYEAR, "SEMIYEAR.1")); break;
-        case KIND_DAY: std::snprintf(name, sizeof name, "WEEK.%d", k); break;
-        case KIND_SEMIMONTH: named = season_interval_name(row->kind, 24, k, name, sizeof name); break;
-        case KIND_TENDAY: named = season_interval_name(row->kind, 36, k, name, sizeof name); break;
+        case KIND_MONTH:
+            month_name(k);
+            realign = parse("MONTH");
+            break;
+        case KIND_QTR:
+            realign = interval_of(KIND_QTR, "QTR");
+            month_name(3 * k - 2 + realign.shift_index);
+            break;
+        case KIND_SEMIYEAR:
+            realign = interval_of(KIND_SEMIYEAR, "SEMIYEAR.1");
+            month_name(6 * k - 5 + realign.shift_index);
+            break;
+        case KIND_DAY:
+            std::snprintf(name, sizeof name, "WEEK.%d", k);
+            realign = parse(name);
+            break;
+        case KIND_SEMIMONTH: named = season_interval_name(row->kind, 24, k, name, sizeof name, &realign); break;
+        case KIND_TENDAY: named = season_interval_name(row->kind, 36, k, name, sizeof name, &realign); break;
         case KIND_HOUR: named = season_interval_name(row->kind, 24, k, name, sizeof name); break;
         case KIND_MINUTE:
         case KIND_SECOND: named = season_interval_name(row->kind, 60, k, name, sizeof name); break;
@@ -217,12 +286,20 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
             *status = 13;  // the host names no interval for these seasons
             return nullptr;
         }
+        if (realign.kind != KIND_NONE) {
+            realign.domain = DOMAIN_DATE;
+            out.ws = realigned(realign, out.ws, "B");
+            out.we = realigned(realign, out.we, "E");
+        }
         if (in_seconds) kind_out = TIMING_DATETIME;
     }
 
-    // Capacity in 64 bits, capped.
+    // Capacity in 64 bits, capped. Keeping the first season start in each axis period, no
+    // more slots than axis periods are needed.
     std::int64_t capacity = years + 1;
     IntervalSpec seasonal{};
+    const AxisPeriods axis_periods(range, in_seconds);
+    const bool thinned = demand == DATES_FIRST_PER_AXIS_PERIOD && name[0] != '\0' && axis_periods.usable();
     if (name[0] != '\0') {
         if (parse_interval_name(name, static_cast<int>(std::strlen(name)), &seasonal) != NAME_OK) {
             *status = 13;
@@ -231,14 +308,16 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         if (obs_axis) seasonal.domain = DOMAIN_OBS;
         if (in_seconds) seasonal.domain = DOMAIN_SECONDS;
         capacity = periods_between(seasonal, out.ws, out.we);
+        if (thinned) {
+            const std::int64_t cells = axis_periods.periods(out.ws, out.we);
+            if (cells > 0 && cells < capacity) capacity = cells;
+        }
     }
     if (capacity <= 0) return nullptr;
-    if (capacity > DATES_CAPACITY_LIMIT) {
-        *status = EVAL_OUT_OF_MEMORY;
-        return nullptr;
-    }
     const std::int64_t size = capacity * static_cast<std::int64_t>(sizeof(double));
-    out.values = static_cast<double*>(alloc_pool_block(pool, size, ALLOC_ZEROED));
+    // More slots than the cap are refused as the host would refuse them: reported alike.
+    out.values = capacity > DATES_CAPACITY_LIMIT ? nullptr
+                                                 : static_cast<double*>(alloc_pool_block(pool, size, ALLOC_ZEROED));
     if (out.values == nullptr) {
         host_report_out_of_memory(size);
         host_set_error(EVAL_OUT_OF_MEMORY, 9);
@@ -248,7 +327,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
     out.capacity = capacity;
 
     if (name[0] != '\0') {
-        period_starts(seasonal, &out);
+        period_starts(seasonal, &out, thinned ? &axis_periods : nullptr);
     } else if (holiday || nth) {
         const std::int32_t r = code - 9000;
         for (double y = y1; y <= y2; ++y)

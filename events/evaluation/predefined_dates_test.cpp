@@ -31,11 +31,12 @@ struct Dates {
     std::int32_t kind = -1;
 };
 
-Dates dates_of(std::int32_t code, const EventDefinition* e, const EvaluationRange& range) {
+Dates dates_of(std::int32_t code, const EventDefinition* e, const EvaluationRange& range,
+               DatesDemand demand = DATES_EVERY) {
     MemoryPool* pool = create_event_pool();
     Dates out;
     std::int64_t count = 0;
-    const double* d = predefined_event_dates(code, e, &range, &count, &out.kind, pool, &out.status);
+    const double* d = predefined_event_dates(code, e, &range, &count, &out.kind, pool, &out.status, demand);
     if (d != nullptr) out.values.assign(d, d + count);
     return out;
 }
@@ -77,9 +78,10 @@ TEST(PredefinedEventDates, NthWeekdaysAgainstTheCivilCalendar) {
 TEST(PredefinedEventDates, SeasonsOfDaysMonthsAndWeeks) {
     refhost::BoundHost bound;
     EventDefinition e = point_event();
-    // Two weeks from Sunday 5 January 2020: the two Mondays.
+    // Two weeks from Sunday 5 January 2020: the window realigned with weeks from Monday
+    // begins on Monday 30 December 2019, then the two Mondays of the axis.
     EXPECT_EQ(dates_of(702, &e, day_axis(civil(2020, 1, 5), 14)).values,
-              (std::vector<double>{civil(2020, 1, 6), civil(2020, 1, 13)}));
+              (std::vector<double>{civil(2019, 12, 30), civil(2020, 1, 6), civil(2020, 1, 13)}));
     const EvaluationRange years = day_axis(civil(2019, 1, 1), 730);
     for (std::int32_t k = 1; k <= 12; ++k)
         EXPECT_EQ(dates_of(1200 + k, &e, years).values,
@@ -104,6 +106,32 @@ TEST(PredefinedEventDates, SeasonsOfDaysMonthsAndWeeks) {
     }
 }
 
+// A season's starts over a daily axis, for an event of POINT durations but the one after.
+struct SeasonCase {
+    const char* what;
+    std::int32_t code;
+    double start;
+    std::int64_t points;
+    std::int32_t dur_after;  // 0 unbounded, 1 none
+    const char* pulse;       // or null
+    std::vector<double> dates;
+};
+
+template <std::size_t N>
+void expect_season_starts(const SeasonCase (&cases)[N]) {
+    for (const SeasonCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventDefinition e = point_event();
+        e.resolved_dur_after = c.dur_after;
+        if (c.pulse != nullptr) {
+            parse_interval_name(c.pulse, static_cast<int>(std::strlen(c.pulse)), &e.resolved_pulse);
+        }
+        const Dates got = dates_of(c.code, &e, day_axis(c.start, c.points));
+        EXPECT_EQ(got.status, 0);
+        EXPECT_EQ(got.values, c.dates);
+    }
+}
+
 // Seasons whose period holding the window's start begins before 1 January 1582: the
 // occurrences start with the first period inside the calendar. The window may start there
 // itself or be widened back to its first weeks by a duration or a pulse.
@@ -116,16 +144,7 @@ TEST(PredefinedEventDates, SeasonsNearTheStartOfTheCalendar) {
     // The weekday season of 2 January 1582: its week began before 1582.
     const auto sunday_based = weekday{sys_days{year{1582} / January / 2}}.c_encoding();
     const std::int32_t second_day_season = 701 + static_cast<std::int32_t>(sunday_based);
-    struct Case {
-        const char* what;
-        std::int32_t code;
-        double start;
-        std::int64_t points;
-        std::int32_t dur_after;   // 1: none
-        const char* pulse;        // or null
-        std::vector<double> dates;
-    };
-    const Case cases[] = {
+    const SeasonCase cases[] = {
         {"February", 1202, first, 40, 1, nullptr, {civil(1582, 2, 1)}},
         {"second quarter", 402, first, 120, 1, nullptr, {civil(1582, 4, 1)}},
         {"second half-year", 202, first, 200, 1, nullptr, {civil(1582, 7, 1)}},
@@ -139,17 +158,7 @@ TEST(PredefinedEventDates, SeasonsNearTheStartOfTheCalendar) {
         {"February, widened by a pulse", 1202, civil(1582, 2, 15), 5, 2, "MONTH", {civil(1582, 2, 1)}},
         {"January", 1201, first, 40, 1, nullptr, {first}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EventDefinition e = point_event();
-        e.resolved_dur_after = c.dur_after;
-        if (c.pulse != nullptr) {
-            parse_interval_name(c.pulse, static_cast<int>(std::strlen(c.pulse)), &e.resolved_pulse);
-        }
-        const Dates got = dates_of(c.code, &e, day_axis(c.start, c.points));
-        EXPECT_EQ(got.status, 0);
-        EXPECT_EQ(got.values, c.dates);
-    }
+    expect_season_starts(cases);
 }
 
 // ISO week 1 may start in the last days of December: at the end of a window it is the
@@ -220,12 +229,15 @@ TEST(PredefinedEventDates, QuarterHalfYearTenDayAndSemimonthSeasons) {
 TEST(PredefinedEventDates, WeekdayAndSundayWeekSeasons) {
     refhost::BoundHost bound;
     EventDefinition e = point_event();
-    const EvaluationRange fortnight = day_axis(civil(2020, 1, 5), 14);  // from a Sunday
-    for (std::int32_t k = 1; k <= 7; ++k)
-        EXPECT_EQ(dates_of(700 + k, &e, fortnight).values,
-                  (std::vector<double>{civil(2020, 1, 4 + static_cast<unsigned>(k)),
-                                       civil(2020, 1, 11 + static_cast<unsigned>(k))}))
-            << 700 + k;
+    // From a Sunday: the window realigned with the weeks that begin on weekday k starts on
+    // the weekday k before the axis (Sunday: the axis start itself).
+    const EvaluationRange fortnight = day_axis(civil(2020, 1, 5), 14);
+    for (std::int32_t k = 1; k <= 7; ++k) {
+        const double first = civil(2020, 1, 4 + static_cast<unsigned>(k));
+        std::vector<double> want{first, first + 7};
+        if (k > 1) want.insert(want.begin(), first - 7);
+        EXPECT_EQ(dates_of(700 + k, &e, fortnight).values, want) << 700 + k;
+    }
     const EvaluationRange years = day_axis(civil(2019, 1, 1), 731);
     using namespace std::chrono;
     for (std::int32_t k = 1; k <= 53; ++k) {
@@ -388,6 +400,59 @@ TEST(PredefinedEventDates, ChristmasOnCustomIntervalAxes) {
     EXPECT_EQ(dates_of(HOLIDAY_CHRISTMAS, &by_year, day_axis(civil(2019, 10, 1), 30)).values,
               christmas({2018, 2019}));
     EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// Seasons of months, quarters, half-years, half-months, ten-day periods and weekdays are
+// looked for in the window realigned with their interval: the season holding the axis start
+// is found, whether the duration after it is unbounded or not.
+TEST(PredefinedEventDates, SeasonStartsInTheRealignedWindow) {
+    refhost::BoundHost bound;
+    const SeasonCase cases[] = {
+        {"first half-year over 602 days from 10 January 1586", 201, civil(1586, 1, 10), 602, 1, nullptr,
+         {civil(1586, 1, 1), civil(1587, 1, 1)}},
+        {"May, seen on 15 May", 1205, civil(2021, 5, 15), 1, 0, nullptr, {civil(2021, 5, 1)}},
+        {"May, seen on 15 June", 1205, civil(2021, 6, 15), 1, 0, nullptr, {}},
+        {"Friday, seen on Monday 27 December", 706, civil(2021, 12, 27), 1, 0, nullptr, {civil(2021, 12, 24)}},
+        {"second quarter, seen on 15 April", 402, civil(2021, 4, 15), 1, 1, nullptr, {civil(2021, 4, 1)}},
+        // Quarters from February: the one holding 15 April began on 1 February.
+        {"first quarter of QTR.2, seen on 15 April", 401, civil(2021, 4, 15), 1, 1, "QTR.2", {civil(2021, 2, 1)}},
+        {"second half-month, seen on 20 January", 1502, civil(2021, 1, 20), 1, 0, nullptr, {civil(2021, 1, 16)}},
+        {"second ten days, seen on 15 January", 1002, civil(2021, 1, 15), 1, 0, nullptr, {civil(2021, 1, 11)}},
+        {"third ten days, seen on 15 January", 1003, civil(2021, 1, 15), 1, 0, nullptr, {}},
+    };
+    expect_season_starts(cases);
+}
+
+// Asked for the first occurrence in each axis period, a season of seconds or minutes gives
+// one a day on a daily axis, one an hour on an hourly one; a weekly season on a daily axis
+// is unchanged. Asked for every occurrence where they are more than can be held (a minute's
+// 7th second over 41 years: 21,565,442 slots of 8 bytes), the size asked for is reported
+// with 1016, severity 9.
+TEST(PredefinedEventDates, FirstOccurrencePerAxisPeriodAndTheCap) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    const double first = civil(2000, 1, 1);
+    const EvaluationRange years = day_axis(first, 14976);  // 2000 to 2040
+    const Dates daily = dates_of(3607, &e, years, DATES_FIRST_PER_AXIS_PERIOD);
+    ASSERT_EQ(daily.status, 0);
+    EXPECT_EQ(daily.kind, TIMING_DATETIME);
+    ASSERT_EQ(daily.values.size(), 14976u);
+    for (std::size_t i = 0; i < daily.values.size(); ++i)
+        ASSERT_EQ(daily.values[i], (first + static_cast<double>(i)) * 86400 + 6) << i;
+
+    const double midnight = civil(2020, 3, 1) * 86400;
+    EvaluationRange hours = evaluation_testing::axis_of("DTHOUR", midnight, 3);
+    EXPECT_EQ(dates_of(3607, &e, hours, DATES_FIRST_PER_AXIS_PERIOD).values,
+              (std::vector<double>{midnight + 6, midnight + 3606, midnight + 7206}));
+    EXPECT_EQ(dates_of(3607, &e, hours).values.size(), 180u);
+    EXPECT_EQ(dates_of(702, &e, day_axis(civil(2020, 1, 6), 14), DATES_FIRST_PER_AXIS_PERIOD).values,
+              (std::vector<double>{civil(2020, 1, 6), civil(2020, 1, 13)}));
+
+    ASSERT_TRUE(bound.host.journal().empty());
+    const Dates every = dates_of(3607, &e, years);
+    EXPECT_EQ(every.status, EVAL_OUT_OF_MEMORY);
+    EXPECT_TRUE(every.values.empty());
+    evaluation_testing::expect_size_refused(bound.host, 172523536);
 }
 
 TEST(PredefinedEventDates, FailuresAndObservationAxes) {

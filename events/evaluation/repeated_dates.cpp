@@ -77,15 +77,17 @@ double aligned_bound(const IntervalSpec& unit, double value, double n, const cha
     return align_window_bounds(&unit, alignment, direction, &bound, &steps) == 0 ? bound : MISSING;
 }
 
-// A block of `count` elements from the pool, or null with the failure reported (1016,
-// severity 9). A count above the cap is refused before anything is asked of the host.
+// A block of `count` elements from the pool, or null with the failure reported (the size,
+// then 1016 with severity 9). A count above the cap is refused before anything is asked of
+// the host, and reported alike.
 template <typename T>
 T* take_dates_block(MemoryPool* pool, std::int64_t count) {
+    const std::int64_t size = count * static_cast<std::int64_t>(sizeof(T));
     if (count > DATES_CAPACITY_LIMIT) {
+        host_report_out_of_memory(size);
         host_set_error(EVAL_OUT_OF_MEMORY, 9);
         return nullptr;
     }
-    const std::int64_t size = count * static_cast<std::int64_t>(sizeof(T));
     void* block = alloc_pool_block(pool, size, ALLOC_ZEROED);
     if (block == nullptr || host_failed_alloc_size() != 0) {
         host_report_out_of_memory(size);
@@ -165,7 +167,8 @@ std::int32_t align_window_bounds(const IntervalSpec* interval, const char* lette
 
 double* simple_event_dates(double value, const EvaluationRange* range, const IntervalSpec* period,
                            const EventDefinition* attributes, std::int64_t* count,
-                           std::int32_t* timing_kind, MemoryPool* pool, std::int32_t* status) {
+                           std::int32_t* timing_kind, MemoryPool* pool, std::int32_t* status,
+                           DatesDemand demand) {
     *count = 0;
     *status = EVAL_OK;
     const IntervalSpec& axis = range->axis.interval_record;
@@ -183,6 +186,8 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
 
     // The window, and the value as an anchor in the PERIOD's terms.
     double ws = 0, we = 0;
+    const AxisPeriods axis_periods(range, period->domain == DOMAIN_SECONDS);
+    const bool thinned = demand == DATES_FIRST_PER_AXIS_PERIOD && axis_periods.usable();
     double anchor = value;
     std::int32_t kind = *timing_kind;
     if (obs_axis) {
@@ -231,15 +236,53 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
     std::int64_t a = 0, b = 0;
     if (!period_count(*period, anchor, ws, &a) || !period_count(*period, anchor, we, &b))
         return fail(EVAL_NO_OCCURRENCE);
-    const std::int64_t slots = b - a + 1;
+    std::int64_t slots = b - a + 1;
     if (slots <= 0) return fail(EVAL_NO_OCCURRENCE);
+    if (thinned) {
+        const std::int64_t cells = axis_periods.periods(ws, we);
+        if (cells > 0 && cells < slots) slots = cells;
+    }
     double* dates = take_dates_block<double>(pool, slots);
     if (dates == nullptr) return fail(EVAL_OUT_OF_MEMORY);
     std::int64_t n = 0;
     IntervalSpec repeat = *period;
-    for (std::int64_t i = a; i <= b; ++i) {
-        const double d = advance_interval_aligned(&repeat, anchor, static_cast<double>(i), "S", nullptr);
-        if (!is_not_finite(d) && d >= ws && d <= we) dates[n++] = d;
+    auto repeat_at = [&](std::int64_t i) {
+        return advance_interval_aligned(&repeat, anchor, static_cast<double>(i), "S", nullptr);
+    };
+    if (thinned) {
+        // The first repeat at or after t: the one in t's PERIOD, or in the next. The interval
+        // arithmetic reaches only so many PERIODs from the anchor either way (and not past the
+        // calendar): unreachable repeats before the anchor are passed over at once, and after
+        // an unreachable one beyond it none follows.
+        std::int64_t i = a;
+        auto first_from = [&](double t) {
+            std::int64_t at = 0;
+            if (period_count(*period, anchor, t, &at) && at > i) i = at;
+            for (; i <= b; ++i) {
+                const double d = repeat_at(i);
+                if (!is_not_finite(d)) {
+                    if (d >= t) return d;
+                    continue;
+                }
+                if (i >= 0 || is_not_finite(repeat_at(0))) return MISSING;
+                std::int64_t lo = i, hi = 0;  // unreachable at lo, reachable at hi
+                while (hi - lo > 1) {
+                    const std::int64_t mid = lo + (hi - lo) / 2;
+                    (is_not_finite(repeat_at(mid)) ? lo : hi) = mid;
+                }
+                i = lo;  // the loop goes on at hi
+            }
+            return MISSING;
+        };
+        axis_periods.walk(ws, we, first_from, [&](double d) {
+            dates[n++] = d;
+            return n < slots;
+        });
+    } else {
+        for (std::int64_t i = a; i <= b; ++i) {
+            const double d = repeat_at(i);
+            if (!is_not_finite(d) && d >= ws && d <= we) dates[n++] = d;
+        }
     }
     *count = n;
     *timing_kind = kind;

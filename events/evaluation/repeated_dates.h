@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "events/evaluation/event_axis.h"
+#include "events/evaluation/predefined_dates.h"
 
 // Statuses of the date routines beyond those of EvaluationStatus.
 inline constexpr std::int32_t DATES_NO_AXIS_INTERVAL = 12;  // the axis has kind NONE
@@ -30,10 +31,12 @@ inline constexpr std::int32_t DATES_NO_PERIOD = 24;          // the PERIOD has k
 // *status: 0; 1 no pool; 12 axis of kind NONE; 24 PERIOD of kind NONE; 15 a missing value
 // or one that cannot be placed; 22 no period count; -4 no window; 1016 out of memory
 // (reported, severity 9), also when the PERIOD would repeat more than DATES_CAPACITY_LIMIT
-// times in the window.
+// times in the window. With DATES_FIRST_PER_AXIS_PERIOD only the first repeat in each
+// period of the axis (predefined_dates.h).
 double* simple_event_dates(double value, const EvaluationRange* range, const IntervalSpec* period,
                            const EventDefinition* attributes, std::int64_t* count,
-                           std::int32_t* timing_kind, MemoryPool* pool, std::int32_t* status);
+                           std::int32_t* timing_kind, MemoryPool* pool, std::int32_t* status,
+                           DatesDemand demand = DATES_EVERY);
 
 // The begins of the periods of a custom interval whose SEASON is code - 10000 inside the
 // window, the key item naming the interval before its first '_'. *timing_kind is the kind

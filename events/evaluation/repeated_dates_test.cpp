@@ -33,13 +33,13 @@ struct Dates {
 };
 
 Dates repeated(double value, std::int32_t kind, const char* period, const EventDefinition& e,
-               const EvaluationRange& range) {
+               const EvaluationRange& range, DatesDemand demand = DATES_EVERY) {
     MemoryPool* pool = create_event_pool();
     Dates out;
     out.kind = kind;
     std::int64_t count = 0;
     const IntervalSpec p = period[0] != '\0' ? interval_named(period) : IntervalSpec{};
-    const double* d = simple_event_dates(value, &range, &p, &e, &count, &out.kind, pool, &out.status);
+    const double* d = simple_event_dates(value, &range, &p, &e, &count, &out.kind, pool, &out.status, demand);
     if (d != nullptr) out.values.assign(d, d + count);
     host_pool_destroy(pool);
     return out;
@@ -119,6 +119,42 @@ TEST(SimpleEventDates, ObservationAxesAndFailures) {
     const IntervalSpec year = interval_named("YEAR");
     EXPECT_EQ(simple_event_dates(kJuly4_2019, &days, &year, &point, &count, &kind, nullptr, &status), nullptr);
     EXPECT_EQ(status, EVAL_NO_POOL);
+}
+
+// A date repeated every second, asked for the first repeat in each axis period: its
+// midnight on each day of a daily axis, each hour's first second on an hourly one. The
+// repeats reach 2^31 - 1 seconds from the date either way and no further: over the whole
+// calendar they begin on 13 December 1952 and end on 19 January 2089. Asked for every
+// repeat over a year (31,536,000 slots of 8 bytes), the size asked for is reported with
+// 1016, severity 9.
+TEST(SimpleEventDates, FirstRepeatPerAxisPeriodAndTheCap) {
+    refhost::BoundHost bound;
+    const EventDefinition point = point_event();
+    const double jan1 = civil(2021, 1, 1);
+    const EvaluationRange year = axis_of("DAY", jan1, 365);
+    const Dates daily = repeated(jan1, TIMING_DATE, "SECOND", point, year, DATES_FIRST_PER_AXIS_PERIOD);
+    ASSERT_EQ(daily.status, 0);
+    EXPECT_EQ(daily.kind, TIMING_DATETIME);
+    ASSERT_EQ(daily.values.size(), 365u);
+    for (std::size_t i = 0; i < daily.values.size(); ++i)
+        ASSERT_EQ(daily.values[i], (jan1 + static_cast<double>(i)) * 86400) << i;
+    const EvaluationRange hours = axis_of("DTHOUR", jan1 * 86400 + 1800, 3);
+    EXPECT_EQ(repeated(jan1, TIMING_DATE, "SECOND", point, hours, DATES_FIRST_PER_AXIS_PERIOD).values,
+              (std::vector<double>{jan1 * 86400, jan1 * 86400 + 3600, jan1 * 86400 + 7200}));
+
+    const Dates calendar =
+        repeated(jan1, TIMING_DATE, "SECOND", point, axis_of("DAY", FIRST_VALID_DATE, 6727397), DATES_FIRST_PER_AXIS_PERIOD);
+    ASSERT_EQ(calendar.status, 0);
+    ASSERT_EQ(calendar.values.size(), 49712u);
+    const double reach = 2147483647;
+    EXPECT_EQ(calendar.values.front(), jan1 * 86400 - reach);
+    EXPECT_EQ(calendar.values[1], civil(1952, 12, 14) * 86400);
+    EXPECT_EQ(calendar.values.back(), civil(2089, 1, 19) * 86400);
+
+    ASSERT_TRUE(bound.host.journal().empty());
+    const Dates every = repeated(jan1, TIMING_DATE, "SECOND", point, year);
+    EXPECT_EQ(every.status, EVAL_OUT_OF_MEMORY);
+    evaluation_testing::expect_size_refused(bound.host, 252288000);
 }
 
 // A window widened or shifted past 1 January 1582 or 31 December 20000 ends at the edge of

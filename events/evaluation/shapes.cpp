@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "events/evaluation/axis_windows_internal.h"
+#include "events/evaluation/evaluation_internal.h"
+#include "frame/allocation.h"
 #include "frame/math_helpers.h"
 #include "frame/missing.h"
 
@@ -112,17 +114,35 @@ std::int32_t shape_frame(const double* value, std::int32_t kind,
     return EVAL_OK;
 }
 
-}  // namespace
+// The cells first..last of a point window (clipped to the axis): each combined with the
+// definition's value by its rule, or, when counting, the window counted in them (one more
+// at its first cell, one less after its last) for write_point_counts.
+std::int32_t put_point_window(std::int64_t first, std::int64_t last, const EventDefinition* definition,
+                              std::int64_t n, double* values, bool counting) {
+    if (counting) {
+        const std::int64_t lo = std::max<std::int64_t>(first, 0);
+        const std::int64_t hi = std::min<std::int64_t>(last, n - 1);
+        if (lo > hi) return EVAL_OK;
+        values[lo] += 1;
+        if (hi + 1 < n) values[hi + 1] -= 1;
+        return EVAL_OK;
+    }
+    CellWriter out{values, n, definition->resolved_rule};
+    const double v = definition->resolved_value;
+    out.put_range(first, last, [v](std::int64_t) { return v; });
+    return out.status;
+}
 
-// ---- Points and level shifts ----
+std::int32_t point_shape_pulsed(const double* value, std::int32_t kind, const EventDefinition* definition,
+                                const EventDefinition* member, const EvaluationRange* range, double* values,
+                                bool counting);
 
-std::int32_t place_point_shape(const double* value, std::int32_t kind,
-                               const EventDefinition* definition,
-                               const EventDefinition* member, const EvaluationRange* range,
-                               double* values) {
+std::int32_t point_shape(const double* value, std::int32_t kind, const EventDefinition* definition,
+                         const EventDefinition* member, const EvaluationRange* range, double* values,
+                         bool counting) {
     if (kind != TIMING_OBS && axis_is_obs(range)) return EVAL_OK;
     if (member_window_in_effect(member, range))
-        return place_point_shape_pulsed(value, kind, definition, member, range, values);
+        return point_shape_pulsed(value, kind, definition, member, range, values, counting);
     const std::int64_t n = range->points;
     std::int64_t raw = 0;
     if (cannot_place(timing_to_index(value, kind, range, &raw))) return EVAL_CANNOT_PLACE;
@@ -140,19 +160,15 @@ std::int32_t place_point_shape(const double* value, std::int32_t kind,
         first = w.first;
         last = w.last;
     }
-    CellWriter out{values, n, definition->resolved_rule};
-    const double v = definition->resolved_value;
-    out.put_range(first, last, [v](std::int64_t) { return v; });
-    return out.status;
+    return put_point_window(first, last, definition, n, values, counting);
 }
 
-std::int32_t place_point_shape_pulsed(const double* value, std::int32_t kind,
-                                      const EventDefinition* definition,
-                                      const EventDefinition* member,
-                                      const EvaluationRange* range, double* values) {
+std::int32_t point_shape_pulsed(const double* value, std::int32_t kind, const EventDefinition* definition,
+                                const EventDefinition* member, const EvaluationRange* range, double* values,
+                                bool counting) {
     if (kind != TIMING_OBS && axis_is_obs(range)) return EVAL_OK;
     if (!member_window_in_effect(member, range))
-        return place_point_shape(value, kind, definition, nullptr, range, values);
+        return point_shape(value, kind, definition, nullptr, range, values, counting);
     const std::int64_t n = range->points;
     std::int64_t raw = 0;
     if (cannot_place(timing_to_index(value, kind, range, &raw))) return EVAL_CANNOT_PLACE;
@@ -179,10 +195,58 @@ std::int32_t place_point_shape_pulsed(const double* value, std::int32_t kind,
         first = before == 0 ? 0 : b - (before - 1);
         last = after == 0 ? n - 1 : e + (after - 1);
     }
-    CellWriter out{values, n, definition->resolved_rule};
-    const double v = definition->resolved_value;
-    out.put_range(first, last, [v](std::int64_t) { return v; });
-    return out.status;
+    return put_point_window(first, last, definition, n, values, counting);
+}
+
+}  // namespace
+
+// ---- Points and level shifts ----
+
+std::int32_t place_point_shape(const double* value, std::int32_t kind,
+                               const EventDefinition* definition,
+                               const EventDefinition* member, const EvaluationRange* range,
+                               double* values) {
+    return point_shape(value, kind, definition, member, range, values, false);
+}
+
+std::int32_t place_point_shape_pulsed(const double* value, std::int32_t kind,
+                                      const EventDefinition* definition,
+                                      const EventDefinition* member,
+                                      const EvaluationRange* range, double* values) {
+    return point_shape_pulsed(value, kind, definition, member, range, values, false);
+}
+
+std::int32_t count_point_shape(const double* value, std::int32_t kind, const EventDefinition* definition,
+                               const EventDefinition* member, const EvaluationRange* range, double* counts) {
+    return point_shape(value, kind, definition, member, range, counts, true);
+}
+
+std::int32_t write_point_counts(const EventDefinition* definition, std::int64_t n, double* values,
+                                MemoryPool* pool) {
+    double largest = 0;
+    double covering = 0;
+    for (std::int64_t k = 0; k < n; ++k) {
+        covering += values[k];
+        values[k] = covering;
+        largest = std::max(largest, covering);
+    }
+    // What a missing cell becomes when the value is combined into it c times, c = 0 to the
+    // largest count: the same steps the cell would have taken one window at a time.
+    constexpr std::int64_t kOnStack = 16;
+    double on_stack[kOnStack + 1];
+    const std::int64_t most = static_cast<std::int64_t>(largest);
+    double* after = most <= kOnStack ? on_stack : take_value_vector(pool, most + 1, ALLOC_DOUBLES);
+    if (after == nullptr) {
+        fill_values(values, n, 0);
+        return EVAL_OUT_OF_MEMORY;
+    }
+    after[0] = MISSING;
+    std::int32_t status = EVAL_OK;
+    for (std::int64_t c = 1; c <= most; ++c)
+        after[c] = combine_by_rule(after[c - 1], definition->resolved_value, definition->resolved_rule, &status);
+    for (std::int64_t k = 0; k < n; ++k) values[k] = after[static_cast<std::int64_t>(values[k])];
+    if (after != on_stack) free_to_pool(pool, after, -1, FREE_MODE_DEFAULT);
+    return status;
 }
 
 // ---- Ramps ----

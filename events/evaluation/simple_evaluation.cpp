@@ -1,5 +1,6 @@
 // SIMPLE and DATEKEY events: their timing values and key names turned into occurrences,
 // each placing the event's shape, combined by the event's rule.
+#include <cmath>
 #include <cstring>
 
 #include "events/evaluation/evaluation_internal.h"
@@ -53,11 +54,11 @@ struct Occurrences {
 // The occurrences of a key name other than another event's: dates of a predefined key,
 // or begins of a custom interval's season. 22 is no failure.
 std::int32_t key_dates(std::int32_t code, const KeywordItem& item, const EventDefinition* attributes,
-                       const EvaluationRange* range, MemoryPool* pool, Occurrences* out) {
+                       const EvaluationRange* range, MemoryPool* pool, Occurrences* out, DatesDemand demand) {
     std::int32_t status = 0;
     std::int32_t kind = TIMING_DATE;
     out->dates = code <= DATEKEY_CUSTOM_BASE
-                     ? predefined_event_dates(code, attributes, range, &out->count, &kind, pool, &status)
+                     ? predefined_event_dates(code, attributes, range, &out->count, &kind, pool, &status, demand)
                      : season_event_dates(code, &item, attributes, range, &out->count, &kind, pool, &status);
     out->kind = kind;
     if (out->dates == nullptr) out->count = 0;
@@ -68,7 +69,7 @@ std::int32_t key_dates(std::int32_t code, const KeywordItem& item, const EventDe
 // dates can be found, else the value alone. A failure other than the ones that leave the
 // value standing is returned (with the value alone).
 std::int32_t timing_dates(const EventDefinition* event, std::int32_t i, const EvaluationRange* range,
-                          MemoryPool* pool, Occurrences* out, double* alone) {
+                          MemoryPool* pool, Occurrences* out, double* alone, DatesDemand demand = DATES_EVERY) {
     *alone = event->timing_values[i];
     out->dates = alone;
     out->count = 1;
@@ -79,7 +80,7 @@ std::int32_t timing_dates(const EventDefinition* event, std::int32_t i, const Ev
     std::int32_t kind = out->kind;
     std::int32_t status = 0;
     const double* dates =
-        simple_event_dates(*alone, range, &event->resolved_period, event, &count, &kind, pool, &status);
+        simple_event_dates(*alone, range, &event->resolved_period, event, &count, &kind, pool, &status, demand);
     if (dates != nullptr && status == 0) {
         out->dates = dates;
         out->count = count;
@@ -194,11 +195,11 @@ struct KeyOccurrences {
 // a date routine reported (13 for a key naming no event).
 std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, const EventSet* set,
                              const EvaluationRange* range, MemoryPool* pool, const EvaluationChain* chain,
-                             KeyOccurrences* out) {
+                             KeyOccurrences* out, DatesDemand demand = DATES_EVERY) {
     const KeywordItem& item = event->key_items[j];
     out->pool = pool;
     if (event->key_codes[j] != DATEKEY_EVENT) {
-        const std::int32_t status = key_dates(event->key_codes[j], item, event, range, pool, &out->occurrences);
+        const std::int32_t status = key_dates(event->key_codes[j], item, event, range, pool, &out->occurrences, demand);
         out->dates = const_cast<double*>(out->occurrences.dates);
         return status;
     }
@@ -254,19 +255,53 @@ std::int32_t place(std::int32_t type, const double* value, std::int32_t kind, co
     }
 }
 
+// Whether a cell that a value was combined into stays non-zero however often the value is
+// combined into it again: under every known rule but a product of magnitudes below 1, which
+// can underflow to 0.
+bool marks_survive_repeats(const EventDefinition* definition) {
+    const std::int32_t rule = definition->resolved_rule;
+    if (rule < RULE_ADD || rule > RULE_OR) return false;
+    const double magnitude = std::fabs(definition->resolved_value);
+    return rule != RULE_MULT || !(magnitude > 0 && magnitude < 1);
+}
+
+// Whether a window of the event can run to an edge of the axis: a duration of its own is
+// unbounded, or an event it names has windows of its own.
+bool windows_may_run_long(const EventDefinition* definition) {
+    if (definition->resolved_dur_before == 0 || definition->resolved_dur_after == 0) return true;
+    for (std::int32_t j = 0; j < definition->key_count; ++j)
+        if (definition->key_codes[j] == DATEKEY_EVENT) return true;
+    return false;
+}
+
 // Steps shared by both entry points: every group of occurrences of `definition` (which may
 // be a copy standing for `identity`, the event in the set) placed into the vector,
 // which the caller has filled with MISSING; under AND each group alone, folded into an
 // accumulator that becomes the vector. The status: 16 without timing values and key names,
 // 15 when an occurrence cannot be placed, else the last failure reported.
+//
+// With `fresh_vector` (the vector holds nothing but MISSING) POINT and LS windows under a
+// known rule that may run to an axis edge are counted and each group's cells written once
+// (count_point_shape), so long and unbounded windows cost no more than short ones. With
+// `marks_only` (only whether a cell is 0 matters afterwards, as for a DATEKEY event), POINT
+// and LS windows of an event without a pulse in effect take only the first occurrence of a
+// key or PERIOD in each axis period: the others would cover the same cells again, which
+// under marks_survive_repeats changes no cell from non-zero to 0 or back.
 std::int32_t place_occurrences(const EventDefinition* definition, const EventDefinition* identity,
                                std::int32_t type, const EventSet* set, const EvaluationRange* range,
-                               double* vector) {
+                               double* vector, bool fresh_vector, bool marks_only) {
     const EvaluationSubPool sub;
     MemoryPool* pool = sub.get();
     if (definition->timing_count <= 0 && definition->key_count <= 0) return EVAL_NO_TIMING;
     const std::int64_t n = range->points;
     const bool under_and = definition->resolved_rule == RULE_AND;
+    const bool point_windows = (type == EVENT_TYPE_POINT || type == EVENT_TYPE_LS) &&
+                               definition->resolved_rule >= RULE_ADD && definition->resolved_rule <= RULE_OR;
+    const bool counting = fresh_vector && point_windows && windows_may_run_long(definition);
+    const DatesDemand demand =
+        marks_only && point_windows && !pulse_in_effect(definition, range) && marks_survive_repeats(definition)
+            ? DATES_FIRST_PER_AXIS_PERIOD
+            : DATES_EVERY;
     double* accumulator = nullptr;
     std::int32_t folded = 0;
     if (under_and) {
@@ -275,11 +310,17 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
         if (accumulator == nullptr) return EVAL_OUT_OF_MEMORY;
         fill_values(accumulator, n, 1.0);
     }
+    const double empty_cell = counting ? 0.0 : MISSING;
+    if (counting) fill_values(vector, n, empty_cell);
+    // The counted windows of the group written into the vector: 0, or 1016 with the vector 0.
+    auto write_counts = [&] { return counting ? write_point_counts(definition, n, vector, pool) : 0; };
     auto fold = [&] {
+        if (const std::int32_t written = write_counts(); written != 0) return written;
         clean_values(vector, n);
         ++folded;
         combine_arrays_by_rule(vector, accumulator, accumulator, n, RULE_AND);
-        fill_values(vector, n, MISSING);
+        fill_values(vector, n, empty_cell);
+        return 0;
     };
     std::int32_t status = 0;
     auto keep = [&](std::int32_t reported) {
@@ -288,8 +329,10 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     // Places every occurrence; false when one cannot be placed (the evaluation ends).
     auto place_all = [&](const Occurrences& occurrences, const EventDefinition* member) {
         for (std::int64_t k = 0; k < occurrences.count; ++k) {
+            const double* date = &occurrences.dates[k];
             const std::int32_t placed =
-                place(type, &occurrences.dates[k], occurrences.kind_of(k), definition, member, range, vector);
+                counting ? count_point_shape(date, occurrences.kind_of(k), definition, member, range, vector)
+                         : place(type, date, occurrences.kind_of(k), definition, member, range, vector);
             if (placed == EVAL_CANNOT_PLACE) return false;
             keep(placed);
         }
@@ -299,21 +342,27 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     for (std::int32_t i = 0; i < definition->timing_count; ++i) {
         Occurrences occurrences;
         double alone = 0;
-        keep(timing_dates(definition, i, range, pool, &occurrences, &alone));
+        keep(timing_dates(definition, i, range, pool, &occurrences, &alone, demand));
         const bool placed = place_all(occurrences, nullptr);
         give_back(pool, occurrences.dates, &alone);
         if (!placed) return EVAL_CANNOT_PLACE;
     }
-    if (under_and && definition->timing_count > 0) fold();
+    if (under_and && definition->timing_count > 0) {
+        if (const std::int32_t folding = fold(); folding != 0) return folding;
+    }
 
     const EvaluationChain chain{identity, nullptr, 1};
     for (std::int32_t j = 0; j < definition->key_count; ++j) {
         KeyOccurrences key;
-        keep(key_occurrences(definition, j, set, range, pool, &chain, &key));
+        keep(key_occurrences(definition, j, set, range, pool, &chain, &key, demand));
         if (!place_all(key.occurrences, key.member)) return EVAL_CANNOT_PLACE;
-        if (under_and) fold();
+        if (under_and) {
+            if (const std::int32_t folding = fold(); folding != 0) return folding;
+        }
     }
-    if (under_and) {
+    if (!under_and) {
+        if (const std::int32_t written = write_counts(); written != 0) return written;
+    } else {
         if (folded > 0) {
             std::memcpy(vector, accumulator, static_cast<std::size_t>(n) * sizeof(double));
         } else {
@@ -344,7 +393,8 @@ std::int32_t evaluate_simple_event(const EventDefinition* definition, const Even
         placed = &as_point;
     }
     const std::int32_t type = placed->resolved_type;
-    const std::int32_t status = known_type(type) ? place_occurrences(placed, definition, type, set, range, values) : 0;
+    const std::int32_t status =
+        known_type(type) ? place_occurrences(placed, definition, type, set, range, values, true, datekey) : 0;
     if (status == EVAL_CANNOT_PLACE || status == EVAL_NO_TIMING) {
         fill_values(values, n, 0);
         return status;
@@ -377,7 +427,7 @@ std::int32_t evaluate_simple_event_alt(const EventDefinition* definition, const 
     if (!known_type(type)) return EVAL_UNKNOWN_KIND;
     if (definition->event_class != EVENT_CLASS_SIMPLE && definition->event_class != EVENT_CLASS_DATEKEY)
         return EVAL_CLASS_NOT_EVALUABLE;
-    const std::int32_t status = place_occurrences(definition, definition, type, set, range, vector);
+    const std::int32_t status = place_occurrences(definition, definition, type, set, range, vector, false, false);
     if (status == EVAL_NO_TIMING) fill_values(vector, range->points, MISSING);
     return status;
 }

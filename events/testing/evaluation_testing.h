@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "events/evaluation/event_axis.h"
+#include "host/host.h"
 #include "interval/interval_names.h"
 
 namespace evaluation_testing {
@@ -39,6 +40,18 @@ inline EventDefinition point_event() {
     e.resolved_dur_before = 1;
     e.resolved_dur_after = 1;
     return e;
+}
+
+// A journal that holds a block refused for its size alone: the size reported, then error
+// 1016 with severity 9.
+inline void expect_size_refused(refhost::Host& host, std::int64_t size) {
+    const auto& journal = host.journal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].kind, refhost::EntryKind::OutOfMemory);
+    EXPECT_EQ(journal[0].number, size);
+    EXPECT_EQ(journal[1].kind, refhost::EntryKind::Error);
+    EXPECT_EQ(journal[1].number, EVAL_OUT_OF_MEMORY);
+    EXPECT_EQ(journal[1].catalogue, 9);
 }
 
 }  // namespace evaluation_testing

@@ -1,0 +1,200 @@
+// Holiday answers over event data sets for season keys and PERIODs finer than a day, for
+// seasons with an unbounded duration, and for unbounded runs over the whole calendar:
+// through calhost on small CSV members as people use them, each row a call and its answer,
+// and in-process through the reference host for the allocation sweep.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/datasets.h"
+#include "host/loader.h"
+#include "host/testing/alloc_sweep.h"
+#include "host/testing/csv_folder.h"
+#include "tests/run_program.h"
+
+namespace {
+
+// The fixtures: one member each.
+
+// Seasons of a minute's 7th second and of an hour's 5th minute: every day holds them.
+constexpr char kLongSeasons[] =
+    "_NAME_,_KEYNAME_,_DUR_BEFORE_,_DUR_AFTER_\n"
+    "S7,SECOND_7,0,0\n"
+    "M5,MINUTE_5,0,0\n";
+
+// A date repeated every second.
+constexpr char kSecondsPeriod[] =
+    "_NAME_,_STARTDATE_,_PERIOD_\n"
+    "PS,2021-01-01,SECOND\n";
+
+// Seasons whose run after each start is unbounded.
+constexpr char kSeasonsOn[] =
+    "_NAME_,_KEYNAME_,_DUR_AFTER_\n"
+    "MayOn,MAY,.\n"
+    "FridaysOn,FRIDAY,.\n"
+    "Q2On,QTR_2,.\n"
+    "H1On,SEMIYEAR_1,.\n"
+    "HalfMonthOn,SEMIMONTH_2,.\n"
+    "TenDaysOn,TENDAY_2,.\n";
+
+// The day before Columbus day, then an unbounded run or three days.
+constexpr char kColumbus[] =
+    "_NAME_,_KEYNAME_,_DUR_BEFORE_,_DUR_AFTER_\n"
+    "LONGWEEKEND,COLUMBUS,1,.\n"
+    "BOUNDED,COLUMBUS,1,3\n";
+
+// Seconds whose windows count in minutes: each occurrence is placed on its own.
+constexpr char kPulsedSeconds[] =
+    "_NAME_,_KEYNAME_,_PULSE_\n"
+    "S7P,SECOND_7,MINUTE\n";
+
+struct Row {
+    const char* call;
+    const char* answer;  // calhost's output line
+};
+
+// calhost over a folder holding the fixture as member H (EVENTDS=(R.H)), one line per call.
+e2e::RunOutcome calhost_on(const char* fixture, const std::vector<Row>& rows) {
+    refhost::CsvFolder folder("seasons");
+    folder.write("h.csv", fixture);
+    std::vector<std::string> args = {"--libname", "R=" + folder.path.string(), "--option", "EVENTDS=(R.H)"};
+    for (const Row& row : rows) args.emplace_back(row.call);
+    return e2e::run_program(CAL_CALHOST, args, {});
+}
+
+// Every row's answer, and an exit status of 0.
+void expect_answers(const char* fixture, const std::vector<Row>& rows, std::string* err = nullptr) {
+    const e2e::RunOutcome run = calhost_on(fixture, rows);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::string want;
+    for (const Row& row : rows) want += std::string(row.answer) + '\n';
+    EXPECT_EQ(run.out, want) << run.err;
+    if (err != nullptr) *err = run.err;
+}
+
+// A key of every minute or hour marks every day it falls on however long the axis: one
+// occurrence a day is enough to mark it. A date repeated every second agrees in HOLIDAY and
+// HOLIDAYTEST; its repeats reach 2^31 seconds (about 68 years) either way from the date.
+TEST(SeasonKeyAnswers, KeysAndPeriodsFinerThanADayMarkEveryDay) {
+    std::string err;
+    expect_answers(kLongSeasons,
+                   {
+                       {"HOLIDAYCK(\"S7\", 2000-01-01, 2030-12-31)", "11323"},
+                       {"HOLIDAYCK(\"S7\", 2000-01-01, 2040-12-31)", "14976"},
+                       {"HOLIDAYCK(\"M5\", 1582-01-01, 3500-12-31)", "700900"},
+                       {"HOLIDAYCK(\"M5\", -1e9, 1e9)", "6727397"},
+                       {"HOLIDAY(\"S7\", 20000)", "6588971"},
+                       {"HOLIDAYTEST(\"M5\", 2040-12-31)", "1"},
+                       {"HOLIDAYNX(\"M5\", 2040-12-31)", "29586"},
+                       {"HOLIDAYNY(\"S7\", 1582, 365)", "-137697"},
+                   },
+                   &err);
+    EXPECT_EQ(err.find("1016"), std::string::npos) << err;
+    expect_answers(kSecondsPeriod, {
+                                       {"HOLIDAY(\"PS\", 2021)", "22281"},
+                                       {"HOLIDAYTEST(\"PS\", 22281)", "1"},
+                                       {"HOLIDAYCK(\"PS\", 2021-01-01, 2021-12-31)", "365"},
+                                       {"HOLIDAY(\"PS\", 1960)", "0"},
+                                       {"HOLIDAYCK(\"PS\", -1e9, 1e9)", "49712"},
+                                       {"HOLIDAY(\"PS\", 1952)", "-2575"},
+                                       {"HOLIDAYTEST(\"PS\", 1952-12-12)", "0"},
+                                       {"HOLIDAYTEST(\"PS\", 2089-01-19)", "1"},
+                                       {"HOLIDAYTEST(\"PS\", 2089-01-20)", "0"},
+                                       {"HOLIDAYNX(\"PS\", 2089-01-15)", "47133"},
+                                   });
+}
+
+// A season with an unbounded duration after it occurs from the start of the season holding
+// the day on: the window is realigned with the season's interval before its starts are
+// looked for. A day of a later period of that interval is not reached.
+TEST(SeasonKeyAnswers, UnboundedSeasonsRunFromTheSeasonHoldingTheDay) {
+    expect_answers(kSeasonsOn, {
+                                   {"HOLIDAYTEST(\"MayOn\", 2021-05-15)", "1"},
+                                   {"HOLIDAYCK(\"MayOn\", 2021-05-10, 2021-05-20)", "11"},
+                                   {"HOLIDAYTEST(\"FridaysOn\", 2021-12-27)", "1"},
+                                   {"HOLIDAYNX(\"FridaysOn\", 2021-12-24)", "22639"},
+                                   {"HOLIDAYTEST(\"Q2On\", 2021-04-15)", "1"},
+                                   {"HOLIDAYTEST(\"MayOn\", 2021-06-15)", "0"},
+                                   {"HOLIDAYTEST(\"H1On\", 2021-03-01)", "1"},
+                                   {"HOLIDAYTEST(\"HalfMonthOn\", 2021-01-20)", "1"},
+                                   {"HOLIDAYTEST(\"HalfMonthOn\", 2021-02-10)", "0"},
+                                   {"HOLIDAYTEST(\"TenDaysOn\", 2021-01-15)", "1"},
+                                   {"HOLIDAYTEST(\"TenDaysOn\", 2021-01-25)", "0"},
+                                   {"HOLIDAY(\"MayOn\", 2021)", "22401"},
+                                   {"HOLIDAYNX(\"MayOn\", 2021-05-15, 0)", "22415"},
+                                   {"HOLIDAYCK(\"MayOn\", 2000-01-01, 2030-12-31)", "11202"},
+                                   {"HOLIDAYCOUNT(2021-05-15)", "4"},
+                                   {"HOLIDAYNY(\"FridaysOn\", 2021, 2)", "22282"},
+                               });
+}
+
+// An unbounded run after each of about 18,000 occurrences over the whole calendar answers
+// as it always did (and as fast as the bounded twin: bench/).
+TEST(SeasonKeyAnswers, UnboundedRunsOverTheWholeCalendar) {
+    expect_answers(kColumbus, {
+                                  {"HOLIDAYCK(\"LONGWEEKEND\", -1e9, 1e9)", "6727115"},
+                                  {"HOLIDAYCK(\"LONGWEEKEND\", 1582-01-01, 4000-12-31)", "883239"},
+                                  {"HOLIDAYCK(\"LONGWEEKEND\", 2000-01-01, 2099-12-31)", "36244"},
+                                  {"HOLIDAYCK(\"BOUNDED\", -1e9, 1e9)", "92095"},
+                                  {"HOLIDAYTEST(\"LONGWEEKEND\", 2021-10-09)", "0"},
+                                  {"HOLIDAYTEST(\"LONGWEEKEND\", 2021-10-10)", "1"},
+                                  {"HOLIDAYCK(\"LONGWEEKEND\", 2021-10-01, 2021-10-31)", "22"},
+                              });
+}
+
+// Where the occurrences themselves must all be held (a pulse makes each second's window
+// its own) and are more than can be, the failure is reported: the size asked for and error
+// 1016 with severity 9; nothing occurs. A shorter axis still answers.
+TEST(SeasonKeyAnswers, OccurrencesBeyondTheCapAreReported) {
+    std::string err;
+    expect_answers(kPulsedSeconds,
+                   {
+                       {"HOLIDAYCK(\"S7P\", 2000-01-01, 2040-12-31)", "0"},
+                   },
+                   &err);
+    EXPECT_NE(err.find("out of memory 172523536"), std::string::npos) << err;
+    EXPECT_NE(err.find("error 1016 severity 9"), std::string::npos) << err;
+    expect_answers(kPulsedSeconds, {{"HOLIDAYCK(\"S7P\", 2000-01-01, 2000-12-31)", "366"}}, &err);
+    EXPECT_EQ(err.find("1016"), std::string::npos) << err;
+}
+
+// Each allocation of these calls failing in turn: no crash, nothing left behind, each
+// site's report (1016; 9999 with severity 9 for a sub-pool).
+TEST(SeasonKeyAnswers, AllocationFailureSweep) {
+    refhost::Runtime runtime;
+    std::string error;
+    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
+    runtime.host().options()["EVENTDS"] = "(SEASONS PERIOD)";
+    runtime.host().data_sets().put_work_member("SEASONS", kSeasonsOn);
+    runtime.host().data_sets().put_work_member("PERIOD", kSecondsPeriod);
+    const refhost::CallFailure failure{
+        .journal = {.per_site = [](const refhost::Host::InjectedFailure& failed) {
+            if (failed.allocator == "sub-pool" && failed.flags == 0)
+                return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+            return refhost::SweepSite{.error = ERR_OUT_OF_MEMORY};
+        }}};
+    const auto text = [](const char* value) { return refhost::Argument::character(value); };
+    const auto num = [](double value) { return refhost::Argument::numeric(value); };
+    const struct {
+        const char* function;
+        std::vector<refhost::Argument> args;
+        double answer;
+    } calls[] = {
+        // The runs from 31 first days of May overlap up to 31 deep: their values come from a table.
+        {"HOLIDAYCK", {text("MayOn"), num(14610), num(25932)}, 11202},
+        {"HOLIDAY", {text("PS"), num(2021)}, 22281},
+        {"HOLIDAYTEST", {text("FridaysOn"), num(22641)}, 1},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.function);
+        refhost::CallOutcome clean;
+        const refhost::SweepReport report =
+            refhost::sweep_call(runtime, *runtime.find(c.function), c.args, failure, &clean);
+        EXPECT_TRUE(report.ok()) << report.summary();
+        EXPECT_GT(report.allocations, 3);
+        EXPECT_EQ(clean.number, c.answer);
+    }
+}
+
+}  // namespace
