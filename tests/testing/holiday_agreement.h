@@ -41,9 +41,14 @@ inline Answer answer_of(const std::string& line) {
     return a;
 }
 
-inline std::string quoted(const std::string& name) { return "'" + name + "'"; }
+inline std::string shown(const Answer& a) {
+    if (a.missing) return ".";
+    std::ostringstream out;
+    out << a.value;
+    return out.str();
+}
 
-inline std::string day_text(std::int64_t day) { return std::to_string(day); }
+inline std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 // Reports a disagreement, at most a few per event and function so that one fault does not
 // bury the others.
@@ -94,14 +99,14 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
         calls += function + "(" + detail::quoted(event) + ", " + rest + ")\n";
     };
     for (const std::string& e : events) {
-        for (std::int64_t d = first; d <= last; ++d) call("HOLIDAYTEST", e, detail::day_text(d));
+        for (std::int64_t d = first; d <= last; ++d) call("HOLIDAYTEST", e, std::to_string(d));
         for (std::int64_t d = first; d <= last; ++d)
-            call("HOLIDAYCK", e, detail::day_text(first) + ", " + detail::day_text(d));
+            call("HOLIDAYCK", e, std::to_string(first) + ", " + std::to_string(d));
         for (std::int64_t d = first; d <= last; ++d)
-            call("HOLIDAYCK", e, detail::day_text(d) + ", " + detail::day_text(last));
-        if (day_before) call("HOLIDAYNX", e, detail::day_text(first - 1) + ", 1");
-        for (std::int64_t d = first; d <= last; ++d) call("HOLIDAYNX", e, detail::day_text(d) + ", 1");
-        for (std::int64_t d = first; d <= last; ++d) call("HOLIDAYNX", e, detail::day_text(d) + ", 0");
+            call("HOLIDAYCK", e, std::to_string(d) + ", " + std::to_string(last));
+        if (day_before) call("HOLIDAYNX", e, std::to_string(first - 1) + ", 1");
+        for (std::int64_t d = first; d <= last; ++d) call("HOLIDAYNX", e, std::to_string(d) + ", 1");
+        for (std::int64_t d = first; d <= last; ++d) call("HOLIDAYNX", e, std::to_string(d) + ", 0");
         // HOLIDAYNY up to one more than a year can hold, so the one after the last is missing.
         for (const Year& y : years) {
             call("HOLIDAY", e, std::to_string(y.year));
@@ -134,25 +139,17 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
                 report("HOLIDAYTEST on day " + std::to_string(d) + " answers neither 0 nor 1");
             }
         }
-        auto count_in = [&](std::int64_t from, std::int64_t to) {
-            return std::count_if(marked.begin(), marked.end(), [&](std::int64_t d) { return d >= from && d <= to; });
+        // HOLIDAYCK over from..to counts the marked days there.
+        auto check_count = [&](std::int64_t from, std::int64_t to) {
+            const Answer a = take();
+            const auto expected =
+                std::count_if(marked.begin(), marked.end(), [&](std::int64_t d) { return d >= from && d <= to; });
+            if (a.missing || a.value != static_cast<double>(expected))
+                report("HOLIDAYCK over " + std::to_string(from) + ".." + std::to_string(to) + " is " +
+                       detail::shown(a) + ", HOLIDAYTEST marks " + std::to_string(expected));
         };
-        for (std::int64_t d = first; d <= last; ++d) {
-            const Answer a = take();
-            const auto expected = static_cast<double>(count_in(first, d));
-            if (a.missing || a.value != expected)
-                report("HOLIDAYCK over " + std::to_string(first) + ".." + std::to_string(d) + " is " +
-                       (a.missing ? "." : std::to_string(a.value)) + ", HOLIDAYTEST marks " +
-                       std::to_string(expected));
-        }
-        for (std::int64_t d = first; d <= last; ++d) {
-            const Answer a = take();
-            const auto expected = static_cast<double>(count_in(d, last));
-            if (a.missing || a.value != expected)
-                report("HOLIDAYCK over " + std::to_string(d) + ".." + std::to_string(last) + " is " +
-                       (a.missing ? "." : std::to_string(a.value)) + ", HOLIDAYTEST marks " +
-                       std::to_string(expected));
-        }
+        for (std::int64_t d = first; d <= last; ++d) check_count(first, d);
+        for (std::int64_t d = first; d <= last; ++d) check_count(d, last);
         // The next marked day after d, when one lies in the days.
         auto check_next = [&](std::int64_t d) {
             const Answer a = take();
@@ -160,7 +157,7 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
             const bool ok = found != marked.end() ? !a.missing && a.value == static_cast<double>(*found)
                                                   : a.missing || a.value > static_cast<double>(last);
             if (!ok)
-                report("HOLIDAYNX from " + std::to_string(d) + " is " + (a.missing ? "." : std::to_string(a.value)) +
+                report("HOLIDAYNX from " + std::to_string(d) + " is " + detail::shown(a) +
                        ", HOLIDAYTEST marks " + (found != marked.end() ? std::to_string(*found) : "none after it"));
         };
         if (day_before) check_next(first - 1);
@@ -173,7 +170,7 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
                                 : a.missing || a.value < static_cast<double>(first);
             if (!ok)
                 report("HOLIDAYNX from " + std::to_string(d) + " with n = 0 is " +
-                       (a.missing ? "." : std::to_string(a.value)) + ", HOLIDAYTEST marks " +
+                       detail::shown(a) + ", HOLIDAYTEST marks " +
                        (any ? std::to_string(*(after - 1)) : "none before it"));
         }
         for (const Year& y : years) {
