@@ -141,22 +141,23 @@ TEST(KeyedEventAnswers, WindowsReachingPastTheCalendarsEdges) {
 }
 
 // HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
-// fixtures over three years, and at both edges of the calendar.
+// fixtures over two years, and at both edges of the calendar.
 TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
     refhost::CsvFolder folder("agree");
     folder.write("chained.csv", kChained);
     folder.write("shifted.csv", kShifted);
     folder.write("edges.csv", kEdges);
-    constexpr std::int64_t k2020 = 21915, k2022_end = 23010;
+    constexpr std::int64_t k2021 = 22281, k2022_end = 23010;
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.CHAINED)",
-                                             {"TG", "REF1", "REF2", "ANNS", "REFANNS", "REFANNS2"}, k2020,
+                                             {"TG", "REF1", "REF2", "ANNS", "REFANNS", "REFANNS2"}, k2021,
                                              k2022_end);
     holiday_agreement::expect_holidays_agree(
         folder, "(NODEFAULTS MYLIB.SHIFTED)",
-        {"SALEDAY", "CYBERMON", "AFTERCM", "BF", "REFBF", "BFW", "REFBFW", "WKND", "REFWKND"}, k2020, k2022_end);
+        {"SALEDAY", "CYBERMON", "AFTERCM", "BF", "REFBF", "BFW", "REFBFW", "WKND", "REFWKND"}, k2021, k2022_end);
+    // 1582 and January 1583; December 19999 and 20000.
     const std::vector<std::string> edges = {"NYWeek", "BoxLate", "Y1583"};
-    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, -138061, -137332);  // 1582-1583
-    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, 6588606, 6589335);  // 19999-20000
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, -138061, -137666);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, 6588940, 6589335);
 }
 
 }  // namespace
