@@ -1,6 +1,6 @@
 // Holiday answers over event data sets for definitions keyed by other definitions, and for
 // windows that reach past the calendar's edges: each row a call through calhost on a small
-// CSV fixture, then the seven functions agreeing on every event of the fixtures.
+// CSV fixture, then the holiday functions agreeing on every event of the fixtures.
 #include <gtest/gtest.h>
 
 #include <sstream>
