@@ -115,12 +115,14 @@ std::int64_t timing_to_index(const double* value, std::int32_t kind,
     return code_of(index, n);
 }
 
-std::int32_t window_of_occurrence(const EventDefinition* event, const double* value,
-                                  std::int32_t kind, const EvaluationRange* range,
-                                  AxisWindow* out) {
-    const std::int64_t n = range->points;
-    IntervalSpec w{};
-    window_interval(event, range, &w);
+namespace {
+
+// The occurrence as a value of the event's window interval W, moved by the event's shift in
+// W's periods (the same position in the period `shift` periods away): 0, or 15 when it
+// cannot be found.
+std::int32_t shifted_in_window(const EventDefinition* event, const double* value, std::int32_t kind,
+                               const EvaluationRange* range, IntervalSpec* w, double* shifted) {
+    window_interval(event, range, w);
     double d = 0;
     if (axis_is_obs(range)) {
         d = *value;
@@ -129,17 +131,42 @@ std::int32_t window_of_occurrence(const EventDefinition* event, const double* va
         if (!axis_origin(range, &origin)) return EVAL_CANNOT_PLACE;
         IntervalSpec axis = range->axis.interval_record;
         d = advance_interval_aligned(&axis, origin, *value - 1.0, "Begin", nullptr);
-        if (w.domain != axis.domain && !is_not_finite(d)) d *= 86400.0;
+        if (w->domain != axis.domain && !is_not_finite(d)) d *= 86400.0;
     } else if (kind == TIMING_DATETIME) {
-        w.domain = DOMAIN_SECONDS;
+        w->domain = DOMAIN_SECONDS;
         d = *value;
     } else {  // a date, and kind 0 placed like a date
         d = *value;
-        if (w.domain == DOMAIN_SECONDS) d *= 86400.0;
+        if (w->domain == DOMAIN_SECONDS) d *= 86400.0;
     }
     if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
-    if (event->resolved_shift != 0) d = advance_interval_aligned(&w, d, event->resolved_shift, "Same", nullptr);
+    if (event->resolved_shift != 0) d = advance_interval_aligned(w, d, event->resolved_shift, "Same", nullptr);
     if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
+    *shifted = d;
+    return EVAL_OK;
+}
+
+}  // namespace
+
+std::int32_t shifted_occurrence(const EventDefinition* event, double* value, std::int32_t* kind,
+                                const EvaluationRange* range) {
+    IntervalSpec w{};
+    double d = 0;
+    if (const std::int32_t found = shifted_in_window(event, value, *kind, range, &w, &d); found != EVAL_OK)
+        return found;
+    *value = d;
+    *kind = kind_of_domain(w.domain);
+    return EVAL_OK;
+}
+
+std::int32_t window_of_occurrence(const EventDefinition* event, const double* value,
+                                  std::int32_t kind, const EvaluationRange* range,
+                                  AxisWindow* out) {
+    const std::int64_t n = range->points;
+    IntervalSpec w{};
+    double d = 0;
+    if (const std::int32_t found = shifted_in_window(event, value, kind, range, &w, &d); found != EVAL_OK)
+        return found;
     const std::int32_t before = event->resolved_dur_before;
     const std::int32_t after = event->resolved_dur_after;
     const double begin = advance_interval_aligned(&w, d, before >= 2 ? 1.0 - before : 0.0,

@@ -18,6 +18,13 @@ struct AxisWindow {
 // The axis origin: the start, else a usable first explicit time; false when none.
 bool axis_origin(const EvaluationRange* range, double* origin);
 
+// An occurrence of an event moved by the event's shift as the event's window moves it (in
+// its pulse when that counts, else in axis periods; the same position in the period
+// reached): *value and *kind become the moved value and its kind. 0, or 15 (nothing
+// changed) when it cannot be moved.
+std::int32_t shifted_occurrence(const EventDefinition* event, double* value, std::int32_t* kind,
+                                const EvaluationRange* range);
+
 // occurrence_window_indexes into one record; 0 or 15.
 std::int32_t window_of_occurrence(const EventDefinition* event, const double* value,
                                   std::int32_t kind, const EvaluationRange* range,

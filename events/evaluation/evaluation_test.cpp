@@ -172,6 +172,39 @@ TEST_F(Evaluation, WithoutTimingOrKeysTheVectorIsZeros) {
     for (double v : own) EXPECT_TRUE(same_bits(v, MISSING));
 }
 
+// The second entry point places an event with its own type and value into the caller's
+// vector, combining with what the vector holds and cleaning nothing. SALE is a level shift
+// of 2.5 keyed by SALEDAY, the day after THANKSGIVING (25 November 2021, day 22609): it
+// starts where SALEDAY occurs, so SALEDAY's shift counts on the way, as it does for the
+// DATEKEY evaluation of SALE (a POINT on that day).
+TEST_F(Evaluation, TheSecondEntryPointPlacesIntoTheCallersVector) {
+    datekey("SALEDAY", {}, {"THANKSGIVING"});
+    attribute("SALEDAY", ATTRIBUTE_SHIFT, 1);
+    EventDefinition* sale = datekey("SALE", {}, {"SALEDAY"});
+    attribute("SALE", ATTRIBUTE_TYPE, EVENT_TYPE_LS);
+    attribute("SALE", ATTRIBUTE_VALUE, 2.5);
+    attribute("SALE", ATTRIBUTE_RULE, RULE_ADD);
+    resolve();
+    const EvaluationRange week = days(22605, 8);  // 21 to 28 November
+    std::vector<double> own(8, MISSING);
+    ASSERT_EQ(evaluate_simple_event_alt(sale, set_, &week, own.data()), 0);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(same_bits(own[i], MISSING)) << i;  // not cleaned
+    EXPECT_EQ(std::vector<double>(own.begin() + 5, own.end()), (std::vector<double>{2.5, 2.5, 2.5}));
+    // The vector is not refilled: a second placement adds to the first.
+    ASSERT_EQ(evaluate_simple_event_alt(sale, set_, &week, own.data()), 0);
+    EXPECT_EQ(std::vector<double>(own.begin() + 5, own.end()), (std::vector<double>{5, 5, 5}));
+    EXPECT_EQ(sale->resolved_type, EVENT_TYPE_LS);
+    ASSERT_EQ(evaluate(sale, week), 0);
+    EXPECT_EQ(values(8), (std::vector<double>{0, 0, 0, 0, 0, 1, 0, 0}));
+    // An unknown type comes first (21), then the class (31).
+    EventDefinition odd = *sale;
+    odd.resolved_type = 99;
+    EXPECT_EQ(evaluate_simple_event_alt(&odd, set_, &week, own.data()), EVAL_UNKNOWN_KIND);
+    odd = *sale;
+    odd.event_class = EVENT_CLASS_COMB;
+    EXPECT_EQ(evaluate_simple_event_alt(&odd, set_, &week, own.data()), EVAL_CLASS_NOT_EVALUABLE);
+}
+
 // Under AND an event keyed by CHRISTMAS and by SATURDAY occurs on a Christmas that falls on
 // a Saturday; no group placed at all leaves zeros.
 TEST_F(Evaluation, KeyGroupsUnderAnd) {

@@ -1,5 +1,6 @@
 // The window of an axis in which an event's occurrences can reach it.
 #include <cmath>
+#include <cstring>
 
 #include "events/evaluation/occurrence_window_internal.h"
 #include "events/evaluation/predefined_dates.h"
@@ -10,76 +11,145 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
+// Where a window bound ended: inside the calendar, or held at its edge for a bound beyond
+// it, before or after.
+enum class Beyond { None, Before, After };
+
 // A bound moved for the window. A built-in unit's move that leaves the calendar answers no
-// bound (the end of 31 December 20000 too, whose next day is beyond it); the window then
-// ends at the calendar's edge on that side, where it would have been cut anyway. A move
-// of no periods goes toward the nearer edge.
+// bound (the end of 31 December 20000 too, whose next day is beyond it); the bound is then
+// held at the calendar's edge on the side the move went (a move of no periods toward the
+// nearer edge), and *beyond tells which.
 double widened(WindowBoundMover move, const IntervalSpec& unit, double value, double n,
-               const char* alignment, char direction) {
+               const char* alignment, char direction, Beyond* beyond) {
+    *beyond = Beyond::None;
     const double bound = move(unit, value, n, alignment, direction);
     if (!is_not_finite(bound) || is_not_finite(value) || unit.kind >= KIND_CUSTOM) return bound;
+    if (unit.domain != DOMAIN_SECONDS && unit.domain != DOMAIN_DATE) return bound;
     const double day = unit.domain == DOMAIN_SECONDS ? value / kSecondsPerDay : value;
     const bool backwards = n < 0 || (n == 0 && day < (FIRST_VALID_DATE + LAST_VALID_DATE) / 2);
+    *beyond = backwards ? Beyond::Before : Beyond::After;
     if (unit.domain == DOMAIN_SECONDS) {
         return backwards ? FIRST_VALID_DATE * kSecondsPerDay : (LAST_VALID_DATE + 1) * kSecondsPerDay - 1;
     }
-    if (unit.domain == DOMAIN_DATE) return backwards ? FIRST_VALID_DATE : LAST_VALID_DATE;
-    return bound;
+    return backwards ? FIRST_VALID_DATE : LAST_VALID_DATE;
+}
+
+bool same_unit(const IntervalSpec& a, const IntervalSpec& b) {
+    return a.kind == b.kind && a.multiplier == b.multiplier && a.shift_index == b.shift_index &&
+           a.domain == b.domain && a.workdays == b.workdays && std::memcmp(a.weekend, b.weekend, sizeof a.weekend) == 0 &&
+           (a.kind < KIND_CUSTOM ||
+            (a.name_size() == b.name_size() && std::memcmp(a.name, b.name, static_cast<std::size_t>(a.name_size())) == 0));
+}
+
+// The window being widened, in seconds on a date or datetime axis and in observations on an
+// observation axis. The events' moves in one unit are added up and made at once when the
+// unit changes or the chain ends.
+struct WindowBounds {
+    WindowBoundMover move;
+    IntervalSpec axis;
+    bool obs_axis;
+    double ws, we;
+    bool empty = false;
+    bool pending = false;
+    IntervalSpec unit{};
+    double back = 0;     // periods the lower bound moves (negative: earlier)
+    double forward = 0;  // periods the upper bound moves
+
+    std::int32_t add(const EventDefinition* event) {
+        // Durations and shift count in the event's pulse when its kind is above OBS, else in
+        // the axis interval.
+        const IntervalSpec& its = event->resolved_pulse.kind > KIND_OBS ? event->resolved_pulse : axis;
+        if (pending && !same_unit(its, unit)) {
+            if (const std::int32_t moved = flush(); moved != 0) return moved;
+        }
+        unit = its;
+        pending = true;
+        if (event->resolved_dur_after != 0) back -= event->resolved_dur_after - 1.0;
+        if (event->resolved_dur_before != 0) forward += event->resolved_dur_before - 1.0;
+        back -= event->resolved_shift;
+        forward -= event->resolved_shift;
+        return 0;
+    }
+
+    // Moves both bounds by the periods added up, which also aligns them to the unit. Built-in
+    // units move in seconds. A custom interval's table holds values of its own domain, so
+    // the window moves in that domain instead (dates for a table of dates): looking seconds
+    // up in a table of dates would place them after the data.
+    std::int32_t flush() {
+        pending = false;
+        const bool custom_in_days = !obs_axis && unit.kind >= KIND_CUSTOM && unit.domain != DOMAIN_SECONDS;
+        if (!obs_axis && !custom_in_days) unit.domain = DOMAIN_SECONDS;
+        double a = custom_in_days ? std::floor(ws / kSecondsPerDay) : ws;
+        double b = custom_in_days ? std::floor(we / kSecondsPerDay) : we;
+        Beyond low = Beyond::None, high = Beyond::None;
+        a = widened(move, unit, a, back, "Begin", 'P', &low);
+        b = is_not_finite(a) ? MISSING : widened(move, unit, b, forward, "End", 'N', &high);
+        back = forward = 0;
+        if (is_not_finite(a) || is_not_finite(b)) return DATES_NO_WINDOW;
+        // A lower bound beyond the calendar's end, or an upper one before its start: nothing
+        // of the calendar is left.
+        if (low == Beyond::After || high == Beyond::Before) empty = true;
+        ws = custom_in_days ? a * kSecondsPerDay : a;
+        we = custom_in_days ? (b + 1) * kSecondsPerDay - 1 : b;
+        return 0;
+    }
+};
+
+// Adds the events of the chain from the outermost in.
+std::int32_t add_chain(const WindowLink* link, WindowBounds* bounds) {
+    if (link == nullptr) return 0;
+    if (const std::int32_t added = add_chain(link->outer, bounds); added != 0) return added;
+    return link->attributes != nullptr ? bounds->add(link->attributes) : 0;
 }
 
 }  // namespace
 
-std::int32_t occurrence_window(const EventDefinition* attributes, const EvaluationRange* range,
-                               WindowBoundMover move, OccurrenceWindow* out) {
+std::int32_t occurrence_window(const EventDefinition* attributes, const WindowLink* outer,
+                               const EvaluationRange* range, WindowBoundMover move, OccurrenceWindow* out) {
     const IntervalSpec& axis = range->axis.interval_record;
     const bool obs_axis = axis.kind == KIND_NONE || axis.kind == KIND_OBS;
     out->obs_axis = obs_axis;
     if (is_not_finite(range->start)) return DATES_NO_WINDOW;
-    double ws = widened(move, axis, range->start, 0, "Begin", 'P');
+    Beyond ignored = Beyond::None;
+    double ws = widened(move, axis, range->start, 0, "Begin", 'P', &ignored);
     double we = is_not_finite(ws) ? MISSING
-                                  : widened(move, axis, ws, static_cast<double>(range->points - 1), "End", 'N');
+                                  : widened(move, axis, ws, static_cast<double>(range->points - 1), "End", 'N', &ignored);
     if (is_not_finite(ws) || is_not_finite(we)) return DATES_NO_WINDOW;
-    const bool seconds_axis = axis.domain == DOMAIN_SECONDS;
-    IntervalSpec unit = attributes != nullptr && attributes->resolved_pulse.kind > KIND_OBS
-                            ? attributes->resolved_pulse
-                            : axis;
-    // Built-in units widen the window in seconds. A custom interval's table holds values of
-    // its own domain, so the window is widened in that domain instead (dates for a table of
-    // dates): looking seconds up in a table of dates would place them after the data.
-    const bool custom_in_days = !obs_axis && unit.kind >= KIND_CUSTOM && unit.domain != DOMAIN_SECONDS;
-    if (!obs_axis) {
-        if (custom_in_days) {
-            if (seconds_axis) {
-                ws = std::floor(ws / kSecondsPerDay);
-                we = std::floor(we / kSecondsPerDay);
-            }
-        } else {
-            if (!seconds_axis) {
-                ws *= kSecondsPerDay;
-                we = (we + 1) * kSecondsPerDay - 1;
-            }
-            unit.domain = DOMAIN_SECONDS;
-        }
+    // On a date axis the window is held in seconds while it moves.
+    if (!obs_axis && axis.domain != DOMAIN_SECONDS) {
+        ws *= kSecondsPerDay;
+        we = (we + 1) * kSecondsPerDay - 1;
     }
-    if (attributes != nullptr) {
-        if (attributes->resolved_dur_after != 0)
-            ws = widened(move, unit, ws, -(attributes->resolved_dur_after - 1.0), "Begin", 'P');
-        if (attributes->resolved_dur_before != 0)
-            we = widened(move, unit, we, attributes->resolved_dur_before - 1.0, "End", 'N');
-        if (!is_not_finite(ws)) ws = widened(move, unit, ws, -attributes->resolved_shift, "Begin", 'P');
-        if (!is_not_finite(we)) we = widened(move, unit, we, -attributes->resolved_shift, "End", 'N');
+    WindowBounds bounds{.move = move, .axis = axis, .obs_axis = obs_axis, .ws = ws, .we = we};
+    const WindowLink self{attributes, outer};
+    if (const std::int32_t added = add_chain(&self, &bounds); added != 0) return added;
+    if (bounds.pending) {
+        if (const std::int32_t moved = bounds.flush(); moved != 0) return moved;
     }
-    if (is_not_finite(ws) || is_not_finite(we)) return DATES_NO_WINDOW;
-    out->first_seconds = ws;
-    out->last_seconds = we;
-    if (custom_in_days) {
-        out->first_seconds = ws * kSecondsPerDay;
-        out->last_seconds = (we + 1) * kSecondsPerDay - 1;
-    } else if (!obs_axis) {
-        ws = std::floor(ws / kSecondsPerDay);
-        we = std::floor(we / kSecondsPerDay);
+    if (bounds.empty) return EVAL_NO_OCCURRENCE;
+    if (obs_axis) {
+        out->first = bounds.ws;
+        out->last = bounds.we;
+        return 0;
     }
-    out->first = ws;
-    out->last = we;
+    out->first_seconds = bounds.ws;
+    out->last_seconds = bounds.we;
+    out->first = std::floor(bounds.ws / kSecondsPerDay);
+    out->last = std::floor(bounds.we / kSecondsPerDay);
     return 0;
+}
+
+void observation_window(const EventDefinition* attributes, const WindowLink* outer, std::int64_t points,
+                        double* first, double* last) {
+    *first = 1;
+    *last = static_cast<double>(points);
+    const WindowLink self{attributes, outer};
+    for (const WindowLink* link = &self; link != nullptr; link = link->outer) {
+        const EventDefinition* event = link->attributes;
+        if (event == nullptr) continue;
+        if (event->resolved_dur_after != 0) *first -= event->resolved_dur_after - 1.0;
+        if (event->resolved_dur_before != 0) *last += event->resolved_dur_before - 1.0;
+        *first -= event->resolved_shift;
+        *last -= event->resolved_shift;
+    }
 }

@@ -13,6 +13,16 @@
 using WindowBoundMover = double (*)(const IntervalSpec& unit, double value, double n,
                                     const char* alignment, char direction);
 
+// The events an occurrence passes through on its way to the axis, from the one whose timing
+// values or key names give it out to the one being evaluated: an event named by a key name
+// places its occurrences in its own window, which the event naming it then widens and
+// moves in turn. `outer` is the event that names this one by a key name (null for the
+// event being evaluated).
+struct WindowLink {
+    const EventDefinition* attributes;
+    const WindowLink* outer;
+};
+
 // The window of an axis: from the begin of its first period to the end of its last, widened
 // by the event's durations (a duration after reaches back, one before reaches forward) and
 // moved back by its shift, counted in the event's pulse when its kind is above OBS, else in
@@ -26,9 +36,19 @@ struct OccurrenceWindow {
     bool obs_axis;
 };
 
-// 0 with the window, or DATES_NO_WINDOW (-4) when the axis has no start or a bound cannot be
-// found. A widened bound that leaves the calendar (1 January 1582 to 31 December 20000) of a
-// built-in unit is held at the calendar's edge: nothing can occur beyond it. `attributes`
-// may be null (the axis window alone, aligned).
-std::int32_t occurrence_window(const EventDefinition* attributes, const EvaluationRange* range,
-                               WindowBoundMover move, OccurrenceWindow* out);
+// 0 with the window of `attributes` (which may be null: the axis window alone, aligned) and
+// of every event outside it on the chain `outer`, the outermost first; DATES_NO_WINDOW (-4)
+// when the axis has no start or a bound cannot be found. Each event's durations and shift
+// are added up in its unit, and those of neighbouring events counted in the same unit too,
+// before a bound is moved, so that a bound is never held part way. A bound that leaves the
+// calendar (1 January 1582 to 31 December 20000) by a built-in unit is held at the
+// calendar's edge; a window that lies wholly beyond the calendar is EVAL_NO_OCCURRENCE (22).
+std::int32_t occurrence_window(const EventDefinition* attributes, const WindowLink* outer,
+                               const EvaluationRange* range, WindowBoundMover move,
+                               OccurrenceWindow* out);
+
+// The window of an observation axis of `points` observations in plain counts: observations
+// 1 to points, the first lowered by each event's duration after, the last raised by its
+// duration before (an unbounded one leaves its side), both lowered by its shift.
+void observation_window(const EventDefinition* attributes, const WindowLink* outer, std::int64_t points,
+                        double* first, double* last);

@@ -180,7 +180,7 @@ std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, d
 double* predefined_event_dates(std::int32_t code, const EventDefinition* attributes,
                                const EvaluationRange* range, std::int64_t* count,
                                std::int32_t* timing_kind, MemoryPool* pool,
-                               std::int32_t* status, DatesDemand demand) {
+                               std::int32_t* status, const WindowLink* outer, DatesDemand demand) {
     *status = EVAL_OK;
     *count = 0;
     *timing_kind = 0;
@@ -212,7 +212,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
     }
     // The window the axis sees.
     OccurrenceWindow window{};
-    if (const std::int32_t found = occurrence_window(attributes, range, &window_bound, &window); found != 0) {
+    if (const std::int32_t found = occurrence_window(attributes, outer, range, &window_bound, &window); found != 0) {
         *status = found;
         return nullptr;
     }

@@ -6,6 +6,8 @@
 
 #include "events/evaluation/event_axis.h"
 
+struct WindowLink;
+
 // Status -4: the axis window could not be found.
 inline constexpr std::int32_t DATES_NO_WINDOW = -4;
 // Most occurrences one call returns; beyond it the call fails with 1016 (the size
@@ -25,15 +27,17 @@ enum DatesDemand : std::int32_t {
 };
 
 // The occurrences of `code` in the window the axis sees (widened by the event's durations
-// and shift), as an array from the pool, or null with *status (1 no pool, 13 unknown code,
-// 22 a date key on an observation axis, -4 no window, 1016 out of memory). Seasons of
-// months, quarters, half-years, half-months, ten-day periods and weekdays are looked for
+// and shift, and by those of the events on `outer` that reach it through key names), as an
+// array from the pool, or null with *status (1 no pool, 13 unknown code, 22 a date key on an
+// observation axis or a window beyond the calendar, -4 no window, 1016 out of memory). Seasons
+// of months, quarters, half-years, half-months, ten-day periods and weekdays are looked for
 // in the window realigned with their interval (the month, quarter ... week holding each
 // bound), so the season holding the axis start is found.
 double* predefined_event_dates(std::int32_t code, const EventDefinition* attributes,
                                const EvaluationRange* range, std::int64_t* count,
                                std::int32_t* timing_kind, MemoryPool* pool,
-                               std::int32_t* status, DatesDemand demand = DATES_EVERY);
+                               std::int32_t* status, const WindowLink* outer = nullptr,
+                               DatesDemand demand = DATES_EVERY);
 
 // The periods of an axis, for the routines that keep the first occurrence of each
 // (DATES_FIRST_PER_AXIS_PERIOD).

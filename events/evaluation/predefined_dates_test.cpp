@@ -36,7 +36,7 @@ Dates dates_of(std::int32_t code, const EventDefinition* e, const EvaluationRang
     MemoryPool* pool = create_event_pool();
     Dates out;
     std::int64_t count = 0;
-    const double* d = predefined_event_dates(code, e, &range, &count, &out.kind, pool, &out.status, demand);
+    const double* d = predefined_event_dates(code, e, &range, &count, &out.kind, pool, &out.status, nullptr, demand);
     if (d != nullptr) out.values.assign(d, d + count);
     return out;
 }

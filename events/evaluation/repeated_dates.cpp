@@ -40,9 +40,9 @@ struct CustomPeriods {
 
 bool in_gap(double classified) { return missing_code_letter(classified) == 'H'; }
 
-// The bound a gap [gap_first, gap_last] moves to by the direction code.
-double bound_beside_gap(IntervalSpec interval, const char* letters, char direction, double gap_first,
-                        double gap_last) {
+// The bound a gap [gap_first, gap_last] holding `bound` moves to by the direction code.
+double bound_beside_gap(IntervalSpec interval, const char* letters, char direction, double bound,
+                        double gap_first, double gap_last) {
     const double end_before = gap_first - 1;  // the period before the gap ends here
     const double begin_after = gap_last + 1;  // the period after it begins here
     switch (direction) {
@@ -61,9 +61,8 @@ double bound_beside_gap(IntervalSpec interval, const char* letters, char directi
             after = (begin_after + advance_interval_aligned(&interval, begin_after, 0, "E", nullptr)) / 2;
         }
         if (is_not_finite(before) || is_not_finite(after)) return MISSING;
-        // The gap lies between the two: the nearer to the gap's middle wins, the earlier on a tie.
-        const double middle = (gap_first + gap_last) / 2;
-        return middle - before <= after - middle ? before : after;
+        // The bound lies between the two: the nearer to it wins, the earlier on a tie.
+        return bound - before <= after - bound ? before : after;
     }
     default: return advance_interval_aligned(&interval, begin_after, 0, "E", nullptr);
     }
@@ -145,7 +144,7 @@ std::int32_t align_window_bounds(const IntervalSpec* interval, const char* lette
     CustomPeriods periods(copy);
     double gap_first = 0, gap_last = 0;
     if (!is_not_finite(start) && in_gap(periods.classify(start, &gap_first, &gap_last))) {
-        start = bound_beside_gap(copy, letters, direction, gap_first, gap_last);
+        start = bound_beside_gap(copy, letters, direction, start, gap_first, gap_last);
         if (is_not_finite(start)) {
             *steps = MISSING;
             return DATES_NO_WINDOW;
@@ -168,7 +167,7 @@ std::int32_t align_window_bounds(const IntervalSpec* interval, const char* lette
 double* simple_event_dates(double value, const EvaluationRange* range, const IntervalSpec* period,
                            const EventDefinition* attributes, std::int64_t* count,
                            std::int32_t* timing_kind, MemoryPool* pool, std::int32_t* status,
-                           DatesDemand demand) {
+                           const WindowLink* outer, DatesDemand demand) {
     *count = 0;
     *status = EVAL_OK;
     const IntervalSpec& axis = range->axis.interval_record;
@@ -191,17 +190,10 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
     double anchor = value;
     std::int32_t kind = *timing_kind;
     if (obs_axis) {
-        ws = 1;
-        we = static_cast<double>(range->points);
-        if (attributes != nullptr) {
-            if (attributes->resolved_dur_after != 0) ws -= attributes->resolved_dur_after - 1.0;
-            if (attributes->resolved_dur_before != 0) we += attributes->resolved_dur_before - 1.0;
-            ws -= attributes->resolved_shift;
-            we -= attributes->resolved_shift;
-        }
+        observation_window(attributes, outer, range->points, &ws, &we);
     } else {
         OccurrenceWindow window{};
-        if (const std::int32_t found = occurrence_window(attributes, range, &aligned_bound, &window); found != 0)
+        if (const std::int32_t found = occurrence_window(attributes, outer, range, &aligned_bound, &window); found != 0)
             return fail(found);
         const bool seconds = period->domain == DOMAIN_SECONDS;
         ws = seconds ? window.first_seconds : window.first;
@@ -292,7 +284,7 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
 double* season_event_dates(std::int32_t code, const KeywordItem* key_item,
                            const EventDefinition* attributes, const EvaluationRange* range,
                            std::int64_t* count, std::int32_t* timing_kind, MemoryPool* pool,
-                           std::int32_t* status) {
+                           std::int32_t* status, const WindowLink* outer) {
     *count = 0;
     *timing_kind = 0;
     *status = EVAL_OK;
@@ -312,7 +304,7 @@ double* season_event_dates(std::int32_t code, const KeywordItem* key_item,
         return fail(DATES_NOT_CUSTOM_SEASON);
 
     OccurrenceWindow window{};
-    if (const std::int32_t found = occurrence_window(attributes, range, &aligned_bound, &window); found != 0)
+    if (const std::int32_t found = occurrence_window(attributes, outer, range, &aligned_bound, &window); found != 0)
         return fail(found);
     const bool seconds = interval.domain == DOMAIN_SECONDS;
     const double ws = seconds ? window.first_seconds : window.first;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "events/evaluation/occurrence_window_internal.h"
 #include "events/evaluation/predefined_dates.h"
 #include "events/sets/date_keys.h"
 #include "events/testing/evaluation_testing.h"
@@ -39,7 +40,7 @@ Dates repeated(double value, std::int32_t kind, const char* period, const EventD
     out.kind = kind;
     std::int64_t count = 0;
     const IntervalSpec p = period[0] != '\0' ? interval_named(period) : IntervalSpec{};
-    const double* d = simple_event_dates(value, &range, &p, &e, &count, &out.kind, pool, &out.status, demand);
+    const double* d = simple_event_dates(value, &range, &p, &e, &count, &out.kind, pool, &out.status, nullptr, demand);
     if (d != nullptr) out.values.assign(d, d + count);
     host_pool_destroy(pool);
     return out;
@@ -184,6 +185,128 @@ TEST(SimpleEventDates, WindowsHeldAtTheEdgesOfTheCalendar) {
     host_pool_destroy(pool);
 }
 
+// The durations and the shift move a bound at once, and the calendar's edge applies to where
+// the sum puts it: a run from two days before New Year to the day after it (three days
+// after, shifted two back) reaches 1 and 2 January 1582 from New Year 1582 itself; the
+// window's start, three days before 1 January 1582 and two days on, is 31 December 1581,
+// and that holds within the calendar at 1 January. The same holds when the duration and the
+// shift belong to two events of a chain of key names. A window that lies wholly beyond the
+// calendar holds no occurrence.
+TEST(SimpleEventDates, TheCalendarsEdgeAppliesOnceTheWindowHasMoved) {
+    refhost::BoundHost bound;
+    EventDefinition run = point_event();
+    run.resolved_dur_after = 4;
+    run.resolved_shift = -2;
+    const EvaluationRange january1582 = axis_of("DAY", FIRST_VALID_DATE, 2);
+    MemoryPool* pool = create_event_pool();
+    std::int64_t count = 0;
+    std::int32_t kind = 0, status = 0;
+    const double* new_year = predefined_event_dates(HOLIDAY_NEWYEAR, &run, &january1582, &count, &kind, pool, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(count, 1);  // was none: the start held at 1 January, then moved to 3 January
+    EXPECT_EQ(new_year[0], FIRST_VALID_DATE);
+    // A timing value every year: 2 January 1583 three days back, with two days after.
+    EventDefinition y1583 = point_event();
+    y1583.resolved_dur_after = 3;
+    y1583.resolved_shift = -3;
+    EXPECT_EQ(repeated(civil(1583, 1, 2), TIMING_DATE, "YEAR", y1583, january1582).values,
+              std::vector<double>{civil(1582, 1, 2)});
+    // The duration of the event being evaluated, the shift of the event it names.
+    EventDefinition outer_run = point_event();
+    outer_run.resolved_dur_after = 4;
+    EventDefinition shifted = point_event();
+    shifted.resolved_shift = -2;
+    const WindowLink chain{&outer_run, nullptr};
+    predefined_event_dates(HOLIDAY_NEWYEAR, &shifted, &january1582, &count, &kind, pool, &status, &chain);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 1);
+    // Boxing Day 20000 six days on, with two days before, reaches 31 December 20000.
+    EventDefinition late = point_event();
+    late.resolved_dur_before = 3;
+    late.resolved_shift = 6;
+    const EvaluationRange last_day = axis_of("DAY", LAST_VALID_DATE, 1);
+    const double* boxing = predefined_event_dates(HOLIDAY_BOXING, &late, &last_day, &count, &kind, pool, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(boxing[0], LAST_VALID_DATE - 5);  // 26 December 20000
+    // Shifted back past the calendar's end: nothing (the window was held at 31 December).
+    EventDefinition beyond = point_event();
+    beyond.resolved_shift = -10;
+    EXPECT_EQ(predefined_event_dates(HOLIDAY_NEWYEAR, &beyond, &last_day, &count, &kind, pool, &status), nullptr);
+    EXPECT_EQ(status, EVAL_NO_OCCURRENCE);
+    EXPECT_EQ(count, 0);
+    host_pool_destroy(pool);
+}
+
+// The window of an event reached through key names is widened by its own durations and
+// shift and by those of every event naming it on the way out to the event being evaluated,
+// in any unit: days, observations, and a pulse of one of the events.
+TEST(SimpleEventDates, WindowsOfEventsReachedThroughKeyNames) {
+    refhost::BoundHost bound;
+    MemoryPool* pool = create_event_pool();
+    std::int64_t count = 0;
+    std::int32_t kind = 0, status = 0;
+    const EvaluationRange black_friday = axis_of("DAY", 22610, 1);  // THANKSGIVING 2021 is 22609
+    const EventDefinition key = point_event();
+    EventDefinition next_day = point_event();
+    next_day.resolved_shift = 1;
+    predefined_event_dates(HOLIDAY_THANKSGIVING, &key, &black_friday, &count, &kind, pool, &status);
+    EXPECT_EQ(count, 0);
+    const WindowLink shifted_outside{&next_day, nullptr};
+    const double* found =
+        predefined_event_dates(HOLIDAY_THANKSGIVING, &key, &black_friday, &count, &kind, pool, &status, &shifted_outside);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(found[0], 22609);
+    // Two events out: the outermost one's duration after reaches two days further back.
+    EventDefinition two_after = point_event();
+    two_after.resolved_dur_after = 3;
+    const WindowLink outermost{&two_after, nullptr};
+    const WindowLink middle{&next_day, &outermost};
+    const EvaluationRange three_on = axis_of("DAY", 22612, 1);
+    found = predefined_event_dates(HOLIDAY_THANKSGIVING, &key, &three_on, &count, &kind, pool, &status, &middle);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(found[0], 22609);
+    // An outer event with a WEEK pulse and a week's shift: the window moves back a week.
+    EventDefinition weekly = point_event();
+    weekly.resolved_pulse = interval_named("WEEK");
+    weekly.resolved_shift = 1;
+    const WindowLink a_week_on{&weekly, nullptr};
+    found = predefined_event_dates(HOLIDAY_THANKSGIVING, &key, &black_friday, &count, &kind, pool, &status, &a_week_on);
+    EXPECT_EQ(count, 0);  // the week before the one holding 22610 is 22598 to 22604
+    const EvaluationRange week_after = axis_of("DAY", 22616, 1);
+    found = predefined_event_dates(HOLIDAY_THANKSGIVING, &key, &week_after, &count, &kind, pool, &status, &a_week_on);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(found[0], 22609);
+    host_pool_destroy(pool);
+    // Repeated timing values, on an observation and on a daily axis.
+    std::int32_t obs_kind = TIMING_OBS;
+    std::int64_t obs_count = 0;
+    MemoryPool* obs_pool = create_event_pool();
+    const IntervalSpec every3 = interval_named("OBS3");
+    const EvaluationRange obs = axis_of("OBS", 1, 10);
+    EventDefinition two_back = point_event();
+    two_back.resolved_shift = 2;
+    const WindowLink obs_outer{&two_back, nullptr};
+    const double* thirds = simple_event_dates(2, &obs, &every3, &key, &obs_count, &obs_kind, obs_pool, &status, &obs_outer);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(std::vector<double>(thirds, thirds + obs_count), (std::vector<double>{-1, 2, 5, 8}));
+    host_pool_destroy(obs_pool);
+    std::int32_t date_kind = TIMING_DATE;
+    std::int64_t date_count = 0;
+    MemoryPool* date_pool = create_event_pool();
+    EventDefinition three_on_shift = point_event();
+    three_on_shift.resolved_shift = 3;
+    const WindowLink date_outer{&three_on_shift, nullptr};
+    const IntervalSpec year = interval_named("YEAR");
+    const EvaluationRange june18 = axis_of("DAY", civil(2021, 6, 18), 1);
+    EXPECT_TRUE(repeated(civil(2000, 6, 15), TIMING_DATE, "YEAR", key, june18).values.empty());
+    const double* annual = simple_event_dates(civil(2000, 6, 15), &june18, &year, &key, &date_count, &date_kind,
+                                              date_pool, &status, &date_outer);
+    ASSERT_EQ(date_count, 1);
+    EXPECT_EQ(annual[0], civil(2021, 6, 15));
+    host_pool_destroy(date_pool);
+}
+
 // Fiscal quarters from 1 July, SEASON 1 to 4, over three fiscal years, with a gap of a
 // month (June 2020) between the second and the third year.
 std::string fiscal_quarters() {
@@ -253,10 +376,19 @@ TEST(SeasonEventDates, TheBeginsOfACustomSeason) {
 TEST(AlignWindowBounds, BoundsMovedTowardTheCustomPeriods) {
     refhost::BoundHost bound;
     bound.host.data_sets().put_work_member("FISCALQ", fiscal_quarters());
-    bound.host.options()["INTERVALDS"] = "FISCALQ=FISCALQ";
+    // Two periods, 10-20 January and 10-20 February 2021.
+    bound.host.data_sets().put_work_member(
+        "TWOPER", "BEGIN,END\n" + std::to_string(static_cast<long long>(civil(2021, 1, 10))) + ',' +
+                      std::to_string(static_cast<long long>(civil(2021, 1, 20))) + '\n' +
+                      std::to_string(static_cast<long long>(civil(2021, 2, 10))) + ',' +
+                      std::to_string(static_cast<long long>(civil(2021, 2, 20))) + '\n');
+    bound.host.options()["INTERVALDS"] = "FISCALQ=FISCALQ TWOPER=TWOPER";
     const IntervalSpec quarter = interval_named("FISCALQ");
+    const IntervalSpec two = interval_named("TWOPER");
     const double in_gap = civil(2020, 6, 10);
+    const double jan22 = civil(2021, 1, 22), feb7 = civil(2021, 2, 7);
     struct Case {
+        const IntervalSpec* interval;
         const char* letters;
         char direction;
         double bound;
@@ -265,20 +397,27 @@ TEST(AlignWindowBounds, BoundsMovedTowardTheCustomPeriods) {
         double moved;
     };
     const Case cases[] = {
-        {"B", 'P', in_gap, 0, 0, civil(2020, 7, 1)},     // the begin of the period after
-        {"E", 'N', in_gap, 0, 0, civil(2020, 5, 31)},    // the end of the period before
-        {"B", 'L', in_gap, 0, 0, civil(2020, 4, 1)},     // the begin of the period before
-        {"E", 'R', in_gap, 0, 0, civil(2020, 9, 30)},    // the end of the period after
-        {"B", 'C', in_gap, 0, 0, civil(2020, 7, 1)},     // 1 July is nearer than 1 April
-        {"E", 'C', in_gap, 0, 0, civil(2020, 5, 31)},    // 31 May is nearer than 30 September
-        {"B", 'P', civil(2019, 8, 20), 1, 0, civil(2019, 10, 1)},
+        {&quarter, "B", 'P', in_gap, 0, 0, civil(2020, 7, 1)},     // the begin of the period after
+        {&quarter, "E", 'N', in_gap, 0, 0, civil(2020, 5, 31)},    // the end of the period before
+        {&quarter, "B", 'L', in_gap, 0, 0, civil(2020, 4, 1)},     // the begin of the period before
+        {&quarter, "E", 'R', in_gap, 0, 0, civil(2020, 9, 30)},    // the end of the period after
+        {&quarter, "B", 'C', in_gap, 0, 0, civil(2020, 7, 1)},     // 1 July is nearer than 1 April
+        {&quarter, "E", 'C', in_gap, 0, 0, civil(2020, 5, 31)},    // 31 May is nearer than 30 September
+        // 'C': the candidate nearer the bound, wherever the bound lies in the gap.
+        {&two, "B", 'C', jan22, 0, 0, civil(2021, 1, 10)},  // 12 days back, not 19 on
+        {&two, "B", 'C', feb7, 0, 0, civil(2021, 2, 10)},
+        {&two, "E", 'C', feb7, 0, 0, civil(2021, 2, 20)},   // 13 days on, not 18 back
+        {&two, "E", 'C', jan22, 0, 0, civil(2021, 1, 20)},
+        {&two, "M", 'C', jan22, 0, 0, civil(2021, 1, 15)},  // the midpoints 15 January and 15 February
+        {&two, "M", 'C', feb7, 0, 0, civil(2021, 2, 15)},
+        {&quarter, "B", 'P', civil(2019, 8, 20), 1, 0, civil(2019, 10, 1)},
         // Before the data: one period further on; after it: one period back.
-        {"B", 'P', civil(2017, 1, 1), 0, 0, civil(2018, 7, 1)},
-        {"E", 'N', civil(2030, 1, 1), 0, 0, civil(2021, 6, 30)},
+        {&quarter, "B", 'P', civil(2017, 1, 1), 0, 0, civil(2018, 7, 1)},
+        {&quarter, "E", 'N', civil(2030, 1, 1), 0, 0, civil(2021, 6, 30)},
     };
     for (const Case& c : cases) {
         double b = c.bound, steps = c.steps;
-        EXPECT_EQ(align_window_bounds(&quarter, c.letters, c.direction, &b, &steps), c.status)
+        EXPECT_EQ(align_window_bounds(c.interval, c.letters, c.direction, &b, &steps), c.status)
             << c.letters << c.direction << c.bound;
         EXPECT_EQ(b, c.moved) << c.letters << c.direction << c.bound;
     }

@@ -41,6 +41,13 @@ bool member_window_in_effect(const EventDefinition* member, const EvaluationRang
             !(member->resolved_dur_before == 1 && member->resolved_dur_after == 1));
 }
 
+// Points and level shifts place a referenced event's occurrences through its window also
+// when its shift alone moves them, so that they carry that shift as the event's own
+// evaluation places them.
+bool member_window_for_points(const EventDefinition* member, const EvaluationRange* range) {
+    return member_window_in_effect(member, range) || (member != nullptr && member->resolved_shift != 0);
+}
+
 // Where a ramp, TC or trend goes: the centre and the raw and written ends of its window.
 struct ShapeFrame {
     bool index_rules;    // neither the member window nor the definition's pulse counts
@@ -141,7 +148,7 @@ std::int32_t point_shape(const double* value, std::int32_t kind, const EventDefi
                          const EventDefinition* member, const EvaluationRange* range, double* values,
                          bool counting) {
     if (kind != TIMING_OBS && axis_is_obs(range)) return EVAL_OK;
-    if (member_window_in_effect(member, range))
+    if (member_window_for_points(member, range))
         return point_shape_pulsed(value, kind, definition, member, range, values, counting);
     const std::int64_t n = range->points;
     std::int64_t raw = 0;
@@ -167,7 +174,7 @@ std::int32_t point_shape_pulsed(const double* value, std::int32_t kind, const Ev
                                 const EventDefinition* member, const EvaluationRange* range, double* values,
                                 bool counting) {
     if (kind != TIMING_OBS && axis_is_obs(range)) return EVAL_OK;
-    if (!member_window_in_effect(member, range))
+    if (!member_window_for_points(member, range))
         return point_shape(value, kind, definition, nullptr, range, values, counting);
     const std::int64_t n = range->points;
     std::int64_t raw = 0;

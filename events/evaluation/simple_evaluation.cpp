@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "events/evaluation/axis_windows_internal.h"
 #include "events/evaluation/evaluation_internal.h"
+#include "events/evaluation/occurrence_window_internal.h"
 #include "events/evaluation/predefined_dates.h"
 #include "events/evaluation/repeated_dates.h"
 #include "events/sets/date_keys.h"
@@ -52,24 +54,29 @@ struct Occurrences {
 };
 
 // The occurrences of a key name other than another event's: dates of a predefined key,
-// or begins of a custom interval's season. 22 is no failure.
+// or begins of a custom interval's season, in the window of the event whose key it is and
+// of the events on `outer`. 22 is no failure.
 std::int32_t key_dates(std::int32_t code, const KeywordItem& item, const EventDefinition* attributes,
-                       const EvaluationRange* range, MemoryPool* pool, Occurrences* out, DatesDemand demand) {
+                       const WindowLink* outer, const EvaluationRange* range, MemoryPool* pool,
+                       Occurrences* out, DatesDemand demand) {
     std::int32_t status = 0;
     std::int32_t kind = TIMING_DATE;
     out->dates = code <= DATEKEY_CUSTOM_BASE
-                     ? predefined_event_dates(code, attributes, range, &out->count, &kind, pool, &status, demand)
-                     : season_event_dates(code, &item, attributes, range, &out->count, &kind, pool, &status);
+                     ? predefined_event_dates(code, attributes, range, &out->count, &kind, pool, &status, outer,
+                                              demand)
+                     : season_event_dates(code, &item, attributes, range, &out->count, &kind, pool, &status, outer);
     out->kind = kind;
     if (out->dates == nullptr) out->count = 0;
     return status == EVAL_NO_OCCURRENCE ? 0 : status;
 }
 
 // The occurrences of one timing value: repeated by the PERIOD when one was given and the
-// dates can be found, else the value alone. A failure other than the ones that leave the
-// value standing is returned (with the value alone).
-std::int32_t timing_dates(const EventDefinition* event, std::int32_t i, const EvaluationRange* range,
-                          MemoryPool* pool, Occurrences* out, double* alone, DatesDemand demand = DATES_EVERY) {
+// dates can be found (in the window of the event and of the events on `outer`), else the
+// value alone. A failure other than the ones that leave the value standing is returned
+// (with the value alone).
+std::int32_t timing_dates(const EventDefinition* event, std::int32_t i, const WindowLink* outer,
+                          const EvaluationRange* range, MemoryPool* pool, Occurrences* out, double* alone,
+                          DatesDemand demand = DATES_EVERY) {
     *alone = event->timing_values[i];
     out->dates = alone;
     out->count = 1;
@@ -80,7 +87,8 @@ std::int32_t timing_dates(const EventDefinition* event, std::int32_t i, const Ev
     std::int32_t kind = out->kind;
     std::int32_t status = 0;
     const double* dates =
-        simple_event_dates(*alone, range, &event->resolved_period, event, &count, &kind, pool, &status, demand);
+        simple_event_dates(*alone, range, &event->resolved_period, event, &count, &kind, pool, &status, outer,
+                           demand);
     if (dates != nullptr && status == 0) {
         out->dates = dates;
         out->count = count;
@@ -139,7 +147,7 @@ std::int32_t append(Collected& out, const Occurrences& from) {
 }
 
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
-                              Collected& out, const EvaluationChain* chain);
+                              Collected& out, const EvaluationChain* chain, const WindowLink* outer);
 
 // The event a key name of code 19 names, or null after note 883/602 when the set has none
 // or it is one whose occurrences are already being collected.
@@ -152,10 +160,12 @@ const EventDefinition* referenced_event(const EventSet* set, const KeyName& name
     return found;
 }
 
-// The occurrences of the event a key name names, collected in the sub-pool.
+// The occurrences of the event a key name names, collected in the sub-pool; `outer` leads
+// from the event whose key it is out to the event being evaluated.
 std::int32_t referenced_occurrences(const EventDefinition* found, const KeyName& name, const EventSet* set,
                                     const EvaluationRange* range, MemoryPool* sub, const EvaluationChain* chain,
-                                    Occurrences* occurrences, double** dates, std::int32_t** kinds) {
+                                    const WindowLink* outer, Occurrences* occurrences, double** dates,
+                                    std::int32_t** kinds) {
     *dates = nullptr;
     *kinds = nullptr;
     std::int64_t count = 0;
@@ -163,7 +173,7 @@ std::int32_t referenced_occurrences(const EventDefinition* found, const KeyName&
     if (sub != nullptr) {
         Collected collected{sub, dates, kinds, &count};
         const EvaluationChain inner{found, chain, chain != nullptr ? chain->depth + 1 : 1};
-        status = collect_in_chain(found, set, range, collected, &inner);
+        status = collect_in_chain(found, set, range, collected, &inner, outer);
     }
     if (status == EVAL_KEY_NOT_FOUND)
         host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LEADS_NOWHERE, name.text);
@@ -191,27 +201,48 @@ struct KeyOccurrences {
     }
 };
 
-// Finds the occurrences of key name j of the event: the status a lookup, a collection or
+// Finds the occurrences of key name j of the event, in the window of the event and of the
+// events on `outer` that reach it through key names: the status a lookup, a collection or
 // a date routine reported (13 for a key naming no event).
 std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, const EventSet* set,
                              const EvaluationRange* range, MemoryPool* pool, const EvaluationChain* chain,
-                             KeyOccurrences* out, DatesDemand demand = DATES_EVERY) {
+                             const WindowLink* outer, KeyOccurrences* out, DatesDemand demand = DATES_EVERY) {
     const KeywordItem& item = event->key_items[j];
     out->pool = pool;
     if (event->key_codes[j] != DATEKEY_EVENT) {
-        const std::int32_t status = key_dates(event->key_codes[j], item, event, range, pool, &out->occurrences, demand);
+        const std::int32_t status =
+            key_dates(event->key_codes[j], item, event, outer, range, pool, &out->occurrences, demand);
         out->dates = const_cast<double*>(out->occurrences.dates);
         return status;
     }
     const KeyName name(item);
     out->member = referenced_event(set, name, chain);
     if (out->member == nullptr) return EVAL_KEY_NOT_FOUND;
-    return referenced_occurrences(out->member, name, set, range, pool, chain, &out->occurrences, &out->dates,
-                                  &out->kinds);
+    const WindowLink link{event, outer};
+    return referenced_occurrences(out->member, name, set, range, pool, chain, &link, &out->occurrences,
+                                  &out->dates, &out->kinds);
+}
+
+// An event reached through a key name of an event that is itself referenced: its
+// occurrences move by its own shift, as its evaluation places them, before they count as
+// occurrences of the event naming it. One that cannot be moved is dropped, as a window that
+// cannot be found places nothing.
+void carry_member_shift(const EventDefinition* member, const EvaluationRange* range, KeyOccurrences* key) {
+    if (member == nullptr || member->resolved_shift == 0 || key->dates == nullptr || key->kinds == nullptr) return;
+    std::int64_t kept = 0;
+    for (std::int64_t i = 0; i < key->occurrences.count; ++i) {
+        double value = key->dates[i];
+        std::int32_t kind = key->kinds[i];
+        if (shifted_occurrence(member, &value, &kind, range) != EVAL_OK) continue;
+        key->dates[kept] = value;
+        key->kinds[kept] = kind;
+        ++kept;
+    }
+    key->occurrences.count = kept;
 }
 
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
-                              Collected& out, const EvaluationChain* chain) {
+                              Collected& out, const EvaluationChain* chain, const WindowLink* outer) {
     const EvaluationSubPool sub;
     std::int32_t status = 0;
     auto keep = [&](std::int32_t reported) {
@@ -220,7 +251,7 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
     for (std::int32_t i = 0; i < event->timing_count; ++i) {
         Occurrences occurrences;
         double alone = 0;
-        const std::int32_t found = timing_dates(event, i, range, sub.get(), &occurrences, &alone);
+        const std::int32_t found = timing_dates(event, i, outer, range, sub.get(), &occurrences, &alone);
         keep(found);
         // A failure that leaves no value standing adds nothing.
         const std::int32_t appended = found == 0 ? append(out, occurrences) : 0;
@@ -229,7 +260,8 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
     }
     for (std::int32_t j = 0; j < event->key_count; ++j) {
         KeyOccurrences key;
-        keep(key_occurrences(event, j, set, range, sub.get(), chain, &key));
+        keep(key_occurrences(event, j, set, range, sub.get(), chain, outer, &key));
+        carry_member_shift(key.member, range, &key);
         if (const std::int32_t appended = append(out, key.occurrences); appended != 0) return appended;
     }
     return status;
@@ -342,7 +374,7 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     for (std::int32_t i = 0; i < definition->timing_count; ++i) {
         Occurrences occurrences;
         double alone = 0;
-        keep(timing_dates(definition, i, range, pool, &occurrences, &alone, demand));
+        keep(timing_dates(definition, i, nullptr, range, pool, &occurrences, &alone, demand));
         const bool placed = place_all(occurrences, nullptr);
         give_back(pool, occurrences.dates, &alone);
         if (!placed) return EVAL_CANNOT_PLACE;
@@ -354,7 +386,7 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     const EvaluationChain chain{identity, nullptr, 1};
     for (std::int32_t j = 0; j < definition->key_count; ++j) {
         KeyOccurrences key;
-        keep(key_occurrences(definition, j, set, range, pool, &chain, &key, demand));
+        keep(key_occurrences(definition, j, set, range, pool, &chain, nullptr, &key, demand));
         if (!place_all(key.occurrences, key.member)) return EVAL_CANNOT_PLACE;
         if (under_and) {
             if (const std::int32_t folding = fold(); folding != 0) return folding;
@@ -418,7 +450,7 @@ std::int32_t collect_event_timing(const EventDefinition* event, const EventSet* 
     if (pool == nullptr) return EVAL_NO_POOL;
     Collected out{pool, dates, kinds, count};
     const EvaluationChain chain{event, nullptr, 1};
-    return collect_in_chain(event, set, range, out, &chain);
+    return collect_in_chain(event, set, range, out, &chain, nullptr);
 }
 
 std::int32_t evaluate_simple_event_alt(const EventDefinition* definition, const EventSet* set,

@@ -1,0 +1,163 @@
+// Holiday answers over event data sets for definitions keyed by other definitions, and for
+// windows that reach past the calendar's edges: each row a call through calhost on a small
+// CSV fixture, then the holiday functions agreeing on every event of the fixtures.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/testing/csv_folder.h"
+#include "tests/run_program.h"
+#include "tests/testing/holiday_agreement.h"
+
+namespace {
+
+// Definitions keyed by a definition keyed by THANKSGIVING (25 November 2021, day 22609):
+// REF1 a day after it, REF2 on it and two days after. ANNS is 15 June of every year
+// shifted three days (18 June), and REFANNS and REFANNS2 are keyed by it.
+constexpr char kChained[] =
+    "_NAME_,_STARTDATE_,_KEYNAME_,_PERIOD_,_DUR_BEFORE_,_DUR_AFTER_,_SHIFT_\n"
+    "TG,,THANKSGIVING,,0,0,0\n"
+    "REF1,,TG,,0,0,1\n"
+    "REF2,,TG,,0,2,0\n"
+    "ANNS,2000-06-15,,YEAR,0,0,3\n"
+    "REFANNS,,ANNS,,0,0,0\n"
+    "REFANNS2,,ANNS,,0,2,0\n";
+
+// Events keyed by events with shifts: SALEDAY the day after THANKSGIVING, CYBERMON three
+// days after SALEDAY, AFTERCM the day after that; REFBF on BF; BFW a two-day run from the
+// day after THANKSGIVING (its window carries its shift), REFBFW on it; WKND a two-day run
+// from SALEDAY, REFWKND on it.
+constexpr char kShifted[] =
+    "_NAME_,_KEYNAME_,_DUR_AFTER_,_SHIFT_\n"
+    "SALEDAY,THANKSGIVING,0,1\n"
+    "CYBERMON,SALEDAY,0,3\n"
+    "AFTERCM,CYBERMON,0,1\n"
+    "BF,THANKSGIVING,0,1\n"
+    "REFBF,BF,0,0\n"
+    "BFW,THANKSGIVING,1,1\n"
+    "REFBFW,BFW,0,0\n"
+    "WKND,SALEDAY,1,0\n"
+    "REFWKND,WKND,0,0\n";
+
+// Runs that reach past the calendar's edges: NYWeek from two days before New Year to the
+// day after it, BoxLate from four to six days after Boxing Day, Y1583 from three days
+// before 2 January to the day before it, every year.
+constexpr char kEdges[] =
+    "_NAME_,_KEYNAME_,_STARTDATE_,_PERIOD_,_DUR_BEFORE_,_DUR_AFTER_,_SHIFT_\n"
+    "NYWeek,NEWYEAR,.,.,0,3,-2\n"
+    "BoxLate,BOXING,.,.,2,0,6\n"
+    "Y1583,.,1583-01-02,YEAR,0,2,-3\n";
+
+struct Row {
+    const char* call;
+    const char* answer;
+};
+
+// The rows' calls in one calhost run over the folder (libref MYLIB) and EVENTDS.
+void expect_rows(const refhost::CsvFolder& folder, const std::string& eventds, const std::vector<Row>& rows) {
+    std::string calls;
+    for (const Row& row : rows) calls += std::string(row.call) + '\n';
+    const e2e::RunOutcome run = e2e::run_program(
+        CAL_CALHOST, {"--libname", "MYLIB=" + folder.path.string(), "--option", "EVENTDS=" + eventds, "-"},
+        {.input = calls});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    for (const Row& row : rows) {
+        if (!std::getline(lines, line)) line = "(no answer)";
+        EXPECT_EQ(line, row.answer) << row.call;
+    }
+}
+
+// A definition keyed by another definition finds the key's occurrences that its own
+// duration and shift bring onto the axis, as well as those the referenced definition's
+// bring: on one-day axes and at the edges of HOLIDAYNX's and HOLIDAYCK's windows too.
+TEST(KeyedEventAnswers, ADefinitionsOwnDurationsAndShiftWidenItsKeysWindow) {
+    refhost::CsvFolder folder("keyed");
+    folder.write("chained.csv", kChained);
+    expect_rows(folder, "(MYLIB.CHAINED)",
+                {
+                    {"HOLIDAY('REF1', 2021)", "22610"},
+                    {"HOLIDAYTEST('REF1', 22610)", "1"},         // was 0
+                    {"HOLIDAYCK('REF1', 22610, 22610)", "1"},    // was 0
+                    {"HOLIDAYNX('REF1', 22609)", "22610"},       // was 22974, a year later
+                    {"HOLIDAYTEST('REF2', 22611)", "1"},         // was 0
+                    {"HOLIDAYNX('REF2', 22609)", "22610"},       // was 22973
+                    {"HOLIDAYCOUNT(22610)", "2"},                // was 0
+                    {"HOLIDAYNAME(22610, 1)", "REF1"},           // was empty
+                    {"HOLIDAYNAME(22610, 2)", "REF2"},
+                    // A referenced event repeated every year: 18 June 2021 (22449).
+                    {"HOLIDAY('ANNS', 2021)", "22449"},
+                    {"HOLIDAY('REFANNS', 2021)", "22449"},       // was 22446, 15 June
+                    {"HOLIDAYTEST('REFANNS', 22449)", "1"},      // was 0
+                    {"HOLIDAYTEST('REFANNS', 22446)", "0"},
+                    {"HOLIDAYTEST('REFANNS2', 22451)", "1"},     // was 0
+                    {"HOLIDAYCK('REFANNS2', 22451, 22460)", "1"},  // was 0
+                });
+}
+
+// An event keyed by an event with a shift occurs where that event occurs, whether or not
+// the event has durations, and down a chain of such events.
+TEST(KeyedEventAnswers, AReferencedEventsShiftIsCarried) {
+    refhost::CsvFolder folder("keyed");
+    folder.write("shifted.csv", kShifted);
+    expect_rows(folder, "(MYLIB.SHIFTED)",
+                {
+                    {"HOLIDAY('SALEDAY', 2021)", "22610"},
+                    {"HOLIDAY('CYBERMON', 2021)", "22613"},          // was 22612
+                    {"HOLIDAYTEST('CYBERMON', 22613)", "1"},         // was 0
+                    {"HOLIDAYNX('CYBERMON', 22281)", "22613"},       // was 22612
+                    {"HOLIDAY('REFBF', 2021)", "22610"},             // was 22609
+                    {"HOLIDAYCK('REFBF', 22281, 22645)", "1"},
+                    {"HOLIDAY('AFTERCM', 2021)", "22614"},           // was 22610
+                    // With a duration the shift was carried already.
+                    {"HOLIDAY('REFBFW', 2021)", "22610"},
+                    {"HOLIDAYCK('REFBFW', 22281, 22645)", "2"},
+                    {"HOLIDAYTEST('REFBFW', 22611)", "1"},
+                    // ... but not that of an event it is keyed by in turn.
+                    {"HOLIDAY('REFWKND', 2021)", "22610"},           // was 22609
+                    {"HOLIDAYTEST('REFWKND', 22611)", "1"},          // was 0
+                    {"HOLIDAYCK('REFWKND', 22281, 22645)", "2"},
+                });
+}
+
+// A window widened past the calendar's edge and shifted back into it keeps the occurrences
+// inside the calendar.
+TEST(KeyedEventAnswers, WindowsReachingPastTheCalendarsEdges) {
+    refhost::CsvFolder folder("keyed");
+    folder.write("edges.csv", kEdges);
+    expect_rows(folder, "(MYLIB.EDGES)",
+                {
+                    {"HOLIDAY('NYWeek', 1582)", "-138061"},                   // was -137698
+                    {"HOLIDAYTEST('NYWeek', 1582-01-02)", "1"},               // was 0
+                    {"HOLIDAYCK('NYWeek', 1582-01-01, 1582-01-31)", "2"},     // was 0
+                    {"HOLIDAYTEST('BoxLate', 6589335)", "1"},                 // was 0
+                    {"HOLIDAYNY('BoxLate', 20000, 2)", "6589334"},            // was .
+                    {"HOLIDAY('Y1583', 1582)", "-138061"},                    // was -137698
+                    {"HOLIDAYCK('Y1583', 1582-01-01, 1582-12-31)", "3"},      // was 2
+                });
+}
+
+// HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
+// fixtures over two years, and at both edges of the calendar.
+TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
+    refhost::CsvFolder folder("agree");
+    folder.write("chained.csv", kChained);
+    folder.write("shifted.csv", kShifted);
+    folder.write("edges.csv", kEdges);
+    constexpr std::int64_t k2021 = 22281, k2022_end = 23010;
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.CHAINED)",
+                                             {"TG", "REF1", "REF2", "ANNS", "REFANNS", "REFANNS2"}, k2021,
+                                             k2022_end);
+    holiday_agreement::expect_holidays_agree(
+        folder, "(NODEFAULTS MYLIB.SHIFTED)",
+        {"SALEDAY", "CYBERMON", "AFTERCM", "BF", "REFBF", "BFW", "REFBFW", "WKND", "REFWKND"}, k2021, k2022_end);
+    // 1582 and January 1583; December 19999 and 20000.
+    const std::vector<std::string> edges = {"NYWeek", "BoxLate", "Y1583"};
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, -138061, -137666);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, 6588940, 6589335);
+}
+
+}  // namespace
