@@ -6,14 +6,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "events/evaluation/evaluation.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
 #include "events/sets/predefined_events.h"
+#include "events/testing/evaluation_testing.h"
 #include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -34,6 +37,24 @@ using refhost::EntryKind;
 
 std::vector<double> timing_of(const EventDefinition* event) {
     return std::vector<double>(event->timing_values, event->timing_values + event->timing_count);
+}
+
+// An event's class and the attributes it was given, as a line.
+std::string given_of(const EventDefinition* event) {
+    const EventGivenAttributes& given = event->given;
+    std::ostringstream out;
+    out << "class " << event->event_class;
+    if (given.type_given) out << " type " << given.type;
+    if (given.value_given) out << " value " << given.value;
+    if (given.pulse_given) out << " pulse " << static_cast<int>(given.pulse.kind);
+    if (given.dur_before_given) out << " before " << given.dur_before;
+    if (given.dur_after_given) out << " after " << given.dur_after;
+    if (given.rule_given) out << " rule " << given.rule;
+    if (given.locale_given) out << " locale " << std::string(event->locale, static_cast<std::size_t>(event->locale_length));
+    if (given.label_given) {
+        out << " label '" << std::string(given.label_text, static_cast<std::size_t>(given.label_length)) << "'";
+    }
+    return out.str();
 }
 
 
@@ -377,23 +398,23 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EventSet* set = set_ = new_event_set(nullptr);
     ASSERT_NE(set, nullptr);
     put("STMTS",
-        "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_PULSE_,_PERIOD_\n"
-        "D,COMPLEX,A,,,\n"
-        "D,COMPLEX,C,,,\n"
-        "C,COMB,A,,,\n"
-        "C,COMB,B,,,\n"
-        "C,COMB,A,,,\n"
-        "A,SIMPLE,,2020-01-01,,\n"
-        "A,SIMPLE,,2020-02-01,,\n"
-        "B,,,2021-01-01,NOPULSE,\n"
-        "E,WHAT,,,,\n"
-        "F,DATEKEY,,2020-01-01,,\n"
-        "G,SIMPLE,,2020-01-01,,NOPERIOD\n"
-        "P,PREDEF,.,,,\n"
-        "Q,PREDEFCOMP,,,,\n"
-        "X,PREDEF,christmas,,,\n"
-        "S,PREDEFCOMP,SEASONAL,,,\n"
-        ",SIMPLE,,2020-01-01,,\n");
+        "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_PULSE_,_PERIOD_,_LABEL_,_TYPE_,_VALUE_\n"
+        "D,COMPLEX,A,,,,,,\n"
+        "D,COMPLEX,C,,,,,,\n"
+        "C,COMB,A,,,,,,\n"
+        "C,COMB,B,,,,,,\n"
+        "C,COMB,A,,,,,,\n"
+        "A,SIMPLE,,2020-01-01,,,,,\n"
+        "A,SIMPLE,,2020-02-01,,,,,\n"
+        "B,,,2021-01-01,NOPULSE,,,,\n"
+        "E,WHAT,,,,,,,\n"
+        "F,DATEKEY,,2020-01-01,,,,,\n"
+        "G,SIMPLE,,2020-01-01,,NOPERIOD,,,\n"
+        "P,PREDEF,.,,,,,,\n"
+        "Q,PREDEFCOMP,,,,,,,\n"
+        "X,PREDEF,christmas,,,,Predef X,LS,5\n"
+        "S,PREDEFCOMP,SEASONAL,,,,,,\n"
+        ",SIMPLE,,2020-01-01,,,,,\n");
     option("(STMTS)");
     int status = -1;
     ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
@@ -413,6 +434,9 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EXPECT_EQ(event("Q")->event_class, EVENT_CLASS_PREDEFCOMP);
     EXPECT_EQ(event("Q")->members, nullptr);  // keyed ".": no member
     EXPECT_EQ(member_names(event("X")->members), std::vector<std::string>{"CHRISTMAS"});  // keys read upper-cased
+    // X's row gives its attributes to X, not to CHRISTMAS, which its key made on the way.
+    EXPECT_EQ(given_of(event("X")), "class 4 type 2 value 5 before 0 after 0 label 'Predef X'");
+    EXPECT_EQ(given_of(event("CHRISTMAS")), "class 1 pulse 25");
     EXPECT_EQ(member_names(event("S")->members), std::vector<std::string>{"SEASONAL"});
     EXPECT_EQ(event("C")->event_class, EVENT_CLASS_COMB);
     EXPECT_EQ(member_names(event("C")->members), (std::vector<std::string>{"A", "B"}));
@@ -434,6 +458,60 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EXPECT_EQ(months->event_class, EVENT_CLASS_COMPLEX);
     EXPECT_EQ(member_names(months->members).size(), 12u);
     EXPECT_EQ(event("Q")->event_class, EVENT_CLASS_PREDEFCOMP);
+}
+
+// A PREDEF, PREDEFCOMP, COMB or COMPLEX row whose key is a predefined name that is no
+// event yet makes that name an event after its own: the row's class and attributes go to
+// the event the row made, never to its key's: HOLS is then Easter and Christmas alone.
+TEST_F(EventDataSetsTest, TheStatementReaderGivesARowsAttributesToTheEventItMade) {
+    EventSet* set = set_ = new_event_set(nullptr);
+    ASSERT_NE(set, nullptr);
+    put("MADE",
+        "_NAME_,_CLASS_,_KEYNAME_,_RULE_,_LABEL_,_LOCALE_,_STARTDATE_,_TYPE_,_VALUE_,_DUR_BEFORE_,_DUR_AFTER_\n"
+        "HOLS,COMB,CHRISTMAS,MAX,Two holidays,fr,,,,,\n"
+        "HOLS,COMB,EASTER,MAX,Two holidays,fr,,,,,\n"
+        "GRP,COMPLEX,NEWYEAR,,A complex one,,,,,,\n"
+        "PD,PREDEF,THANKSGIVING,,Predef label,,,LS,5,2,3\n"
+        "PC,PREDEFCOMP,EASTER,,,,,,,,\n");
+    option("(MADE)");
+    int status = -1;
+    ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
+    bind_event_variables(set);
+    ASSERT_NE(set->statements.definition_inputs, nullptr);
+    EXPECT_EQ(load_event_rows(set, set->statements.definition_inputs), 0);
+    EXPECT_EQ(names_in(set),
+              (std::vector<std::string>{"PD", "THANKSGIVING", "PC", "EASTER", "HOLS", "CHRISTMAS", "GRP", "NEWYEAR"}));
+    EXPECT_EQ(set->evaluable_count, 6);  // all but PC and GRP
+    const struct {
+        const char* name;
+        std::string given;
+    } cases[] = {
+        // Missing durations are unbounded (-1).
+        {"HOLS", "class 3 before -1 after -1 rule 2 locale fr label 'Two holidays'"},
+        {"CHRISTMAS", "class 1 pulse 25"},
+        {"EASTER", "class 1 pulse 25"},
+        {"GRP", "class 5 before -1 after -1 label 'A complex one'"},
+        {"NEWYEAR", "class 1 pulse 25"},
+        {"PD", "class 4 type 2 value 5 before 2 after 3 label 'Predef label'"},
+        {"THANKSGIVING", "class 1 pulse 25"},
+        {"PC", "class 6 before -1 after -1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(given_of(event(c.name)), c.given) << c.name;
+    EXPECT_EQ(member_names(event("HOLS")->members), (std::vector<std::string>{"CHRISTMAS", "EASTER"}));
+
+    resolve_event_set(set);
+    EvaluationRange year = evaluation_testing::axis_of("DAY", D2021_01_01, 365);
+    MemoryPool* pool = nullptr;
+    ASSERT_EQ(event_set_pool(&pool, set), 0);
+    double* values = nullptr;
+    EXPECT_EQ(evaluate_event(set, event("HOLS"), &year, &values, pool), 0);
+    ASSERT_NE(values, nullptr);
+    std::vector<double> days;
+    for (std::int64_t k = 0; k < year.points; ++k) {
+        if (values[k] != 0) days.push_back(D2021_01_01 + static_cast<double>(k));
+    }
+    EXPECT_EQ(days, (std::vector<double>{evaluation_testing::civil(2021, 4, 4), evaluation_testing::civil(2021, 12, 25)}));
+    free_pool_block(pool, values);
 }
 
 TEST_F(EventDataSetsTest, AttributeRowsGiveOnlyWhatIsPresentHeldTo32Bits) {

@@ -72,6 +72,10 @@ const EventSet* lookup_set_of(const EventSet* set) {
     return set->kind == EVENT_SET_EVENTDS ? set : set->parent;
 }
 
+EventDefinition* appended_after(EventSet* set, EventDefinition* before) {
+    return before != nullptr ? before->next : set->first_event;
+}
+
 static_assert(SEASON_NAME_MAX_LENGTH == EVENT_NAME_MAX);
 
 const SeasonNameIndex& season_names_of(EventSet* set) {
