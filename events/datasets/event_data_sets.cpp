@@ -205,8 +205,9 @@ int simple_event_from_row(EventSet* set, const EventRow& row, bool repeat, std::
     int status = EVENT_OK;
     if (repeat) {
         if (timing == ROW_TIMING_KEY_ONLY) {
-            if (names_something(row.keyname)) status = add_keyword_item(set, name, &key, EVENT_MODE_LAST);
-            if (status == EVENT_KEY_UNKNOWN) status = EVENT_OK;  // an unknown key adds nothing
+            // A key that is no date key yet may name an event of a later row: it is kept, as
+            // the key of an event's first row is, and resolution classifies it.
+            if (names_something(row.keyname)) status = add_keyword_item_unclassified(set, name, &key, EVENT_MODE_LAST);
         } else {
             status = add_timing_values(set, nullptr, name, values, count, kind, EVENT_MODE_LAST);
         }

@@ -24,6 +24,7 @@
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "interval/holidays.h"
 #include "interval/interval_names.h"
 #include "interval/seasonal.h"
 #include "host/testing/csv_folder.h"
@@ -274,6 +275,62 @@ TEST_F(EventDataSetsTest, AKeyRowMayNameAnEventReadBefore) {
     ASSERT_NE(parent_b, nullptr);
     ASSERT_EQ(parent_b->key_count, 1);
     EXPECT_EQ(parent_b->key_codes[0], DATEKEY_EVENT);
+}
+
+// A key row of a run keeps its key whatever it names when read, as the first row of an
+// event keeps its key: a later event (classified as such by resolution), a date key, or
+// nothing at all (code 0, which evaluation reports). Both readers alike; the statement
+// reader's working set looks keys up in its EVENTDS parent, which holds none of them.
+TEST_F(EventDataSetsTest, AKeyRowKeepsAKeyNamingAnEventOfALaterRow) {
+    const std::string csv =
+        "_NAME_,_CLASS_,_STARTDATE_,_KEYNAME_\n"
+        "A,,2020-01-01,\n"
+        "A,,,LATER\n"
+        "A,,,EASTER\n"
+        "A,,,NOSUCHNAME\n"
+        "FIRST,,,LATER\n"
+        "LATER,,2020-02-01,\n";
+    using Keys = std::vector<std::pair<std::string, std::int32_t>>;
+    const struct {
+        const char* reader;
+        Keys a, first;
+    } cases[] = {
+        {"EVENTDS", {{"LATER", DATEKEY_EVENT}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", DATEKEY_EVENT}}},
+        {"statements", {{"LATER", 0}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", 0}}},
+    };
+    const auto keys_of = [](const EventDefinition* e) {
+        Keys keys;
+        for (std::int32_t i = 0; i < e->key_count; ++i) {
+            keys.emplace_back(std::string(e->key_items[i].text, static_cast<std::size_t>(e->key_items[i].length)),
+                              e->key_codes[i]);
+        }
+        return keys;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader);
+        put("KEYS", csv);
+        option("(KEYS)");
+        if (std::string(c.reader) == "EVENTDS") {
+            load();
+        } else {
+            set_ = new_bare_working_set(nullptr);
+            ASSERT_NE(set_, nullptr);
+            int status = -1;
+            ASSERT_EQ(open_eventds_data_sets(set_, nullptr, &status), set_);
+            bind_event_variables(set_);
+            ASSERT_NE(set_->statements.definition_inputs, nullptr);
+            EXPECT_EQ(load_event_rows(set_, set_->statements.definition_inputs), 0);
+            resolve_event_set(set_);
+        }
+        EXPECT_EQ(names_in(set_), (std::vector<std::string>{"A", "FIRST", "LATER"}));
+        EXPECT_EQ(keys_of(event("A")), c.a);
+        EXPECT_EQ(keys_of(event("FIRST")), c.first);
+        EXPECT_EQ(timing_of(event("A")), std::vector<double>{D2020_01_01});
+        EXPECT_EQ(notes_of(bound_.host), Notes{});
+        close_event_data_sets(set_);
+        destroy_event_set_pools(set_);
+        set_ = nullptr;
+    }
 }
 
 TEST_F(EventDataSetsTest, ARowThatMadeNothingIsNoRunToRepeat) {
