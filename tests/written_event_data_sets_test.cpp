@@ -183,6 +183,22 @@ TEST(WrittenEventDataSets, AKeyNamingALaterEventReadsBack) {
     }
 }
 
+// A set of SIMPLE events keeps _CLASS_ when the columns no event uses are left out: the
+// holiday functions read rows without it as DATEKEY events, and these are none.
+TEST(WrittenEventDataSets, SimpleEventsKeepTheirClass) {
+    refhost::CsvFolder folder("calsimple");
+    for (const bool omit : {false, true}) {
+        const std::string member = omit ? "SIMPLE1" : "SIMPLE0";
+        ASSERT_NO_FATAL_FAILURE(write_set(folder.path.string(), member, omit, [](EventSet* set) {
+            ASSERT_EQ(new_simple_event(set, nullptr, "PROMO", &D2021_02_12, 1, TIMING_DATE, nullptr), EVENT_OK);
+        }));
+        const std::string written = e2e::slurp(folder.path / (omit ? "simple1.csv" : "simple0.csv"));
+        EXPECT_NE(written.find("PROMO,SIMPLE"), std::string::npos) << written;
+        using refhost::Argument;
+        expect_answers(folder.path.string(), {{"HOLIDAYCOUNT", {Argument::numeric(D2021_02_12)}, 0}}, member);
+    }
+}
+
 // DATEKEY statements as a procedure hands them over: a key BLACKFRIDAY, the day after
 // THANKSGIVING, and a definition MYDAY on 24 December 2021, with a data statement naming
 // OUT.DAYS for the events it writes. The procedure runs the DATEKEY driver, lays the data
