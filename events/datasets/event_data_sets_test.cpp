@@ -632,6 +632,50 @@ TEST(EventRows, KeywordCodes) {
     }
 }
 
+// A row as the host binds it (texts blank-padded, where the cell put them) into the
+// readers' form: texts left-justified with their lengths, all but _NAME_ and _LOCALE_
+// upper-cased, a blank text other than _NAME_ read as "."; _LABEL_ keeps its text and
+// gets the length without trailing blanks.
+TEST(EventRows, NormalizingARowAsTheHostBoundIt) {
+    refhost::BoundHost bound;
+    const auto bind = [](auto* field, const std::string& text) {
+        std::memset(field->text, ' ', sizeof field->text);
+        std::memcpy(field->text, text.data(), text.size());
+        field->length = 0;
+    };
+    const auto read = [](const auto& field) { return std::string(field.text, static_cast<std::size_t>(field.length)); };
+    const struct {
+        NamedText32 EventRow::*field;
+        std::string bound, normal;
+    } cases[] = {
+        {&EventRow::name, "  Xmas Eve", "Xmas Eve"},
+        {&EventRow::locale, " fr_CA", "fr_CA"},
+        {&EventRow::event_class, "   comb", "COMB"},
+        {&EventRow::keyname, "christmas", "CHRISTMAS"},
+        {&EventRow::date_interval, " month2.2", "MONTH2.2"},
+        {&EventRow::dt_interval, ".", "."},
+        {&EventRow::type, "", "."},
+        {&EventRow::pulse, "  day", "DAY"},
+        {&EventRow::slope_before, "growth", "GROWTH"},
+        {&EventRow::slope_after, "", "."},
+        {&EventRow::rule, " max", "MAX"},
+        {&EventRow::period, "qtr", "QTR"},
+    };
+    for (const std::string& label : {std::string("  My label"), std::string()}) {
+        EventRow row{};
+        reset_event_row(&row);
+        for (const auto& c : cases) bind(&(row.*c.field), c.bound);
+        bind(&row.label, label);
+        normalize_event_row(&row);
+        for (const auto& c : cases) EXPECT_EQ(read(row.*c.field), c.normal) << c.bound;
+        EXPECT_EQ(read(row.label), label.empty() ? "." : label);
+        // A blank name stays blank: the readers skip its row with note 883/460.
+        bind(&row.name, "");
+        normalize_event_row(&row);
+        EXPECT_EQ(row.name.length, 0);
+    }
+}
+
 // Opening, binding and reading with each allocation failing in turn: the failure is
 // reported once and nothing stays open or allocated.
 TEST(EventDataSetsSweep, EveryAllocationFailureIsReportedOnceAndLeavesNothing) {
