@@ -689,6 +689,7 @@ TEST(EventDataSetsSweep, EveryAllocationFailureIsReportedOnceAndLeavesNothing) {
                 "A,2021-01-01,,,,fr,Label A,DAY\n"
                 "A,,,,CHRISTMAS,fr,Label A,DAY\n"
                 "B,,,,EASTER,.,.,.\n"
+                "B,,,,C,.,.,.\n"  // C is read from the next data set
                 "A,2022-01-01,,,,.,.,.\n");
             bound.host.data_sets().put_work_member("OTHER", "_NAME_,_STARTOBS_\nC,4\n");
             bound.host.options()["EVENTDS"] = "(HOLS OTHER NODEFAULTS)";
