@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include "events/datasets/event_set_loading.h"
 #include "events/datasets/event_writer.h"
 #include "events/sets/event_set.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "fuzz/byte_reader.h"
@@ -72,13 +72,6 @@ const EventDefinition* read_back(const EventSet* set, const std::string& name) {
     return nullptr;
 }
 
-KeywordItem key_named(const std::string& name) {
-    KeywordItem item{};
-    std::memset(item.text, ' ', sizeof item.text);
-    std::memcpy(item.text, name.data(), name.size());
-    item.length = static_cast<std::int16_t>(name.size());
-    return item;
-}
 
 }  // namespace
 
@@ -132,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // Keys that name events of the set, before or after this one, are kept as they are.
         for (const std::string& key : event.keys) {
-            const KeywordItem item = key_named(key);
+            const KeywordItem item = event_set_testing::item_of(key);
             if (add_keyword_item_unclassified(source, event.name.c_str(), &item, EVENT_MODE_LAST) != EVENT_OK)
                 fail("the set refused a key");
         }

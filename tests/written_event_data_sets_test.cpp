@@ -3,7 +3,6 @@
 // through calhost.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "events/sets/event_set.h"
 #include "events/statements/event_statements.h"
 #include "events/statements/testing/statement_fixture.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "host/loader.h"
 #include "host/output_datasets.h"
@@ -34,34 +34,43 @@ constexpr double D2021_01_01 = 22281;
 constexpr double D2021_12_31 = 22645;
 constexpr double D2022_12_31 = 23010;
 
-// Writes two DATEKEY events to OUT.DAYS, as a statement's output leaving out the columns no
-// event uses: MYDAY on 17 March of 2020, 2021 and 2022 (one row, stepped by years that begin
-// in March) and PAYDAY on three days no interval steps through (a row each). A DATEKEY event
-// keeps _RULE_ in a statement's output unless its rule is OR.
-void write_days(const std::string& folder) {
+// Writes the set that `build` makes in a working set, resolved, to OUT.member as a
+// statement's output, leaving out the columns no event uses or not.
+template <typename Build>
+void write_set(const std::string& folder, const std::string& member, bool omit, Build build) {
     refhost::BoundHost bound;
     bound.host.libraries()["OUT"] = folder;
     EventSet* set = new_bare_working_set(nullptr);
     ASSERT_NE(set, nullptr);
-    const double myday[] = {D2020_03_17, D2021_03_17, D2022_03_17};
-    ASSERT_EQ(new_simple_event(set, nullptr, "MYDAY", myday, 3, TIMING_DATE, nullptr), EVENT_OK);
-    set->last_event->event_class = EVENT_CLASS_DATEKEY;
-    const double payday[] = {D2021_01_15, D2021_02_12, D2021_03_31};
-    ASSERT_EQ(new_simple_event(set, nullptr, "PAYDAY", payday, 3, TIMING_DATE, nullptr), EVENT_OK);
-    set->last_event->event_class = EVENT_CLASS_DATEKEY;
+    build(set);
     resolve_event_set(set);
     EventDataSetNode node{};
     DataSetView* view = nullptr;
-    ASSERT_EQ(bound.host.output_data_sets().open_output("OUT", "DAYS", &view), 0);
+    ASSERT_EQ(bound.host.output_data_sets().open_output("OUT", member.c_str(), &view), 0);
     node.reader.view = view;
     node.node_kind = EVENT_NODE_STATEMENT;
-    node.omit_unused_columns = 1;
+    node.omit_unused_columns = omit ? 1 : 0;
     EXPECT_EQ(define_event_output_variables(set, &node), 0);
     write_event_rows(set, &node);
     EXPECT_EQ(host_dataset_close(view, 0), 0);
     destroy_event_set_pools(set);
     EXPECT_TRUE(bound.host.leaks().empty());
     EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// Writes two DATEKEY events to OUT.DAYS, as a statement's output leaving out the columns no
+// event uses: MYDAY on 17 March of 2020, 2021 and 2022 (one row, stepped by years that begin
+// in March) and PAYDAY on three days no interval steps through (a row each). A DATEKEY event
+// keeps _RULE_ in a statement's output unless its rule is OR.
+void write_days(const std::string& folder) {
+    write_set(folder, "DAYS", true, [](EventSet* set) {
+        const double myday[] = {D2020_03_17, D2021_03_17, D2022_03_17};
+        ASSERT_EQ(new_simple_event(set, nullptr, "MYDAY", myday, 3, TIMING_DATE, nullptr), EVENT_OK);
+        set->last_event->event_class = EVENT_CLASS_DATEKEY;
+        const double payday[] = {D2021_01_15, D2021_02_12, D2021_03_31};
+        ASSERT_EQ(new_simple_event(set, nullptr, "PAYDAY", payday, 3, TIMING_DATE, nullptr), EVENT_OK);
+        set->last_event->event_class = EVENT_CLASS_DATEKEY;
+    });
 }
 
 // A call of a holiday function and the number it must answer.
@@ -119,38 +128,6 @@ TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
     EXPECT_EQ(run.out, "22356\n1\n22370\n");
 }
 
-// Writes the set that `build` makes in a working set, resolved, to OUT.member as a
-// statement's output, leaving out the columns no event uses or not.
-template <typename Build>
-void write_set(const std::string& folder, const std::string& member, bool omit, Build build) {
-    refhost::BoundHost bound;
-    bound.host.libraries()["OUT"] = folder;
-    EventSet* set = new_bare_working_set(nullptr);
-    ASSERT_NE(set, nullptr);
-    build(set);
-    resolve_event_set(set);
-    EventDataSetNode node{};
-    DataSetView* view = nullptr;
-    ASSERT_EQ(bound.host.output_data_sets().open_output("OUT", member.c_str(), &view), 0);
-    node.reader.view = view;
-    node.node_kind = EVENT_NODE_STATEMENT;
-    node.omit_unused_columns = omit ? 1 : 0;
-    EXPECT_EQ(define_event_output_variables(set, &node), 0);
-    write_event_rows(set, &node);
-    EXPECT_EQ(host_dataset_close(view, 0), 0);
-    destroy_event_set_pools(set);
-    EXPECT_TRUE(bound.host.leaks().empty());
-    EXPECT_TRUE(bound.host.faults().empty());
-}
-
-KeywordItem key_named(const char* text) {
-    KeywordItem item{};
-    item.length = static_cast<std::int16_t>(std::strlen(text));
-    std::memset(item.text, ' ', sizeof item.text);
-    std::memcpy(item.text, text, std::strlen(text));
-    return item;
-}
-
 // A DATEKEY event whose second key names an event written after it (HOLS: Christmas and
 // PAYDAY) reads back with both keys; PAYDAY's row comes after HOLS's key rows.
 TEST(WrittenEventDataSets, AKeyNamingALaterEventReadsBack) {
@@ -158,8 +135,8 @@ TEST(WrittenEventDataSets, AKeyNamingALaterEventReadsBack) {
     for (const bool omit : {false, true}) {
         const std::string member = omit ? "LATER1" : "LATER0";
         ASSERT_NO_FATAL_FAILURE(write_set(folder.path.string(), member, omit, [](EventSet* set) {
-            const KeywordItem christmas = key_named("CHRISTMAS");
-            const KeywordItem payday = key_named("PAYDAY");
+            const KeywordItem christmas = event_set_testing::item_of("CHRISTMAS");
+            const KeywordItem payday = event_set_testing::item_of("PAYDAY");
             ASSERT_EQ(new_simple_event(set, nullptr, "HOLS", nullptr, 0, TIMING_DATE, &christmas), EVENT_OK);
             ASSERT_EQ(add_keyword_item_unclassified(set, "HOLS", &payday, EVENT_MODE_LAST), EVENT_OK);
             set->last_event->event_class = EVENT_CLASS_DATEKEY;

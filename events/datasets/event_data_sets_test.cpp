@@ -116,6 +116,17 @@ protected:
         return set_;
     }
 
+    // Opens the data sets the option names into the working set and reads the first with
+    // the statement reader.
+    void read_statements(EventSet* set) {
+        int status = -1;
+        ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
+        EXPECT_EQ(status, 0);
+        bind_event_variables(set);
+        ASSERT_NE(set->statements.definition_inputs, nullptr);
+        EXPECT_EQ(load_event_rows(set, set->statements.definition_inputs), 0);
+    }
+
     EventDefinition* event(const char* name) {
         EventDefinition* found = find_event(set_, name, nullptr);
         EXPECT_NE(found, nullptr) << name;
@@ -315,11 +326,7 @@ TEST_F(EventDataSetsTest, AKeyRowKeepsAKeyNamingAnEventOfALaterRow) {
         } else {
             set_ = new_bare_working_set(nullptr);
             ASSERT_NE(set_, nullptr);
-            int status = -1;
-            ASSERT_EQ(open_eventds_data_sets(set_, nullptr, &status), set_);
-            bind_event_variables(set_);
-            ASSERT_NE(set_->statements.definition_inputs, nullptr);
-            EXPECT_EQ(load_event_rows(set_, set_->statements.definition_inputs), 0);
+            ASSERT_NO_FATAL_FAILURE(read_statements(set_));
             resolve_event_set(set_);
         }
         EXPECT_EQ(names_in(set_), (std::vector<std::string>{"A", "FIRST", "LATER"}));
@@ -473,13 +480,8 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
         "S,PREDEFCOMP,SEASONAL,,,,,,\n"
         ",SIMPLE,,2020-01-01,,,,,\n");
     option("(STMTS)");
-    int status = -1;
-    ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
-    EXPECT_EQ(status, 0);
-    bind_event_variables(set);
+    ASSERT_NO_FATAL_FAILURE(read_statements(set));
     EventDataSetNode* node = set->statements.definition_inputs;
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(load_event_rows(set, node), 0);
     // A PREDEF member that is a predefined name is made an event of the set on the way.
     EXPECT_EQ(names_in(set), (std::vector<std::string>{"A", "B", "G", "P", "Q", "X", "CHRISTMAS", "S", "C", "D"}));
     EXPECT_EQ(set->event_count, 10);
@@ -531,11 +533,7 @@ TEST_F(EventDataSetsTest, TheStatementReaderGivesARowsAttributesToTheEventItMade
         "PD,PREDEF,THANKSGIVING,,Predef label,,,LS,5,2,3\n"
         "PC,PREDEFCOMP,EASTER,,,,,,,,\n");
     option("(MADE)");
-    int status = -1;
-    ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
-    bind_event_variables(set);
-    ASSERT_NE(set->statements.definition_inputs, nullptr);
-    EXPECT_EQ(load_event_rows(set, set->statements.definition_inputs), 0);
+    ASSERT_NO_FATAL_FAILURE(read_statements(set));
     EXPECT_EQ(names_in(set),
               (std::vector<std::string>{"PD", "THANKSGIVING", "PC", "EASTER", "HOLS", "CHRISTMAS", "GRP", "NEWYEAR"}));
     EXPECT_EQ(set->evaluable_count, 6);  // all but PC and GRP
