@@ -1,11 +1,15 @@
 // Writes a random event set to a WORK member and reads it back: DATEKEY events through the
-// EVENTDS reader, the others through the statement reader. Each event keeps its timing
-// values, in order, whatever the order and spacing of its groups and their kinds; after
-// each input nothing is left open and the host caught no fault. Any violation aborts.
+// EVENTDS reader (which reads no other), the others through the statement reader. Each
+// event keeps its timing values, in order, whatever the order and spacing of its groups
+// and their kinds, and its key names, in order, whether they name an event written before
+// or after it or a holiday; after each input nothing is left open and the host caught no
+// fault. Any violation aborts.
 //
 // Input layout (bytes past the end read as 0):
 //   0 events (mod 6, + 1), node kind (bit 3), leave-out option (bit 4)
-//   then per event: class (bit 0: DATEKEY), groups (bits 1-2, + 1), then per group:
+//   then per event: class (bit 0: DATEKEY), groups (bits 1-2, + 1), key names (bits 3-4),
+//   no groups when it has key names (bit 5); then one byte per key name: an event of the
+//   set (mod events + 1; events itself names CHRISTMAS); then per group:
 //     kind (mod 3: date, datetime, observation), values (mod 7, + 1), start (two bytes),
 //     spacing rule (mod 8) and step (one byte); each value steps from the last by the rule:
 //     0 the step, 1 the step times 7, 2 a month (dates and datetimes) or the step, 3 a random
@@ -21,6 +25,7 @@
 #include "events/datasets/event_set_loading.h"
 #include "events/datasets/event_writer.h"
 #include "events/sets/event_set.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "fuzz/byte_reader.h"
@@ -42,6 +47,7 @@ struct Built {
     std::string name;
     bool datekey;
     std::vector<double> values;
+    std::vector<std::string> keys;
 };
 
 // The day of a month start after `day` (dates), or that many seconds later (datetimes).
@@ -59,14 +65,13 @@ double next_month(double value, std::int32_t kind) {
     return static_cast<double>(days) * unit;
 }
 
-std::vector<double> read_back(const EventSet* set, const std::string& name) {
+const EventDefinition* read_back(const EventSet* set, const std::string& name) {
     for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) {
-        if (std::string(e->name, static_cast<std::size_t>(e->name_length)) == name) {
-            return std::vector<double>(e->timing_values, e->timing_values + e->timing_count);
-        }
+        if (std::string(e->name, static_cast<std::size_t>(e->name_length)) == name) return e;
     }
-    return {};
+    return nullptr;
 }
+
 
 }  // namespace
 
@@ -82,8 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Built> built;
     for (int e = 0; e < event_count; ++e) {
         const std::uint8_t shape = in.next();
-        Built event{"E" + std::to_string(e), (shape & 1) != 0, {}};
-        const int groups = (shape >> 1) % 4 + 1;
+        Built event{"E" + std::to_string(e), (shape & 1) != 0, {}, {}};
+        const int key_count = (shape >> 3) % 4;
+        const int groups = key_count > 0 && (shape & 0x20) != 0 ? 0 : (shape >> 1) % 4 + 1;
+        for (int k = 0; k < key_count; ++k) {
+            const int named = in.next() % (event_count + 1);
+            event.keys.push_back(named == event_count ? "CHRISTMAS" : "E" + std::to_string(named));
+        }
+        if (groups == 0 && new_simple_event(source, nullptr, event.name.c_str(), nullptr, 0, TIMING_DATE, nullptr) != EVENT_OK)
+            fail("the set refused an event");
         for (int g = 0; g < groups; ++g) {
             const std::int32_t kind = std::vector<std::int32_t>{TIMING_DATE, TIMING_DATETIME, TIMING_OBS}[in.next() % 3];
             const int count = in.next() % 7 + 1;
@@ -110,6 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       : add_timing_values(source, nullptr, event.name.c_str(), values.data(), count, kind, 2);
             if (status != EVENT_OK) fail("the set refused an event");
             event.values.insert(event.values.end(), values.begin(), values.end());
+        }
+        // Keys that name events of the set, before or after this one, are kept as they are.
+        for (const std::string& key : event.keys) {
+            const KeywordItem item = event_set_testing::item_of(key);
+            if (add_keyword_item_unclassified(source, event.name.c_str(), &item, EVENT_MODE_LAST) != EVENT_OK)
+                fail("the set refused a key");
         }
         if (event.datekey) source->last_event->event_class = EVENT_CLASS_DATEKEY;
         built.push_back(event);
@@ -140,10 +158,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (statements->statements.definition_inputs == nullptr) fail("the written member did not open");
     load_event_rows(statements, statements->statements.definition_inputs);
     for (const Built& event : built) {
-        const std::vector<double> back = read_back(event.datekey ? eventds : statements, event.name);
-        if (back.size() != event.values.size()) fail(event.name + ": another number of occurrences");
-        for (std::size_t i = 0; i < back.size(); ++i) {
-            if (!same_bits(back[i], event.values[i])) fail(event.name + ": another occurrence");
+        const EventDefinition* back = read_back(event.datekey ? eventds : statements, event.name);
+        if (back == nullptr) fail(event.name + ": not read back");
+        // A SIMPLE event's rows say so, whatever columns are left out.
+        if (!event.datekey && read_back(eventds, event.name) != nullptr) fail(event.name + ": read back as DATEKEY");
+        if (back->timing_count != static_cast<std::int32_t>(event.values.size()))
+            fail(event.name + ": another number of occurrences");
+        for (std::size_t i = 0; i < event.values.size(); ++i) {
+            if (!same_bits(back->timing_values[i], event.values[i])) fail(event.name + ": another occurrence");
+        }
+        if (back->key_count != static_cast<std::int32_t>(event.keys.size())) fail(event.name + ": another number of keys");
+        for (std::size_t i = 0; i < event.keys.size(); ++i) {
+            const KeywordItem& item = back->key_items[i];
+            if (std::string(item.text, static_cast<std::size_t>(item.length)) != event.keys[i])
+                fail(event.name + ": another key");
         }
     }
     for (EventSet* set : {source, eventds, statements}) {

@@ -5,7 +5,10 @@
 //   - Rows matched by time ID: the copied values of a row written are those of an input
 //     row whose aligned time ID is that time point (missing values filled under mode 100),
 //     or every one the fill value (mode 100), or every one MISSING (other modes, or after
-//     the input's last time ID); a point is left out only under mode 11.
+//     the input's last time ID); a point is left out only under mode 11. When the rows
+//     that align to a period come in ascending order (rows of a missing time ID, or of one
+//     in no period of a custom interval, anywhere between), a point that such a row aligns
+//     to takes the first of them.
 //   - Rows taken in order: time point k takes the input's k-th row (its last once the
 //     input has ended), filled, until the points pass the input's last time ID; after it
 //     every copied value is MISSING.
@@ -14,7 +17,10 @@
 //
 // Input layout (bytes past the end read as 0):
 //   0 bit 0 match by time ID, bits 1-2 fill mode (11, 100, 0, 7), bits 3-4 the interval
-//     (DAY, WEEK, MONTH, WEEKDAY), bits 5-6 the alignment (B, M, E, S)
+//     (DAY, WEEK, MONTH, WEEKDAY), bits 5-6 the alignment (B, M, E, S), bit 7 the custom
+//     interval PARTS in place of bits 3-4: periods of five days with gaps of two, the
+//     fourth beginning at the axis start (a time ID before them aligns to .M, one in a
+//     gap to MISSING)
 //   1 points (mod 48, + 1); 2-3 the axis start, in days from 1 January 2017; 4 the fill value
 //   5 input rows (mod 40); then per row: the time ID (below 200 a step of (byte % 40 - 8)
 //     days from the last, 200-227 MISSING, 228-255 .M) and one byte per copied value
@@ -81,12 +87,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool match = (head & 1) != 0;
     const std::int32_t modes[] = {FILL_LEAVE_OUT, FILL_WITH_VALUE, 0, 7};
     const std::int32_t mode = modes[(head >> 1) & 3];
+    const bool custom = (head & 0x80) != 0;
     const char* intervals[] = {"DAY", "WEEK", "MONTH", "WEEKDAY"};
-    const char* interval_name = intervals[(head >> 3) & 3];
+    const char* interval_name = custom ? "PARTS" : intervals[(head >> 3) & 3];
     const char alignment = "BMES"[(head >> 5) & 3];
     const int points = in.next() % 48 + 1;
     const double start = 20820.0 + ((in.next() << 8 | in.next()) % 2000);
     const double fill = in.next();
+    if (custom) {
+        // Far more periods than the axis and the time IDs reach.
+        std::string periods = "BEGIN,END\n";
+        for (int k = 0; k < 300; ++k) {
+            const int begin = static_cast<int>(start) - 21 + 7 * k;
+            periods += std::to_string(begin) + "," + std::to_string(begin + 4) + "\n";
+        }
+        bound.host.data_sets().put_work_member("PARTS", periods);
+        bound.host.options()["INTERVALDS"] = "PARTS=PARTS";
+    }
 
     TimeIdVariable time_id;
     std::memset(&time_id, 0, sizeof time_id);
@@ -172,6 +189,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.time_cell = &time_cell;
 
     const double last = aligned(input.last_time_id);
+    // Whether the rows that align to a period do so in ascending order: then each point
+    // that one of them aligns to takes the first of them.
+    bool ascending = true;
+    double previous = -1e300;
+    for (const InputRow& row : rows) {
+        if (is_not_finite(row.time)) continue;
+        const double at = aligned(row.time);
+        if (is_not_finite(at)) continue;
+        ascending = ascending && at >= previous;
+        previous = at;
+    }
+    const auto first_row_at = [&](double t) -> const InputRow* {
+        for (const InputRow& row : rows) {
+            if (!is_not_finite(row.time) && same_bits(aligned(row.time), t)) return &row;
+        }
+        return nullptr;
+    };
     std::size_t taken_in_order = 0;  // rows read so far without matching
     for (int i = 0; i <= points; ++i) {
         const int answer = supply_dummy_table_row(&context, i);
@@ -181,8 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const double t = times[static_cast<std::size_t>(i)];
         const bool after_last = t > last;
+        const InputRow* own = match && ascending && !after_last && !is_not_finite(t) ? first_row_at(t) : nullptr;
         if (answer == ROW_SKIP) {
-            if (!match || mode != FILL_LEAVE_OUT || after_last) fail("a point left out that has its row");
+            if (!match || mode != FILL_LEAVE_OUT || after_last || own != nullptr) fail("a point left out that has its row");
             continue;
         }
         if (answer != ROW_TAKE) fail("a point answers " + std::to_string(answer));
@@ -197,6 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double none[kCopied] = {MISSING, MISSING};
             const double* row = taken_in_order == 0 ? none : rows[taken_in_order - 1].values;
             if (!equals_filled(copied, row, mode, fill)) fail("a point does not take the input's next row");
+            continue;
+        }
+        if (own != nullptr) {
+            if (!equals_filled(copied, own->values, mode, fill)) fail("a point does not take its first row");
             continue;
         }
         bool known = (mode == FILL_WITH_VALUE && all_are(copied, fill)) ||

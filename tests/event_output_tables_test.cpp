@@ -187,6 +187,52 @@ TEST(EventOutputTables, StatementsToDummyDefinitionAndEventTables) {
     EXPECT_EQ(written.new_year_label, "New Year's Eve");
 }
 
+// A custom time-ID interval PARTS of three periods, 22646-22650, 22653-22657 and
+// 22660-22664, over input rows matched by time ID, one event on 22654. An input row whose
+// time ID lies in no period (22640, before the data, aligns to .M; 22651, in a gap, to
+// MISSING) meets no time point and is passed over; the rows after it still meet theirs.
+TEST(EventOutputTables, CustomIntervalRowsInNoPeriodArePassedOver) {
+    const struct {
+        const char* what;
+        const char* input;
+        std::int32_t fill_mode;
+        const char* dummy;
+    } cases[] = {
+        {"before the data and in a gap", "DATE,X\n22640,0\n22646,1\n22651,2\n22654,3\n22660,4\n", 0,
+         "DATE,X,SALE\n22646,1,0\n22653,3,1\n22660,4,0\n"},
+        {"a gap before a period without a row", "DATE,X\n22646,1\n22651,2\n22660,4\n", 0,
+         "DATE,X,SALE\n22646,1,0\n22653,.,1\n22660,4,0\n"},
+        {"the same, left out", "DATE,X\n22646,1\n22651,2\n22660,4\n", FILL_LEAVE_OUT,
+         "DATE,X,SALE\n22646,1,0\n22660,4,0\n"},
+        {"in a gap at the end", "DATE,X\n22646,1\n22654,3\n22658,5\n", 0,
+         "DATE,X,SALE\n22646,1,0\n22653,3,1\n22660,.,0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        refhost::BoundHost bound({.echo_journal = false});
+        bound.host.data_sets().put_work_member("PARTS", "BEGIN,END\n22646,22650\n22653,22657\n22660,22664\n");
+        bound.host.options()["INTERVALDS"] = "PARTS=PARTS";
+        EventSet* set = new_bare_working_set(nullptr);
+        ASSERT_NE(set, nullptr);
+        const double sale = 22654;
+        ASSERT_EQ(new_simple_event(set, nullptr, "SALE", &sale, 1, TIMING_DATE, nullptr), EVENT_OK);
+        ASSERT_EQ(resolve_event_set(set), 0);
+        {
+            procedure_testing::Procedure procedure(
+                bound.host, {.csv = c.input, .interval = "PARTS", .copied = {"X"}, .fill_mode = c.fill_mode});
+            procedure.add_dummy_table(set, "DUMMY");
+            EvaluationRange range = procedure.range({22646, 22653, 22660});
+            create_event_output_tables(set, &procedure.time_id, &procedure.input, &procedure.copied);
+            compute_event_regressors(set, &range, &procedure.time_id, &procedure.input);
+            procedure.close_outputs();
+            EXPECT_EQ(procedure.member_text("DUMMY"), c.dummy);
+        }
+        release_event_output_buffers(set);
+        destroy_event_set_pools(set);
+        EXPECT_TRUE(bound.host.faults().empty());
+    }
+}
+
 // Every allocation from the layouts to the release failed in turn: each site reports as it
 // should (the row buffers with severity 9, the transposition's buffers by their size alone,
 // a sub-pool the host cannot make as a failed host call, every other block as 1016 once)

@@ -11,6 +11,7 @@
 #include "events/sets/event_set.h"
 #include "events/statements/event_statements.h"
 #include "events/statements/testing/statement_fixture.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "host/loader.h"
 #include "host/output_datasets.h"
@@ -29,35 +30,47 @@ constexpr double D2021_03_31 = 22370;
 constexpr double D2021_11_25 = 22609;
 constexpr double D2021_11_26 = 22610;
 constexpr double D2021_12_24 = 22638;
+constexpr double D2021_01_01 = 22281;
+constexpr double D2021_12_31 = 22645;
+constexpr double D2022_12_31 = 23010;
 
-// Writes two DATEKEY events to OUT.DAYS, as a statement's output leaving out the columns no
-// event uses: MYDAY on 17 March of 2020, 2021 and 2022 (one row, stepped by years that begin
-// in March) and PAYDAY on three days no interval steps through (a row each). A DATEKEY event
-// keeps _RULE_ in a statement's output unless its rule is OR.
-void write_days(const std::string& folder) {
+// Writes the set that `build` makes in a working set, resolved, to OUT.member as a
+// statement's output, leaving out the columns no event uses or not.
+template <typename Build>
+void write_set(const std::string& folder, const std::string& member, bool omit, Build build) {
     refhost::BoundHost bound;
     bound.host.libraries()["OUT"] = folder;
     EventSet* set = new_bare_working_set(nullptr);
     ASSERT_NE(set, nullptr);
-    const double myday[] = {D2020_03_17, D2021_03_17, D2022_03_17};
-    ASSERT_EQ(new_simple_event(set, nullptr, "MYDAY", myday, 3, TIMING_DATE, nullptr), EVENT_OK);
-    set->last_event->event_class = EVENT_CLASS_DATEKEY;
-    const double payday[] = {D2021_01_15, D2021_02_12, D2021_03_31};
-    ASSERT_EQ(new_simple_event(set, nullptr, "PAYDAY", payday, 3, TIMING_DATE, nullptr), EVENT_OK);
-    set->last_event->event_class = EVENT_CLASS_DATEKEY;
+    build(set);
     resolve_event_set(set);
     EventDataSetNode node{};
     DataSetView* view = nullptr;
-    ASSERT_EQ(bound.host.output_data_sets().open_output("OUT", "DAYS", &view), 0);
+    ASSERT_EQ(bound.host.output_data_sets().open_output("OUT", member.c_str(), &view), 0);
     node.reader.view = view;
     node.node_kind = EVENT_NODE_STATEMENT;
-    node.omit_unused_columns = 1;
+    node.omit_unused_columns = omit ? 1 : 0;
     EXPECT_EQ(define_event_output_variables(set, &node), 0);
     write_event_rows(set, &node);
     EXPECT_EQ(host_dataset_close(view, 0), 0);
     destroy_event_set_pools(set);
     EXPECT_TRUE(bound.host.leaks().empty());
     EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// Writes two DATEKEY events to OUT.DAYS, as a statement's output leaving out the columns no
+// event uses: MYDAY on 17 March of 2020, 2021 and 2022 (one row, stepped by years that begin
+// in March) and PAYDAY on three days no interval steps through (a row each). A DATEKEY event
+// keeps _RULE_ in a statement's output unless its rule is OR.
+void write_days(const std::string& folder) {
+    write_set(folder, "DAYS", true, [](EventSet* set) {
+        const double myday[] = {D2020_03_17, D2021_03_17, D2022_03_17};
+        ASSERT_EQ(new_simple_event(set, nullptr, "MYDAY", myday, 3, TIMING_DATE, nullptr), EVENT_OK);
+        set->last_event->event_class = EVENT_CLASS_DATEKEY;
+        const double payday[] = {D2021_01_15, D2021_02_12, D2021_03_31};
+        ASSERT_EQ(new_simple_event(set, nullptr, "PAYDAY", payday, 3, TIMING_DATE, nullptr), EVENT_OK);
+        set->last_event->event_class = EVENT_CLASS_DATEKEY;
+    });
 }
 
 // A call of a holiday function and the number it must answer.
@@ -67,19 +80,20 @@ struct HolidayCall {
     double result;
 };
 
-// Loads the built holiday module with EVENTDS=(OUT.DAYS) over the folder and makes each
+// Loads the built holiday module with EVENTDS=(OUT.member) over the folder and makes each
 // call: each answers its number with status 0 and leaves nothing behind.
-void expect_answers(const std::string& folder, const std::vector<HolidayCall>& calls) {
+void expect_answers(const std::string& folder, const std::vector<HolidayCall>& calls,
+                    const std::string& member = "DAYS") {
     refhost::Runtime runtime;
     runtime.host().libraries()["OUT"] = folder;
-    runtime.host().options()["EVENTDS"] = "(OUT.DAYS)";
+    runtime.host().options()["EVENTDS"] = "(OUT." + member + ")";
     std::string error;
     ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
     for (const HolidayCall& c : calls) {
         const refhost::CallOutcome outcome = runtime.call(c.function, c.args);
         EXPECT_TRUE(outcome.error.empty()) << outcome.error;
-        EXPECT_EQ(outcome.status, 0) << c.function;
-        EXPECT_EQ(outcome.number, c.result) << c.function;
+        EXPECT_EQ(outcome.status, 0) << c.function << " " << member;
+        EXPECT_EQ(outcome.number, c.result) << c.function << " " << member;
         EXPECT_TRUE(runtime.host().leaks().empty()) << c.function;
         EXPECT_TRUE(runtime.host().faults().empty()) << c.function;
     }
@@ -112,6 +126,54 @@ TEST(WrittenEventDataSets, TheHolidayFunctionsAnswerTheWrittenDates) {
         {});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out, "22356\n1\n22370\n");
+}
+
+// A DATEKEY event whose second key names an event written after it (HOLS: Christmas and
+// PAYDAY) reads back with both keys; PAYDAY's row comes after HOLS's key rows.
+TEST(WrittenEventDataSets, AKeyNamingALaterEventReadsBack) {
+    refhost::CsvFolder folder("callater");
+    for (const bool omit : {false, true}) {
+        const std::string member = omit ? "LATER1" : "LATER0";
+        ASSERT_NO_FATAL_FAILURE(write_set(folder.path.string(), member, omit, [](EventSet* set) {
+            const KeywordItem christmas = event_set_testing::item_of("CHRISTMAS");
+            const KeywordItem payday = event_set_testing::item_of("PAYDAY");
+            ASSERT_EQ(new_simple_event(set, nullptr, "HOLS", nullptr, 0, TIMING_DATE, &christmas), EVENT_OK);
+            ASSERT_EQ(add_keyword_item_unclassified(set, "HOLS", &payday, EVENT_MODE_LAST), EVENT_OK);
+            set->last_event->event_class = EVENT_CLASS_DATEKEY;
+            ASSERT_EQ(new_simple_event(set, nullptr, "PAYDAY", &D2021_03_31, 1, TIMING_DATE, nullptr), EVENT_OK);
+            set->last_event->event_class = EVENT_CLASS_DATEKEY;
+        }));
+        const std::string written = e2e::slurp(folder.path / (omit ? "later1.csv" : "later0.csv"));
+        EXPECT_NE(written.find("HOLS,DATEKEY,PAYDAY"), std::string::npos) << written;
+        using refhost::Argument;
+        expect_answers(folder.path.string(),
+                       {
+                           {"HOLIDAYCK",
+                            {Argument::character("HOLS"), Argument::numeric(D2021_01_01), Argument::numeric(D2021_12_31)},
+                            2},
+                           {"HOLIDAYCK",
+                            {Argument::character("HOLS"), Argument::numeric(D2021_01_01), Argument::numeric(D2022_12_31)},
+                            3},
+                           {"HOLIDAYNX", {Argument::character("HOLS"), Argument::numeric(D2021_01_01)}, D2021_03_31},
+                       },
+                       member);
+    }
+}
+
+// A set of SIMPLE events keeps _CLASS_ when the columns no event uses are left out: the
+// holiday functions read rows without it as DATEKEY events, and these are none.
+TEST(WrittenEventDataSets, SimpleEventsKeepTheirClass) {
+    refhost::CsvFolder folder("calsimple");
+    for (const bool omit : {false, true}) {
+        const std::string member = omit ? "SIMPLE1" : "SIMPLE0";
+        ASSERT_NO_FATAL_FAILURE(write_set(folder.path.string(), member, omit, [](EventSet* set) {
+            ASSERT_EQ(new_simple_event(set, nullptr, "PROMO", &D2021_02_12, 1, TIMING_DATE, nullptr), EVENT_OK);
+        }));
+        const std::string written = e2e::slurp(folder.path / (omit ? "simple1.csv" : "simple0.csv"));
+        EXPECT_NE(written.find("PROMO,SIMPLE"), std::string::npos) << written;
+        using refhost::Argument;
+        expect_answers(folder.path.string(), {{"HOLIDAYCOUNT", {Argument::numeric(D2021_02_12)}, 0}}, member);
+    }
 }
 
 // DATEKEY statements as a procedure hands them over: a key BLACKFRIDAY, the day after

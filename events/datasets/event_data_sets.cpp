@@ -135,10 +135,10 @@ void give_interval(const NamedText32& text, std::int32_t* given, IntervalSpec* i
     std::memset(interval, 0, sizeof *interval);
 }
 
-// Gives the event just made from the row (the set's last, so the last of its name) the
-// attributes of the row: value, durations, shift, TC parameter, type, slopes and rule, then
-// locale, label, pulse and period. The event is handed over rather than searched for by
-// name: every row would otherwise scan the set again.
+// Gives the event just made from the row (the last of its name) the attributes of the
+// row: value, durations, shift, TC parameter, type, slopes and rule, then locale, label,
+// pulse and period. The event is handed over rather than searched for by name: every row
+// would otherwise scan the set again.
 void give_row_attributes(EventDefinition* event, const char* name, const EventRow& row, const RowNotes& notes) {
     AttributeRow attributes;
     reset_attribute_row(&attributes);
@@ -205,8 +205,9 @@ int simple_event_from_row(EventSet* set, const EventRow& row, bool repeat, std::
     int status = EVENT_OK;
     if (repeat) {
         if (timing == ROW_TIMING_KEY_ONLY) {
-            if (names_something(row.keyname)) status = add_keyword_item(set, name, &key, EVENT_MODE_LAST);
-            if (status == EVENT_KEY_UNKNOWN) status = EVENT_OK;  // an unknown key adds nothing
+            // A key that is no date key yet may name an event of a later row: it is kept, as
+            // the key of an event's first row is, and resolution classifies it.
+            if (names_something(row.keyname)) status = add_keyword_item_unclassified(set, name, &key, EVENT_MODE_LAST);
         } else {
             status = add_timing_values(set, nullptr, name, values, count, kind, EVENT_MODE_LAST);
         }
@@ -500,17 +501,22 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
                     }
                 }
             } else {
+                // The class and the attributes go to the event the row made, the last of its
+                // name: its key, when a predefined name that is no event yet, is appended
+                // after it as an event of its own.
+                EventDefinition* const before = set->last_event;
                 if (pass == 1) {
                     status = new_predef_event(set, nullptr, name, item);
-                    if (status == EVENT_OK && event_class == EVENT_CLASS_PREDEFCOMP) {
-                        set_event_class(set, set->last_event, EVENT_CLASS_PREDEFCOMP);
-                    }
                 } else if (pass == 2) {
                     status = new_comb_event(set, nullptr, name, item);
                 } else {
                     status = new_complex_event(set, nullptr, name, item);
                 }
-                if (status == EVENT_OK) give_row_attributes(set->last_event, name, row, kStatementNotes);
+                if (status == EVENT_OK) {
+                    EventDefinition* made = appended_after(set, before);
+                    if (event_class == EVENT_CLASS_PREDEFCOMP) set_event_class(set, made, EVENT_CLASS_PREDEFCOMP);
+                    give_row_attributes(made, name, row, kStatementNotes);
+                }
             }
             if (!differs && status == EVENT_OK) run.remember(row, set->input_row_reader_state);
         }

@@ -6,14 +6,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "events/evaluation/evaluation.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
 #include "events/sets/predefined_events.h"
+#include "events/testing/evaluation_testing.h"
 #include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -21,6 +24,7 @@
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/bound_host.h"
 #include "host/datasets.h"
+#include "interval/holidays.h"
 #include "interval/interval_names.h"
 #include "interval/seasonal.h"
 #include "host/testing/csv_folder.h"
@@ -34,6 +38,24 @@ using refhost::EntryKind;
 
 std::vector<double> timing_of(const EventDefinition* event) {
     return std::vector<double>(event->timing_values, event->timing_values + event->timing_count);
+}
+
+// An event's class and the attributes it was given, as a line.
+std::string given_of(const EventDefinition* event) {
+    const EventGivenAttributes& given = event->given;
+    std::ostringstream out;
+    out << "class " << event->event_class;
+    if (given.type_given) out << " type " << given.type;
+    if (given.value_given) out << " value " << given.value;
+    if (given.pulse_given) out << " pulse " << static_cast<int>(given.pulse.kind);
+    if (given.dur_before_given) out << " before " << given.dur_before;
+    if (given.dur_after_given) out << " after " << given.dur_after;
+    if (given.rule_given) out << " rule " << given.rule;
+    if (given.locale_given) out << " locale " << std::string(event->locale, static_cast<std::size_t>(event->locale_length));
+    if (given.label_given) {
+        out << " label '" << std::string(given.label_text, static_cast<std::size_t>(given.label_length)) << "'";
+    }
+    return out.str();
 }
 
 
@@ -92,6 +114,17 @@ protected:
         }
         resolve_event_set(set_);
         return set_;
+    }
+
+    // Opens the data sets the option names into the working set and reads the first with
+    // the statement reader.
+    void read_statements(EventSet* set) {
+        int status = -1;
+        ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
+        EXPECT_EQ(status, 0);
+        bind_event_variables(set);
+        ASSERT_NE(set->statements.definition_inputs, nullptr);
+        EXPECT_EQ(load_event_rows(set, set->statements.definition_inputs), 0);
     }
 
     EventDefinition* event(const char* name) {
@@ -255,6 +288,58 @@ TEST_F(EventDataSetsTest, AKeyRowMayNameAnEventReadBefore) {
     EXPECT_EQ(parent_b->key_codes[0], DATEKEY_EVENT);
 }
 
+// A key row of a run keeps its key whatever it names when read, as the first row of an
+// event keeps its key: a later event (classified as such by resolution), a date key, or
+// nothing at all (code 0, which evaluation reports). Both readers alike; the statement
+// reader's working set looks keys up in its EVENTDS parent, which holds none of them.
+TEST_F(EventDataSetsTest, AKeyRowKeepsAKeyNamingAnEventOfALaterRow) {
+    const std::string csv =
+        "_NAME_,_CLASS_,_STARTDATE_,_KEYNAME_\n"
+        "A,,2020-01-01,\n"
+        "A,,,LATER\n"
+        "A,,,EASTER\n"
+        "A,,,NOSUCHNAME\n"
+        "FIRST,,,LATER\n"
+        "LATER,,2020-02-01,\n";
+    using Keys = std::vector<std::pair<std::string, std::int32_t>>;
+    const struct {
+        const char* reader;
+        Keys a, first;
+    } cases[] = {
+        {"EVENTDS", {{"LATER", DATEKEY_EVENT}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", DATEKEY_EVENT}}},
+        {"statements", {{"LATER", 0}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", 0}}},
+    };
+    const auto keys_of = [](const EventDefinition* e) {
+        Keys keys;
+        for (std::int32_t i = 0; i < e->key_count; ++i) {
+            keys.emplace_back(std::string(e->key_items[i].text, static_cast<std::size_t>(e->key_items[i].length)),
+                              e->key_codes[i]);
+        }
+        return keys;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader);
+        put("KEYS", csv);
+        option("(KEYS)");
+        if (std::string(c.reader) == "EVENTDS") {
+            load();
+        } else {
+            set_ = new_bare_working_set(nullptr);
+            ASSERT_NE(set_, nullptr);
+            ASSERT_NO_FATAL_FAILURE(read_statements(set_));
+            resolve_event_set(set_);
+        }
+        EXPECT_EQ(names_in(set_), (std::vector<std::string>{"A", "FIRST", "LATER"}));
+        EXPECT_EQ(keys_of(event("A")), c.a);
+        EXPECT_EQ(keys_of(event("FIRST")), c.first);
+        EXPECT_EQ(timing_of(event("A")), std::vector<double>{D2020_01_01});
+        EXPECT_EQ(notes_of(bound_.host), Notes{});
+        close_event_data_sets(set_);
+        destroy_event_set_pools(set_);
+        set_ = nullptr;
+    }
+}
+
 TEST_F(EventDataSetsTest, ARowThatMadeNothingIsNoRunToRepeat) {
     put("GAPS",
         "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_\n"
@@ -377,31 +462,26 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EventSet* set = set_ = new_event_set(nullptr);
     ASSERT_NE(set, nullptr);
     put("STMTS",
-        "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_PULSE_,_PERIOD_\n"
-        "D,COMPLEX,A,,,\n"
-        "D,COMPLEX,C,,,\n"
-        "C,COMB,A,,,\n"
-        "C,COMB,B,,,\n"
-        "C,COMB,A,,,\n"
-        "A,SIMPLE,,2020-01-01,,\n"
-        "A,SIMPLE,,2020-02-01,,\n"
-        "B,,,2021-01-01,NOPULSE,\n"
-        "E,WHAT,,,,\n"
-        "F,DATEKEY,,2020-01-01,,\n"
-        "G,SIMPLE,,2020-01-01,,NOPERIOD\n"
-        "P,PREDEF,.,,,\n"
-        "Q,PREDEFCOMP,,,,\n"
-        "X,PREDEF,christmas,,,\n"
-        "S,PREDEFCOMP,SEASONAL,,,\n"
-        ",SIMPLE,,2020-01-01,,\n");
+        "_NAME_,_CLASS_,_KEYNAME_,_STARTDATE_,_PULSE_,_PERIOD_,_LABEL_,_TYPE_,_VALUE_\n"
+        "D,COMPLEX,A,,,,,,\n"
+        "D,COMPLEX,C,,,,,,\n"
+        "C,COMB,A,,,,,,\n"
+        "C,COMB,B,,,,,,\n"
+        "C,COMB,A,,,,,,\n"
+        "A,SIMPLE,,2020-01-01,,,,,\n"
+        "A,SIMPLE,,2020-02-01,,,,,\n"
+        "B,,,2021-01-01,NOPULSE,,,,\n"
+        "E,WHAT,,,,,,,\n"
+        "F,DATEKEY,,2020-01-01,,,,,\n"
+        "G,SIMPLE,,2020-01-01,,NOPERIOD,,,\n"
+        "P,PREDEF,.,,,,,,\n"
+        "Q,PREDEFCOMP,,,,,,,\n"
+        "X,PREDEF,christmas,,,,Predef X,LS,5\n"
+        "S,PREDEFCOMP,SEASONAL,,,,,,\n"
+        ",SIMPLE,,2020-01-01,,,,,\n");
     option("(STMTS)");
-    int status = -1;
-    ASSERT_EQ(open_eventds_data_sets(set, nullptr, &status), set);
-    EXPECT_EQ(status, 0);
-    bind_event_variables(set);
+    ASSERT_NO_FATAL_FAILURE(read_statements(set));
     EventDataSetNode* node = set->statements.definition_inputs;
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(load_event_rows(set, node), 0);
     // A PREDEF member that is a predefined name is made an event of the set on the way.
     EXPECT_EQ(names_in(set), (std::vector<std::string>{"A", "B", "G", "P", "Q", "X", "CHRISTMAS", "S", "C", "D"}));
     EXPECT_EQ(set->event_count, 10);
@@ -413,6 +493,9 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EXPECT_EQ(event("Q")->event_class, EVENT_CLASS_PREDEFCOMP);
     EXPECT_EQ(event("Q")->members, nullptr);  // keyed ".": no member
     EXPECT_EQ(member_names(event("X")->members), std::vector<std::string>{"CHRISTMAS"});  // keys read upper-cased
+    // X's row gives its attributes to X, not to CHRISTMAS, which its key made on the way.
+    EXPECT_EQ(given_of(event("X")), "class 4 type 2 value 5 before 0 after 0 label 'Predef X'");
+    EXPECT_EQ(given_of(event("CHRISTMAS")), "class 1 pulse 25");
     EXPECT_EQ(member_names(event("S")->members), std::vector<std::string>{"SEASONAL"});
     EXPECT_EQ(event("C")->event_class, EVENT_CLASS_COMB);
     EXPECT_EQ(member_names(event("C")->members), (std::vector<std::string>{"A", "B"}));
@@ -434,6 +517,56 @@ TEST_F(EventDataSetsTest, TheStatementReaderMakesEventsOfEveryClassInThreePasses
     EXPECT_EQ(months->event_class, EVENT_CLASS_COMPLEX);
     EXPECT_EQ(member_names(months->members).size(), 12u);
     EXPECT_EQ(event("Q")->event_class, EVENT_CLASS_PREDEFCOMP);
+}
+
+// A PREDEF, PREDEFCOMP, COMB or COMPLEX row whose key is a predefined name that is no
+// event yet makes that name an event after its own: the row's class and attributes go to
+// the event the row made, never to its key's: HOLS is then Easter and Christmas alone.
+TEST_F(EventDataSetsTest, TheStatementReaderGivesARowsAttributesToTheEventItMade) {
+    EventSet* set = set_ = new_event_set(nullptr);
+    ASSERT_NE(set, nullptr);
+    put("MADE",
+        "_NAME_,_CLASS_,_KEYNAME_,_RULE_,_LABEL_,_LOCALE_,_STARTDATE_,_TYPE_,_VALUE_,_DUR_BEFORE_,_DUR_AFTER_\n"
+        "HOLS,COMB,CHRISTMAS,MAX,Two holidays,fr,,,,,\n"
+        "HOLS,COMB,EASTER,MAX,Two holidays,fr,,,,,\n"
+        "GRP,COMPLEX,NEWYEAR,,A complex one,,,,,,\n"
+        "PD,PREDEF,THANKSGIVING,,Predef label,,,LS,5,2,3\n"
+        "PC,PREDEFCOMP,EASTER,,,,,,,,\n");
+    option("(MADE)");
+    ASSERT_NO_FATAL_FAILURE(read_statements(set));
+    EXPECT_EQ(names_in(set),
+              (std::vector<std::string>{"PD", "THANKSGIVING", "PC", "EASTER", "HOLS", "CHRISTMAS", "GRP", "NEWYEAR"}));
+    EXPECT_EQ(set->evaluable_count, 6);  // all but PC and GRP
+    const struct {
+        const char* name;
+        std::string given;
+    } cases[] = {
+        // Missing durations are unbounded (-1).
+        {"HOLS", "class 3 before -1 after -1 rule 2 locale fr label 'Two holidays'"},
+        {"CHRISTMAS", "class 1 pulse 25"},
+        {"EASTER", "class 1 pulse 25"},
+        {"GRP", "class 5 before -1 after -1 label 'A complex one'"},
+        {"NEWYEAR", "class 1 pulse 25"},
+        {"PD", "class 4 type 2 value 5 before 2 after 3 label 'Predef label'"},
+        {"THANKSGIVING", "class 1 pulse 25"},
+        {"PC", "class 6 before -1 after -1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(given_of(event(c.name)), c.given) << c.name;
+    EXPECT_EQ(member_names(event("HOLS")->members), (std::vector<std::string>{"CHRISTMAS", "EASTER"}));
+
+    resolve_event_set(set);
+    EvaluationRange year = evaluation_testing::axis_of("DAY", D2021_01_01, 365);
+    MemoryPool* pool = nullptr;
+    ASSERT_EQ(event_set_pool(&pool, set), 0);
+    double* values = nullptr;
+    EXPECT_EQ(evaluate_event(set, event("HOLS"), &year, &values, pool), 0);
+    ASSERT_NE(values, nullptr);
+    std::vector<double> days;
+    for (std::int64_t k = 0; k < year.points; ++k) {
+        if (values[k] != 0) days.push_back(D2021_01_01 + static_cast<double>(k));
+    }
+    EXPECT_EQ(days, (std::vector<double>{evaluation_testing::civil(2021, 4, 4), evaluation_testing::civil(2021, 12, 25)}));
+    free_pool_block(pool, values);
 }
 
 TEST_F(EventDataSetsTest, AttributeRowsGiveOnlyWhatIsPresentHeldTo32Bits) {
@@ -497,6 +630,50 @@ TEST(EventRows, KeywordCodes) {
     }
 }
 
+// A row as the host binds it (texts blank-padded, where the cell put them) into the
+// readers' form: texts left-justified with their lengths, all but _NAME_ and _LOCALE_
+// upper-cased, a blank text other than _NAME_ read as "."; _LABEL_ keeps its text and
+// gets the length without trailing blanks.
+TEST(EventRows, NormalizingARowAsTheHostBoundIt) {
+    refhost::BoundHost bound;
+    const auto bind = [](auto* field, const std::string& text) {
+        std::memset(field->text, ' ', sizeof field->text);
+        std::memcpy(field->text, text.data(), text.size());
+        field->length = 0;
+    };
+    const auto read = [](const auto& field) { return std::string(field.text, static_cast<std::size_t>(field.length)); };
+    const struct {
+        NamedText32 EventRow::*field;
+        std::string bound, normal;
+    } cases[] = {
+        {&EventRow::name, "  Xmas Eve", "Xmas Eve"},
+        {&EventRow::locale, " fr_CA", "fr_CA"},
+        {&EventRow::event_class, "   comb", "COMB"},
+        {&EventRow::keyname, "christmas", "CHRISTMAS"},
+        {&EventRow::date_interval, " month2.2", "MONTH2.2"},
+        {&EventRow::dt_interval, ".", "."},
+        {&EventRow::type, "", "."},
+        {&EventRow::pulse, "  day", "DAY"},
+        {&EventRow::slope_before, "growth", "GROWTH"},
+        {&EventRow::slope_after, "", "."},
+        {&EventRow::rule, " max", "MAX"},
+        {&EventRow::period, "qtr", "QTR"},
+    };
+    for (const std::string& label : {std::string("  My label"), std::string()}) {
+        EventRow row{};
+        reset_event_row(&row);
+        for (const auto& c : cases) bind(&(row.*c.field), c.bound);
+        bind(&row.label, label);
+        normalize_event_row(&row);
+        for (const auto& c : cases) EXPECT_EQ(read(row.*c.field), c.normal) << c.bound;
+        EXPECT_EQ(read(row.label), label.empty() ? "." : label);
+        // A blank name stays blank: the readers skip its row with note 883/460.
+        bind(&row.name, "");
+        normalize_event_row(&row);
+        EXPECT_EQ(row.name.length, 0);
+    }
+}
+
 // Opening, binding and reading with each allocation failing in turn: the failure is
 // reported once and nothing stays open or allocated.
 TEST(EventDataSetsSweep, EveryAllocationFailureIsReportedOnceAndLeavesNothing) {
@@ -510,6 +687,7 @@ TEST(EventDataSetsSweep, EveryAllocationFailureIsReportedOnceAndLeavesNothing) {
                 "A,2021-01-01,,,,fr,Label A,DAY\n"
                 "A,,,,CHRISTMAS,fr,Label A,DAY\n"
                 "B,,,,EASTER,.,.,.\n"
+                "B,,,,C,.,.,.\n"  // C is read from the next data set
                 "A,2022-01-01,,,,.,.,.\n");
             bound.host.data_sets().put_work_member("OTHER", "_NAME_,_STARTOBS_\nC,4\n");
             bound.host.options()["EVENTDS"] = "(HOLS OTHER NODEFAULTS)";

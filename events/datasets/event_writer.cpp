@@ -435,11 +435,16 @@ void summarize_event_features(EventSet* set, EventDataSetNode* node, std::int32_
     std::fill(flags, flags + EVENT_OUTPUT_COLUMNS, 1);
     flags[OUTPUT_NAME] = 0;
     const bool statement = node->node_kind == EVENT_NODE_STATEMENT;
+    const bool names_only = node->names_only != 0;
     const auto need = [flags](EventOutputColumn column) { flags[column] = 0; };
     for (const EventDefinition* event = set->first_event; event != nullptr; event = event->next) {
         const std::int32_t event_class = event->event_class;
         if (event->given.locale_given != 0) need(OUTPUT_LOCALE);
-        if (event_class != EVENT_CLASS_SIMPLE) need(OUTPUT_CLASS);
+        // A row without _CLASS_ reads back as SIMPLE through the statement reader and as
+        // DATEKEY through the EVENTDS reader: every class keeps the column, SIMPLE too when
+        // the event writes rows that carry its class (rows of names only carry none).
+        const bool writes_simple_rows = !names_only && (event->key_count > 0 || event->timing_count > 0);
+        if (event_class != EVENT_CLASS_SIMPLE || writes_simple_rows) need(OUTPUT_CLASS);
         // A PREDEF event's key is its member: its row needs the column too.
         if (composite(event) || event->key_count > 0 || (event_class == EVENT_CLASS_PREDEF && event->members != nullptr)) {
             need(OUTPUT_KEYNAME);

@@ -179,9 +179,10 @@ TEST_F(EventWriterTest, ColumnsLeftOutByNodeKind) {
         bool omit;
         std::string header;
     } cases[] = {
-        {"EVDS", EVENT_NODE_EVENTDS, true, "_NAME_,_STARTDATE_:DATE9."},
+        // SIMPLE events keep _CLASS_: a row without it is read back as a DATEKEY event.
+        {"EVDS", EVENT_NODE_EVENTDS, true, "_NAME_,_CLASS_,_STARTDATE_:DATE9."},
         // A statement node keeps _RULE_ for every event that is not a DATEKEY event with OR.
-        {"STMT", EVENT_NODE_STATEMENT, true, "_NAME_,_STARTDATE_:DATE9.,_RULE_"},
+        {"STMT", EVENT_NODE_STATEMENT, true, "_NAME_,_CLASS_,_STARTDATE_:DATE9.,_RULE_"},
         {"ALL", EVENT_NODE_EVENTDS, false, kAllColumns},
     };
     for (const auto& c : cases) {

@@ -72,6 +72,10 @@ const EventSet* lookup_set_of(const EventSet* set) {
     return set->kind == EVENT_SET_EVENTDS ? set : set->parent;
 }
 
+EventDefinition* appended_after(EventSet* set, EventDefinition* before) {
+    return before != nullptr ? before->next : set->first_event;
+}
+
 static_assert(SEASON_NAME_MAX_LENGTH == EVENT_NAME_MAX);
 
 const SeasonNameIndex& season_names_of(EventSet* set) {
@@ -424,7 +428,11 @@ int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const d
     return EVENT_OK;
 }
 
-int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode) {
+namespace {
+
+// Appends the key item to the event of the name chosen by `mode`; a name that is no date
+// key gives EVENT_KEY_UNKNOWN unless `keep_unknown`, which stores it with code 0.
+int append_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode, bool keep_unknown) {
     if (set == nullptr) return EVENT_NO_SET;
     // The item is classified as it will be stored, upper-cased, so that a key name reads
     // the same in any letter case.
@@ -432,7 +440,7 @@ int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, i
     if (upper.length > EVENT_NAME_MAX) upper.length = EVENT_NAME_MAX;
     if (upper.length > 0) host_upcase(upper.text, upper.length);
     const std::int32_t code = classify_datekey_name_in(season_names_of(set), &upper, lookup_set_of(set));
-    if (code == 0) return EVENT_KEY_UNKNOWN;
+    if (code == 0 && !keep_unknown) return EVENT_KEY_UNKNOWN;
     int status = 0;
     EventDefinition* event = event_for_mode(set, name, mode, &status);
     if (event == nullptr) return status;
@@ -454,6 +462,16 @@ int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, i
     event->key_codes[old_count] = code;
     event->key_count = static_cast<std::int32_t>(new_count);
     return EVENT_OK;
+}
+
+}  // namespace
+
+int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode) {
+    return append_keyword_item(set, name, item, mode, false);
+}
+
+int add_keyword_item_unclassified(EventSet* set, const char* name, const KeywordItem* item, int mode) {
+    return append_keyword_item(set, name, item, mode, true);
 }
 
 int set_event_attribute(EventSet* set, const char* name, std::int32_t attribute, double value) {

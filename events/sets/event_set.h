@@ -156,6 +156,11 @@ int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const d
 // EVENT_OUT_OF_MEMORY (the arrays then as they were), or the status of event_set_pool.
 int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode);
 
+// As add_keyword_item, but a name that is no date key now is stored all the same, with
+// code 0, as new_simple_event stores an event's first key: it may name an event that is
+// not in the set yet, and resolve_event_set classifies every key again.
+int add_keyword_item_unclassified(EventSet* set, const char* name, const KeywordItem* item, int mode);
+
 // Sets one given attribute, with its flag, on the last event of the name: the AttributeCode
 // selects it; integers are the value truncated (double_to_int32: a missing or huge value
 // gives the most negative integer); a pulse or period value is an IntervalKind made into

@@ -20,6 +20,12 @@ bool same_name_ignoring_case(const char* upper_key, int key_length, const char* 
 // its parent.
 const EventSet* lookup_set_of(const EventSet* set);
 
+// The event appended after `before`, the set's last event before an append (the set's
+// first when `before` is null). Making an event may append others after it (a member that
+// is a predefined name becomes an event of the set), so the event an operation made is
+// this one, not the set's last.
+EventDefinition* appended_after(EventSet* set, EventDefinition* before);
+
 // set_event_attribute and the defaults of resolution for an event in hand: the setters
 // and resolve_event_defaults find the event by name first.
 void set_attribute_of(EventDefinition* event, std::int32_t attribute, double value);

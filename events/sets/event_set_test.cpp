@@ -341,6 +341,28 @@ TEST_F(EventSetTest, KeyItemsAreClassifiedBeforeTheyAreStored) {
     EXPECT_EQ(add_keyword_item(set, "NONE", &month, EVENT_MODE_LAST), EVENT_NOT_FOUND);
 }
 
+// A key kept unclassified (a reader's key row) is stored with code 0 until resolution
+// finds the event it names; a date key gets its code at once.
+TEST_F(EventSetTest, AKeyItemKeptUnclassifiedIsClassifiedByResolution) {
+    EventSet* set = eventds_set();
+    add(set, "K");
+    KeywordItem later = item_of("later");
+    KeywordItem month = item_of("march");
+    KeywordItem nothing = item_of("NOTHING");
+    for (const KeywordItem* item : {&later, &month, &nothing}) {
+        ASSERT_EQ(add_keyword_item_unclassified(set, "K", item, EVENT_MODE_LAST), 0);
+    }
+    const EventDefinition* k = find_event(set, "K", nullptr);
+    ASSERT_EQ(k->key_count, 3);
+    EXPECT_EQ(std::string(k->key_items[0].text, 5), "LATER");
+    EXPECT_EQ(std::vector<std::int32_t>(k->key_codes, k->key_codes + 3), (std::vector<std::int32_t>{0, 1203, 0}));
+    add(set, "Later");
+    ASSERT_EQ(resolve_event_set(set), 0);
+    EXPECT_EQ(std::vector<std::int32_t>(k->key_codes, k->key_codes + 3),
+              (std::vector<std::int32_t>{DATEKEY_EVENT, 1203, 0}));
+    EXPECT_EQ(add_keyword_item_unclassified(set, "NONE", &month, EVENT_MODE_LAST), EVENT_NOT_FOUND);
+}
+
 TEST_F(EventSetTest, ATwentyFirstPoolIsRefused) {
     EventSet* set = working_set();
     for (int i = 1; i < EVENT_SET_POOL_MAX; ++i) {

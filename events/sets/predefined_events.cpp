@@ -60,11 +60,6 @@ struct Attribute {
     double value;
 };
 
-// The event appended after `before` (the set's first when `before` is null).
-EventDefinition* appended_after(EventSet* set, EventDefinition* before) {
-    return before != nullptr ? before->next : set->first_event;
-}
-
 // Gives up an event appended after `before` whose making failed.
 void remove_new_event(EventSet* set, EventDefinition* before) {
     if (EventDefinition* event = appended_after(set, before)) unlink_event(set, event, UNLINK_AND_FREE);

@@ -149,12 +149,15 @@ double aligned(const TimeIdVariable* time_id, double value) {
     return advance_interval_aligned(&time_id->interval, value, 0, time_id->alignment, nullptr);
 }
 
-// The aligned input time and the skip mark of the current time ID.
+// The aligned input time and the skip mark of the current time ID. A custom interval's row
+// whose time ID lies in no period is passed over: before the data it aligns to .M, in a
+// gap between two periods to MISSING; neither meets a time point, and a row left standing
+// would hold back every row after it.
 InputPosition position_of(const TimeIdVariable* time_id) {
     InputPosition position;
     if (is_not_finite(time_id->value)) return position;
     position.aligned = aligned(time_id, time_id->value);
-    position.skip = time_id->interval.kind == KIND_CUSTOM && same_bits(position.aligned, missing_letter('M'));
+    position.skip = time_id->interval.kind == KIND_CUSTOM && is_not_finite(position.aligned);
     return position;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using statement_testing::StatementScript;
 
-enum class Routine { Inputs, DatekeyInputs, Outputs, Kind3, AppendInput, AppendOutput, AppendHandle, Labelled };
+enum class Routine { Inputs, DatekeyInputs, Outputs, Kind3, AppendInput, AppendOutput, AppendHandle, Labelled, Attach };
 
 int length_of(const EventDataSetNode* list) {
     int n = 0;
@@ -89,6 +89,7 @@ TEST_F(StatementDataSetsTest, OptionsMakeNodesOnTheirLists) {
         std::vector<int> lengths;  // written, dummy tables, definition tables, inputs, outputs
         int state_flags[6];        // da_input, da_output, du_input, dummy_output, definition_table, -
         NodeView first;            // the first node made (on the first list that has one)
+        std::int32_t attach_kind = STATEMENT_DUMMY_TABLE;  // the list kind of Attach and Labelled
     };
     const Case cases[] = {
         {"working DA both", Routine::Inputs, EVENT_SET_WORKING, 0x20 | 0x40 | 0x10 | 0x08, nullptr, nullptr,
@@ -123,6 +124,19 @@ TEST_F(StatementDataSetsTest, OptionsMakeNodesOnTheirLists) {
          {0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0}, {out_, "", 0, 0, 0, 0, none}},
         {"labelled kind 2", Routine::Labelled, EVENT_SET_EVENTDS, 0x10, "S", nullptr,
          {0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {out_, "Event dummy variables", 0, 0, 0, 0, "S"}},
+        {"labelled kind 3", Routine::Labelled, EVENT_SET_WORKING, 0x20, nullptr, nullptr,
+         {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {}, STATEMENT_DEFINITION_TABLE},
+        // The EVENTDS set's form of each output list, whatever the set's kind; the flags
+        // (no request flag of its own) and the summary name go with their list kinds only.
+        {"attached kind 1", Routine::Attach, EVENT_SET_WORKING, 0x10 | 0x08, "S", "(X)",
+         {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {out_, "Date key definitions", 2, 1, 1, 1, none}, STATEMENT_WRITE_EVENTS},
+        {"attached kind 2", Routine::Attach, EVENT_SET_EVENTDS, 0x10 | 0x08, "S", nullptr,
+         {0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {out_, "Date key dummy variables", 2, 0, 0, 0, "S"}, STATEMENT_DUMMY_TABLE},
+        {"attached kind 3", Routine::Attach, EVENT_SET_EVENTDS, 0x10 | 0x08, "S", nullptr,
+         {0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, {out_, "Event definition table", 2, 0, 0, 0, none},
+         STATEMENT_DEFINITION_TABLE},
+        {"attached kind 4", Routine::Attach, EVENT_SET_EVENTDS, 0x20, nullptr, nullptr,
+         {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {}, 4},
     };
     for (const Case& c : cases) {
         if (c.eventds != nullptr) {
@@ -154,8 +168,11 @@ TEST_F(StatementDataSetsTest, OptionsMakeNodesOnTheirLists) {
                 status = append_definition_data_set_handle(set, out_, STATEMENT_DEFINITION_INPUT, pool);
                 break;
             case Routine::Labelled:
-                status = attach_event_data_set_labelled(set, statement->options, &statement->flags,
-                                                        STATEMENT_DUMMY_TABLE, pool);
+                status = attach_event_data_set_labelled(set, statement->options, &statement->flags, c.attach_kind,
+                                                        pool);
+                break;
+            case Routine::Attach:
+                status = attach_event_data_set(set, statement->options, &statement->flags, c.attach_kind, pool);
                 break;
         }
         EXPECT_EQ(status, EVENT_OK) << c.what;
