@@ -12,6 +12,7 @@
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/csv_folder.h"
 #include "tests/run_program.h"
+#include "tests/testing/holiday_agreement.h"
 
 namespace {
 
@@ -195,6 +196,25 @@ TEST(SeasonKeyAnswers, AllocationFailureSweep) {
         EXPECT_GT(report.allocations, 3);
         EXPECT_EQ(clean.number, c.answer);
     }
+}
+
+// HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
+// fixtures over December 2020 to January 2022; for the runs without an end only as far as
+// their window rules let them (see holiday_agreement::Runs).
+TEST(SeasonKeyAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
+    refhost::CsvFolder folder("agree");
+    folder.write("long.csv", kLongSeasons);
+    folder.write("period.csv", kSecondsPeriod);
+    folder.write("seasons.csv", kSeasonsOn);
+    folder.write("columbus.csv", kColumbus);
+    constexpr std::int64_t kFirst = 22250, kLast = 22676;  // 2020-12-01 to 2022-01-31
+    using holiday_agreement::expect_holidays_agree;
+    using holiday_agreement::Runs;
+    expect_holidays_agree(folder, "(NODEFAULTS MYLIB.LONG MYLIB.PERIOD)", {"S7", "M5", "PS"}, kFirst, kLast);
+    expect_holidays_agree(folder, "(NODEFAULTS MYLIB.COLUMBUS)", {"BOUNDED"}, kFirst, kLast);
+    expect_holidays_agree(folder, "(NODEFAULTS MYLIB.COLUMBUS MYLIB.SEASONS)",
+                          {"LONGWEEKEND", "MayOn", "FridaysOn", "Q2On", "H1On", "HalfMonthOn", "TenDaysOn"}, kFirst,
+                          kLast, {}, Runs::Unbounded);
 }
 
 }  // namespace

@@ -62,21 +62,32 @@ struct Reporter {
 
 }  // namespace detail
 
+// What the functions are held to. An event whose run after an occurrence has no end shows a
+// run that began before an axis only where the axis sees its start: a count over several
+// days, the latest day on or before a date (HOLIDAYNX with n = 0, over the years before it)
+// or the n-th day of a year sees more of such a run than HOLIDAYTEST's one-day axis does, so
+// for it only the one-day counts, the next day after a date and the first day of each year
+// agree.
+enum class Runs { Bounded, Unbounded };
+
 // For each of `events`, checks over the days first..last (day numbers, a few years at most),
 // through calhost with the folder mapped to the libref MYLIB, EVENTDS as given and
 // `options` (more calhost options) before the calls:
 //   - HOLIDAYTEST gives 1 on some days and 0 on every other day; those are the event's days;
 //   - HOLIDAYCK counts exactly them over the whole days, and over the week from each day
-//     (so each day is once the first and once the last of its window);
+//     (so each day is once the first and once the last of its window); for Runs::Unbounded
+//     over each day alone;
 //   - HOLIDAYNX steps through them: from each day with n = 1 the next one, with n = 0 the
-//     latest on or before it (an answer outside the days only has to lie outside them);
+//     latest on or before it, n = 0 not for Runs::Unbounded (an answer outside the days only
+//     has to lie outside them);
 //   - in each whole year of the days, HOLIDAY gives the first and HOLIDAYNY the n-th, and
-//     nothing after the last.
+//     nothing after the last (for Runs::Unbounded HOLIDAY and HOLIDAYNY with n = 1 only).
 // Two calhost runs in all: the days HOLIDAYTEST marks, then every other call.
 inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::string& eventds,
                                   const std::vector<std::string>& events, std::int64_t first, std::int64_t last,
-                                  const std::vector<std::string>& options = {}) {
+                                  const std::vector<std::string>& options = {}, Runs runs = Runs::Bounded) {
     using detail::Answer;
+    const bool bounded = runs == Runs::Bounded;
     ASSERT_LE(first, last);
     // The whole years of the days.
     struct Year {
@@ -95,7 +106,8 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
         }
     }
     const bool day_before = first - 1 >= FIRST_VALID_DAY;
-    constexpr std::int64_t kWeek = 7;
+    // The days of each HOLIDAYCK window after its first.
+    const std::int64_t window_days = bounded ? 7 : 1;
 
     // One calhost run of the calls, one answer a call.
     auto answers_to = [&](const std::string& calls) {
@@ -147,16 +159,19 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
     std::string calls;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const std::string& e = events[i];
-        call(&calls, "HOLIDAYCK", e, std::to_string(first) + ", " + std::to_string(last));
+        if (bounded) call(&calls, "HOLIDAYCK", e, std::to_string(first) + ", " + std::to_string(last));
         for (std::int64_t d = first; d <= last; ++d)
-            call(&calls, "HOLIDAYCK", e, std::to_string(d) + ", " + std::to_string(std::min(d + kWeek - 1, last)));
+            call(&calls, "HOLIDAYCK", e,
+                 std::to_string(d) + ", " + std::to_string(std::min(d + window_days - 1, last)));
         if (day_before) call(&calls, "HOLIDAYNX", e, std::to_string(first - 1) + ", 1");
         for (std::int64_t d = first; d <= last; ++d) call(&calls, "HOLIDAYNX", e, std::to_string(d) + ", 1");
-        for (std::int64_t d = first; d <= last; ++d) call(&calls, "HOLIDAYNX", e, std::to_string(d) + ", 0");
+        if (bounded) {
+            for (std::int64_t d = first; d <= last; ++d) call(&calls, "HOLIDAYNX", e, std::to_string(d) + ", 0");
+        }
         for (const Year& y : years) {
             call(&calls, "HOLIDAY", e, std::to_string(y.year));
-            const std::size_t count = in_year(marked[i], y).size();
-            for (std::size_t k = 1; k <= count + 1; ++k)
+            const std::size_t count = bounded ? in_year(marked[i], y).size() + 1 : 1;
+            for (std::size_t k = 1; k <= count; ++k)
                 call(&calls, "HOLIDAYNY", e, std::to_string(y.year) + ", " + std::to_string(k));
         }
     }
@@ -174,8 +189,8 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
                 report("HOLIDAYCK over " + std::to_string(from) + ".." + std::to_string(to) + " is " +
                        detail::shown(a) + ", HOLIDAYTEST marks " + std::to_string(expected));
         };
-        check_count(first, last);
-        for (std::int64_t d = first; d <= last; ++d) check_count(d, std::min(d + kWeek - 1, last));
+        if (bounded) check_count(first, last);
+        for (std::int64_t d = first; d <= last; ++d) check_count(d, std::min(d + window_days - 1, last));
         // The next marked day after d, when one lies in the days.
         auto check_next = [&](std::int64_t d) {
             const Answer a = take(answers);
@@ -189,7 +204,7 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
         if (day_before) check_next(first - 1);
         for (std::int64_t d = first; d <= last; ++d) check_next(d);
         // The latest marked day on or before d.
-        for (std::int64_t d = first; d <= last; ++d) {
+        for (std::int64_t d = first; bounded && d <= last; ++d) {
             const Answer a = take(answers);
             const auto after = std::upper_bound(days.begin(), days.end(), d);
             const bool any = after != days.begin();
@@ -205,7 +220,8 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
             if (listed.empty() ? !holiday.missing : holiday.missing || holiday.value != static_cast<double>(listed[0]))
                 report("HOLIDAY of " + std::to_string(y.year) + " is " + detail::shown(holiday) +
                        ", disagreeing with HOLIDAYTEST");
-            for (std::size_t k = 1; k <= listed.size() + 1; ++k) {
+            const std::size_t asked = bounded ? listed.size() + 1 : 1;
+            for (std::size_t k = 1; k <= asked; ++k) {
                 const Answer a = take(answers);
                 if (k <= listed.size() ? a.missing || a.value != static_cast<double>(listed[k - 1]) : !a.missing)
                     report("HOLIDAYNY of " + std::to_string(y.year) + ", n = " + std::to_string(k) + " is " +
