@@ -1,12 +1,16 @@
 // Holiday answers over event data sets for definitions keyed by other definitions, and for
 // windows that reach past the calendar's edges: each row a call through calhost on a small
-// CSV fixture, then the holiday functions agreeing on every event of the fixtures.
+// CSV fixture, then the holiday functions agreeing on every event of the fixtures, and
+// calls over chains and edges through the allocation-failure sweep.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/datasets.h"
+#include "host/loader.h"
+#include "host/testing/alloc_sweep.h"
 #include "host/testing/csv_folder.h"
 #include "tests/run_program.h"
 #include "tests/testing/holiday_agreement.h"
@@ -158,6 +162,47 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
     const std::vector<std::string> edges = {"NYWeek", "BoxLate", "Y1583"};
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, -138061, -137666);
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, 6588940, 6589335);
+}
+
+// Each allocation of calls over chains of keyed events and over the calendar's edges
+// failing in turn: no crash, nothing left behind, each site's report (1016; 9999 with
+// severity 9 for a sub-pool), and the clean answer the rows above give.
+TEST(KeyedEventAnswers, AllocationFailureSweep) {
+    refhost::Runtime runtime;
+    std::string error;
+    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
+    runtime.host().options()["EVENTDS"] = "(NODEFAULTS CHAINED SHIFTED EDGES)";
+    runtime.host().data_sets().put_work_member("CHAINED", kChained);
+    runtime.host().data_sets().put_work_member("SHIFTED", kShifted);
+    runtime.host().data_sets().put_work_member("EDGES", kEdges);
+    const refhost::CallFailure failure{
+        .journal = {.per_site = [](const refhost::Host::InjectedFailure& failed) {
+            if (failed.allocator == "sub-pool" && failed.flags == 0)
+                return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+            return refhost::SweepSite{.error = ERR_OUT_OF_MEMORY};
+        }}};
+    const auto text = [](const char* value) { return refhost::Argument::character(value); };
+    const auto num = [](double value) { return refhost::Argument::numeric(value); };
+    const struct {
+        const char* function;
+        std::vector<refhost::Argument> args;
+        double answer;
+    } calls[] = {
+        {"HOLIDAYTEST", {text("REF1"), num(22610)}, 1},
+        {"HOLIDAYNX", {text("REF2"), num(22609)}, 22610},
+        {"HOLIDAY", {text("AFTERCM"), num(2021)}, 22614},
+        {"HOLIDAYCK", {text("REFANNS"), num(22281), num(23010)}, 2},
+        {"HOLIDAY", {text("NYWeek"), num(1582)}, -138061},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.function);
+        refhost::CallOutcome clean;
+        const refhost::SweepReport report =
+            refhost::sweep_call(runtime, *runtime.find(c.function), c.args, failure, &clean);
+        EXPECT_TRUE(report.ok()) << report.summary();
+        EXPECT_GT(report.allocations, 3);
+        EXPECT_EQ(clean.number, c.answer);
+    }
 }
 
 }  // namespace
