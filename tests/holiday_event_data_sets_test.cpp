@@ -14,6 +14,7 @@
 #include "host/testing/alloc_sweep.h"
 #include "host/testing/csv_folder.h"
 #include "tests/run_program.h"
+#include "tests/testing/holiday_sweep.h"
 
 namespace {
 
@@ -225,31 +226,12 @@ TEST(HolidayEventDataSets, AllocationFailureSweep) {
           "XMAS,2021-12-24,,\n"
           "BLACKFRIDAY,,THANKSGIVING,1\n"
           "MONDAYS,,MONDAY,\n");
-    const refhost::CallFailure failure{
-        .journal = {.per_site = [](const refhost::Host::InjectedFailure& failed) {
-            if (failed.allocator == "sub-pool" && failed.flags == 0)
-                return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
-            return refhost::SweepSite{.error = ERR_OUT_OF_MEMORY};
-        }}};
-    const struct {
-        const char* function;
-        std::vector<Argument> args;
-        double answer;
-    } calls[] = {
+    holiday_sweep::expect_swept(h.runtime(), {
         {"HOLIDAY", {text("BLACKFRIDAY"), num(2021)}, 22610},
         {"HOLIDAYCK", {text("MONDAYS"), num(22281), num(22645)}, 52},
         {"HOLIDAYCOUNT", {num(22638)}, 1},
         {"HOLIDAYNX", {text("XMAS"), num(22000), num(1)}, 22638},
-    };
-    for (const auto& c : calls) {
-        SCOPED_TRACE(c.function);
-        CallOutcome clean;
-        const refhost::SweepReport report =
-            refhost::sweep_call(h.runtime(), *h.runtime().find(c.function), c.args, failure, &clean);
-        EXPECT_TRUE(report.ok()) << report.summary();
-        EXPECT_GT(report.allocations, 3);
-        EXPECT_EQ(clean.number, c.answer);
-    }
+                                            });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "host/testing/csv_folder.h"
 #include "tests/run_program.h"
 #include "tests/testing/holiday_agreement.h"
+#include "tests/testing/holiday_sweep.h"
 
 namespace {
 
@@ -175,34 +176,15 @@ TEST(KeyedEventAnswers, AllocationFailureSweep) {
     runtime.host().data_sets().put_work_member("CHAINED", kChained);
     runtime.host().data_sets().put_work_member("SHIFTED", kShifted);
     runtime.host().data_sets().put_work_member("EDGES", kEdges);
-    const refhost::CallFailure failure{
-        .journal = {.per_site = [](const refhost::Host::InjectedFailure& failed) {
-            if (failed.allocator == "sub-pool" && failed.flags == 0)
-                return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
-            return refhost::SweepSite{.error = ERR_OUT_OF_MEMORY};
-        }}};
     const auto text = [](const char* value) { return refhost::Argument::character(value); };
     const auto num = [](double value) { return refhost::Argument::numeric(value); };
-    const struct {
-        const char* function;
-        std::vector<refhost::Argument> args;
-        double answer;
-    } calls[] = {
+    holiday_sweep::expect_swept(runtime, {
         {"HOLIDAYTEST", {text("REF1"), num(22610)}, 1},
         {"HOLIDAYNX", {text("REF2"), num(22609)}, 22610},
         {"HOLIDAY", {text("AFTERCM"), num(2021)}, 22614},
         {"HOLIDAYCK", {text("REFANNS"), num(22281), num(23010)}, 2},
         {"HOLIDAY", {text("NYWeek"), num(1582)}, -138061},
-    };
-    for (const auto& c : calls) {
-        SCOPED_TRACE(c.function);
-        refhost::CallOutcome clean;
-        const refhost::SweepReport report =
-            refhost::sweep_call(runtime, *runtime.find(c.function), c.args, failure, &clean);
-        EXPECT_TRUE(report.ok()) << report.summary();
-        EXPECT_GT(report.allocations, 3);
-        EXPECT_EQ(clean.number, c.answer);
-    }
+                                            });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/testing/csv_folder.h"
 #include "tests/run_program.h"
 #include "tests/testing/holiday_agreement.h"
+#include "tests/testing/holiday_sweep.h"
 
 namespace {
 
@@ -169,33 +170,14 @@ TEST(SeasonKeyAnswers, AllocationFailureSweep) {
     runtime.host().options()["EVENTDS"] = "(SEASONS PERIOD)";
     runtime.host().data_sets().put_work_member("SEASONS", kSeasonsOn);
     runtime.host().data_sets().put_work_member("PERIOD", kSecondsPeriod);
-    const refhost::CallFailure failure{
-        .journal = {.per_site = [](const refhost::Host::InjectedFailure& failed) {
-            if (failed.allocator == "sub-pool" && failed.flags == 0)
-                return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
-            return refhost::SweepSite{.error = ERR_OUT_OF_MEMORY};
-        }}};
     const auto text = [](const char* value) { return refhost::Argument::character(value); };
     const auto num = [](double value) { return refhost::Argument::numeric(value); };
-    const struct {
-        const char* function;
-        std::vector<refhost::Argument> args;
-        double answer;
-    } calls[] = {
+    holiday_sweep::expect_swept(runtime, {
         // The runs from 31 first days of May overlap up to 31 deep: their values come from a table.
         {"HOLIDAYCK", {text("MayOn"), num(14610), num(25932)}, 11202},
         {"HOLIDAY", {text("PS"), num(2021)}, 22281},
         {"HOLIDAYTEST", {text("FridaysOn"), num(22641)}, 1},
-    };
-    for (const auto& c : calls) {
-        SCOPED_TRACE(c.function);
-        refhost::CallOutcome clean;
-        const refhost::SweepReport report =
-            refhost::sweep_call(runtime, *runtime.find(c.function), c.args, failure, &clean);
-        EXPECT_TRUE(report.ok()) << report.summary();
-        EXPECT_GT(report.allocations, 3);
-        EXPECT_EQ(clean.number, c.answer);
-    }
+                                            });
 }
 
 // HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
