@@ -237,8 +237,9 @@ TEST_F(OutputTablesTest, InputEndingInMissingTimeIdsEndsTheMatching) {
     }
 }
 
-// Custom intervals pass over input rows whose time ID aligns to .M; every interval aligns
-// the input's time IDs before they meet the time points (a week's rows meet its Monday).
+// Every interval aligns the input's time IDs before they meet the time points: a week's
+// rows meet the Sunday it begins on. (Custom-interval time IDs in no period are passed
+// over: the end-to-end output-table tests show that.)
 TEST_F(OutputTablesTest, InputTimeIdsAreAlignedToTheInterval) {
     point("WEEK2", {JAN1_2022 + 9});
     resolve();
