@@ -231,7 +231,7 @@ TEST(HolidayEventDataSets, AllocationFailureSweep) {
         {"HOLIDAYCK", {text("MONDAYS"), num(22281), num(22645)}, 52},
         {"HOLIDAYCOUNT", {num(22638)}, 1},
         {"HOLIDAYNX", {text("XMAS"), num(22000), num(1)}, 22638},
-                                            });
+                                });
 }
 
 }  // namespace

@@ -4,15 +4,11 @@
 // calls over chains and edges through the allocation-failure sweep.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/datasets.h"
-#include "host/loader.h"
-#include "host/testing/alloc_sweep.h"
 #include "host/testing/csv_folder.h"
-#include "tests/run_program.h"
+#include "tests/testing/calhost_rows.h"
 #include "tests/testing/holiday_agreement.h"
 #include "tests/testing/holiday_sweep.h"
 
@@ -55,26 +51,7 @@ constexpr char kEdges[] =
     "BoxLate,BOXING,.,.,2,0,6\n"
     "Y1583,.,1583-01-02,YEAR,0,2,-3\n";
 
-struct Row {
-    const char* call;
-    const char* answer;
-};
-
-// The rows' calls in one calhost run over the folder (libref MYLIB) and EVENTDS.
-void expect_rows(const refhost::CsvFolder& folder, const std::string& eventds, const std::vector<Row>& rows) {
-    std::string calls;
-    for (const Row& row : rows) calls += std::string(row.call) + '\n';
-    const e2e::RunOutcome run = e2e::run_program(
-        CAL_CALHOST, {"--libname", "MYLIB=" + folder.path.string(), "--option", "EVENTDS=" + eventds, "-"},
-        {.input = calls});
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    std::istringstream lines(run.out);
-    std::string line;
-    for (const Row& row : rows) {
-        if (!std::getline(lines, line)) line = "(no answer)";
-        EXPECT_EQ(line, row.answer) << row.call;
-    }
-}
+using calhost_rows::expect_rows;
 
 // A definition keyed by another definition finds the key's occurrences that its own
 // duration and shift bring onto the axis, as well as those the referenced definition's
@@ -169,22 +146,17 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
 // failing in turn: no crash, nothing left behind, each site's report (1016; 9999 with
 // severity 9 for a sub-pool), and the clean answer the rows above give.
 TEST(KeyedEventAnswers, AllocationFailureSweep) {
-    refhost::Runtime runtime;
-    std::string error;
-    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
-    runtime.host().options()["EVENTDS"] = "(NODEFAULTS CHAINED SHIFTED EDGES)";
-    runtime.host().data_sets().put_work_member("CHAINED", kChained);
-    runtime.host().data_sets().put_work_member("SHIFTED", kShifted);
-    runtime.host().data_sets().put_work_member("EDGES", kEdges);
-    const auto text = [](const char* value) { return refhost::Argument::character(value); };
-    const auto num = [](double value) { return refhost::Argument::numeric(value); };
-    holiday_sweep::expect_swept(runtime, {
+    using holiday_sweep::num;
+    using holiday_sweep::text;
+    holiday_sweep::expect_swept("(NODEFAULTS CHAINED SHIFTED EDGES)",
+                                {{"CHAINED", kChained}, {"SHIFTED", kShifted}, {"EDGES", kEdges}},
+                                {
         {"HOLIDAYTEST", {text("REF1"), num(22610)}, 1},
         {"HOLIDAYNX", {text("REF2"), num(22609)}, 22610},
         {"HOLIDAY", {text("AFTERCM"), num(2021)}, 22614},
         {"HOLIDAYCK", {text("REFANNS"), num(22281), num(23010)}, 2},
         {"HOLIDAY", {text("NYWeek"), num(1582)}, -138061},
-                                            });
+                                });
 }
 
 }  // namespace

@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/datasets.h"
-#include "host/loader.h"
-#include "host/testing/alloc_sweep.h"
 #include "host/testing/csv_folder.h"
-#include "tests/run_program.h"
+#include "tests/testing/calhost_rows.h"
 #include "tests/testing/holiday_agreement.h"
 #include "tests/testing/holiday_sweep.h"
 
@@ -51,36 +48,14 @@ constexpr char kPulsedSeconds[] =
     "_NAME_,_KEYNAME_,_PULSE_\n"
     "S7P,SECOND_7,MINUTE\n";
 
-struct Row {
-    const char* call;
-    const char* answer;  // calhost's output line
-};
-
-// calhost over a folder holding the fixture as member H (EVENTDS=(R.H)), one line per call.
-e2e::RunOutcome calhost_on(const char* fixture, const std::vector<Row>& rows) {
-    refhost::CsvFolder folder("seasons");
-    folder.write("h.csv", fixture);
-    std::vector<std::string> args = {"--libname", "R=" + folder.path.string(), "--option", "EVENTDS=(R.H)"};
-    for (const Row& row : rows) args.emplace_back(row.call);
-    return e2e::run_program(CAL_CALHOST, args, {});
-}
-
-// Every row's answer, and an exit status of 0.
-void expect_answers(const char* fixture, const std::vector<Row>& rows, std::string* err = nullptr) {
-    const e2e::RunOutcome run = calhost_on(fixture, rows);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    std::string want;
-    for (const Row& row : rows) want += std::string(row.answer) + '\n';
-    EXPECT_EQ(run.out, want) << run.err;
-    if (err != nullptr) *err = run.err;
-}
+using calhost_rows::expect_rows;
 
 // A key of every minute or hour marks every day it falls on however long the axis: one
 // occurrence a day is enough to mark it. A date repeated every second agrees in HOLIDAY and
 // HOLIDAYTEST; its repeats reach 2^31 seconds (about 68 years) either way from the date.
 TEST(SeasonKeyAnswers, KeysAndPeriodsFinerThanADayMarkEveryDay) {
     std::string err;
-    expect_answers(kLongSeasons,
+    expect_rows(kLongSeasons,
                    {
                        {"HOLIDAYCK(\"S7\", 2000-01-01, 2030-12-31)", "11323"},
                        {"HOLIDAYCK(\"S7\", 2000-01-01, 2040-12-31)", "14976"},
@@ -93,7 +68,7 @@ TEST(SeasonKeyAnswers, KeysAndPeriodsFinerThanADayMarkEveryDay) {
                    },
                    &err);
     EXPECT_EQ(err.find("1016"), std::string::npos) << err;
-    expect_answers(kSecondsPeriod, {
+    expect_rows(kSecondsPeriod, {
                                        {"HOLIDAY(\"PS\", 2021)", "22281"},
                                        {"HOLIDAYTEST(\"PS\", 22281)", "1"},
                                        {"HOLIDAYCK(\"PS\", 2021-01-01, 2021-12-31)", "365"},
@@ -111,7 +86,7 @@ TEST(SeasonKeyAnswers, KeysAndPeriodsFinerThanADayMarkEveryDay) {
 // the day on: the window is realigned with the season's interval before its starts are
 // looked for. A day of a later period of that interval is not reached.
 TEST(SeasonKeyAnswers, UnboundedSeasonsRunFromTheSeasonHoldingTheDay) {
-    expect_answers(kSeasonsOn, {
+    expect_rows(kSeasonsOn, {
                                    {"HOLIDAYTEST(\"MayOn\", 2021-05-15)", "1"},
                                    {"HOLIDAYCK(\"MayOn\", 2021-05-10, 2021-05-20)", "11"},
                                    {"HOLIDAYTEST(\"FridaysOn\", 2021-12-27)", "1"},
@@ -134,7 +109,7 @@ TEST(SeasonKeyAnswers, UnboundedSeasonsRunFromTheSeasonHoldingTheDay) {
 // An unbounded run after each of about 18,000 occurrences over the whole calendar answers
 // as it always did (and as fast as the bounded twin: bench/).
 TEST(SeasonKeyAnswers, UnboundedRunsOverTheWholeCalendar) {
-    expect_answers(kColumbus, {
+    expect_rows(kColumbus, {
                                   {"HOLIDAYCK(\"LONGWEEKEND\", -1e9, 1e9)", "6727115"},
                                   {"HOLIDAYCK(\"LONGWEEKEND\", 1582-01-01, 4000-12-31)", "883239"},
                                   {"HOLIDAYCK(\"LONGWEEKEND\", 2000-01-01, 2099-12-31)", "36244"},
@@ -150,34 +125,29 @@ TEST(SeasonKeyAnswers, UnboundedRunsOverTheWholeCalendar) {
 // 1016 with severity 9; nothing occurs. A shorter axis still answers.
 TEST(SeasonKeyAnswers, OccurrencesBeyondTheCapAreReported) {
     std::string err;
-    expect_answers(kPulsedSeconds,
+    expect_rows(kPulsedSeconds,
                    {
                        {"HOLIDAYCK(\"S7P\", 2000-01-01, 2040-12-31)", "0"},
                    },
                    &err);
     EXPECT_NE(err.find("out of memory 172523536"), std::string::npos) << err;
     EXPECT_NE(err.find("error 1016 severity 9"), std::string::npos) << err;
-    expect_answers(kPulsedSeconds, {{"HOLIDAYCK(\"S7P\", 2000-01-01, 2000-12-31)", "366"}}, &err);
+    expect_rows(kPulsedSeconds, {{"HOLIDAYCK(\"S7P\", 2000-01-01, 2000-12-31)", "366"}}, &err);
     EXPECT_EQ(err.find("1016"), std::string::npos) << err;
 }
 
 // Each allocation of these calls failing in turn: no crash, nothing left behind, each
 // site's report (1016; 9999 with severity 9 for a sub-pool).
 TEST(SeasonKeyAnswers, AllocationFailureSweep) {
-    refhost::Runtime runtime;
-    std::string error;
-    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
-    runtime.host().options()["EVENTDS"] = "(SEASONS PERIOD)";
-    runtime.host().data_sets().put_work_member("SEASONS", kSeasonsOn);
-    runtime.host().data_sets().put_work_member("PERIOD", kSecondsPeriod);
-    const auto text = [](const char* value) { return refhost::Argument::character(value); };
-    const auto num = [](double value) { return refhost::Argument::numeric(value); };
-    holiday_sweep::expect_swept(runtime, {
+    using holiday_sweep::num;
+    using holiday_sweep::text;
+    holiday_sweep::expect_swept("(SEASONS PERIOD)", {{"SEASONS", kSeasonsOn}, {"PERIOD", kSecondsPeriod}},
+                                {
         // The runs from 31 first days of May overlap up to 31 deep: their values come from a table.
         {"HOLIDAYCK", {text("MayOn"), num(14610), num(25932)}, 11202},
         {"HOLIDAY", {text("PS"), num(2021)}, 22281},
         {"HOLIDAYTEST", {text("FridaysOn"), num(22641)}, 1},
-                                            });
+                                });
 }
 
 // HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the

@@ -14,7 +14,7 @@
 
 #include "frame/calendar.h"
 #include "host/testing/csv_folder.h"
-#include "tests/run_program.h"
+#include "tests/testing/calhost_rows.h"
 
 namespace holiday_agreement {
 
@@ -111,11 +111,7 @@ inline void expect_holidays_agree(const refhost::CsvFolder& folder, const std::s
 
     // One calhost run of the calls, one answer a call.
     auto answers_to = [&](const std::string& calls) {
-        std::vector<std::string> args = {"--libname", "MYLIB=" + folder.path.string(), "--option",
-                                         "EVENTDS=" + eventds};
-        args.insert(args.end(), options.begin(), options.end());
-        args.push_back("-");
-        const e2e::RunOutcome run = e2e::run_program(CAL_CALHOST, args, {.input = calls});
+        const e2e::RunOutcome run = calhost_rows::run_calls(folder, eventds, calls, options);
         EXPECT_EQ(run.exit_status, 0) << run.err;
         std::vector<Answer> answers;
         std::istringstream lines(run.out);
