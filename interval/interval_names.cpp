@@ -8,7 +8,6 @@
 #include "frame/host_services.h"
 #include "frame/text.h"
 #include "interval/custom_intervals.h"
-#include "interval/custom_name_forms.h"
 #include "interval/custom_periods.h"
 #include "interval/custom_table_summary.h"
 #include "interval/kind_words.h"
@@ -81,9 +80,9 @@ bool NarrowReader::is_custom(const char* text, int length) {
 }
 
 int custom_stem_length(const IntervalSpec* interval) {
-    return custom_name_forms::known_stem_length(
-        interval->name, interval->name_size(), interval->multiplier, interval->shift_index,
-        [](const char* text, int length) { return is_custom_interval_name(text, length) == KIND_CUSTOM; });
+    // One reader for every name asked: the task's catalogue is looked up once.
+    NarrowReader reader;
+    return custom_stem_length_with(*interval, reader);
 }
 
 int match_interval_keyword(const char* letters, int count) {

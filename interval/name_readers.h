@@ -10,6 +10,7 @@
 
 #include "frame/host_block.h"
 #include "interval/custom_intervals.h"
+#include "interval/custom_name_forms.h"
 #include "interval/interval_spec.h"
 #include "interval/wide_interval.h"
 
@@ -81,3 +82,14 @@ struct WideParse {
 int begin_wide_parse(const char16_t* text, int length, WideIntervalSpec* interval, WideParse* parse,
                      int* n);
 int finish_wide_parse(int status, WideIntervalSpec* interval, WideParse& parse);
+
+// ---- Both editions ------------------------------------------------------------------------
+
+// The length of the name that a custom interval's name writes its multiplier and shift
+// after (custom_name_forms::known_stem_length), the names asked of the edition's reader.
+template <class Record, class Reader>
+int custom_stem_length_with(const Record& interval, Reader& reader) {
+    return custom_name_forms::known_stem_length(
+        interval.name, interval.name_size(), interval.multiplier, interval.shift_index,
+        [&reader](const typename Reader::Unit* text, int length) { return reader.is_custom(text, length); });
+}

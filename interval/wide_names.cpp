@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "frame/text_u16.h"
-#include "interval/custom_name_forms.h"
 #include "interval/interval_names.h"
 #include "interval/name_grammar.h"
 #include "interval/name_readers.h"
@@ -24,9 +23,7 @@ int wide_custom_stem_length(const WideIntervalSpec* interval) {
     WideReader reader;
     reader.table_owner = custom_table_owner_wide(interval->custom_table);
     reader.instance = interval->catalog_instance;
-    return custom_name_forms::known_stem_length(
-        interval->name, interval->name_size(), interval->multiplier, interval->shift_index,
-        [&reader](const char16_t* text, int length) { return reader.is_custom(text, length); });
+    return custom_stem_length_with(*interval, reader);
 }
 
 }  // namespace

@@ -143,12 +143,17 @@ refhost::HostSettings calhost_settings() {
     return settings;
 }
 
+// What stands at a path: not_found when nothing does, none when it cannot be told.
+std::filesystem::file_type file_type_of(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::status(path, error).type();
+}
+
 // Why the folder of the modules cannot serve, or empty when it can.
 std::string unusable_module_dir(const std::string& dir) {
-    std::error_code error;
-    const auto status = std::filesystem::status(dir, error);
-    if (status.type() == std::filesystem::file_type::not_found) return dir + " does not exist";
-    if (status.type() != std::filesystem::file_type::directory) return dir + " is not a folder";
+    const std::filesystem::file_type type = file_type_of(dir);
+    if (type == std::filesystem::file_type::not_found) return dir + " does not exist";
+    if (type != std::filesystem::file_type::directory) return dir + " is not a folder";
     return {};
 }
 
@@ -249,8 +254,7 @@ private:
 
     // Whether the folder of the modules lacks the module file (a module not built there).
     static bool module_absent(const std::string& path) {
-        std::error_code error;
-        return std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found;
+        return file_type_of(path) == std::filesystem::file_type::not_found;
     }
 
     // The function from its module at `path`, loaded on first use. A module that is there
@@ -333,10 +337,9 @@ void evaluate_stream(std::istream& in, Evaluator& evaluator) {
 
 // Why a file of calls cannot be read, or empty when it can.
 std::string unreadable_file(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return path + " does not exist";
-    if (status.type() == std::filesystem::file_type::directory) return path + " is a folder";
+    const std::filesystem::file_type type = file_type_of(path);
+    if (type == std::filesystem::file_type::not_found) return path + " does not exist";
+    if (type == std::filesystem::file_type::directory) return path + " is a folder";
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return "cannot read " + path + ": " + std::strerror(errno);
     std::fclose(file);
