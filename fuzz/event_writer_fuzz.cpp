@@ -65,14 +65,6 @@ double next_month(double value, std::int32_t kind) {
     return static_cast<double>(days) * unit;
 }
 
-const EventDefinition* read_back(const EventSet* set, const std::string& name) {
-    for (const EventDefinition* e = set->first_event; e != nullptr; e = e->next) {
-        if (std::string(e->name, static_cast<std::size_t>(e->name_length)) == name) return e;
-    }
-    return nullptr;
-}
-
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -158,10 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (statements->statements.definition_inputs == nullptr) fail("the written member did not open");
     load_event_rows(statements, statements->statements.definition_inputs);
     for (const Built& event : built) {
-        const EventDefinition* back = read_back(event.datekey ? eventds : statements, event.name);
+        const EventDefinition* back = find_event(event.datekey ? eventds : statements, event.name.c_str(), nullptr);
         if (back == nullptr) fail(event.name + ": not read back");
         // A SIMPLE event's rows say so, whatever columns are left out.
-        if (!event.datekey && read_back(eventds, event.name) != nullptr) fail(event.name + ": read back as DATEKEY");
+        if (!event.datekey && find_event(eventds, event.name.c_str(), nullptr) != nullptr) fail(event.name + ": read back as DATEKEY");
         if (back->timing_count != static_cast<std::int32_t>(event.values.size()))
             fail(event.name + ": another number of occurrences");
         for (std::size_t i = 0; i < event.values.size(); ++i) {

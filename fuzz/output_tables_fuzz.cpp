@@ -57,6 +57,7 @@ constexpr int kCopied = 2;
 struct InputRow {
     double time;
     double values[kCopied];
+    double at = MISSING;  // the time ID aligned to the interval (MISSING for a missing one)
 };
 
 bool all_are(const double* values, double value) {
@@ -189,20 +190,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.time_cell = &time_cell;
 
     const double last = aligned(input.last_time_id);
+    for (InputRow& row : rows) {
+        if (!is_not_finite(row.time)) row.at = aligned(row.time);
+    }
+    // Whether a row of a time ID aligns to the time point.
+    const auto aligns_to = [](const InputRow& row, double t) {
+        return !is_not_finite(row.time) && same_bits(row.at, t);
+    };
     // Whether the rows that align to a period do so in ascending order: then each point
     // that one of them aligns to takes the first of them.
     bool ascending = true;
     double previous = -1e300;
     for (const InputRow& row : rows) {
-        if (is_not_finite(row.time)) continue;
-        const double at = aligned(row.time);
-        if (is_not_finite(at)) continue;
-        ascending = ascending && at >= previous;
-        previous = at;
+        if (is_not_finite(row.at)) continue;
+        ascending = ascending && row.at >= previous;
+        previous = row.at;
     }
     const auto first_row_at = [&](double t) -> const InputRow* {
         for (const InputRow& row : rows) {
-            if (!is_not_finite(row.time) && same_bits(aligned(row.time), t)) return &row;
+            if (aligns_to(row, t)) return &row;
         }
         return nullptr;
     };
@@ -242,8 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      (mode != FILL_WITH_VALUE && mode != FILL_LEAVE_OUT && all_are(copied, MISSING));
         for (const InputRow& row : rows) {
             if (known) break;
-            known = !is_not_finite(row.time) && same_bits(aligned(row.time), t) &&
-                    equals_filled(copied, row.values, mode, fill);
+            known = aligns_to(row, t) && equals_filled(copied, row.values, mode, fill);
         }
         if (!known) fail("a point holds values of no input row of its time");
     }

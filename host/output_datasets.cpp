@@ -220,8 +220,9 @@ struct OutputServices {
 
     // Whether one of the variables has the name already (names match without regard to case).
     static bool name_taken(const std::vector<Variable>& variables, const std::string& name) {
+        const std::string key = upper(name);
         for (const Variable& other : variables) {
-            if (upper(other.name) == upper(name)) return true;
+            if (upper(other.name) == key) return true;
         }
         return false;
     }

@@ -147,6 +147,10 @@ void for_each_timing_group(const EventDefinition* event, Visit visit) {
     }
 }
 
+// Whether a SIMPLE or DATEKEY event has rows to write: a key or a timing value. One with
+// neither is noted and left out.
+bool has_keys_or_timing(const EventDefinition* event) { return event->key_count > 0 || event->timing_count > 0; }
+
 // ---- Rows ---------------------------------------------------------------------------------
 
 OutputLayout* layout_of(EventDataSetNode* node) { return reinterpret_cast<OutputLayout*>(node->reader.cursor); }
@@ -274,7 +278,7 @@ void write_event(EventSet* set, EventDataSetNode* node, const EventDefinition* e
         case EVENT_CLASS_SIMPLE:
         case EVENT_CLASS_DATEKEY: {
             const bool datekey = event->event_class == EVENT_CLASS_DATEKEY;
-            if (event->key_count <= 0 && event->timing_count <= 0) {
+            if (!has_keys_or_timing(event)) {
                 put_note(MSG_NO_TIMING, event, datekey ? MSG_WORD_DATEKEY : MSG_WORD_EVENT, place);
                 return;
             }
@@ -443,7 +447,7 @@ void summarize_event_features(EventSet* set, EventDataSetNode* node, std::int32_
         // A row without _CLASS_ reads back as SIMPLE through the statement reader and as
         // DATEKEY through the EVENTDS reader: every class keeps the column, SIMPLE too when
         // the event writes rows that carry its class (rows of names only carry none).
-        const bool writes_simple_rows = !names_only && (event->key_count > 0 || event->timing_count > 0);
+        const bool writes_simple_rows = !names_only && has_keys_or_timing(event);
         if (event_class != EVENT_CLASS_SIMPLE || writes_simple_rows) need(OUTPUT_CLASS);
         // A PREDEF event's key is its member: its row needs the column too.
         if (composite(event) || event->key_count > 0 || (event_class == EVENT_CLASS_PREDEF && event->members != nullptr)) {
