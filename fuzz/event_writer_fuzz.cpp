@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int g = 0; g < groups; ++g) {
             const std::int32_t kind = std::vector<std::int32_t>{TIMING_DATE, TIMING_DATETIME, TIMING_OBS}[in.next() % 3];
             const int count = in.next() % 7 + 1;
-            const int start = in.next() << 8 | in.next();
+            const int start = in.next16();
             const int rule = in.next() % 8;
             const int step = in.next() % 40 + 1;
             const double unit = kind == TIMING_DATETIME ? 3600.0 : 1.0;

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* interval_name = custom ? "PARTS" : intervals[(head >> 3) & 3];
     const char alignment = "BMES"[(head >> 5) & 3];
     const int points = in.next() % 48 + 1;
-    const double start = 20820.0 + ((in.next() << 8 | in.next()) % 2000);
+    const double start = 20820.0 + (in.next16() % 2000);
     const double fill = in.next();
     if (custom) {
         // Far more periods than the axis and the time IDs reach.
