@@ -292,7 +292,7 @@ std::int32_t place(std::int32_t type, const double* value, std::int32_t kind, co
 // can underflow to 0.
 bool marks_survive_repeats(const EventDefinition* definition) {
     const std::int32_t rule = definition->resolved_rule;
-    if (rule < RULE_ADD || rule > RULE_OR) return false;
+    if (!known_rule(rule)) return false;
     const double magnitude = std::fabs(definition->resolved_value);
     return rule != RULE_MULT || !(magnitude > 0 && magnitude < 1);
 }
@@ -327,8 +327,8 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     if (definition->timing_count <= 0 && definition->key_count <= 0) return EVAL_NO_TIMING;
     const std::int64_t n = range->points;
     const bool under_and = definition->resolved_rule == RULE_AND;
-    const bool point_windows = (type == EVENT_TYPE_POINT || type == EVENT_TYPE_LS) &&
-                               definition->resolved_rule >= RULE_ADD && definition->resolved_rule <= RULE_OR;
+    const bool point_windows =
+        (type == EVENT_TYPE_POINT || type == EVENT_TYPE_LS) && known_rule(definition->resolved_rule);
     const bool counting = fresh_vector && point_windows && windows_may_run_long(definition);
     const DatesDemand demand =
         marks_only && point_windows && !pulse_in_effect(definition, range) && marks_survive_repeats(definition)
