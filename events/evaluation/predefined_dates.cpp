@@ -144,11 +144,15 @@ double AxisPeriods::after(double value) const {
     return is_not_finite(end) ? MISSING : std::floor(end / kSecondsPerDay) + 1;
 }
 
-std::int64_t AxisPeriods::periods(double first, double last) const {
-    if (values_in_seconds_ == axis_in_seconds_) return periods_between(axis_, first, last);
-    if (values_in_seconds_)
-        return periods_between(axis_, std::floor(first / kSecondsPerDay), std::floor(last / kSecondsPerDay));
-    return periods_between(axis_, first * kSecondsPerDay, (last + 1) * kSecondsPerDay - 1);
+std::int64_t AxisPeriods::slots_for(std::int64_t slots, double first, double last) const {
+    std::int64_t periods = 0;
+    if (values_in_seconds_ == axis_in_seconds_)
+        periods = periods_between(axis_, first, last);
+    else if (values_in_seconds_)
+        periods = periods_between(axis_, std::floor(first / kSecondsPerDay), std::floor(last / kSecondsPerDay));
+    else
+        periods = periods_between(axis_, first * kSecondsPerDay, (last + 1) * kSecondsPerDay - 1);
+    return periods > 0 && periods < slots ? periods : slots;
 }
 
 std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, double* week,
@@ -299,7 +303,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
     std::int64_t capacity = years + 1;
     IntervalSpec seasonal{};
     const AxisPeriods axis_periods(range, in_seconds);
-    const bool thinned = demand == DATES_FIRST_PER_AXIS_PERIOD && name[0] != '\0' && axis_periods.usable();
+    const bool thinned = name[0] != '\0' && axis_periods.thins(demand);
     if (name[0] != '\0') {
         if (parse_interval_name(name, static_cast<int>(std::strlen(name)), &seasonal) != NAME_OK) {
             *status = 13;
@@ -308,10 +312,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         if (obs_axis) seasonal.domain = DOMAIN_OBS;
         if (in_seconds) seasonal.domain = DOMAIN_SECONDS;
         capacity = periods_between(seasonal, out.ws, out.we);
-        if (thinned) {
-            const std::int64_t cells = axis_periods.periods(out.ws, out.we);
-            if (cells > 0 && cells < capacity) capacity = cells;
-        }
+        if (thinned) capacity = axis_periods.slots_for(capacity, out.ws, out.we);
     }
     if (capacity <= 0) return nullptr;
     const std::int64_t size = capacity * static_cast<std::int64_t>(sizeof(double));
