@@ -33,8 +33,6 @@ double combine_present(double a, double b, std::int32_t rule) {
     }
 }
 
-bool known_rule(std::int32_t rule) { return rule >= RULE_ADD && rule <= RULE_OR; }
-
 struct RuleName {
     const char* keyword;
     std::int32_t length;
@@ -43,6 +41,8 @@ constexpr RuleName kRuleNames[] = {{"ADD", 3},   {"MAX", 3},    {"MIN", 3}, {"MI
                                    {"MINMAG", 6}, {"MULT", 4}, {"AND", 3}, {"OR", 2}};
 
 }  // namespace
+
+bool known_rule(std::int32_t rule) { return rule >= RULE_ADD && rule <= RULE_OR; }
 
 double combine_by_rule(double a, double b, std::int32_t rule, std::int32_t* status) {
     *status = EVAL_OK;

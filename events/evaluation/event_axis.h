@@ -62,6 +62,9 @@ enum EvaluationStatus : std::int32_t {
 
 // ---- Combination rules ----
 
+// Whether `rule` is one of the eight rules (ADD to OR).
+bool known_rule(std::int32_t rule);
+
 // a combined with b by `rule`; a missing operand gives the other. Unknown rule: status 14,
 // MISSING.
 double combine_by_rule(double a, double b, std::int32_t rule, std::int32_t* status);

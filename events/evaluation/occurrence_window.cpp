@@ -34,6 +34,16 @@ double widened(WindowBoundMover move, const IntervalSpec& unit, double value, do
     return backwards ? FIRST_VALID_DATE : LAST_VALID_DATE;
 }
 
+// Adds an event's moves, in its periods, to those of a window's lower and upper bounds: a
+// duration after lowers the lower bound, one before raises the upper (an unbounded one, 0,
+// leaves its side), and the shift lowers both.
+void add_moves(const EventDefinition* event, double* lower, double* upper) {
+    if (event->resolved_dur_after != 0) *lower -= event->resolved_dur_after - 1.0;
+    if (event->resolved_dur_before != 0) *upper += event->resolved_dur_before - 1.0;
+    *lower -= event->resolved_shift;
+    *upper -= event->resolved_shift;
+}
+
 bool same_unit(const IntervalSpec& a, const IntervalSpec& b) {
     return a.kind == b.kind && a.multiplier == b.multiplier && a.shift_index == b.shift_index &&
            a.domain == b.domain && a.workdays == b.workdays && std::memcmp(a.weekend, b.weekend, sizeof a.weekend) == 0 &&
@@ -64,10 +74,7 @@ struct WindowBounds {
         }
         unit = its;
         pending = true;
-        if (event->resolved_dur_after != 0) back -= event->resolved_dur_after - 1.0;
-        if (event->resolved_dur_before != 0) forward += event->resolved_dur_before - 1.0;
-        back -= event->resolved_shift;
-        forward -= event->resolved_shift;
+        add_moves(event, &back, &forward);
         return 0;
     }
 
@@ -145,11 +152,6 @@ void observation_window(const EventDefinition* attributes, const WindowLink* out
     *last = static_cast<double>(points);
     const WindowLink self{attributes, outer};
     for (const WindowLink* link = &self; link != nullptr; link = link->outer) {
-        const EventDefinition* event = link->attributes;
-        if (event == nullptr) continue;
-        if (event->resolved_dur_after != 0) *first -= event->resolved_dur_after - 1.0;
-        if (event->resolved_dur_before != 0) *last += event->resolved_dur_before - 1.0;
-        *first -= event->resolved_shift;
-        *last -= event->resolved_shift;
+        if (link->attributes != nullptr) add_moves(link->attributes, first, last);
     }
 }

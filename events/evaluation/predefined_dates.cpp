@@ -114,6 +114,15 @@ std::int64_t periods_between(IntervalSpec interval, double ws, double we) {
     return static_cast<std::int64_t>(c) + 2;
 }
 
+// The interval of seasons of `kind`: the event's pulse or the axis interval when of that
+// kind (with its shift), else the one `fallback` names.
+IntervalSpec interval_of_kind(std::int32_t kind, const EventDefinition* attributes, const IntervalSpec& axis,
+                              const char* fallback) {
+    if (attributes != nullptr && attributes->resolved_pulse.kind == kind) return attributes->resolved_pulse;
+    if (axis.kind == kind) return axis;
+    return parse(fallback);
+}
+
 // A window bound realigned with a season's interval: the begin ('B') or end ('E') of the
 // period holding it; a period reaching beyond the calendar leaves the bound as it is.
 double realigned(IntervalSpec interval, double bound, const char* alignment) {
@@ -144,11 +153,15 @@ double AxisPeriods::after(double value) const {
     return is_not_finite(end) ? MISSING : std::floor(end / kSecondsPerDay) + 1;
 }
 
-std::int64_t AxisPeriods::periods(double first, double last) const {
-    if (values_in_seconds_ == axis_in_seconds_) return periods_between(axis_, first, last);
-    if (values_in_seconds_)
-        return periods_between(axis_, std::floor(first / kSecondsPerDay), std::floor(last / kSecondsPerDay));
-    return periods_between(axis_, first * kSecondsPerDay, (last + 1) * kSecondsPerDay - 1);
+std::int64_t AxisPeriods::slots_for(std::int64_t slots, double first, double last) const {
+    std::int64_t periods = 0;
+    if (values_in_seconds_ == axis_in_seconds_)
+        periods = periods_between(axis_, first, last);
+    else if (values_in_seconds_)
+        periods = periods_between(axis_, std::floor(first / kSecondsPerDay), std::floor(last / kSecondsPerDay));
+    else
+        periods = periods_between(axis_, first * kSecondsPerDay, (last + 1) * kSecondsPerDay - 1);
+    return periods > 0 && periods < slots ? periods : slots;
 }
 
 std::int32_t week_number_for_interval(double date, std::int32_t first_weekday, double* week,
@@ -244,13 +257,6 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         out.we = advance_interval_aligned(&cy, out.we, 1, "End", nullptr);
     } else if (row != nullptr) {
         bool named = true;
-        // The interval of a quarter or half-year season: the pulse's or the axis's when of
-        // that kind (with its shift), else the plain one.
-        auto interval_of = [&](std::int32_t kind, const char* fallback) {
-            if (attributes && attributes->resolved_pulse.kind == kind) return attributes->resolved_pulse;
-            if (axis.kind == kind) return axis;
-            return parse(fallback);
-        };
         auto month_name = [&](std::int32_t m) {
             m = ((m % 12) + 12) % 12;
             std::snprintf(name, sizeof name, "MONTH12.%d", m == 0 ? 12 : m);
@@ -264,11 +270,11 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
             realign = parse("MONTH");
             break;
         case KIND_QTR:
-            realign = interval_of(KIND_QTR, "QTR");
+            realign = interval_of_kind(KIND_QTR, attributes, axis, "QTR");
             month_name(3 * k - 2 + realign.shift_index);
             break;
         case KIND_SEMIYEAR:
-            realign = interval_of(KIND_SEMIYEAR, "SEMIYEAR.1");
+            realign = interval_of_kind(KIND_SEMIYEAR, attributes, axis, "SEMIYEAR.1");
             month_name(6 * k - 5 + realign.shift_index);
             break;
         case KIND_DAY:
@@ -299,7 +305,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
     std::int64_t capacity = years + 1;
     IntervalSpec seasonal{};
     const AxisPeriods axis_periods(range, in_seconds);
-    const bool thinned = demand == DATES_FIRST_PER_AXIS_PERIOD && name[0] != '\0' && axis_periods.usable();
+    const bool thinned = name[0] != '\0' && axis_periods.thins(demand);
     if (name[0] != '\0') {
         if (parse_interval_name(name, static_cast<int>(std::strlen(name)), &seasonal) != NAME_OK) {
             *status = 13;
@@ -308,10 +314,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         if (obs_axis) seasonal.domain = DOMAIN_OBS;
         if (in_seconds) seasonal.domain = DOMAIN_SECONDS;
         capacity = periods_between(seasonal, out.ws, out.we);
-        if (thinned) {
-            const std::int64_t cells = axis_periods.periods(out.ws, out.we);
-            if (cells > 0 && cells < capacity) capacity = cells;
-        }
+        if (thinned) capacity = axis_periods.slots_for(capacity, out.ws, out.we);
     }
     if (capacity <= 0) return nullptr;
     const std::int64_t size = capacity * static_cast<std::int64_t>(sizeof(double));
@@ -336,9 +339,7 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
     } else if (row->kind == KIND_WEEK || row->kind == KIND_WEEKV) {
         const bool iso = row->kind == KIND_WEEKV;
         const IntervalSpec interval_record =
-            attributes && attributes->resolved_pulse.kind == row->kind ? attributes->resolved_pulse
-            : axis.kind == row->kind                                   ? axis
-                                                                       : parse(iso ? "WEEKV.1" : "WEEK.1");
+            interval_of_kind(row->kind, attributes, axis, iso ? "WEEKV.1" : "WEEK.1");
         const std::int32_t s = interval_record.shift_index + 1;
         // Candidates from the year before the window's first: its last weeks may reach into
         // the window. An ISO week 1 may start in the last days of December, so for ISO week
@@ -365,11 +366,14 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
         std::int32_t month = k;
         const std::int32_t kind = row->kind;
         const bool quarter = kind == KIND_R445QTR || kind == KIND_R454QTR || kind == KIND_R544QTR;
-        IntervalSpec interval_record = attributes && attributes->resolved_pulse.kind == kind ? attributes->resolved_pulse
-                            : axis.kind == kind ? axis
-                            : parse(kind == KIND_R445MON ? "R445MON" : kind == KIND_R454MON ? "R454MON"
-                                    : kind == KIND_R544MON ? "R544MON" : kind == KIND_R445QTR ? "R445QTR"
-                                    : kind == KIND_R454QTR ? "R454QTR" : "R544QTR");
+        IntervalSpec interval_record = interval_of_kind(
+            kind, attributes, axis,
+            kind == KIND_R445MON   ? "R445MON"
+            : kind == KIND_R454MON ? "R454MON"
+            : kind == KIND_R544MON ? "R544MON"
+            : kind == KIND_R445QTR ? "R445QTR"
+            : kind == KIND_R454QTR ? "R454QTR"
+                                   : "R544QTR");
         interval_record.domain = DOMAIN_DATE;
         if (quarter) {
             month = (3 * k - 2 + interval_record.shift_index) % 12;

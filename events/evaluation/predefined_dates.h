@@ -43,16 +43,18 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
 // (DATES_FIRST_PER_AXIS_PERIOD).
 class AxisPeriods {
 public:
-    // For occurrences in seconds (`values_in_seconds`) or days on the range's axis; usable()
-    // is false, and nothing is thinned, for observation and custom-interval axes.
+    // For occurrences in seconds (`values_in_seconds`) or days on the range's axis.
     AxisPeriods(const EvaluationRange* range, bool values_in_seconds);
-    bool usable() const { return usable_; }
+    // Whether `demand` keeps only the first occurrence in each axis period: never on
+    // observation and custom-interval axes, which keep every occurrence.
+    bool thins(DatesDemand demand) const { return demand == DATES_FIRST_PER_AXIS_PERIOD && usable_; }
     // The first value (in the occurrences' unit) after the axis period holding `value`;
     // MISSING when that period reaches past the calendar.
     double after(double value) const;
-    // At least the number of axis periods that hold values of [first, last] (in the
-    // occurrences' unit), or -1 when it cannot be counted.
-    std::int64_t periods(double first, double last) const;
+    // `slots`, or fewer when at least the number of axis periods that hold values of
+    // [first, last] (in the occurrences' unit) can be counted and is smaller: a thinned
+    // array needs no more than one slot an axis period.
+    std::int64_t slots_for(std::int64_t slots, double first, double last) const;
 
     // Calls keep(d) for the first occurrence in each axis period among those of [ws, we],
     // `first_from(t)` giving the first occurrence at or after t (a missing value: none).

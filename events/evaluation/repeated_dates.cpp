@@ -186,7 +186,7 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
     // The window, and the value as an anchor in the PERIOD's terms.
     double ws = 0, we = 0;
     const AxisPeriods axis_periods(range, period->domain == DOMAIN_SECONDS);
-    const bool thinned = demand == DATES_FIRST_PER_AXIS_PERIOD && axis_periods.usable();
+    const bool thinned = axis_periods.thins(demand);
     double anchor = value;
     std::int32_t kind = *timing_kind;
     if (obs_axis) {
@@ -230,10 +230,7 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
         return fail(EVAL_NO_OCCURRENCE);
     std::int64_t slots = b - a + 1;
     if (slots <= 0) return fail(EVAL_NO_OCCURRENCE);
-    if (thinned) {
-        const std::int64_t cells = axis_periods.periods(ws, we);
-        if (cells > 0 && cells < slots) slots = cells;
-    }
+    if (thinned) slots = axis_periods.slots_for(slots, ws, we);
     double* dates = take_dates_block<double>(pool, slots);
     if (dates == nullptr) return fail(EVAL_OUT_OF_MEMORY);
     std::int64_t n = 0;

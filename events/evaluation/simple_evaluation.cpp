@@ -76,7 +76,7 @@ std::int32_t key_dates(std::int32_t code, const KeywordItem& item, const EventDe
 // (with the value alone).
 std::int32_t timing_dates(const EventDefinition* event, std::int32_t i, const WindowLink* outer,
                           const EvaluationRange* range, MemoryPool* pool, Occurrences* out, double* alone,
-                          DatesDemand demand = DATES_EVERY) {
+                          DatesDemand demand) {
     *alone = event->timing_values[i];
     out->dates = alone;
     out->count = 1;
@@ -206,7 +206,7 @@ struct KeyOccurrences {
 // a date routine reported (13 for a key naming no event).
 std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, const EventSet* set,
                              const EvaluationRange* range, MemoryPool* pool, const EvaluationChain* chain,
-                             const WindowLink* outer, KeyOccurrences* out, DatesDemand demand = DATES_EVERY) {
+                             const WindowLink* outer, KeyOccurrences* out, DatesDemand demand) {
     const KeywordItem& item = event->key_items[j];
     out->pool = pool;
     if (event->key_codes[j] != DATEKEY_EVENT) {
@@ -241,6 +241,8 @@ void carry_member_shift(const EventDefinition* member, const EvaluationRange* ra
     key->occurrences.count = kept;
 }
 
+// Every occurrence is collected: the event naming this one places each through its own
+// window, so two in one axis period may reach different cells.
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
                               Collected& out, const EvaluationChain* chain, const WindowLink* outer) {
     const EvaluationSubPool sub;
@@ -251,7 +253,8 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
     for (std::int32_t i = 0; i < event->timing_count; ++i) {
         Occurrences occurrences;
         double alone = 0;
-        const std::int32_t found = timing_dates(event, i, outer, range, sub.get(), &occurrences, &alone);
+        const std::int32_t found =
+            timing_dates(event, i, outer, range, sub.get(), &occurrences, &alone, DATES_EVERY);
         keep(found);
         // A failure that leaves no value standing adds nothing.
         const std::int32_t appended = found == 0 ? append(out, occurrences) : 0;
@@ -260,7 +263,7 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
     }
     for (std::int32_t j = 0; j < event->key_count; ++j) {
         KeyOccurrences key;
-        keep(key_occurrences(event, j, set, range, sub.get(), chain, outer, &key));
+        keep(key_occurrences(event, j, set, range, sub.get(), chain, outer, &key, DATES_EVERY));
         carry_member_shift(key.member, range, &key);
         if (const std::int32_t appended = append(out, key.occurrences); appended != 0) return appended;
     }
@@ -292,7 +295,7 @@ std::int32_t place(std::int32_t type, const double* value, std::int32_t kind, co
 // can underflow to 0.
 bool marks_survive_repeats(const EventDefinition* definition) {
     const std::int32_t rule = definition->resolved_rule;
-    if (rule < RULE_ADD || rule > RULE_OR) return false;
+    if (!known_rule(rule)) return false;
     const double magnitude = std::fabs(definition->resolved_value);
     return rule != RULE_MULT || !(magnitude > 0 && magnitude < 1);
 }
@@ -327,8 +330,8 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     if (definition->timing_count <= 0 && definition->key_count <= 0) return EVAL_NO_TIMING;
     const std::int64_t n = range->points;
     const bool under_and = definition->resolved_rule == RULE_AND;
-    const bool point_windows = (type == EVENT_TYPE_POINT || type == EVENT_TYPE_LS) &&
-                               definition->resolved_rule >= RULE_ADD && definition->resolved_rule <= RULE_OR;
+    const bool point_windows =
+        (type == EVENT_TYPE_POINT || type == EVENT_TYPE_LS) && known_rule(definition->resolved_rule);
     const bool counting = fresh_vector && point_windows && windows_may_run_long(definition);
     const DatesDemand demand =
         marks_only && point_windows && !pulse_in_effect(definition, range) && marks_survive_repeats(definition)
