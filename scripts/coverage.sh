@@ -6,9 +6,6 @@
 # third-party code) that never ran, demangled, with their file and line. CAL_JOBS sets the
 # parallel jobs of the build and of ctest. Ends with status 0 whatever the list holds: a
 # function at 0 is information, not a failure.
-#
-#   scripts/coverage.sh            build, test, list the functions at 0
-#   COVERAGE_REPORT=1 scripts/coverage.sh   also print llvm-cov's per-file table
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
@@ -65,40 +62,54 @@ for object in "${objects[@]:1}"; do
   object_args+=(-object "$object")
 done
 
-# Production sources only: our folders, without tests, test helpers and the test tree.
-ignore='(_test\.cpp$|/testing/|^'"$root"'/(tests|fuzz|bench|build[^/]*)/|^/usr/)'
-if [ "${COVERAGE_REPORT:-0}" = 1 ]; then
-  llvm-cov report -instr-profile="$build/coverage.profdata" -ignore-filename-regex="$ignore" \
-    "${object_args[@]}"
-fi
+# The paths in the coverage mapping are as the compiler saw them (relative to the build
+# folder when ccache rewrites them), so they are normalized before they are sorted out:
+# production sources are ours, not tests, test helpers of a testing/ folder, the end-to-end
+# tests, fuzz targets or benchmarks. A function compiled into several binaries (a header's
+# inline function, the frame in every module) counts as run when any of them ran it.
 llvm-cov export -format=text -skip-expansions -instr-profile="$build/coverage.profdata" \
-  -ignore-filename-regex="$ignore" "${object_args[@]}" >"$build/coverage.json"
+  "${object_args[@]}" >"$build/coverage.json" 2>"$build/llvm-cov.log"
 
-python3 - "$build/coverage.json" "$root" "$ignore" >"$build/unrun.txt" <<'EOF'
-import json, re, subprocess, sys
-path, root, ignore = sys.argv[1], sys.argv[2], re.compile(sys.argv[3])
+python3 - "$build/coverage.json" "$root" >"$build/unrun.txt" <<'EOF_PY'
+import json, os, re, subprocess, sys
+path, root = sys.argv[1], sys.argv[2]
+test_code = re.compile(r"(_test\.cpp$|(^|/)testing/|^(tests|fuzz|bench)/)")
 data = json.load(open(path))
-rows, total = {}, {}
+total = {}
 for export in data["data"]:
     for function in export["functions"]:
         files = function["filenames"]
-        if not files or ignore.search(files[0]) or not files[0].startswith(root + "/"):
+        if not files:
+            continue
+        source = os.path.normpath(files[0])
+        if not source.startswith(root + "/"):
+            continue  # the standard library, GoogleTest
+        source = source[len(root) + 1:]
+        if source.startswith("build") or test_code.search(source):
             continue
         # A static function's record is named "file:name"; the symbol is after the colon.
         name = function["name"].split(":")[-1]
         line = function["regions"][0][0] if function["regions"] else 0
-        key = (files[0], line, name)
+        key = (source, line, name)
         total[key] = max(total.get(key, 0), function["count"])
 names = sorted({key[2] for key in total})
 demangled = subprocess.run(["llvm-cxxfilt"], input="\n".join(names), capture_output=True,
                            text=True, check=True).stdout.split("\n")
 readable = dict(zip(names, demangled))
 unrun = sorted(key for key, count in total.items() if count == 0)
-for file, line, name in unrun:
-    print(f"{file[len(root) + 1:]}:{line}: {readable.get(name, name)}")
+# A template's instantiations share a line: the first three are named, the rest counted (the
+# reference host's traps for services that no module calls are hundreds of them).
+by_line = {}
+for source, line, name in unrun:
+    by_line.setdefault((source, line), []).append(readable.get(name, name))
+for (source, line), functions in sorted(by_line.items()):
+    for function in functions[:3]:
+        print(f"{source}:{line}: {function}")
+    if len(functions) > 3:
+        print(f"{source}:{line}: ... and {len(functions) - 3} more instantiations")
 print(f"{len(total) - len(unrun)} of {len(total)} production functions ran; {len(unrun)} did not",
       file=sys.stderr)
-EOF
+EOF_PY
 cat "$build/unrun.txt"
 echo "(the list is in $build/unrun.txt; the merged profile in $build/coverage.profdata)"
 exit 0
