@@ -174,4 +174,4 @@ inline constexpr CallStatus CALL_ARG_INVALID = 120836;
 inline constexpr CallStatus CALL_RESULT_MISSING = static_cast<CallStatus>(0x8001D802u);
 
 // Numeric argument slot (type byte 1, or 5 read as numeric).
-constexpr bool slot_is_numeric(std::uint8_t type) { return (type & 0xFB) == 1; }
+constexpr bool slot_is_numeric(std::uint8_t type) { return (type & 0xFB) == SLOT_NUMERIC; }

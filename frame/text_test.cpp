@@ -120,6 +120,21 @@ TEST(FindChar, Positions) {
     EXPECT_EQ(find_char("\xE9x", 2, 0xE9), 0);
 }
 
+TEST(MaxMinInt, LargerAndSmallerOfSigned32BitValues) {
+    struct Case {
+        int a, b, larger, smaller;
+    };
+    const Case cases[] = {
+        {3, 7, 7, 3},          {7, 3, 7, 3},          {-5, 2, 2, -5},
+        {-5, -9, -5, -9},      {4, 4, 4, 4},          {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+        {INT_MAX, -1, INT_MAX, -1}, {0, INT_MIN, 0, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(max_int(c.a, c.b), c.larger) << c.a << ", " << c.b;
+        EXPECT_EQ(min_int(c.a, c.b), c.smaller) << c.a << ", " << c.b;
+    }
+}
+
 TEST(IntToText, ExtremesAndSigns) {
     struct Case {
         std::int32_t value;

@@ -253,6 +253,42 @@ TEST(CustomPeriods, WithoutATableTheDataSetAnswers) {
     host.clear_service_failures();
 }
 
+// The number of seasons is the largest SEASON, whether the catalogue holds the table or
+// cannot load it and the data set is read row by row: a missing SEASON before the first
+// known one is passed over, seasons that never occur or repeat do not count; without
+// SEASON there is no count.
+TEST(CustomPeriods, SeasonCountWithAndWithoutATable) {
+    Fixtures fixtures;
+    refhost::Host& host = fixtures.bound.host;
+    host.data_sets().put_work_member("LATE", "BEGIN,SEASON\n1,.\n11,2\n21,.\n31,3\n");
+    host.data_sets().put_work_member("SPARSE", "BEGIN,SEASON\n1,2\n11,5\n21,2\n");
+    host.options()["INTERVALDS"] += " LATE=LATE SPARSE=SPARSE";
+    const struct {
+        const char* name;
+        double seasons;
+    } cases[] = {
+        {"SEASONS", 4}, {"FIVE", 5}, {"HOLES", 4}, {"OPEN3", 3}, {"LATE", 3}, {"SPARSE", 5}, {"FOUR", MISSING},
+    };
+    // Without a table first: a table once loaded stays with the task's catalogue.
+    host.fail_service("hxecintc.load_table");
+    for (const auto& c : cases) {
+        Custom interval_record(c.name);
+        const std::int64_t opened = host.data_sets().opened();
+        host.journal().clear();
+        EXPECT_TRUE(same(custom_season_count(&interval_record, 0), c.seasons)) << c.name << " without a table";
+        EXPECT_EQ(interval_record.record.custom_table, nullptr) << c.name;
+        EXPECT_GT(host.data_sets().opened(), opened) << c.name;
+        EXPECT_EQ(host.data_sets().open_count(), 0) << c.name;
+        EXPECT_FALSE(host.entries(refhost::EntryKind::Status).empty()) << c.name;
+    }
+    host.clear_service_failures();
+    for (const auto& c : cases) {
+        Custom interval_record(c.name);
+        EXPECT_TRUE(same(custom_season_count(&interval_record, 0), c.seasons)) << c.name << " with the table";
+        EXPECT_NE(interval_record.record.custom_table, nullptr) << c.name;
+    }
+}
+
 // Where rows lack BEGIN or END, the data-set form numbers the stretch before the first
 // known BEGIN period 0 without a season; after the data both forms agree here.
 TEST(CustomPeriods, BeforeAMissingFirstBeginTheDataSetFormAnswersPeriodZero) {

@@ -188,6 +188,29 @@ TEST(GuessThreeValues, Cases) {
     }
 }
 
+// A host whose date service cannot split a day: MONTH, SEMIMONTH and TENDAY have no
+// periods (zintnx2 places them by that split), while weeks and days are still found by
+// counting from the days themselves.
+int refuse_to_split(int*, int*, int*, double) { return 2; }
+
+TEST(GuessThreeValues, WithoutTheHostsDateSplitWeeksAndDaysStillFit) {
+    refhost::BoundHost bound;
+    HOST_INSTALL(bound.host.services(), host_date_to_mdy, refuse_to_split);
+    const ThreeCase cases[] = {
+        {"weeks from a Tuesday", day(2021, 1, 5), day(2021, 1, 12), day(2021, 1, 26), 0, "WEEK.3", 'd'},
+        {"days", day(2021, 1, 4), day(2021, 1, 5), day(2021, 1, 7), 0, "DAY", 'd'},
+        {"observations", 1, 2, 3, 0, "1", 'o'},
+        {"month starts", day(2021, 1, 1), day(2021, 2, 1), day(2021, 4, 1), 1, "", 'u'},
+        {"half days", 100.5, 101.5, 102.5, 1, "", 'u'},
+    };
+    for (const ThreeCase& c : cases) {
+        IntervalSpec interval{};
+        EXPECT_EQ(guess_interval(c.x, c.y, c.z, &interval, nullptr), c.status) << c.what;
+        EXPECT_EQ(name_of(interval), c.name) << c.what;
+        EXPECT_EQ(interval.domain, c.domain) << c.what;
+    }
+}
+
 // Values 1 to 999 are taken for observation numbers: the name is the multiplier alone and
 // carries no shift, while the record keeps the shift found for the days.
 TEST(GuessThreeValues, ObservationNameCarriesNoShift) {

@@ -177,26 +177,6 @@ bool aligned_to_month_end_days(const PeriodStarts& starts, const CountDays& days
     return counts[0] == counts[1] && counts[1] == counts[2];
 }
 
-// The month ends: each value the last day of its month, or the days to the next month's
-// start ascending, valid and equal. `ends` and `next_days` are the starts of the month and
-// of the day after each value's.
-bool aligned_to_month_ends(const double (&ends)[3], const double (&next_days)[3], const IntervalSpec& day,
-                           const Three& v) {
-    const double values[3] = {v.x, v.y, v.z};
-    bool last_days = true;
-    for (int i = 0; i < 3; ++i) {
-        if (is_not_finite(ends[i]) || ends[i] != next_days[i]) last_days = false;
-    }
-    if (last_days) return true;
-    if (!(ends[0] < ends[1] && ends[1] < ends[2])) return false;
-    double counts[3];
-    for (int i = 0; i < 3; ++i) {
-        counts[i] = count_intervals(day, values[i], ends[i]);
-        if (is_not_finite(counts[i]) || !(counts[i] < 31) || !is_whole(counts[i])) return false;
-    }
-    return std::floor(counts[0]) == std::floor(counts[1]) && std::floor(counts[1]) == std::floor(counts[2]);
-}
-
 // Counts of a base interval between the values, x to y and y to z, taken once and shared
 // by every candidate that is fitted against that base.
 struct BaseCounts {
@@ -349,23 +329,14 @@ int guess_interval_date_part(int mode, double x, double y, double z, IntervalSpe
     const bool split = period_starts(dt, v, &starts);
     const CountDays days = count_days(dt, v, split ? &starts : nullptr);
 
-    // Month stage: month starts, or month ends when the starts' offsets differ.
+    // Month stage: month starts, or month ends when the starts' offsets differ. Unequal
+    // offsets need ascending month starts, which only split values have: zintnx2 places
+    // MONTH by the same split of each day, so where the host cannot split one of the days
+    // it has no month start for it either.
     bool offsets_valid = false;
     bool month_aligned = split ? aligned_to_start_days(starts.month, starts.month_day, days, v, 31, &offsets_valid)
-                               : aligned(month, day, v, 31, &offsets_valid);
-    if (!month_aligned && offsets_valid) {
-        if (split) {
-            month_aligned = aligned_to_month_end_days(starts, days);
-        } else {
-            double ends[3], next_days[3];
-            const double values[3] = {x, y, z};
-            for (int i = 0; i < 3; ++i) {
-                ends[i] = zintnx2(&month, values[i], 1);
-                next_days[i] = zintnx2(&day, values[i], 1);
-            }
-            month_aligned = aligned_to_month_ends(ends, next_days, day, v);
-        }
-    }
+                               : aligned(month, day, v, 31);
+    if (!month_aligned && offsets_valid) month_aligned = aligned_to_month_end_days(starts, days);
     if (month_aligned) {
         const BaseCounts months = counts_of(month, v);
         if (try_fit(interval, CANDIDATE_YEAR, CANDIDATE_MONTH, 12, dt, months, v)) return 0;

@@ -327,6 +327,76 @@ TEST(WideCustom, DisplayFormatWithoutAFormatName) {
     EXPECT_EQ(second, -1);
 }
 
+// A catalogue that knows its intervals by their plain names only: a name with a multiplier
+// or a shift resolves to nothing; everything else is the host's instance.
+struct PlainNamesOnly {
+    CustomIntervalCatalogInstance record{};
+    CustomIntervalInstanceOperations operations{};
+    static inline CustomIntervalCatalogInstance* inner = nullptr;
+
+    explicit PlainNamesOnly(CustomIntervalCatalogInstance* instance) {
+        inner = instance;
+        operations = *instance->operations;
+        operations.resolve = [](CustomIntervalCatalogInstance*, const char16_t* name, int units, int multiplier,
+                                int shift_index, CustomIntervalKey* key, std::int32_t* a, std::int32_t* b) {
+            if (multiplier == 1 && shift_index == 0) {
+                return inner->operations->resolve(inner, name, units, multiplier, shift_index, key, a, b);
+            }
+            key->key_units = 0;
+            return 0;
+        };
+        operations.find_table = [](CustomIntervalCatalogInstance*, const char16_t* key, int units,
+                                   CustomIntervalTable** table) {
+            return inner->operations->find_table(inner, key, units, table);
+        };
+        operations.is_custom = [](CustomIntervalCatalogInstance*, const char16_t* name, int units, void* record48) {
+            return inner->operations->is_custom(inner, name, units, record48);
+        };
+        record.operations = &operations;
+    }
+};
+
+// The format of a custom interval with a multiplier or a shift whose own name the catalogue
+// does not resolve is the format of the name without them; a name unknown in that form
+// too gets no format.
+TEST(WideCustom, DefaultFormatFallsBackToThePlainName) {
+    refhost::BoundHost bound;
+    CatalogueFixture catalogue(u"YYQ", 3, 6);
+    PlainNamesOnly plain(catalogue.instance);
+    const struct {
+        const char16_t* name;
+        int multiplier, shift_index;
+        const char16_t* format;
+        int width;
+    } cases[] = {
+        {u"FISCAL", 1, 0, u"YYQ", 6},
+        {u"FISCAL2", 2, 0, u"YYQ", 6},
+        {u"FISCAL3.2", 3, 1, u"YYQ", 6},
+        {u"fiscal.2", 1, 1, u"YYQ", 6},
+        {u"GONE2", 2, 0, u"", 0},
+    };
+    for (const auto& c : cases) {
+        WideIntervalSpec w{};
+        w.kind = KIND_CUSTOM;
+        w.domain = DOMAIN_DATE;
+        w.catalog_instance = &plain.record;
+        const std::u16string name(c.name);
+        name.copy(w.name, name.size());
+        w.name_length = static_cast<std::int16_t>(name.size());
+        w.multiplier = c.multiplier;
+        w.shift_index = c.shift_index;
+        char16_t format[32];
+        std::int16_t length = -1, width = -1, second = -1;
+        default_interval_format_wide(&w, format, &length, &width, &second);
+        const std::string what(name.begin(), name.end());
+        EXPECT_EQ(std::u16string(format, length), c.format) << what;
+        EXPECT_EQ(width, c.width) << what;
+        EXPECT_EQ(second, c.width) << what;
+    }
+    EXPECT_EQ(bound.host.custom_intervals().outstanding_holds(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
 TEST(WideNames, DefaultFormatsAsThe8BitEdition) {
     refhost::BoundHost bound;
     const char* names[] = {"DAY", "DTDAY", "WEEK", "DTWEEK", "WEEKV", "MONTH", "QTR", "QTR.2",

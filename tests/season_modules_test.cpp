@@ -111,11 +111,51 @@ TEST(SeasonPosition, RequestedCycles) {
         {"WEEKDAY", number(5), 1},
         {"WEEKV", text("YEARV"), 11},
         {"WEEKV", number(52), 11},
+        // Weeks in cycles of 4 or 13 weeks counted from day 0 (Sunday-weeks from 28 February
+        // and 10 January 2021, ISO weeks from 1 March): the week's place in its cycle.
+        {"WEEK", number(4), 3},
+        {"WEEK", number(13), 10},
+        {"WEEKV", number(4), 3},
+        {"DTWEEK", number(4), 3},
+        // Quarters do not begin on Sundays: no cycle, one season.
+        {"WEEK", text("QTR"), 1},
     };
     for (const auto& c : cases) {
-        const auto outcome = intindex.call({text(c.interval), number(march15), c.seasonality});
+        const bool datetime = std::string(c.interval).starts_with("DT");
+        const double x = datetime ? march15 * 86400 + 36000 : march15;
+        const auto outcome = intindex.call({text(c.interval), number(x), c.seasonality});
         EXPECT_EQ(outcome.status, CALL_OK) << c.interval;
         EXPECT_EQ(outcome.number, c.expected) << c.interval;
+    }
+}
+
+// Weeks of a multiple of 13 shifted to the 84th day: the week's index is its week of the
+// year divided by 13, the year's weeks counted from the one holding 4 January. A 53rd week
+// takes the first season (Sunday-weeks) or the last (ISO weeks).
+TEST(SeasonPosition, WeeksOfQuarterYearsShiftedToTheLastWeek) {
+    ModuleHarness intindex("season_position", kMissingOnFailure);
+    const struct {
+        const char* interval;
+        sys_days day;
+        double expected;
+    } cases[] = {
+        {"WEEK13.84", year{2021} / August / 15, 3},      // Sunday-week 33 of 2021
+        {"WEEK13.84", year{2020} / December / 20, 4},    // week 52 of 2020
+        {"WEEK13.84", year{2020} / December / 28, 1},    // week 53 of 2020
+        {"WEEK13.84", year{2021} / January / 2, 1},      // the same week
+        {"WEEK13.84", year{2021} / January / 3, 1},      // week 1 of 2021
+        {"WEEKV13.84", year{2021} / August / 15, 3},     // ISO week 32 of 2021
+        {"WEEKV13.84", year{2020} / December / 31, 4},   // ISO week 53 of 2020
+        {"WEEKV13.84", year{2021} / January / 4, 1},
+        {"DTWEEK13.84", year{2021} / August / 15, 3},
+        {"DTWEEKV13.84", year{2020} / December / 31, 4},
+    };
+    for (const auto& c : cases) {
+        const bool datetime = std::string(c.interval).starts_with("DT");
+        const double x = datetime ? day_number(c.day) * 86400 + 43200 : day_number(c.day);
+        const auto outcome = intindex.call({text(c.interval), number(x)});
+        EXPECT_EQ(outcome.status, CALL_OK) << c.interval << " " << x;
+        EXPECT_EQ(outcome.number, c.expected) << c.interval << " " << x;
     }
 }
 

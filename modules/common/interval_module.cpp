@@ -84,7 +84,7 @@ bool parse_interval_argument(FunctionCall* call, int index, CutText name, Interv
 
 bool read_seasonality_argument(FunctionCall* call, int index, SeasonalIntervalSpec* cycle_block,
                                std::int32_t* seasons) {
-    if ((call->args[index].type & 0xFB) == SLOT_NUMERIC) {
+    if (slot_is_numeric(call->args[index].type)) {
         *seasons = seasonality_of(numeric_argument(call, index));
         if (*seasons >= 1) return true;
         flag_argument(call, index);
