@@ -102,7 +102,15 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 500, "L", "NOTE: The event &1 is defined more than once; its last definition is used."},
     {883, 601, "", "ERROR: There is not enough memory for the event data sets."},
     {883, 602, "S", "NOTE: The key name &1 names no event; the event that uses it is dropped."},
-    {883, 603, "S", "NOTE: The event &1 refers through its key names to an event that does not exist."},
+    {883, 603, "S",
+     "NOTE: The event &1 refers through its key names to an event that does not exist or cannot be "
+     "followed."},
+    {883, 604, "SL",
+     "NOTE: The key name &1 of the event &2 names neither an event nor a date key; the event cannot be "
+     "evaluated."},
+    {883, 605, "S",
+     "NOTE: The key names of the events &1 lead round in a loop; it is not followed, and an event that "
+     "reaches it cannot be evaluated."},
     {883, 608, "L", "NOTE: The date key &1 has neither dates nor key names; it is dropped."},
     {883, 673, "L", "NOTE: The _PULSE_ of the event &1 is not an interval name; the event has no pulse."},
     {883, 674, "L", "NOTE: The _PERIOD_ of the event &1 is not an interval name; the event has no period."},

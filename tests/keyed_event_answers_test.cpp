@@ -1,12 +1,18 @@
 // Holiday answers over event data sets for definitions keyed by other definitions, and for
 // windows that reach past the calendar's edges: each row a call through calhost on a small
 // CSV fixture, then the holiday functions agreeing on every event of the fixtures, and
-// calls over chains and edges through the allocation-failure sweep.
+// calls over chains and edges through the allocation-failure sweep. Keys that name nothing
+// and loops of keys: the notes each call journals, and calhost showing them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "frame/host_services.h"
+#include "frame/missing.h"
+#include "host/loader.h"
 #include "host/testing/csv_folder.h"
 #include "tests/testing/calhost_rows.h"
 #include "tests/testing/holiday_agreement.h"
@@ -50,6 +56,15 @@ constexpr char kEdges[] =
     "NYWeek,NEWYEAR,.,.,0,3,-2\n"
     "BoxLate,BOXING,.,.,2,0,6\n"
     "Y1583,.,1583-01-02,YEAR,0,2,-3\n";
+
+// A misspelled key (CHRISTMASS) among the rows of T1, whose date is 1 March 2021 (day
+// 22340); LOOP1 and LOOP2 keyed by each other.
+constexpr char kKeysNamingNothing[] =
+    "_NAME_,_STARTDATE_,_KEYNAME_\n"
+    "T1,2021-03-01,\n"
+    "T1,,CHRISTMASS\n"
+    "LOOP1,,LOOP2\n"
+    "LOOP2,,LOOP1\n";
 
 using calhost_rows::expect_rows;
 
@@ -122,6 +137,73 @@ TEST(KeyedEventAnswers, WindowsReachingPastTheCalendarsEdges) {
                 });
 }
 
+// A key that names neither an event nor a date key is noted with its event (883/604) when
+// the call reads the event data sets, once, and a loop of key names as the loop (883/605),
+// no longer as a key naming no event (602). The answers stay: neither event occurs.
+TEST(KeyedEventAnswers, KeysNamingNothingAndLoopsAreNoted) {
+    refhost::Runtime runtime;
+    std::string error;
+    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
+    runtime.host().options()["EVENTDS"] = "(KEYS)";
+    runtime.host().data_sets().put_work_member("KEYS", kKeysNamingNothing);
+    using holiday_sweep::num;
+    using holiday_sweep::text;
+    using Note = std::pair<std::int64_t, std::vector<std::string>>;
+    const Note misspelled = {604, {"CHRISTMASS", "T1"}};
+    const Note loop = {605, {"LOOP1 -> LOOP2 -> LOOP1"}};
+    const struct {
+        const char* function;
+        std::vector<refhost::Argument> args;
+        double answer;
+        std::vector<Note> notes;  // of catalogue 883, in order
+    } rows[] = {
+        {"HOLIDAY", {text("T1"), num(2021)}, MISSING, {misspelled}},           // was: no note
+        {"HOLIDAYTEST", {text("T1"), num(22340)}, 0, {misspelled}},
+        {"HOLIDAYNX", {text("T1"), num(22281)}, MISSING, {misspelled}},
+        {"HOLIDAYCK", {text("T1"), num(22281), num(22645)}, 0, {misspelled}},
+        // Every call that reads the data sets resolves them, as for a key naming no event.
+        {"HOLIDAY", {text("EASTER"), num(2021)}, 22374, {misspelled}},
+        // was 602 (LOOP1), then 603 (LOOP2)
+        {"HOLIDAY", {text("LOOP1"), num(2021)}, MISSING, {misspelled, loop, {603, {"LOOP2"}}}},
+        // LOOP2 reaches the loop already noted in the call.
+        {"HOLIDAYCOUNT", {num(22340)}, 0, {misspelled, loop, {603, {"LOOP2"}}, {603, {"LOOP1"}}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.function + (" " + row.args[0].text));
+        const std::size_t start = runtime.host().journal().size();
+        const refhost::CallOutcome outcome = runtime.call(row.function, row.args);
+        ASSERT_TRUE(outcome.error.empty()) << outcome.error;
+        EXPECT_EQ(outcome.status, CALL_OK);
+        if (is_missing(row.answer)) {
+            EXPECT_TRUE(same_bits(outcome.number, MISSING)) << outcome.number;
+        } else {
+            EXPECT_EQ(outcome.number, row.answer);
+        }
+        std::vector<Note> notes;
+        const auto& journal = runtime.host().journal();
+        for (std::size_t i = start; i < journal.size(); ++i) {
+            if (journal[i].kind == refhost::EntryKind::Message && journal[i].catalogue == MSGCAT_EVENTS)
+                notes.emplace_back(journal[i].number, journal[i].inserts);
+        }
+        EXPECT_EQ(notes, row.notes);
+        EXPECT_TRUE(runtime.host().leaks().empty());
+    }
+}
+
+// calhost shows the new notes on standard error, each call's once.
+TEST(KeyedEventAnswers, CalhostShowsTheNotesOfKeysNamingNothing) {
+    std::string err;
+    expect_rows(kKeysNamingNothing,
+                {
+                    {"HOLIDAY('T1', 2021)", "."},
+                    {"HOLIDAY('LOOP1', 2021)", "."},
+                },
+                &err);
+    EXPECT_NE(err.find("message 883/604: "), std::string::npos) << err;
+    EXPECT_NE(err.find("message 883/605: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("883/602"), std::string::npos) << err;
+}
+
 // HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
 // fixtures over two years, and at both edges of the calendar.
 TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
@@ -140,6 +222,9 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
     const std::vector<std::string> edges = {"NYWeek", "BoxLate", "Y1583"};
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, -138061, -137666);
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.EDGES)", edges, 6588940, 6589335);
+    folder.write("keys.csv", kKeysNamingNothing);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.KEYS)", {"T1", "LOOP1", "LOOP2"}, k2021,
+                                             k2022_end);
 }
 
 // Each allocation of calls over chains of keyed events and over the calendar's edges
@@ -156,6 +241,13 @@ TEST(KeyedEventAnswers, AllocationFailureSweep) {
         {"HOLIDAY", {text("AFTERCM"), num(2021)}, 22614},
         {"HOLIDAYCK", {text("REFANNS"), num(22281), num(23010)}, 2},
         {"HOLIDAY", {text("NYWeek"), num(1582)}, -138061},
+                                });
+    // Calls that write the notes of a key naming nothing and of a loop.
+    holiday_sweep::expect_swept("(NODEFAULTS KEYS)", {{"KEYS", kKeysNamingNothing}},
+                                {
+                                    {"HOLIDAYTEST", {text("T1"), num(22340)}, 0},
+                                    {"HOLIDAYCK", {text("LOOP1"), num(22281), num(22645)}, 0},
+                                    {"HOLIDAYCOUNT", {num(22340)}, 0},
                                 });
 }
 

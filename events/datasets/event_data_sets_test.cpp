@@ -290,8 +290,9 @@ TEST_F(EventDataSetsTest, AKeyRowMayNameAnEventReadBefore) {
 
 // A key row of a run keeps its key whatever it names when read, as the first row of an
 // event keeps its key: a later event (classified as such by resolution), a date key, or
-// nothing at all (code 0, which evaluation reports). Both readers alike; the statement
-// reader's working set looks keys up in its EVENTDS parent, which holds none of them.
+// nothing at all (code 0, noted by resolution with 883/604). Both readers alike; the
+// statement reader's working set looks keys up in its EVENTDS parent, which holds none of
+// them.
 TEST_F(EventDataSetsTest, AKeyRowKeepsAKeyNamingAnEventOfALaterRow) {
     const std::string csv =
         "_NAME_,_CLASS_,_STARTDATE_,_KEYNAME_\n"
@@ -305,9 +306,12 @@ TEST_F(EventDataSetsTest, AKeyRowKeepsAKeyNamingAnEventOfALaterRow) {
     const struct {
         const char* reader;
         Keys a, first;
+        Notes notes;  // the first insert of each is the key
     } cases[] = {
-        {"EVENTDS", {{"LATER", DATEKEY_EVENT}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", DATEKEY_EVENT}}},
-        {"statements", {{"LATER", 0}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", 0}}},
+        {"EVENTDS", {{"LATER", DATEKEY_EVENT}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", DATEKEY_EVENT}},
+         {{604, "NOSUCHNAME"}}},
+        {"statements", {{"LATER", 0}, {"EASTER", HOLIDAY_EASTER}, {"NOSUCHNAME", 0}}, {{"LATER", 0}},
+         {{604, "LATER"}, {604, "NOSUCHNAME"}, {604, "LATER"}}},
     };
     const auto keys_of = [](const EventDefinition* e) {
         Keys keys;
@@ -319,6 +323,7 @@ TEST_F(EventDataSetsTest, AKeyRowKeepsAKeyNamingAnEventOfALaterRow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reader);
+        const std::size_t noted_before = notes_of(bound_.host).size();
         put("KEYS", csv);
         option("(KEYS)");
         if (std::string(c.reader) == "EVENTDS") {
@@ -333,7 +338,8 @@ TEST_F(EventDataSetsTest, AKeyRowKeepsAKeyNamingAnEventOfALaterRow) {
         EXPECT_EQ(keys_of(event("A")), c.a);
         EXPECT_EQ(keys_of(event("FIRST")), c.first);
         EXPECT_EQ(timing_of(event("A")), std::vector<double>{D2020_01_01});
-        EXPECT_EQ(notes_of(bound_.host), Notes{});
+        const Notes notes = notes_of(bound_.host);
+        EXPECT_EQ(Notes(notes.begin() + static_cast<std::ptrdiff_t>(noted_before), notes.end()), c.notes);
         close_event_data_sets(set_);
         destroy_event_set_pools(set_);
         set_ = nullptr;

@@ -14,6 +14,7 @@
 #include "events/datasets/event_data_sets.h"
 #include "events/datasets/event_set_loading.h"
 #include "events/sets/event_set.h"
+#include "events/testing/event_set_testing.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
@@ -567,8 +568,7 @@ TEST_F(EventWriterTest, WrittenSetsReadBackAsTheSameEvents) {
         t->locale_length = 5;
         std::memcpy(t->locale, "fr_CA", 5);
         t->given.locale = NamedText32{5, {'f', 'r', '_', 'C', 'A'}};
-        KeywordItem christmas{9, {}};
-        std::memcpy(christmas.text, "CHRISTMAS", 9);
+        const KeywordItem christmas = event_set_testing::item_of("CHRISTMAS");
         ASSERT_EQ(new_simple_event(set_, nullptr, "K", nullptr, 0, TIMING_DATE, &christmas), EVENT_OK);
         composite_event("P", EVENT_CLASS_PREDEF, {"A"});
         // A PREDEFCOMP event as a group statement leaves it: its member names the group.

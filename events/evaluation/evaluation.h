@@ -15,9 +15,10 @@
 //
 // References that lead back to an event being evaluated end there: a COMB member that is
 // an event whose members are being folded is not found (EVAL_NOT_FOUND), and a key name
-// that leads back to an event whose occurrences are being collected names no event (note
-// 883/602, status 13, and 883/603 at each key that led to it), as do chains of references
-// deeper than EVALUATION_DEPTH_LIMIT.
+// that leads back to an event whose occurrences are being collected is not followed (note
+// 883/605 naming the loop, once per loop in the set's call; status 13, and 883/603 at each
+// key that led to it). A chain of references deeper than EVALUATION_DEPTH_LIMIT ends as a
+// key naming no event does (883/602, 13, and 883/603).
 #pragma once
 
 #include <cstdint>

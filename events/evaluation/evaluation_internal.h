@@ -62,3 +62,13 @@ struct EvaluationChain {
 // Whether the event is in progress on the chain, or the chain is already too deep to follow
 // one more reference.
 bool chain_refuses(const EvaluationChain* chain, const EventDefinition* event);
+
+// Whether the event is in progress on the chain.
+bool chain_holds(const EvaluationChain* chain, const EventDefinition* event);
+
+// A key name of the chain's innermost event names `event`, which is in progress further out:
+// note 883/605 with the loop, the names from `event` round to it again ("A -> B -> A"; one
+// too long to show whole keeps its first names, then "... -> A"). Every event on the loop
+// is marked, so that the loop is noted once in the set's call from whichever event it is
+// reached, and another loop closing at a marked event is not noted again.
+void note_key_loop(const EvaluationChain* chain, const EventDefinition* event);

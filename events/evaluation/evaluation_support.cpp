@@ -59,9 +59,76 @@ EvaluationSubPool::~EvaluationSubPool() {
 }
 
 bool chain_refuses(const EvaluationChain* chain, const EventDefinition* event) {
-    if (chain != nullptr && chain->depth >= EVALUATION_DEPTH_LIMIT) return true;
+    return (chain != nullptr && chain->depth >= EVALUATION_DEPTH_LIMIT) || chain_holds(chain, event);
+}
+
+bool chain_holds(const EvaluationChain* chain, const EventDefinition* event) {
     for (; chain != nullptr; chain = chain->outer) {
         if (chain->event == event) return true;
     }
     return false;
+}
+
+namespace {
+
+constexpr int NOTE_KEY_LOOP = 605;
+constexpr int LOOP_TEXT_MAX = 1024;
+
+// The loop's text, names joined by " -> ", NUL-terminated.
+class LoopText {
+public:
+    // Adds the event's name and the arrow after it; false (nothing added) when what would
+    // remain could no longer hold "... -> " and a last name.
+    bool add_with_arrow(const EventDefinition* event) {
+        const int n = shown_length(event);
+        if (length_ + n + kArrow + kEllipsis + kArrow + EVENT_NAME_MAX > LOOP_TEXT_MAX) return false;
+        put(event->name, n);
+        put(" -> ", kArrow);
+        return true;
+    }
+    void add_ellipsis() { put("... -> ", kEllipsis + kArrow); }
+    void add_last(const EventDefinition* event) { put(event->name, shown_length(event)); }
+    const char* text() {
+        text_[length_] = '\0';
+        return text_;
+    }
+
+private:
+    static constexpr int kArrow = 4;
+    static constexpr int kEllipsis = 3;
+    static int shown_length(const EventDefinition* event) {
+        int n = event->name_length < 0 ? 0 : event->name_length > EVENT_NAME_MAX ? EVENT_NAME_MAX : event->name_length;
+        while (n > 0 && event->name[n - 1] == ' ') --n;
+        return n;
+    }
+    void put(const char* from, int n) {
+        for (int i = 0; i < n && length_ < LOOP_TEXT_MAX; ++i) text_[length_++] = from[i];
+    }
+    char text_[LOOP_TEXT_MAX + 1];
+    int length_ = 0;
+};
+
+}  // namespace
+
+void note_key_loop(const EvaluationChain* chain, const EventDefinition* event) {
+    if (chain == nullptr || chain->event->loop_noted != 0) return;
+    // The events of the loop, innermost first; the last is `event`. A chain is never deeper
+    // than the limit.
+    const EventDefinition* loop[EVALUATION_DEPTH_LIMIT + 1];
+    int count = 0;
+    for (const EvaluationChain* link = chain; link != nullptr && count <= EVALUATION_DEPTH_LIMIT;
+         link = link->outer) {
+        loop[count++] = link->event;
+        if (link->event == event) break;
+    }
+    LoopText text;
+    for (int i = count - 1; i >= 0; --i) {
+        if (!text.add_with_arrow(loop[i])) {
+            text.add_ellipsis();
+            break;
+        }
+    }
+    text.add_last(event);
+    host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LOOP, text.text());
+    for (int i = 0; i < count; ++i) loop[i]->loop_noted = 1;
 }

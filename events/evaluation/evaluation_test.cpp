@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "events/evaluation/repeated_dates.h"
@@ -44,6 +46,15 @@ std::size_t notes(const refhost::Host& host, int number) {
         if (entry.catalogue == MSGCAT_EVENTS && entry.number == number) ++count;
     }
     return count;
+}
+
+// The inserts of each catalogue 883 note of that number, in journal order.
+std::vector<std::vector<std::string>> inserts_of(const refhost::Host& host, int number) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& entry : host.entries(EntryKind::Message)) {
+        if (entry.catalogue == MSGCAT_EVENTS && entry.number == number) out.push_back(entry.inserts);
+    }
+    return out;
 }
 
 // The days of the vector with a non-zero value, as offsets from the axis start.
@@ -247,13 +258,84 @@ TEST_F(Evaluation, KeysThatNameNoEventOrLeadBackToThemselves) {
     EXPECT_EQ(evaluate(orphan, days(kJan1_2021, 5)), EVAL_KEY_NOT_FOUND);
     EXPECT_EQ(values(5), std::vector<double>(5, 0.0));
     EXPECT_EQ(notes(bound_.host, 602), before + 1);
-    // Cycles end: an event keyed by itself, and two keyed by each other.
+    // Cycles end: an event keyed by itself, and two keyed by each other. Each loop is noted
+    // once as the loop (883/605), not as a key naming no event (602): VIA reaches the loop
+    // PING and PONG form, already noted.
     for (const EventDefinition* event : {self, ping, via}) {
         EXPECT_EQ(evaluate(event, days(kJan1_2021, 5)), EVAL_KEY_NOT_FOUND) << event->name;
         EXPECT_EQ(values(5), std::vector<double>(5, 0.0));
         EXPECT_EQ(event->resolved_type, EVENT_TYPE_POINT);
     }
     EXPECT_GT(notes(bound_.host, 603), 0u);
+    EXPECT_EQ(notes(bound_.host, 602), before + 1);
+    EXPECT_EQ(inserts_of(bound_.host, 605), (std::vector<std::vector<std::string>>{
+                                                {"SELF -> SELF"}, {"PING -> PONG -> PING"}}));
+}
+
+// A loop is noted once in the set's call, from whichever of its events it is reached; each
+// loop closing at an event not yet noted has a note of its own; a loop too long to show
+// whole keeps its first names.
+TEST_F(Evaluation, ALoopOfKeyNamesIsNotedOnceAsTheLoop) {
+    // A is keyed by B and C, each keyed by A: two loops. R00 to R39 form a ring.
+    datekey("A", {kJan1_2021});
+    datekey("B", {}, {"A"});
+    datekey("C", {}, {"A"});
+    for (const char* key : {"B", "C"}) {
+        const KeywordItem item = item_of(key);
+        ASSERT_EQ(add_keyword_item(set_, "A", &item, EVENT_MODE_LAST), 0);
+    }
+    // Names of 30 characters: the ring's forty do not fit in one note.
+    auto ring = [](int i) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%02d", i % 40);
+        return std::string(28, 'R') + digits;
+    };
+    for (int i = 0; i < 40; ++i) datekey(ring(i).c_str(), {kJan1_2021 + i});
+    for (int i = 0; i < 40; ++i) {
+        const KeywordItem next = item_of(ring(i + 1).c_str());
+        ASSERT_EQ(add_keyword_item(set_, ring(i).c_str(), &next, EVENT_MODE_LAST), 0);
+    }
+    resolve();
+    for (const std::string& name : {std::string("A"), std::string("B"), std::string("C"), std::string("A"),
+                                    ring(0), ring(17), ring(0)}) {
+        EXPECT_EQ(evaluate(find_event(set_, name.c_str(), nullptr), days(kJan1_2021, 5)), EVAL_KEY_NOT_FOUND)
+            << name;
+    }
+    const auto loops = inserts_of(bound_.host, 605);
+    ASSERT_EQ(loops.size(), 3u);
+    EXPECT_EQ(loops[0], std::vector<std::string>{"A -> B -> A"});
+    EXPECT_EQ(loops[1], std::vector<std::string>{"A -> C -> A"});
+    const std::string& long_loop = loops[2].at(0);
+    const std::string start = ring(0) + " -> " + ring(1) + " -> " + ring(2) + " -> ";
+    const std::string end = " -> " + ring(27) + " -> ... -> " + ring(0);
+    EXPECT_EQ(long_loop.substr(0, start.size()), start) << long_loop;
+    ASSERT_GE(long_loop.size(), end.size());
+    EXPECT_EQ(long_loop.substr(long_loop.size() - end.size()), end) << long_loop;
+    EXPECT_LE(long_loop.size(), 1024u);
+    EXPECT_EQ(notes(bound_.host, 602), 0u);
+}
+
+// A key that is neither an event nor a date key is noted with its event when the set is
+// resolved, once per key however often the event is evaluated, directly or through key
+// names; the event stays and cannot be evaluated (13, zeros), as before.
+TEST_F(Evaluation, AKeyNamingNothingIsNotedOnceWithItsEvent) {
+    EventDefinition* t1 = datekey("T1", {kJan1_2021 + 1});
+    EventDefinition* t2 = datekey("T2", {}, {"CHRISTMAS"});
+    EventDefinition* ref = datekey("REF", {}, {"T1"});
+    for (const auto& [event, key] : {std::pair{"T1", "CHRISTMASS"}, {"T2", "NEWYEARS"}, {"T2", "XMASS"}}) {
+        const KeywordItem item = item_of(key);
+        ASSERT_EQ(add_keyword_item_unclassified(set_, event, &item, EVENT_MODE_LAST), 0) << key;
+    }
+    resolve();
+    const std::vector<std::vector<std::string>> noted = {{"CHRISTMASS", "T1"}, {"NEWYEARS", "T2"}, {"XMASS", "T2"}};
+    EXPECT_EQ(inserts_of(bound_.host, 604), noted);
+    EXPECT_EQ(find_event(set_, "T1", nullptr), t1);
+    for (const EventDefinition* event : {t1, t1, ref, t2, ref, t1}) {
+        EXPECT_EQ(evaluate(event, days(kJan1_2021, 5)), EVAL_KEY_NOT_FOUND) << event->name;
+        EXPECT_EQ(values(5), std::vector<double>(5, 0.0)) << event->name;
+    }
+    EXPECT_EQ(inserts_of(bound_.host, 604), noted);
+    EXPECT_EQ(notes(bound_.host, 602), 0u);
 }
 
 TEST_F(Evaluation, CombEventsFoldTheirMembers) {

@@ -149,15 +149,18 @@ std::int32_t append(Collected& out, const Occurrences& from) {
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
                               Collected& out, const EvaluationChain* chain, const WindowLink* outer);
 
-// The event a key name of code 19 names, or null after note 883/602 when the set has none
-// or it is one whose occurrences are already being collected.
+// The event a key name of code 19 names, or null: after note 883/605 when its occurrences
+// are already being collected (the key leads back in a loop), else after 883/602 when the
+// set has none or the chain is too deep to follow.
 const EventDefinition* referenced_event(const EventSet* set, const KeyName& name, const EvaluationChain* chain) {
     const EventDefinition* found = find_event(set, name.text, nullptr);
-    if (found == nullptr || chain_refuses(chain, found)) {
+    if (found != nullptr && !chain_refuses(chain, found)) return found;
+    if (found != nullptr && chain_holds(chain, found)) {
+        note_key_loop(chain, found);
+    } else {
         host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_NAMES_NO_EVENT, name.text);
-        return nullptr;
     }
-    return found;
+    return nullptr;
 }
 
 // The occurrences of the event a key name names, collected in the sub-pool; `outer` leads

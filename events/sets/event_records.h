@@ -199,6 +199,9 @@ struct EventDefinition {
     EventDefinition* prev;
     EventDefinition* next;  // toward last_event
     MemoryPool* pool;
+    // Evaluation's mark: 1 once a loop of key names through this event was noted (883/605).
+    // A set lives in one host call, so a loop is noted once per call.
+    mutable std::int32_t loop_noted;
 };
 
 // The row image of an event data set, one field per variable; character variables are a

@@ -17,6 +17,7 @@ constexpr int NOTE_NOTES_SUPPRESSED = 3;
 constexpr int LABEL_DEFAULT = 441;
 constexpr int NOTE_DUPLICATE_EVENT = 500;
 constexpr int NOTE_KEY_NAMES_NO_EVENT = 602;
+constexpr int NOTE_KEY_NAMES_NOTHING = 604;
 
 constexpr double DEFAULT_VALUE = 1.0;
 constexpr double DEFAULT_TCPARM = 0.5;
@@ -121,7 +122,10 @@ struct SeasonNames {
 };
 
 // Classifies the event's key names; false when one of them names no event of the lookup
-// set (the event is then to be dropped).
+// set (the event is then to be dropped). A key that is neither an event nor a date key
+// keeps code 0, with which the event cannot be evaluated: note 883/604 names it and the
+// event. The set is resolved once in the call that made it, so each such key is noted
+// once per call however often the event is evaluated.
 bool resolve_key_names(const EventSet* lookup, EventDefinition* event, SeasonNames* season_names) {
     bool keep = true;
     for (std::int32_t i = 0; i < event->key_count; ++i) {
@@ -145,6 +149,11 @@ bool resolve_key_names(const EventSet* lookup, EventDefinition* event, SeasonNam
         if (code == DATEKEY_EVENT && find_event(lookup, text, nullptr) == nullptr) {
             host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_NAMES_NO_EVENT, text);
             keep = false;
+        } else if (code == DATEKEY_NONE) {
+            const auto event_length = static_cast<int>(length_without_trailing_blanks(
+                event->name, static_cast<std::uint64_t>(event->name_length)));
+            host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_NAMES_NOTHING, text, event_length,
+                             event->name);
         }
     }
     return keep;

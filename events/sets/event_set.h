@@ -264,7 +264,8 @@ int free_member_list(EventMember** list);
 // for each one dropped while notes_issued <= note_limit, and 883/3 once the limit is
 // passed. Every key name is classified against the set (an EVENTDS set) or its parent; an
 // event with a key that stands for another event (DATEKEY_EVENT) which that set does not
-// hold is dropped, with note 883/602 for each such key. Every event that stays gets its resolved attributes from the given ones or
+// hold is dropped, with note 883/602 for each such key; a key that classifies as nothing
+// (code 0) stays, with note 883/604 (the key, the event). Every event that stays gets its resolved attributes from the given ones or
 // their defaults (durations as periods plus one; the rule OR in an EVENTDS set, ADD in a
 // working set), and a label: the given one, or message 883/441 formatted with its name.
 // Dropped events are freed to their pools. EVENT_OK; the status of event_set_pool
