@@ -34,6 +34,9 @@ struct Repeat {
 // then the same after those cycles everywhere in the calendar's first 2400 years, so the
 // first period, which begins before 1582, is the one those cycles later moved back.
 bool repeat_of(const IntervalSpec& unit, Repeat* out) {
+    // Intervals shorter than a day step past the calendar's edges: only their count of
+    // steps is bounded, and the cycles must not lift that bound.
+    if (unit.kind < KIND_DAY) return false;
     IntervalSpec u = unit;
     const double scale = scale_of(unit);
     const double from = (FIRST_VALID_DAY + kCycleDays) * scale;
