@@ -66,6 +66,26 @@ constexpr char kKeysNamingNothing[] =
     "LOOP1,,LOOP2\n"
     "LOOP2,,LOOP1\n";
 
+// The calendar's first and last periods: W1 a Saturday of the calendar's first week (which
+// begins in 1581) repeated every week; VET Veterans Day and a weekly run from 2 November
+// to 31 December 20000 (its last step, 4 January 20001, is beyond the calendar); DEC the
+// month of 9 December 20000 and LASTDAY the calendar's last day; FIRSTWK the week of
+// 1 January 1582 and SHIFTWK that week moved on a week; JAN the three days before each
+// 1 January and that day, REFJAN keyed by JAN; Q3 10 January 1582 repeated every quarter
+// of the quarters from February, the first of which begins in November 1581.
+constexpr char kCalendarEnds[] =
+    "_NAME_,_KEYNAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_PERIOD_,_PULSE_,_DUR_BEFORE_,_SHIFT_\n"
+    "W1,.,1582-01-02,.,.,WEEK,.,0,0\n"
+    "VET,VETERANS,.,.,.,.,.,0,0\n"
+    "VET,.,20000-11-02,20000-12-31,WEEK,.,.,0,0\n"
+    "DEC,.,20000-12-09,.,.,.,MONTH,0,0\n"
+    "LASTDAY,.,20000-12-31,.,.,.,DAY,0,0\n"
+    "FIRSTWK,.,1582-01-01,.,.,.,WEEK,0,0\n"
+    "JAN,JANUARY,.,.,.,.,.,3,0\n"
+    "REFJAN,JAN,.,.,.,.,.,0,0\n"
+    "Q3,.,1582-01-10,.,.,QTR.2,.,0,0\n"
+    "SHIFTWK,.,1582-01-01,.,.,.,WEEK,0,1\n";
+
 using calhost_rows::expect_rows;
 
 // A definition keyed by another definition finds the key's occurrences that its own
@@ -204,6 +224,31 @@ TEST(KeyedEventAnswers, CalhostShowsTheNotesOfKeysNamingNothing) {
     EXPECT_EQ(err.find("883/602"), std::string::npos) << err;
 }
 
+// A period cut by the calendar's edge counts from or to the edge, and a repeat or row step
+// that falls outside the calendar is dropped, not the event.
+TEST(KeyedEventAnswers, TheCalendarsFirstAndLastPeriods) {
+    refhost::CsvFolder folder("keyed");
+    folder.write("ends.csv", kCalendarEnds);
+    expect_rows(folder, "(MYLIB.ENDS)",
+                {
+                    {"HOLIDAYCK('W1', 2021-01-01, 2021-12-31)", "52"},       // was 0
+                    {"HOLIDAY('W1', 2021)", "22282"},                         // was ., 2 January
+                    {"HOLIDAYCK('W1', 1582-01-01, 1582-12-31)", "52"},       // was 0
+                    {"HOLIDAYNY('W1', 20000, 52)", "6589332"},               // was ., 28 December
+                    {"HOLIDAY('VET', 2021)", "22595"},                        // was .
+                    {"HOLIDAYCK('VET', 6589276, 6589335)", "10"},            // was 0
+                    {"HOLIDAYCK('DEC', 6589305, 6589335)", "31"},            // was 0
+                    {"HOLIDAYTEST('LASTDAY', 6589335)", "1"},                 // was 0
+                    {"HOLIDAYCK('FIRSTWK', 1582-01-01, 1582-01-31)", "2"},   // was 0
+                    {"HOLIDAYTEST('REFJAN', 1582-01-01)", "1"},               // was 0
+                    {"HOLIDAYTEST('JAN', 1582-01-01)", "1"},
+                    {"HOLIDAY('Q3', 1582)", "-138052"},                       // was ., 10 January
+                    {"HOLIDAYCK('Q3', 1582-01-01, 1582-12-31)", "4"},        // was 0
+                    {"HOLIDAYCK('SHIFTWK', 1582-01-01, 1582-01-31)", "7"},   // was 0, 3 to 9 January
+                    {"HOLIDAY('SHIFTWK', 1582)", "-138059"},                  // was .
+                });
+}
+
 // HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
 // fixtures over two years, and at both edges of the calendar.
 TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
@@ -225,6 +270,10 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
     folder.write("keys.csv", kKeysNamingNothing);
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.KEYS)", {"T1", "LOOP1", "LOOP2"}, k2021,
                                              k2022_end);
+    folder.write("ends.csv", kCalendarEnds);
+    const std::vector<std::string> ends = {"W1", "VET", "DEC", "LASTDAY", "FIRSTWK", "JAN", "REFJAN", "Q3", "SHIFTWK"};
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.ENDS)", ends, -138061, -137666);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.ENDS)", ends, 6588940, 6589335);
 }
 
 // Each allocation of calls over chains of keyed events and over the calendar's edges
@@ -233,14 +282,17 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
 TEST(KeyedEventAnswers, AllocationFailureSweep) {
     using holiday_sweep::num;
     using holiday_sweep::text;
-    holiday_sweep::expect_swept("(NODEFAULTS CHAINED SHIFTED EDGES)",
-                                {{"CHAINED", kChained}, {"SHIFTED", kShifted}, {"EDGES", kEdges}},
+    holiday_sweep::expect_swept("(NODEFAULTS CHAINED SHIFTED EDGES ENDS)",
+                                {{"CHAINED", kChained}, {"SHIFTED", kShifted}, {"EDGES", kEdges}, {"ENDS", kCalendarEnds}},
                                 {
         {"HOLIDAYTEST", {text("REF1"), num(22610)}, 1},
         {"HOLIDAYNX", {text("REF2"), num(22609)}, 22610},
         {"HOLIDAY", {text("AFTERCM"), num(2021)}, 22614},
         {"HOLIDAYCK", {text("REFANNS"), num(22281), num(23010)}, 2},
         {"HOLIDAY", {text("NYWeek"), num(1582)}, -138061},
+        {"HOLIDAY", {text("VET"), num(2021)}, 22595},
+        {"HOLIDAYCK", {text("W1"), num(22281), num(22645)}, 52},
+        {"HOLIDAYTEST", {text("REFJAN"), num(-138061)}, 1},
                                 });
     // Calls that write the notes of a key naming nothing and of a loop.
     holiday_sweep::expect_swept("(NODEFAULTS KEYS)", {{"KEYS", kKeysNamingNothing}},

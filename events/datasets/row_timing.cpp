@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "events/evaluation/calendar_edges.h"
 #include "events/sets/event_set.h"
 #include "frame/allocation.h"
 #include "frame/calendar.h"
@@ -63,6 +64,14 @@ bool row_interval(const NamedText32& text, bool datetime, IntervalSpec* interval
     }
     interval->domain = datetime ? DOMAIN_SECONDS : DOMAIN_DATE;
     return true;
+}
+
+// A time of a built-in date or datetime interval outside 1 January 1582 to 31 December
+// 20000; a missing one is kept as it is.
+bool outside_calendar(const IntervalSpec& interval, double value) {
+    if (is_not_finite(value) || !cut_by_calendar_edges(interval)) return false;
+    const double scale = interval.domain == DOMAIN_SECONDS ? SECONDS_PER_DAY : 1.0;
+    return value < FIRST_VALID_DAY * scale || value >= (LAST_VALID_DAY + 1.0) * scale;
 }
 
 // Takes the values array from the pool, or reports why there is none.
@@ -135,29 +144,39 @@ double* timing_from_start_end(const IntervalSpec* interval, char alignment, doub
         return nullptr;
     }
     const bool month_based = alignment == 'S' && civil_unit_months(interval->kind) != 0;
-    double begin = zintnx2(interval, start, 0.0);
-    // Start's offset in its own interval (for 'S' outside the month-based kinds).
-    const double offset = start - begin;
+    // The calendar's first period counts from its first day and its last to its last day.
+    CalendarSide side = CalendarSide::Inside;
+    double begin = held_at_calendar_edge(*interval, start, 0, 'B', zintnx2(interval, start, 0.0), &side);
+    // Start's offset in its own interval (for 'S' outside the month-based kinds), taken in
+    // the whole of it when it begins before the calendar.
+    double own_begin = period_begin(*interval, start);
+    const double offset = start - own_begin;
+    std::int32_t kept = 0;
     for (std::int64_t i = 0; i < n; ++i) {
         const double next = zintnx2(interval, start, static_cast<double>(i + 1));
+        const double end = held_at_calendar_edge(*interval, start, static_cast<double>(i), 'E',
+                                                 is_not_finite(next) ? next : next - 1, &side);
         double value = begin;
         if (!is_not_finite(begin)) {
             switch (alignment) {
-                case 'E': value = next - 1; break;
-                case 'M': value = std::floor((begin + (next - 1)) * 0.5); break;
+                case 'E': value = end; break;
+                case 'M': value = std::floor((begin + end) * 0.5); break;
                 case 'S':
                     if (month_based) {
                         step_month_keep_day(interval, start, i, &value);
                     } else {
-                        value = offset >= next - begin ? next - 1 : begin + offset;
+                        value = offset >= next - own_begin ? next - 1 : own_begin + offset;
                     }
                     break;
                 default: break;
             }
         }
-        values[i] = value;
-        begin = next;
+        // A position past the calendar's end (in a last interval that the calendar cuts
+        // short) is no occurrence.
+        if (!outside_calendar(*interval, value)) values[kept++] = value;
+        begin = own_begin = next;
     }
+    *count = kept;
     *status = ROW_TIMING_OK;
     return values;
 }

@@ -66,8 +66,11 @@ void step_month_keep_day(const IntervalSpec* interval, double start, std::int64_
 // The values from start to end by the interval: count = zintck2(interval, start, end) + 1
 // and, for each i, by the alignment letter: 'E' the last unit of the i-th interval, 'M'
 // its middle (half the sum of its beginning and last unit, rounded down), 'S' start's
-// position in it (as event_row_timing places it), any other letter its beginning. A
-// beginning that is missing is stored as it is. Returns the array (from the pool, flags
+// position in it (as event_row_timing places it), any other letter its beginning. The
+// calendar's first interval begins on its first day and its last ends on its last; start's
+// position is taken in the whole of the first interval, and a position after the
+// calendar's end is left out (*count is then the number of values kept). A beginning that
+// is missing is stored as it is. Returns the array (from the pool, flags
 // ALLOC_DOUBLES) or null with *status: ROW_TIMING_NO_POOL, ROW_TIMING_NO_ARRAY (*count
 // still set when the count was known), ROW_TIMING_END_BEFORE_START, or
 // ROW_TIMING_NOT_STEPPABLE when zintck2 cannot count the range.

@@ -11,6 +11,7 @@
 
 #include "events/datasets/event_rows.h"
 #include "events/sets/event_set.h"
+#include "frame/calendar.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/testing/alloc_sweep.h"
@@ -234,6 +235,62 @@ TEST_F(RowTimingTest, AlignmentsPlaceValuesInTheirIntervals) {
     EXPECT_EQ(status, ROW_TIMING_NO_POOL);
     EXPECT_EQ(timing_from_start_end(&month, 'B', 20, 10, &count, pool, &status), nullptr);
     EXPECT_EQ(status, ROW_TIMING_END_BEFORE_START);
+    host_pool_destroy(pool);
+}
+
+// The calendar's first interval (which begins before 1 January 1582) counts from its first
+// day and its last to 31 December 20000; start's place is taken in the whole of the first
+// interval, and a place after the calendar's end is left out.
+TEST_F(RowTimingTest, TheCalendarsFirstAndLastIntervals) {
+    const double dt = 86400.0;
+    // 31 December 20000, a Tuesday, and the Saturday ten days before it.
+    const double kLast = LAST_VALID_DATE, kDec21 = kLast - 10;
+    struct Case {
+        const char* name;
+        EventRow row;
+        std::vector<double> values;
+    } rows[] = {
+        // Was {MISSING, NaN, NaN}: 1 January 1582 is a Friday, its week begins in 1581.
+        {"Saturdays from 2 January 1582", date_row(day(1582, 1, 2), day(1582, 1, 16), "WEEK"),
+         {day(1582, 1, 2), day(1582, 1, 9), day(1582, 1, 16)}},
+        // Was {MISSING, 10 April, 10 July}: the quarter of 10 January begins in November 1581.
+        {"the tenth by quarters from February", date_row(day(1582, 1, 10), day(1582, 7, 10), "QTR.2"),
+         {day(1582, 1, 10), day(1582, 4, 10), day(1582, 7, 10)}},
+        {"noon of Saturdays from 2 January 1582", datetime_row(day(1582, 1, 2) * dt + 43200, day(1582, 1, 9) * dt + 43200, "WEEK"),
+         {day(1582, 1, 2) * dt + 43200, day(1582, 1, 9) * dt + 43200}},
+        // Was three values, the last 4 January 20001.
+        {"Saturdays to the end of 20000", date_row(kDec21, kLast, "WEEK"), {kDec21, kLast - 3}},
+    };
+    for (const Case& c : rows) {
+        SCOPED_TRACE(c.name);
+        const Timing t = timing_of(c.row);
+        EXPECT_EQ(t.status, ROW_TIMING_OK);
+        EXPECT_EQ(t.count, static_cast<std::int32_t>(c.values.size()));
+        EXPECT_EQ(t.values, c.values);
+    }
+    // The begins and ends of the weeks from 2 January 1582 and to 31 December 20000.
+    IntervalSpec week{};
+    ASSERT_EQ(parse_interval_name("WEEK", 4, &week), NAME_OK);
+    MemoryPool* pool = host_pool_create(0, 1024, 6);
+    struct Aligned {
+        char alignment;
+        double start, end;
+        std::vector<double> values;
+    } aligned[] = {
+        {'B', day(1582, 1, 2), day(1582, 1, 9), {day(1582, 1, 1), day(1582, 1, 3)}},   // was MISSING first
+        {'M', day(1582, 1, 2), day(1582, 1, 9), {day(1582, 1, 1), day(1582, 1, 6)}},   // was MISSING first
+        {'E', kDec21, kLast, {kDec21, kLast - 3, kLast}},           // was NaN last
+        {'M', kDec21, kLast, {kLast - 13, kLast - 6, kLast - 1}},  // was NaN last
+    };
+    for (const Aligned& c : aligned) {
+        SCOPED_TRACE(std::string(1, c.alignment));
+        std::int32_t count = 0;
+        int status = -1;
+        double* values = timing_from_start_end(&week, c.alignment, c.start, c.end, &count, pool, &status);
+        ASSERT_EQ(status, ROW_TIMING_OK);
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(std::vector<double>(values, values + count), c.values);
+    }
     host_pool_destroy(pool);
 }
 

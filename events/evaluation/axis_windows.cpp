@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "events/evaluation/axis_windows_internal.h"
+#include "events/evaluation/calendar_edges.h"
 #include "frame/missing.h"
 #include "interval/interval_arith.h"
 #include "interval/seasonal.h"
@@ -140,7 +141,8 @@ std::int32_t shifted_in_window(const EventDefinition* event, const double* value
         if (w->domain == DOMAIN_SECONDS) d *= 86400.0;
     }
     if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
-    if (event->resolved_shift != 0) d = advance_interval_aligned(w, d, event->resolved_shift, "Same", nullptr);
+    // A shift that moves the occurrence out of the calendar leaves nothing to place.
+    if (event->resolved_shift != 0) d = same_position(*w, d, event->resolved_shift);
     if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
     *shifted = d;
     return EVAL_OK;
@@ -169,10 +171,9 @@ std::int32_t window_of_occurrence(const EventDefinition* event, const double* va
         return found;
     const std::int32_t before = event->resolved_dur_before;
     const std::int32_t after = event->resolved_dur_after;
-    const double begin = advance_interval_aligned(&w, d, before >= 2 ? 1.0 - before : 0.0,
-                                                  "Begin", nullptr);
-    const double end =
-        advance_interval_aligned(&w, d, after >= 2 ? after - 1.0 : 0.0, "End", nullptr);
+    // The calendar's first period begins on its first day and its last ends on its last.
+    const double begin = advance_held_at_edges(w, d, before >= 2 ? 1.0 - before : 0.0, "Begin");
+    const double end = advance_held_at_edges(w, d, after >= 2 ? after - 1.0 : 0.0, "End");
     if (is_not_finite(begin) || is_not_finite(end)) return EVAL_CANNOT_PLACE;
     out->value_kind = kind_of_domain(w.domain);
     std::int64_t rb = 0, re = 0;
@@ -222,8 +223,7 @@ void shifted_position(const EventDefinition* event, const double* value, std::in
                       double* shifted) {
     const std::int32_t shift = event->resolved_shift;
     if (pulse_in_effect(event, range)) {
-        IntervalSpec pulse = event->given.pulse;
-        *shifted = advance_interval_aligned(&pulse, *value, shift, "Same", nullptr);
+        *shifted = same_position(event->given.pulse, *value, shift);
         if (is_not_finite(*shifted)) {
             *raw = 0;
             *code = AXIS_MAPPING_FAILED;

@@ -11,6 +11,7 @@
 #include "events/evaluation/evaluation_internal.h"
 #include "events/testing/evaluation_testing.h"
 #include "frame/allocation.h"
+#include "frame/calendar.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
@@ -185,6 +186,18 @@ TEST(MapValuesToPeriods, CasesOnDays) {
     EXPECT_EQ(map_values_to_periods(&dt, "B", before_first, 1, MISSING, 0, idx, nullptr, nullptr, nullptr), -2);
 }
 
+// A value in the calendar's first period, which begins before 1582, is counted from itself.
+TEST(MapValuesToPeriods, TheCalendarsFirstPeriod) {
+    refhost::BoundHost bound;
+    const IntervalSpec week = interval_named("WEEK");
+    const double first = FIRST_VALID_DATE;
+    std::int64_t idx[2] = {-9, -9};
+    const double new_year[] = {first, first + 2};  // Friday 1 and Sunday 3 January 1582
+    EXPECT_EQ(map_values_to_periods(&week, "B", new_year, 2, first, 0, idx, nullptr, nullptr, nullptr), 1);  // was -2
+    EXPECT_EQ(idx[0], 0);
+    EXPECT_EQ(idx[1], 1);
+}
+
 TEST(MapValuesToPeriods, AgreesWithTheCountForEveryBuiltInKind) {
     refhost::BoundHost bound;
     const char* names[] = {"DAY", "WEEKDAY", "WEEK", "WEEKV", "TENDAY", "SEMIMONTH", "MONTH",
@@ -353,6 +366,42 @@ TEST(OccurrenceWindowIndexes, PulsesAndMissingOrigin) {
     EXPECT_EQ(occurrence_window_indexes(&w, &v, TIMING_DATE, &none, &first, &last, &rb, &re,
                                         nullptr, nullptr),
               15);
+}
+
+// The window of an occurrence in the calendar's first or last pulse period runs from or to
+// the calendar's edge.
+TEST(OccurrenceWindowIndexes, PulsePeriodsCutByTheCalendarsEdges) {
+    refhost::BoundHost bound;
+    EventDefinition week = event(EVENT_TYPE_POINT, 1, 1, 1);
+    week.given.pulse_given = 1;
+    week.resolved_pulse = interval_named("WEEK");
+    EventDefinition month = week;
+    month.resolved_pulse = interval_named("MONTH");
+    const double first = FIRST_VALID_DATE, last = LAST_VALID_DATE;
+    struct Case {
+        const char* what;
+        const EventDefinition* event;
+        EvaluationRange range;
+        double value;
+        std::int64_t first, last;
+        double begin, end;
+    } cases[] = {
+        // Was 15: the week of Friday 1 January 1582 begins in 1581.
+        {"the first week", &week, axis("DAY", first, 10), first, 0, 1, first, first + 1},
+        // Was 15: the month of 9 December 20000 has no end in the calendar.
+        {"the last month", &month, axis("DAY", last - 30, 31), last - 22, 0, 30, last - 30, last},
+        {"the last week", &week, axis("DAY", last - 30, 31), last, 28, 30, last - 2, last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t f = -9, l = -9, rb = 0, re = 0;
+        double begin = 0, end = 0;
+        ASSERT_EQ(occurrence_window_indexes(c.event, &c.value, TIMING_DATE, &c.range, &f, &l, &rb, &re, &begin, &end), 0);
+        EXPECT_EQ(f, c.first);
+        EXPECT_EQ(l, c.last);
+        EXPECT_EQ(begin, c.begin);
+        EXPECT_EQ(end, c.end);
+    }
 }
 
 TEST(PulseWindowIndexes, ShiftWithoutAPulseMovesByAxisPeriods) {

@@ -3,35 +3,20 @@
 #include <cstring>
 
 #include "events/evaluation/occurrence_window_internal.h"
+#include "events/evaluation/calendar_edges.h"
 #include "events/evaluation/predefined_dates.h"
-#include "frame/calendar.h"
 #include "frame/missing.h"
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-// Where a window bound ended: inside the calendar, or held at its edge for a bound beyond
-// it, before or after.
-enum class Beyond { None, Before, After };
-
 // A bound moved for the window. A built-in unit's move that leaves the calendar answers no
 // bound (the end of 31 December 20000 too, whose next day is beyond it); the bound is then
-// held at the calendar's edge on the side the move went (a move of no periods toward the
-// nearer edge), and *beyond tells which.
+// held at the calendar's edge on the side the move went, and *beyond tells which.
 double widened(WindowBoundMover move, const IntervalSpec& unit, double value, double n,
-               const char* alignment, char direction, Beyond* beyond) {
-    *beyond = Beyond::None;
-    const double bound = move(unit, value, n, alignment, direction);
-    if (!is_not_finite(bound) || is_not_finite(value) || unit.kind >= KIND_CUSTOM) return bound;
-    if (unit.domain != DOMAIN_SECONDS && unit.domain != DOMAIN_DATE) return bound;
-    const double day = unit.domain == DOMAIN_SECONDS ? value / kSecondsPerDay : value;
-    const bool backwards = n < 0 || (n == 0 && day < (FIRST_VALID_DATE + LAST_VALID_DATE) / 2);
-    *beyond = backwards ? Beyond::Before : Beyond::After;
-    if (unit.domain == DOMAIN_SECONDS) {
-        return backwards ? FIRST_VALID_DATE * kSecondsPerDay : (LAST_VALID_DATE + 1) * kSecondsPerDay - 1;
-    }
-    return backwards ? FIRST_VALID_DATE : LAST_VALID_DATE;
+               const char* alignment, char direction, CalendarSide* beyond) {
+    return held_at_calendar_edge(unit, value, n, alignment[0], move(unit, value, n, alignment, direction), beyond);
 }
 
 // Adds an event's moves, in its periods, to those of a window's lower and upper bounds: a
@@ -88,14 +73,14 @@ struct WindowBounds {
         if (!obs_axis && !custom_in_days) unit.domain = DOMAIN_SECONDS;
         double a = custom_in_days ? std::floor(ws / kSecondsPerDay) : ws;
         double b = custom_in_days ? std::floor(we / kSecondsPerDay) : we;
-        Beyond low = Beyond::None, high = Beyond::None;
+        CalendarSide low = CalendarSide::Inside, high = CalendarSide::Inside;
         a = widened(move, unit, a, back, "Begin", 'P', &low);
         b = is_not_finite(a) ? MISSING : widened(move, unit, b, forward, "End", 'N', &high);
         back = forward = 0;
         if (is_not_finite(a) || is_not_finite(b)) return DATES_NO_WINDOW;
         // A lower bound beyond the calendar's end, or an upper one before its start: nothing
         // of the calendar is left.
-        if (low == Beyond::After || high == Beyond::Before) empty = true;
+        if (low == CalendarSide::After || high == CalendarSide::Before) empty = true;
         ws = custom_in_days ? a * kSecondsPerDay : a;
         we = custom_in_days ? (b + 1) * kSecondsPerDay - 1 : b;
         return 0;
@@ -117,7 +102,7 @@ std::int32_t occurrence_window(const EventDefinition* attributes, const WindowLi
     const bool obs_axis = axis.kind == KIND_NONE || axis.kind == KIND_OBS;
     out->obs_axis = obs_axis;
     if (is_not_finite(range->start)) return DATES_NO_WINDOW;
-    Beyond ignored = Beyond::None;
+    CalendarSide ignored = CalendarSide::Inside;
     double ws = widened(move, axis, range->start, 0, "Begin", 'P', &ignored);
     double we = is_not_finite(ws) ? MISSING
                                   : widened(move, axis, ws, static_cast<double>(range->points - 1), "End", 'N', &ignored);

@@ -103,8 +103,10 @@ std::int32_t map_values_to_periods(const IntervalSpec* interval, const char* ali
     if (is_missing(origin) || is_not_finite(origin)) origin = low;
     std::int64_t top = 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        const double a = advance_interval_aligned(&interval_record, values[i], 0, alignment, nullptr);
-        if (is_missing(a)) return -2;
+        double a = advance_interval_aligned(&interval_record, values[i], 0, alignment, nullptr);
+        // The calendar's first period has no begin and its last no end: a value there is
+        // counted from itself, which lies in the same period.
+        if (is_missing(a)) a = values[i];
         const double count = zintck2(&interval_record, origin, a);
         if (is_missing(count) || is_not_finite(count)) return -2;
         // Tested before the conversion: beyond +-2^63 there is no 64-bit index.

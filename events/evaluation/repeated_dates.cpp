@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "events/evaluation/calendar_edges.h"
 #include "events/evaluation/occurrence_window_internal.h"
 #include "events/evaluation/predefined_dates.h"
 #include "events/sets/date_keys.h"
@@ -234,10 +235,8 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
     double* dates = take_dates_block<double>(pool, slots);
     if (dates == nullptr) return fail(EVAL_OUT_OF_MEMORY);
     std::int64_t n = 0;
-    IntervalSpec repeat = *period;
-    auto repeat_at = [&](std::int64_t i) {
-        return advance_interval_aligned(&repeat, anchor, static_cast<double>(i), "S", nullptr);
-    };
+    // The repeats in the calendar's first PERIOD too, which begins before it.
+    auto repeat_at = [&](std::int64_t i) { return same_position(*period, anchor, static_cast<double>(i)); };
     if (thinned) {
         // The first repeat at or after t: the one in t's PERIOD, or in the next. The interval
         // arithmetic reaches only so many PERIODs from the anchor either way (and not past the

@@ -185,6 +185,28 @@ TEST(SimpleEventDates, WindowsHeldAtTheEdgesOfTheCalendar) {
     host_pool_destroy(pool);
 }
 
+// A date repeated every PERIOD from the calendar's first PERIOD, which begins before 1582,
+// or into it: the same position in each, also over the thinned path of the first repeat per
+// axis period.
+TEST(SimpleEventDates, RepeatsFromAndIntoTheCalendarsFirstPeriod) {
+    refhost::BoundHost bound;
+    const EventDefinition point = point_event();
+    const EvaluationRange january1582 = axis_of("DAY", FIRST_VALID_DATE, 31);
+    const std::vector<double> saturdays = {civil(1582, 1, 2), civil(1582, 1, 9), civil(1582, 1, 16),
+                                           civil(1582, 1, 23), civil(1582, 1, 30)};
+    for (const DatesDemand demand : {DATES_EVERY, DATES_FIRST_PER_AXIS_PERIOD}) {
+        SCOPED_TRACE(demand);
+        // Was nothing: the week of 2 January 1582 begins on 27 December 1581.
+        EXPECT_EQ(repeated(civil(1582, 1, 2), TIMING_DATE, "WEEK", point, january1582, demand).values, saturdays);
+        // Was nothing on 2 January.
+        EXPECT_EQ(repeated(civil(2021, 1, 2), TIMING_DATE, "WEEK", point, january1582, demand).values, saturdays);
+        // Was nothing: the quarter of 10 January 1582 begins in November 1581.
+        EXPECT_EQ(repeated(civil(1582, 1, 10), TIMING_DATE, "QTR.2", point, axis_of("DAY", FIRST_VALID_DATE, 365), demand)
+                      .values,
+                  (std::vector<double>{civil(1582, 1, 10), civil(1582, 4, 10), civil(1582, 7, 10), civil(1582, 10, 10)}));
+    }
+}
+
 // The durations and the shift move a bound at once, and the calendar's edge applies to where
 // the sum puts it: a run from two days before New Year to the day after it (three days
 // after, shifted two back) reaches 1 and 2 January 1582 from New Year 1582 itself; the
