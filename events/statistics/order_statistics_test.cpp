@@ -193,6 +193,7 @@ TEST(OrderStatistics, WideFormPlainAndWithWeightsAndPayload) {
     const std::vector<Case> cases = {
         {"median of five", {5, 1, 4, 2, 3}, {}, {2}, {3}, {4}},
         {"both ends and between", {5, 1, 4, 2, 3}, {}, {-1, 1, 4}, {1, 2, 5}, {1, 3, 5}},
+        {"all equal", {7, 7, 7, 7}, {}, {-1, 0, 1.5, 3}, {7, 7, 7, 7}, {7, 7, 7, 7}},
         {"rank 2.5 answers positions 3 and 4", {60, 10, 40, 30, 70, 20, 50}, {}, {2.5}, {40}, {50}},
         // Fifteen values: selected by partitioning.
         {"ranks of fifteen", {9, 14, 2, 11, 6, 15, 1, 8, 13, 4, 10, 3, 12, 7, 5}, {}, {3, 7.5, 12}, {4, 9, 13}, {5, 10, 14}},
