@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,60 @@ TEST(CsvMembers, ALargeMemberTakesLessThanThreeTimesItsText) {
     EXPECT_LT(member.bytes(), 3 * text.size()) << member.bytes() << " bytes for " << text.size();
     EXPECT_EQ(member.columns[2].numbers.at(123456), 123456);
     EXPECT_EQ(member.columns[4].text(123456), "n456");
+}
+
+// A header cell names its display format after a colon: a name, a width and up to two
+// decimals. Anything else after the name is no format, and the member is unreadable.
+TEST(CsvMembers, HeaderFormatsWithWidthsAndDecimals) {
+    CsvMember member;
+    ASSERT_EQ(refhost::read_csv_member("AMOUNT:f10.2,DAY:DATE9.,RATE:BEST12.,STAMP:DATETIME\n1,2,3,4\n", &member), 0);
+    const struct {
+        const char* format;
+        int width;
+        int decimals;
+    } want[] = {{"F", 10, 2}, {"DATE", 9, 0}, {"BEST", 12, 0}, {"DATETIME", 0, 0}};
+    ASSERT_EQ(member.columns.size(), 4u);
+    for (std::size_t c = 0; c < 4; ++c) {
+        EXPECT_EQ(member.columns[c].format, want[c].format) << c;
+        EXPECT_EQ(member.columns[c].format_width, want[c].width) << c;
+        EXPECT_EQ(member.columns[c].format_decimals, want[c].decimals) << c;
+    }
+    for (const char* header : {"A:F10.2x", "A:F10.123", "A:F10.-2", "A:10.2"}) {
+        member = CsvMember{};
+        EXPECT_EQ(refhost::read_csv_member(std::string(header) + "\n1\n", &member), refhost::DATASET_UNREADABLE)
+            << header;
+    }
+}
+
+// A column of 2 MiB or more (here 300000 numbers, and as many texts of eight bytes) lives
+// in a block of its own, aligned to 2 MiB, and holds every value; the blocks are given back
+// when the member goes, so a second member of the same size reads alike.
+TEST(CsvMembers, ColumnsOf2MiBOrMoreLiveInBlocksOfTheirOwn) {
+    constexpr int kRows = 300000;
+    std::string text = "N,CODE\n";
+    char row[64];
+    for (int i = 0; i < kRows; ++i) {
+        std::snprintf(row, sizeof row, "%d.5,C%07d\n", i, i);
+        text += row;
+    }
+    for (int round = 0; round < 2; ++round) {
+        CsvMember member;
+        ASSERT_EQ(refhost::read_csv_member(text, &member), 0);
+        ASSERT_EQ(member.rows, kRows);
+        const refhost::CsvColumn& numbers = member.columns[0];
+        const refhost::CsvColumn& codes = member.columns[1];
+        ASSERT_TRUE(numbers.numeric);
+        ASSERT_FALSE(codes.numeric);
+        EXPECT_GE(numbers.numbers.capacity() * sizeof(double), refhost::kHugePage);
+        EXPECT_GE(codes.text_bytes.capacity(), refhost::kHugePage);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(numbers.numbers.data()) % refhost::kHugePage, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(codes.text_bytes.data()) % refhost::kHugePage, 0u);
+        EXPECT_EQ(numbers.numbers.at(0), 0.5);
+        EXPECT_EQ(numbers.numbers.at(kRows - 1), kRows - 0.5);
+        EXPECT_EQ(codes.text(0), "C0000000");
+        EXPECT_EQ(codes.text(kRows - 1), "C0299999");
+        EXPECT_EQ(codes.width, 8);
+    }
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(HostFormatValue, YearsDivisibleBy4000AreCommon) {
     EXPECT_EQ(value, 6589335);
 }
 
-TEST(HostInformatValue, DatesDatetimesAndIntegers) {
+TEST(HostInformatValue, DatesDatetimesIntegersAndNumbers) {
     refhost::BoundHost bound;
     struct Case {
         const char* informat;
@@ -169,6 +169,16 @@ TEST(HostInformatValue, DatesDatetimesAndIntegers) {
         {"INT", " -7 ", 1, -7},
         {"INT", "4.5", 0, 0},
         {"INT", "x", 0, 0},
+        // The number informats read what strtod reads whole, finite numbers only.
+        {"F", "1.5", 1, 1.5},
+        {"F", " -2.25e3 ", 1, -2250},
+        {"F", "+.5", 1, 0.5},
+        {"D", "12", 1, 12},
+        {"F", "1.5x", 0, 0},
+        {"F", "1 5", 0, 0},
+        {"F", "1e400", 0, 0},
+        {"F", "inf", 0, 0},
+        {"D", "nan", 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.informat) + " " + c.text);

@@ -120,14 +120,6 @@ void allocator_free(HostAllocator* self, void* block, std::int64_t size, int mod
     allocator->host->release(*allocator, block, size, mode);
 }
 
-// Environment operations not yet provided by the host answer failure.
-MessageJournal* environment_open_journal_none(HostEnvironment*, JournalRequest*, int, const char*) {
-    return nullptr;
-}
-void* environment_load_extension_none(HostEnvironment*, const char16_t*, std::int64_t, void*) {
-    return nullptr;
-}
-
 }  // namespace
 
 // ---- Service table -------------------------------------------------------------------
@@ -344,8 +336,7 @@ Host::Host(HostSettings settings)
     task_record_->context = context_.get();
     set_host_encoding(settings.host_encoding, settings.compare_in_host);
 
-    environment_->ops.open_journal = &environment_open_journal_none;
-    environment_->ops.load_extension = &environment_load_extension_none;
+    // The journals and extensions come with install_environment, below.
     environment_->ops.get_option = &environment_get_option;
     environment_->ops.nls = nullptr;
     environment_->host = this;

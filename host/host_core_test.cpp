@@ -172,6 +172,32 @@ TEST(Allocators, FaultInjectionAndFailedSize) {
     registration->free(registration, second, -1, 4);
 }
 
+// host_alloc and host_free work through the allocator handed in; without one they answer
+// nothing and the misuse is journaled as a fault with the size asked for.
+TEST(AllocationServices, TheAllocatorHandedInOrAFault) {
+    refhost::BoundHost bound;
+    refhost::Host& host = bound.host;
+    HostAllocator* scratch = mcn_host_block->scratch_allocator;
+    auto* block = static_cast<unsigned char*>(host_alloc(scratch, 24, ALLOC_ZEROED));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(block[i], 0);
+    EXPECT_EQ(host.live_call_blocks(), 1);
+    host_free(scratch, block, -1, FREE_MODE_DEFAULT);
+    EXPECT_EQ(host.live_call_blocks(), 0);
+    EXPECT_TRUE(host.faults().empty());
+
+    EXPECT_EQ(host_alloc(nullptr, 24, ALLOC_ZEROED), nullptr);
+    int local = 0;
+    host_free(nullptr, &local, 8, FREE_MODE_DEFAULT);
+    const auto faults = host.faults();
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].text, "host_alloc: no allocator");
+    EXPECT_EQ(faults[0].number, 24);
+    EXPECT_EQ(faults[1].text, "host_free: no allocator");
+    EXPECT_EQ(faults[1].number, 8);
+    EXPECT_EQ(local, 0);
+}
+
 TEST(CoreServices, ErrorsStatusesAndOutOfMemoryAreJournaled) {
     refhost::BoundHost bound;
     host_set_error(9999, 9);

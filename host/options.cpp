@@ -47,7 +47,8 @@ bool same_name(std::string_view a, std::string_view b) {
 // "_HXECINTC_" is the host's own and never comes from the user's options.
 const std::string* user_option(Host& host, std::string_view name) {
     if (same_name(name, "_HXECINTC_")) return nullptr;
-    for (const auto& [option, value] : host.option_store().values()) {
+    const OptionStore& options = host.option_store();
+    for (const auto& [option, value] : options.values()) {
         if (same_name(option, name)) return &value;
     }
     return nullptr;

@@ -117,7 +117,6 @@ struct OutputDataSetStore::Output {
 OutputDataSetStore::OutputDataSetStore() = default;
 OutputDataSetStore::~OutputDataSetStore() = default;
 
-bool OutputDataSetStore::owns(const void* handle) const { return open_.count(handle) != 0; }
 std::int64_t OutputDataSetStore::open_count() const { return static_cast<std::int64_t>(open_.size()); }
 
 OutputDataSetStore::Labels OutputDataSetStore::labels(const std::string& name) const {

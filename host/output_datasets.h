@@ -73,7 +73,6 @@ public:
     // Opens LIBREF.MEMBER (an empty libref: WORK) for output: 0 with *view, or
     // DATASET_BAD_NAME or DATASET_NO_LIBRARY (*view null).
     int open_output(std::string_view libref, std::string_view member, DataSetView** view);
-    bool owns(const void* handle) const;
     std::int64_t open_count() const;
 
     // The labels of a member this host wrote ("WORK.DAYS"): the data set's and each

@@ -52,7 +52,6 @@ public:
     // The open file behind a handle, or null.
     const File* file(const void* handle) const;
     std::int64_t open_count() const { return static_cast<std::int64_t>(files_.size()); }
-    std::int64_t opened() const { return opened_; }
 
     // The n-th call (1 = the next) of "open", "position", "read" or "write" answers `status`.
     void fail_nth(const std::string& operation, std::int64_t nth, int status) {
@@ -71,7 +70,7 @@ private:
 
     std::map<const void*, std::unique_ptr<File>> files_;
     std::map<std::string, std::pair<std::int64_t, int>> countdowns_;
-    std::int64_t opened_ = 0;
+    std::int64_t opened_ = 0;  // files opened so far: the last one's id
 };
 
 }  // namespace refhost

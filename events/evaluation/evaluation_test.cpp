@@ -216,6 +216,121 @@ TEST_F(Evaluation, TheSecondEntryPointPlacesIntoTheCallersVector) {
     EXPECT_EQ(evaluate_simple_event_alt(&odd, set_, &week, own.data()), EVAL_CLASS_NOT_EVALUABLE);
 }
 
+// SIMPLE events of the temporary-change and trend types, evaluated whole: each cell is the
+// shape's formula (v·r^m for a TC, v·t^degree, v/t and v·ln t for the trends), summed where
+// two occurrences meet, and 0 where no window reaches. The occurrence is the axis's cell 5
+// (a date) unless an observation number is given.
+TEST_F(Evaluation, TemporaryChangesAndTrendsFollowTheirFormulas) {
+    constexpr double kCell5 = kJan1_2021 + 5;
+    const struct Row {
+        const char* name;
+        std::int32_t type;
+        std::vector<double> timing;
+        std::int32_t kind;
+        std::vector<std::pair<std::int32_t, double>> attributes;
+        std::vector<double> want;
+    } rows[] = {
+        // TC, value 8: r = 0.5 by default, a peak falling after the occurrence (stored 1/0).
+        {"TC", EVENT_TYPE_TC, {kCell5}, TIMING_DATE, {{ATTRIBUTE_VALUE, 8}},
+         {0, 0, 0, 0, 0, 8, 4, 2, 1, 0.5, 0.25, 0.125}},
+        {"TCDOUBLING", EVENT_TYPE_TC, {kCell5}, TIMING_DATE, {{ATTRIBUTE_VALUE, 8}, {ATTRIBUTE_TCPARM, 2}},
+         {0, 0, 0, 0, 0, 8, 16, 32, 64, 128, 256, 512}},
+        // A trough one period before and three after: m = 3 - |k - 5|.
+        {"TCTROUGH", EVENT_TYPE_TC, {kCell5}, TIMING_DATE,
+         {{ATTRIBUTE_VALUE, 8},
+          {ATTRIBUTE_SLOPE_BEFORE, SLOPE_DECAY},
+          {ATTRIBUTE_SLOPE_AFTER, SLOPE_GROWTH},
+          {ATTRIBUTE_DUR_BEFORE, 1},
+          {ATTRIBUTE_DUR_AFTER, 3}},
+         {0, 0, 0, 0, 2, 1, 2, 4, 8, 0, 0, 0}},
+        // Decay on both sides, unbounded before: m = k - 5 from the first cell.
+        {"TCOPEN", EVENT_TYPE_TC, {kCell5}, TIMING_DATE,
+         {{ATTRIBUTE_VALUE, 8}, {ATTRIBUTE_SLOPE_BEFORE, SLOPE_DECAY}, {ATTRIBUTE_DUR_BEFORE, -1}, {ATTRIBUTE_DUR_AFTER, 0}},
+         {256, 128, 64, 32, 16, 8, 0, 0, 0, 0, 0, 0}},
+        // Two occurrences, cells 2 and 5, add up where both reach.
+        {"TCTWICE", EVENT_TYPE_TC, {kJan1_2021 + 2, kCell5}, TIMING_DATE, {{ATTRIBUTE_VALUE, 8}},
+         {0, 0, 8, 4, 2, 9, 4.5, 2.25, 1.125, 0.5625, 0.28125, 0.140625}},
+        // Trends, value 2: t = k - 5 over the window.
+        {"LINEAR", EVENT_TYPE_LINEAR, {kCell5}, TIMING_DATE,
+         {{ATTRIBUTE_VALUE, 2}, {ATTRIBUTE_DUR_BEFORE, 2}, {ATTRIBUTE_DUR_AFTER, 2}},
+         {0, 0, 0, -4, -2, 0, 2, 4, 0, 0}},
+        // Shifted by 2: the centre on cell 7, the window 5..9.
+        {"LINEARSHIFTED", EVENT_TYPE_LINEAR, {kCell5}, TIMING_DATE,
+         {{ATTRIBUTE_VALUE, 2}, {ATTRIBUTE_DUR_BEFORE, 2}, {ATTRIBUTE_DUR_AFTER, 2}, {ATTRIBUTE_SHIFT, 2}},
+         {0, 0, 0, 0, 0, -4, -2, 0, 2, 4}},
+        {"QUAD", EVENT_TYPE_QUAD, {kCell5}, TIMING_DATE, {{ATTRIBUTE_VALUE, 2}},
+         {50, 32, 18, 8, 2, 0, 2, 8, 18, 32}},
+        {"CUBIC", EVENT_TYPE_CUBIC, {kCell5}, TIMING_DATE, {{ATTRIBUTE_VALUE, 2}},
+         {-250, -128, -54, -16, -2, 0, 2, 16, 54, 128}},
+        // Observation 0 lies one cell before the axis: t = k + 1 on every cell.
+        {"OBSLINEAR", EVENT_TYPE_LINEAR, {0}, TIMING_OBS, {{ATTRIBUTE_VALUE, 2}},
+         {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}},
+        // Inverse and log: t = 1 on the window's first period (the occurrence, stored 1/0).
+        {"INVERSE", EVENT_TYPE_INVERSE, {kCell5}, TIMING_DATE, {{ATTRIBUTE_VALUE, 2}},
+         {0, 0, 0, 0, 0, 2, 1, 2.0 / 3, 0.5, 0.4}},
+        {"LOG", EVENT_TYPE_LOG, {kCell5}, TIMING_DATE, {{ATTRIBUTE_VALUE, 2}},
+         {0, 0, 0, 0, 0, 0, 1.3862943611198906, 2.1972245773362196, 2.772588722239781, 3.2188758248682006}},
+        // Unbounded before: t counts from the first cell.
+        {"OBSINVERSE", EVENT_TYPE_INVERSE, {1}, TIMING_OBS,
+         {{ATTRIBUTE_VALUE, 2}, {ATTRIBUTE_DUR_BEFORE, -1}, {ATTRIBUTE_DUR_AFTER, -1}},
+         {2, 1, 2.0 / 3, 0.5, 0.4, 1.0 / 3, 2.0 / 7, 0.25, 2.0 / 9, 0.2}},
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(new_simple_event(set_, nullptr, row.name, row.timing.data(),
+                                   static_cast<std::int32_t>(row.timing.size()), row.kind, nullptr),
+                  0)
+            << row.name;
+        attribute(row.name, ATTRIBUTE_TYPE, row.type);
+        attribute(row.name, ATTRIBUTE_RULE, RULE_ADD);
+        for (const auto& [code, value] : row.attributes) attribute(row.name, code, value);
+    }
+    resolve();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto n = static_cast<std::int64_t>(row.want.size());
+        ASSERT_EQ(evaluate(find_event(set_, row.name, nullptr), days(kJan1_2021, n)), 0);
+        const std::vector<double> got = values(n);
+        for (std::size_t k = 0; k < row.want.size(); ++k) EXPECT_DOUBLE_EQ(got[k], row.want[k]) << "cell " << k;
+    }
+}
+
+// A point at the occurrences of an event it names covers that event's window, widened by
+// its own durations: WEEKLY's WEEK pulse makes a Wednesday cover its week (Sunday 3 to
+// Saturday 9 January 2021, cells 2..8), one day before it (stored 2/1) starts on cell 1.
+// Without a window of its own the named event's occurrences are points. Both entry points
+// place the same cells.
+TEST_F(Evaluation, PointsAtANamedEventsOccurrencesCoverItsWindow) {
+    datekey("WEEKLY", {kJan1_2021 + 5});
+    attribute("WEEKLY", ATTRIBUTE_PULSE, KIND_WEEK);
+    datekey("AROUND", {}, {"WEEKLY"});
+    attribute("AROUND", ATTRIBUTE_VALUE, 3);
+    attribute("AROUND", ATTRIBUTE_RULE, RULE_ADD);
+    attribute("AROUND", ATTRIBUTE_DUR_BEFORE, 1);
+    datekey("PLAIN", {kJan1_2021 + 5});
+    datekey("ON", {}, {"PLAIN"});
+    attribute("ON", ATTRIBUTE_VALUE, 3);
+    attribute("ON", ATTRIBUTE_RULE, RULE_ADD);
+    resolve();
+    const EvaluationRange span = days(kJan1_2021, 12);
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> cells;
+    } cases[] = {
+        {"AROUND", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"ON", {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EventDefinition* event = find_event(set_, c.name, nullptr);
+        std::vector<double> own(12, MISSING);
+        ASSERT_EQ(evaluate_simple_event_alt(event, set_, &span, own.data()), 0);
+        EXPECT_EQ(placed(own), c.cells);
+        for (std::int64_t k : c.cells) EXPECT_EQ(own[static_cast<std::size_t>(k)], 3.0) << k;
+        ASSERT_EQ(evaluate(event, span), 0);
+        EXPECT_EQ(marked(values_, 12), c.cells);
+    }
+}
+
 // Under AND an event keyed by CHRISTMAS and by SATURDAY occurs on a Christmas that falls on
 // a Saturday; no group placed at all leaves zeros.
 TEST_F(Evaluation, KeyGroupsUnderAnd) {

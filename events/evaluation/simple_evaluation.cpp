@@ -276,12 +276,15 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
 // ---- Placing the occurrences ------------------------------------------------------------
 
 // Places one occurrence with the shape of `type`: 0, 15 (the evaluation ends) or another
-// status of the kernel.
+// status of the kernel. A point or level shift at an occurrence of a referenced event goes
+// to the kernel of member windows, which hands it back when the member has no window.
 std::int32_t place(std::int32_t type, const double* value, std::int32_t kind, const EventDefinition* definition,
                    const EventDefinition* member, const EvaluationRange* range, double* vector) {
     switch (type) {
     case EVENT_TYPE_POINT:
-    case EVENT_TYPE_LS: return place_point_shape(value, kind, definition, member, range, vector);
+    case EVENT_TYPE_LS:
+        return member != nullptr ? place_point_shape_pulsed(value, kind, definition, member, range, vector)
+                                 : place_point_shape(value, kind, definition, member, range, vector);
     case EVENT_TYPE_RAMP:
     case EVENT_TYPE_TR: return place_ramp_shape(value, kind, definition, member, range, vector);
     case EVENT_TYPE_TC: return place_tc_shape(value, kind, definition, member, range, vector);

@@ -171,6 +171,71 @@ void expect_payload_followed(const Sample& original, const std::vector<double>& 
     }
 }
 
+// The wide form on its own: plain values (no weights, no payload), and values with weights
+// and payload records (each record its value's first position), answered as the sorted
+// values and their cumulative weights give them.
+TEST(OrderStatistics, WideFormPlainAndWithWeightsAndPayload) {
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        std::vector<double> weights;  // empty: neither weights nor payload
+        std::vector<double> ranks;
+        std::vector<double> out;
+        std::vector<double> next;
+    };
+    std::vector<double> fifty_ones(50, 1.0);
+    fifty_ones.push_back(2.0);
+    // 1 to 12 shuffled; in sorted order the weights are 2, .5, .5, 1, 1.5, .5, 1, 1, 1, 1,
+    // 1.5, .5 (adding up to 12), so the cumulative weights are 2, 2.5, 3, 4, 5.5, 6, 7, 8, 9,
+    // 10, 11.5, 12.
+    const std::vector<double> twelve = {7, 12, 3, 9, 1, 11, 5, 2, 10, 6, 4, 8};
+    const std::vector<double> twelve_weights = {1, .5, .5, 1, 2, 1.5, 1.5, .5, 1, .5, 1, 1};
+    const std::vector<Case> cases = {
+        {"median of five", {5, 1, 4, 2, 3}, {}, {2}, {3}, {4}},
+        {"both ends and between", {5, 1, 4, 2, 3}, {}, {-1, 1, 4}, {1, 2, 5}, {1, 3, 5}},
+        {"all equal", {7, 7, 7, 7}, {}, {-1, 0, 1.5, 3}, {7, 7, 7, 7}, {7, 7, 7, 7}},
+        {"rank 2.5 answers positions 3 and 4", {60, 10, 40, 30, 70, 20, 50}, {}, {2.5}, {40}, {50}},
+        // Fifteen values: selected by partitioning.
+        {"ranks of fifteen", {9, 14, 2, 11, 6, 15, 1, 8, 13, 4, 10, 3, 12, 7, 5}, {}, {3, 7.5, 12}, {4, 9, 13}, {5, 10, 14}},
+        {"group of more than 32 equal values", fifty_ones, {}, {0, 49}, {1, 1}, {1, 2}},
+        // Target 2 against 0.75, 1.5, 3; rank 0 is the minimum by position.
+        {"weighted rank 1", {10, 20, 30}, {1, 1, 2}, {1}, {30}, {30}},
+        {"weighted rank 0", {10, 20, 30}, {1, 1, 2}, {0}, {10}, {20}},
+        // Targets 1.5 (inside 1), 3 (the top of 3: followed by 4), 5.5 (the top of 5),
+        // 6.25 (inside 7), 10.5 (inside 11).
+        {"weighted ranks of twelve", twelve, twelve_weights, {0.5, 2, 4.5, 5.25, 9.5}, {1, 3, 5, 7, 11}, {1, 4, 6, 7, 11}},
+        {"weighted ranks of twelve with both ends", twelve, twelve_weights, {-1, 2, 11}, {1, 3, 12}, {1, 4, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto n = static_cast<std::int64_t>(c.values.size());
+        const auto m = static_cast<std::int32_t>(c.ranks.size());
+        std::vector<double> values = c.values;
+        std::vector<double> weights = c.weights;
+        std::vector<std::int64_t> payload;
+        for (std::int64_t i = 0; i < n; ++i) payload.push_back(i);
+        std::int64_t swap = -1;
+        std::vector<double> out(c.ranks.size(), -777), next(c.ranks.size(), -777);
+        const bool with_both = !weights.empty();
+        ASSERT_EQ(select_order_statistics_wide(n, values.data(), with_both ? weights.data() : nullptr, m,
+                                               c.ranks.data(), out.data(), next.data(),
+                                               with_both ? payload.data() : nullptr, with_both ? 8 : 0,
+                                               with_both ? &swap : nullptr),
+                  ORDER_DONE);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(next, c.next);
+        if (with_both) {
+            expect_payload_followed(Sample{c.values, c.weights, {}}, values, weights, payload);
+        } else {
+            std::vector<double> sorted = values;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<double> original = c.values;
+            std::sort(original.begin(), original.end());
+            EXPECT_EQ(sorted, original) << "the values are only reordered";
+        }
+    }
+}
+
 TEST(OrderStatistics, UnweightedAgreesWithASortAndTheWideForm) {
     std::mt19937_64 rng(20261214);
     for (int round = 0; round < 3000; ++round) {
