@@ -183,15 +183,18 @@ public:
     bool feed(csv_parser* parser, const char* text, std::size_t size) {
         const char* piece = text;
         const char* const end = text + size;
+        const bool quotes = std::memchr(text, '"', size) != nullptr;
         while (piece < end && !failed_) {
             const auto* newline = static_cast<const char*>(std::memchr(piece, '\n', static_cast<std::size_t>(end - piece)));
             const char* stop = newline != nullptr ? newline + 1 : end;
             const auto length = static_cast<std::size_t>(stop - piece);
             // A quote count that turns odd opens a quoted cell on this line (in CSV that the
             // library accepts, quotes inside a quoted cell come in pairs).
-            const bool was_open = quotes_odd_;
-            quotes_odd_ = quotes_odd_ != (std::count(piece, stop, '"') % 2 == 1);
-            if (quotes_odd_ && !was_open) quote_line_ = line_;
+            if (quotes) {
+                const bool was_open = quotes_odd_;
+                quotes_odd_ = quotes_odd_ != (std::count(piece, stop, '"') % 2 == 1);
+                if (quotes_odd_ && !was_open) quote_line_ = line_;
+            }
             const std::size_t parsed = csv_parse(parser, piece, length, on_field, on_row, this);
             if (parsed != length && !failed_) {
                 if (csv_error(parser) != CSV_EPARSE) {
