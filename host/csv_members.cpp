@@ -70,6 +70,32 @@ bool iso_datetime(std::string_view text, double* value) {
     return true;
 }
 
+// Whether a cell is written as an ISO date YYYY-MM-DD (four or five year digits) or an ISO
+// datetime YYYY-MM-DDTHH:MM:SS, whether or not it is a date and time of the calendar.
+bool written_as_iso_date(std::string_view text) {
+    if (text.size() >= 19 && text[text.size() - 9] == 'T') {
+        const std::string_view time = text.substr(text.size() - 8);
+        if (time[2] != ':' || time[5] != ':' || digits_at(time, 0, 2) < 0 || digits_at(time, 3, 2) < 0 ||
+            digits_at(time, 6, 2) < 0) {
+            return false;
+        }
+        text = text.substr(0, text.size() - 9);
+    }
+    const std::size_t dash = text.size() == 10 ? 4 : text.size() == 11 ? 5 : 0;
+    return dash != 0 && text[dash] == '-' && text[dash + 3] == '-' && digits_at(text, 0, dash) >= 0 &&
+           digits_at(text, dash + 1, 2) >= 0 && digits_at(text, dash + 4, 2) >= 0;
+}
+
+// A cell as a note quotes it: at most 60 bytes, cut before a UTF-8 character that would
+// not fit, with "..." after a cut.
+std::string quoted_cell(std::string_view cell) {
+    constexpr std::size_t kMost = 60;
+    if (cell.size() <= kMost) return std::string(cell);
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(cell.substr(0, cut)) + "...";
+}
+
 // The number a cell holds, or false when the cell is text. Plain decimal numbers take the
 // fast path of from_chars; whatever it refuses (hexadecimal, a value out of range or
 // subnormal ...) is judged by strtod, so that the answer is strtod's in every case. A cell
@@ -140,7 +166,8 @@ bool parse_format(std::string_view text, CsvColumn* column) {
 // its columns: a numeric cell as its double, a text cell appended to its column's bytes.
 // No row is kept, so the member takes little more than its values. A column that turns
 // out to be text after numeric rows has lost those rows' texts: the text is then read a
-// second time, with the text columns known from the start.
+// second time, with the text columns known from the start. The text is handed to the
+// library line by line, so that each cell knows its line for the host's notes.
 class MemberBuilder {
 public:
     MemberBuilder(CsvMember* member, const std::vector<bool>* text_columns)
@@ -151,13 +178,64 @@ public:
     }
     static void on_row(int, void* self) { static_cast<MemberBuilder*>(self)->row(); }
 
+    // Hands a piece of the text to the parser, line by line: false (with the problem kept)
+    // when the text is no CSV there or a cell spoils the member.
+    bool feed(csv_parser* parser, const char* text, std::size_t size) {
+        const char* piece = text;
+        const char* const end = text + size;
+        const bool quotes = std::memchr(text, '"', size) != nullptr;
+        while (piece < end && !failed_) {
+            const auto* newline = static_cast<const char*>(std::memchr(piece, '\n', static_cast<std::size_t>(end - piece)));
+            const char* stop = newline != nullptr ? newline + 1 : end;
+            const auto length = static_cast<std::size_t>(stop - piece);
+            // A quote count that turns odd opens a quoted cell on this line (in CSV that the
+            // library accepts, quotes inside a quoted cell come in pairs).
+            if (quotes) {
+                const bool was_open = quotes_odd_;
+                quotes_odd_ = quotes_odd_ != (std::count(piece, stop, '"') % 2 == 1);
+                if (quotes_odd_ && !was_open) quote_line_ = line_;
+            }
+            const std::size_t parsed = csv_parse(parser, piece, length, on_field, on_row, this);
+            if (parsed != length && !failed_) {
+                if (csv_error(parser) != CSV_EPARSE) {
+                    fail(0, "there is not enough memory to read a cell");
+                } else if (piece[parsed] == '"') {
+                    fail(line_, "a quote stands inside a cell that does not begin with one");
+                } else {
+                    fail(line_, "text follows the quote that closes a quoted cell (a quote inside one is written twice)");
+                }
+            }
+            if (newline != nullptr) ++line_;
+            piece = stop;
+        }
+        return !failed_;
+    }
+
+    // Ends the text: false (with the problem kept) when a quoted cell is never closed.
+    bool end(csv_parser* parser) {
+        if (failed_) return false;
+        if (csv_fini(parser, on_field, on_row, this) != 0 && !failed_) {
+            fail(quote_line_, "a quoted cell begins on this line and is never closed");
+        }
+        return !failed_;
+    }
+
     // 0, or DATASET_UNREADABLE for a text that is no member. The room the columns took
     // beyond their values is kept: in a large block it was never touched, so it holds no
     // memory, and giving it back would copy the values once more.
     int finish() {
-        if (failed_ || in_header_) return DATASET_UNREADABLE;
+        if (!failed_ && in_header_) fail(0, "there is no header row");
+        if (failed_) return DATASET_UNREADABLE;
         member_->rows = rows_;
         return 0;
+    }
+
+    // Why the text is no member (after a failure).
+    const CsvProblem& problem() const { return problem_; }
+    void fail(std::int64_t line, std::string reason) {
+        if (failed_) return;
+        failed_ = true;
+        problem_ = {line, std::move(reason)};
     }
 
     std::int64_t rows() const { return rows_; }
@@ -192,7 +270,7 @@ private:
         }
         const std::size_t width = member_->columns.size();
         if (next_ >= width) {
-            failed_ = true;
+            fail(line_, "the row has more cells than the header's " + std::to_string(width));
             return;
         }
         // A lone empty cell is a blank line when the member has several columns: it is
@@ -213,33 +291,37 @@ private:
         if (failed_) return;
         if (in_header_) {
             in_header_ = false;
-            failed_ = !make_columns();
+            make_columns();
             return;
         }
         const bool blank_line = first_empty_ && next_ == 1;
         first_empty_ = false;
         if (!blank_line) {
-            if (next_ != member_->columns.size()) failed_ = true;
+            if (next_ != member_->columns.size()) {
+                fail(line_, "the row has " + std::to_string(next_) + (next_ == 1 ? " cell" : " cells") +
+                                " where the header has " + std::to_string(member_->columns.size()));
+            }
             ++rows_;
         }
         next_ = 0;
     }
 
-    bool make_columns() {
+    void make_columns() {
         for (std::size_t c = 0; c < header_.size(); ++c) {
             const std::string& cell = header_[c];
             CsvColumn column;
             const std::size_t colon = cell.find(':');
             column.name = cell.substr(0, colon);
-            if (!valid_variable_name(column.name)) return false;
+            if (!valid_variable_name(column.name)) {
+                return fail(line_, "the header cell '" + quoted_cell(cell) + "' is no variable name");
+            }
             if (colon != std::string::npos && !parse_format(std::string_view(cell).substr(colon + 1), &column)) {
-                return false;
+                return fail(line_, "the header cell '" + quoted_cell(cell) + "' names no display format");
             }
             if (text_columns_ != nullptr && c < text_columns_->size() && (*text_columns_)[c]) column.numeric = false;
             member_->columns.push_back(std::move(column));
         }
         header_.clear();
-        return true;
     }
 
     void store(CsvColumn& column, std::string_view cell) {
@@ -247,20 +329,45 @@ private:
             double value = 0;
             if (numeric_cell(cell, &value)) {
                 column.numbers.push_back(value);
+                column.holds_numbers = column.holds_numbers || !is_missing(value);
+                return;
+            }
+            // Written as a date that the calendar does not have: a missing value, noted.
+            if (written_as_iso_date(cell)) {
+                if (column.bad_dates++ == 0) column.first_bad_date = {line_, quoted_cell(cell)};
+                column.numbers.push_back(MISSING);
+                column.holds_numbers = true;
                 return;
             }
             turned_late_ = turned_late_ || !column.numbers.empty();
             column.numeric = false;
             column.numbers = {};
+            column.bad_dates = 0;
+            column.first_bad_date = {};
         }
+        if (column.first_text.line == 0 || !column.holds_numbers) judge_text_cell(column, cell);
         // Offsets are 32-bit: a column of more than 4 GiB of text is no member here.
         if (column.text_bytes.size() + cell.size() > std::numeric_limits<std::uint32_t>::max()) {
-            failed_ = true;
+            fail(line_, "the column " + column.name + " holds more than 4 GiB of text");
             return;
         }
         column.text_bytes.append(cell);
         column.text_ends.push_back(static_cast<std::uint32_t>(column.text_bytes.size()));
         column.width = std::max<int>(column.width, static_cast<int>(std::min<std::size_t>(cell.size(), INT_MAX)));
+    }
+
+    // What a cell of a character column tells: a number or a cell written as an ISO date
+    // (not a missing value) makes the column look meant as numbers; the first other cell
+    // is the one that keeps it text.
+    void judge_text_cell(CsvColumn& column, std::string_view cell) {
+        double value = 0;
+        if (numeric_cell(cell, &value)) {
+            column.holds_numbers = column.holds_numbers || !is_missing(value);
+        } else if (written_as_iso_date(cell)) {
+            column.holds_numbers = true;
+        } else if (column.first_text.line == 0) {
+            column.first_text = {line_, quoted_cell(cell)};
+        }
     }
 
     CsvMember* member_;
@@ -272,20 +379,28 @@ private:
     bool turned_late_ = false;
     std::size_t next_ = 0;  // the cell of the row that comes next
     std::int64_t rows_ = 0;
+    std::int64_t line_ = 1;        // the line of the text being parsed
+    bool quotes_odd_ = false;      // a quoted cell is open
+    std::int64_t quote_line_ = 0;  // the line where it began
+    CsvProblem problem_;
 };
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Parses a member from pieces of its text: read(buffer, capacity) gives the next piece
 // (0 at the end, negative on a read error). The byte-order mark that spreadsheet programs
-// put before UTF-8 text is skipped. 0, DATASET_UNREADABLE or DATASET_CANNOT_READ; *again
-// tells whether a column turned to text after numeric rows (its text columns are then in
-// *text_columns for a second pass).
+// put before UTF-8 text is skipped. 0, DATASET_UNREADABLE or DATASET_CANNOT_READ, with
+// *problem saying why on failure; *again tells whether a column turned to text after
+// numeric rows (its text columns are then in *text_columns for a second pass).
 template <typename Read>
 int parse_member(Read& read, CsvMember* member, const std::vector<bool>* known_text,
-                 std::vector<bool>* text_columns, bool* again) {
+                 std::vector<bool>* text_columns, bool* again, CsvProblem* problem) {
+    *again = false;
     csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) return DATASET_UNREADABLE;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+        *problem = {0, "there is not enough memory to read it"};
+        return DATASET_UNREADABLE;
+    }
     MemberBuilder builder(member, known_text);
     int status = 0;
     bool first = true;
@@ -297,7 +412,10 @@ int parse_member(Read& read, CsvMember* member, const std::vector<bool>* known_t
         // The first piece holds at least the mark's three bytes, when the text has them.
         do {
             const long got = read(buffer.data() + filled, buffer.size() - filled);
-            if (got < 0) status = DATASET_CANNOT_READ;
+            if (got < 0) {
+                status = DATASET_CANNOT_READ;
+                *problem = {0, std::string("reading it failed: ") + std::strerror(errno)};
+            }
             if (got <= 0) break;
             filled += static_cast<std::size_t>(got);
         } while (first && filled < kByteOrderMark.size());
@@ -307,9 +425,7 @@ int parse_member(Read& read, CsvMember* member, const std::vector<bool>* known_t
             skip = kByteOrderMark.size();
         }
         first = false;
-        const std::size_t size = filled - skip;
-        if (csv_parse(&parser, buffer.data() + skip, size, MemberBuilder::on_field, MemberBuilder::on_row, &builder) !=
-            size) {
+        if (!builder.feed(&parser, buffer.data() + skip, filled - skip)) {
             status = DATASET_UNREADABLE;
             break;
         }
@@ -324,11 +440,10 @@ int parse_member(Read& read, CsvMember* member, const std::vector<bool>* known_t
             }
         }
     }
-    if (status == 0 && csv_fini(&parser, MemberBuilder::on_field, MemberBuilder::on_row, &builder) != 0) {
-        status = DATASET_UNREADABLE;
-    }
+    if (status == 0 && !builder.end(&parser)) status = DATASET_UNREADABLE;
     csv_free(&parser);
     if (status == 0) status = builder.finish();
+    if (status == DATASET_UNREADABLE) *problem = builder.problem();
     *again = status == 0 && text_columns != nullptr && builder.needs_second_pass(text_columns);
     return status;
 }
@@ -336,14 +451,19 @@ int parse_member(Read& read, CsvMember* member, const std::vector<bool>* known_t
 // A member from a source of its text that can start again: source(buffer, capacity) reads
 // on, source.rewind() starts again (false when it cannot).
 template <typename Source>
-int read_member(Source& source, CsvMember* member) {
+int read_member(Source& source, CsvMember* member, CsvProblem* problem) {
+    CsvProblem ignored;
+    if (problem == nullptr) problem = &ignored;
     std::vector<bool> text_columns;
     bool again = false;
-    int status = parse_member(source, member, nullptr, &text_columns, &again);
+    int status = parse_member(source, member, nullptr, &text_columns, &again, problem);
     if (again) {
         *member = CsvMember{};
-        if (!source.rewind()) return DATASET_CANNOT_READ;
-        status = parse_member(source, member, &text_columns, nullptr, &again);
+        if (!source.rewind()) {
+            *problem = {0, std::string("it cannot be read a second time: ") + std::strerror(errno)};
+            return DATASET_CANNOT_READ;
+        }
+        status = parse_member(source, member, &text_columns, nullptr, &again, problem);
     }
     return status;
 }
@@ -391,14 +511,14 @@ private:
 
 }  // namespace
 
-int read_csv_member(std::string_view text, CsvMember* member) {
+int read_csv_member(std::string_view text, CsvMember* member, CsvProblem* problem) {
     TextSource source(text);
-    return read_member(source, member);
+    return read_member(source, member, problem);
 }
 
-int read_csv_member_file(int fd, CsvMember* member) {
+int read_csv_member_file(int fd, CsvMember* member, CsvProblem* problem) {
     FileSource source(fd);
-    return read_member(source, member);
+    return read_member(source, member, problem);
 }
 
 std::size_t CsvMember::bytes() const {

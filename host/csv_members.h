@@ -6,8 +6,12 @@
 // after a colon ("BEGIN:DATE9."). A column is numeric when every cell is a number, empty,
 // ".", a special missing value (".A" to ".Z", "._"), an ISO date ("2021-12-25", read as its
 // day number) or an ISO datetime ("2021-12-25T10:00:00", read as seconds); otherwise it is
-// character, as wide as its longest cell. A blank line among the rows of a member of more
-// than one column is skipped; any other row must have as many cells as the header.
+// character, as wide as its longest cell. A cell written as an ISO date or datetime that is
+// no date or time of the calendar (1500-06-01, 2021-02-30, 20001-01-01, 2021-06-01T25:00:00)
+// is a missing value of a numeric column, not a reason to make the column text; the column
+// keeps how many such cells it has and the first of them, for the host's note. A blank line
+// among the rows of a member of more than one column is skipped; any other row must have as
+// many cells as the header.
 //
 // A member is read in one pass, each cell going straight into its column as the CSV
 // library hands it over; only a column that turns out to be text after numeric rows makes
@@ -23,6 +27,12 @@
 
 namespace refhost {
 
+// A cell of a member's text: its line (1-based, where the cell ends) and its text.
+struct CsvCell {
+    std::int64_t line = 0;   // 0: no such cell
+    std::string text;
+};
+
 // A column keeps its values in one block per kind, never a string per cell: a numeric
 // column its doubles, a character column its cells' bytes one after another with where
 // each ends. A member thus takes about as much memory as its text or less.
@@ -36,6 +46,15 @@ struct CsvColumn {
     std::vector<double, LargeBlockAllocator<double>> numbers;  // numeric: one per row
     std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>> text_bytes;
     std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> text_ends;
+    // A numeric column: its cells written as an ISO date or datetime that is no date of the
+    // calendar, read as missing values; how many, and the first of them.
+    std::int64_t bad_dates = 0;
+    CsvCell first_bad_date;
+    // A character column: its first cell that is neither a number, a missing value nor
+    // written as an ISO date or datetime, and whether another cell holds a number or such a
+    // date (not a missing value): then the column looks meant as numbers.
+    CsvCell first_text;
+    bool holds_numbers = false;
 
     // The cell of a character column in a row (0-based).
     std::string_view text(std::size_t row) const {
@@ -53,13 +72,21 @@ struct CsvMember {
     std::size_t bytes() const;
 };
 
+// What kept a member from being read: the line of its text to blame (1-based; 0 when no
+// line is) and why, in words ("a quoted cell begins on this line and is never closed").
+struct CsvProblem {
+    std::int64_t line = 0;
+    std::string reason;
+};
+
 // Reads a member's CSV text into columns: 0, or DATASET_UNREADABLE when the text is not
 // CSV, has no header or a row of another width, or a header cell is no variable name or
-// names no format. A UTF-8 byte-order mark before the header is skipped.
-int read_csv_member(std::string_view text, CsvMember* member);
+// names no format. A UTF-8 byte-order mark before the header is skipped. On failure
+// *problem (when given) says what in the text could not be read.
+int read_csv_member(std::string_view text, CsvMember* member, CsvProblem* problem = nullptr);
 
 // The same from an open file, read piece by piece from its start; DATASET_CANNOT_READ
 // when reading it fails.
-int read_csv_member_file(int fd, CsvMember* member);
+int read_csv_member_file(int fd, CsvMember* member, CsvProblem* problem = nullptr);
 
 }  // namespace refhost

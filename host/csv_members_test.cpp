@@ -40,8 +40,8 @@ TEST(CsvMembers, CellsAreNumbersAsStrtodReadsThem) {
         {".5", 0.5},              {"5.", 5},                {"0x1A", 26},           {"2021-12-25", 22639},
         {"12021-01-01", 3674703}, {"2021-12-25T10:00:00", 22639 * 86400.0 + 36000},
         {"+-5", std::nullopt},    {"--5", std::nullopt},    {"-", std::nullopt},    {"1e400", std::nullopt},
-        {"1e-310", 1e-310},       {"-1e-400", -0.0},        {"inf", std::nullopt},    {"-nan", std::nullopt}, {"2021-02-30", std::nullopt},
-        {"2021-12-25T24:00:00", std::nullopt},              {"1.5x", std::nullopt}, {"x", std::nullopt},
+        {"1e-310", 1e-310},       {"-1e-400", -0.0},        {"inf", std::nullopt},    {"-nan", std::nullopt},
+        {"1.5x", std::nullopt}, {"x", std::nullopt},
     };
     for (const auto& c : cases) {
         const std::optional<double> got = number_of(c.cell);
@@ -54,6 +54,163 @@ TEST(CsvMembers, CellsAreNumbersAsStrtodReadsThem) {
     EXPECT_EQ(std::bit_cast<std::uint64_t>(*number_of(".")), std::bit_cast<std::uint64_t>(MISSING));
     EXPECT_EQ(missing_code_letter(*number_of(".Q")), 'Q');
     EXPECT_TRUE(std::signbit(*number_of("-0")));
+}
+
+// A cell written as an ISO date or datetime reads as its value when the calendar has that
+// date and time, else as a missing value that keeps the column numeric; any other form is
+// text.
+TEST(CsvMembers, CellsWrittenAsIsoDatesOutsideTheCalendarAreMissingValues) {
+    enum Reads { Value, BadDate, Text };
+    const struct {
+        const char* cell;
+        Reads reads;
+        double value;
+    } cases[] = {
+        {"2021-12-25", Value, 22639},
+        {"1582-01-01", Value, -138061},
+        {"20000-12-31", Value, 6589335},
+        {"2021-12-25T10:00:00", Value, 22639 * 86400.0 + 36000},
+        {"1582-01-01T00:00:00", Value, -138061 * 86400.0},
+        {"1581-12-31", BadDate, 0},
+        {"1500-06-01", BadDate, 0},
+        {"0999-01-01", BadDate, 0},
+        {"2021-02-30", BadDate, 0},
+        {"2021-02-29", BadDate, 0},
+        {"2021-13-01", BadDate, 0},
+        {"2021-00-10", BadDate, 0},
+        {"20001-01-01", BadDate, 0},
+        {"99999-12-31", BadDate, 0},
+        {"2021-12-25T24:00:00", BadDate, 0},
+        {"2021-12-25T10:60:00", BadDate, 0},
+        {"1500-06-01T10:00:00", BadDate, 0},
+        {"12/25/2021", Text, 0},
+        {"25.12.2021", Text, 0},
+        {"2021/12/25", Text, 0},
+        {"2021-6-1", Text, 0},
+        {"21-06-01", Text, 0},
+        {"123456-01-01", Text, 0},
+        {"-2021-01-01", Text, 0},
+        {"2021-12-25T10:00", Text, 0},
+        {"2021-12-25 10:00:00", Text, 0},
+        {"2021-12-2x", Text, 0},
+    };
+    for (const auto& c : cases) {
+        CsvMember member;
+        ASSERT_EQ(refhost::read_csv_member(std::string("D\n2021-06-01\n") + c.cell + "\n", &member), 0) << c.cell;
+        const refhost::CsvColumn& column = member.columns.at(0);
+        ASSERT_EQ(column.numeric, c.reads != Text) << c.cell;
+        if (c.reads == Text) {
+            EXPECT_EQ(column.text(1), c.cell);
+            EXPECT_EQ(column.first_text.line, 3) << c.cell;
+            EXPECT_EQ(column.first_text.text, c.cell);
+            EXPECT_TRUE(column.holds_numbers) << c.cell;  // the date of line 2
+            continue;
+        }
+        const double value = column.numbers.at(1);
+        EXPECT_EQ(column.bad_dates, c.reads == BadDate ? 1 : 0) << c.cell;
+        if (c.reads == BadDate) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(MISSING)) << c.cell;
+            EXPECT_EQ(column.first_bad_date.line, 3) << c.cell;
+            EXPECT_EQ(column.first_bad_date.text, c.cell);
+        } else {
+            EXPECT_EQ(value, c.value) << c.cell;
+        }
+    }
+}
+
+// What the host's notes about a member's cells are made of: the lines (of the text, with
+// blank lines and cells that span lines), how many cells a column reads as missing, and the
+// first cell that keeps a column text; read the second time alike when a column turns text
+// late.
+TEST(CsvMembers, ColumnsKeepTheirFirstBadDateAndTheirFirstTextCellByLine) {
+    const std::string text =
+        "_NAME_,START,WHEN,NOTE,LATE\n"
+        "\n"
+        "OLD,1500-06-01,12/25/2021,\"two\nlines\",1\n"    // lines 3 and 4
+        "OK,2021-06-01,2021-06-01,.,2\n"                   // line 5
+        "\"\"\n"                                            // a lone empty cell: a blank line
+        "NEW,2021-02-30,x,,2021-06-01\n"                    // line 7
+        "LAST,20001-01-01,,n,US 12/25\n";                  // line 8
+    CsvMember member;
+    ASSERT_EQ(refhost::read_csv_member(text, &member), 0);
+    ASSERT_EQ(member.rows, 4);
+    const auto& name = member.columns[0];
+    EXPECT_FALSE(name.numeric);
+    EXPECT_FALSE(name.holds_numbers);  // text from its first cell on: no note
+    EXPECT_EQ(name.first_text.line, 3);
+    const auto& start = member.columns[1];
+    ASSERT_TRUE(start.numeric);
+    EXPECT_EQ(start.bad_dates, 3);
+    EXPECT_EQ(start.first_bad_date.line, 3);  // a cell's line is where it ends
+    EXPECT_EQ(start.first_bad_date.text, "1500-06-01");
+    EXPECT_EQ(start.numbers.at(1), 22432);
+    const auto& when = member.columns[2];  // a US-style date before an ISO date
+    EXPECT_FALSE(when.numeric);
+    EXPECT_TRUE(when.holds_numbers);
+    EXPECT_EQ(when.first_text.line, 3);
+    EXPECT_EQ(when.first_text.text, "12/25/2021");
+    const auto& note = member.columns[3];  // text, missing values and no number
+    EXPECT_FALSE(note.numeric);
+    EXPECT_FALSE(note.holds_numbers);
+    EXPECT_EQ(note.first_text.line, 4);
+    EXPECT_EQ(note.first_text.text, "two\nlines");
+    const auto& late = member.columns[4];  // numbers, then text: read a second time
+    EXPECT_FALSE(late.numeric);
+    EXPECT_TRUE(late.holds_numbers);
+    EXPECT_EQ(late.first_text.line, 8);
+    EXPECT_EQ(late.first_text.text, "US 12/25");
+    EXPECT_EQ(late.bad_dates, 0);
+
+    // A column with a bad date that turns text keeps no bad date; a long cell is cut.
+    member = CsvMember{};
+    const std::string long_cell = "x" + std::string(100, 'y');
+    ASSERT_EQ(refhost::read_csv_member("A\n1500-06-01\n" + long_cell + "\n", &member), 0);
+    EXPECT_EQ(member.columns[0].bad_dates, 0);
+    EXPECT_TRUE(member.columns[0].holds_numbers);
+    EXPECT_EQ(member.columns[0].first_text.text, long_cell.substr(0, 60) + "...");
+    EXPECT_EQ(member.columns[0].text(1), long_cell);
+}
+
+// A text that is no member says why and on which line, from text and from a file alike.
+TEST(CsvMembers, ATextThatIsNoMemberSaysWhyAndWhere) {
+    const struct {
+        std::string text;
+        std::int64_t line;
+        std::string reason;
+    } cases[] = {
+        {"_NAME_,_STARTDATE_\n\"BAD,2021-01-01\n", 2, "a quoted cell begins on this line and is never closed"},
+        {"A,B\n\"x\ny\",1\n\"open,\n3,4\n", 4, "a quoted cell begins on this line and is never closed"},
+        {"A,B\n1,2\n3\n", 3, "the row has 1 cell where the header has 2"},
+        {"A,B\n1,2\n\n\n3,4,5\n", 5, "the row has more cells than the header's 2"},
+        {"A,B\nx\"y,1\n", 2, "a quote stands inside a cell that does not begin with one"},
+        {"A,B\n\"x\ny\"z,1\n", 3,
+         "text follows the quote that closes a quoted cell (a quote inside one is written twice)"},
+        {"A B,C\n1,2\n", 1, "the header cell 'A B' is no variable name"},
+        {"BEGIN:DATE9.X\n1\n", 1, "the header cell 'BEGIN:DATE9.X' names no display format"},
+        {"", 0, "there is no header row"},
+        {"\xEF\xBB\xBF", 0, "there is no header row"},
+    };
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("csv_members_problem_" + std::to_string(::getpid()) + ".csv");
+    for (const auto& c : cases) {
+        for (const bool from_file : {false, true}) {
+            CsvMember member;
+            refhost::CsvProblem problem;
+            int status = 0;
+            if (from_file) {
+                std::ofstream(path, std::ios::binary) << c.text;
+                const int fd = ::open(path.c_str(), O_RDONLY);
+                status = refhost::read_csv_member_file(fd, &member, &problem);
+                ::close(fd);
+            } else {
+                status = refhost::read_csv_member(c.text, &member, &problem);
+            }
+            EXPECT_EQ(status, refhost::DATASET_UNREADABLE) << c.text;
+            EXPECT_EQ(problem.line, c.line) << c.text;
+            EXPECT_EQ(problem.reason, c.reason) << c.text;
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(CsvMembers, ByteOrderMarkBlankLinesAndRaggedRows) {

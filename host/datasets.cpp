@@ -51,6 +51,10 @@ struct OpenDataSet {
     std::int64_t position = 0;          // 1-based row in hand; 0 before the first
     std::vector<double> row_image;      // numeric values of the row in hand
     std::vector<std::unique_ptr<Cursor>> cursors;
+    // For the note of a data set closed unused: whether a variable was bound or a row or a
+    // value asked for, and the variables looked for that it does not have.
+    bool used = false;
+    std::vector<std::string> absent;
 };
 
 bool valid_name(std::string_view name, std::size_t max) {
@@ -160,20 +164,38 @@ int DataSetStore::locate(std::string_view libref, std::string_view member, Membe
 
 namespace {
 
+// Why a member's file cannot be read, in words: "hols/x.csv is a folder".
+std::string unreadable_file(const std::filesystem::path& path, const struct stat* status, int error) {
+    if (status != nullptr && S_ISDIR(status->st_mode)) return path.string() + " is a folder";
+    if (status != nullptr) return path.string() + " is not a regular file";
+    return "cannot read " + path.string() + ": " + std::strerror(error);
+}
+
 // Opens a member's file for reading: 0 with the descriptor and the stamp of its content
 // (path, size and modification time), DATASET_NOT_FOUND when there is no such file, or
 // DATASET_CANNOT_READ when it exists but cannot be read (no permission, or a folder, a
-// FIFO or another file that is not a regular one, which is never opened).
-int open_member_file(const std::filesystem::path& path, int* fd, std::string* stamp) {
+// FIFO or another file that is not a regular one, which is never opened); *why says which.
+int open_member_file(const std::filesystem::path& path, int* fd, std::string* stamp, std::string* why) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? DATASET_NOT_FOUND : DATASET_CANNOT_READ;
+        const int error = errno;
+        *why = error == ENOENT || error == ENOTDIR ? "there is no file " + path.string()
+                                                   : unreadable_file(path, nullptr, error);
+        return error == ENOENT || error == ENOTDIR ? DATASET_NOT_FOUND : DATASET_CANNOT_READ;
     }
-    if (!S_ISREG(status.st_mode)) return DATASET_CANNOT_READ;
+    if (!S_ISREG(status.st_mode)) {
+        *why = unreadable_file(path, &status, 0);
+        return DATASET_CANNOT_READ;
+    }
     // Not blocking, and checked again once open, in case the file was replaced meanwhile.
     *fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (*fd < 0) return errno == ENOENT ? DATASET_NOT_FOUND : DATASET_CANNOT_READ;
+    if (*fd < 0) {
+        const int error = errno;
+        *why = error == ENOENT ? "there is no file " + path.string() : unreadable_file(path, nullptr, error);
+        return error == ENOENT ? DATASET_NOT_FOUND : DATASET_CANNOT_READ;
+    }
     if (::fstat(*fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        *why = unreadable_file(path, &status, errno);
         ::close(*fd);
         return DATASET_CANNOT_READ;
     }
@@ -184,14 +206,19 @@ int open_member_file(const std::filesystem::path& path, int* fd, std::string* st
 
 }  // namespace
 
-int DataSetStore::content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content) {
+int DataSetStore::content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content, std::string* why) {
+    std::string ignored;
+    if (why == nullptr) why = &ignored;
     // A member is parsed once and shared until it changes: a WORK member until it is
     // replaced, a file while its size and modification time stay the same.
     std::string stamp = "work";
     int fd = -1;
     if (place.work) {
-        if (work_.find(place.member) == work_.end()) return DATASET_NOT_FOUND;
-    } else if (const int status = open_member_file(place.path, &fd, &stamp); status != 0) {
+        if (work_.find(place.member) == work_.end()) {
+            *why = "the in-memory library WORK holds no member " + place.member;
+            return DATASET_NOT_FOUND;
+        }
+    } else if (const int status = open_member_file(place.path, &fd, &stamp, why); status != 0) {
         return status;
     }
     if (auto cached = parsed_.find(place.name); cached != parsed_.end() && cached->second.first == stamp) {
@@ -200,10 +227,17 @@ int DataSetStore::content(const MemberPlace& place, std::shared_ptr<const CsvMem
         return 0;
     }
     auto parsed = std::make_shared<CsvMember>();
-    const int status = place.work ? read_csv_member(work_.at(place.member), parsed.get())
-                                  : read_csv_member_file(fd, parsed.get());
+    CsvProblem problem;
+    const int status = place.work ? read_csv_member(work_.at(place.member), parsed.get(), &problem)
+                                  : read_csv_member_file(fd, parsed.get(), &problem);
     if (fd >= 0) ::close(fd);
-    if (status != 0) return status;
+    if (status != 0) {
+        // "hols/x.csv, line 2: why", or "line 2: why" for a member in memory.
+        *why = place.work ? "" : place.path.string();
+        if (problem.line > 0) *why += (why->empty() ? "line " : ", line ") + std::to_string(problem.line);
+        *why += (why->empty() ? "" : ": ") + problem.reason;
+        return status;
+    }
     parsed_[place.name] = {stamp, parsed};
     *content = std::move(parsed);
     return 0;
@@ -269,6 +303,7 @@ struct DataSetServices {
         if (reader == nullptr || reader->view == nullptr) return DATASET_BAD_ARGUMENT;
         OpenDataSet* data_set = open_data_set(reader->view, "row read");
         if (data_set == nullptr) return DATASET_NOT_OPEN;
+        data_set->used = true;
         DataSetStore& s = store();
         if (s.read_countdown_ > 0 && --s.read_countdown_ == 0) return s.read_failure_;
         std::int64_t target = 0;
@@ -302,11 +337,20 @@ struct DataSetServices {
         DataSetStore& s = store();
         DataSetStore::MemberPlace place;
         const std::string_view member(open_spec->member, static_cast<std::size_t>(open_spec->member_length));
-        if (const int status = s.locate(trimmed(open_spec->libref, sizeof open_spec->libref), member, &place); status != 0) {
+        const std::string libref = trimmed(open_spec->libref, sizeof open_spec->libref);
+        if (const int status = s.locate(libref, member, &place); status != 0) {
+            note_not_opened(libref, member, status);
             return status;
         }
         std::shared_ptr<const CsvMember> content;
-        if (const int status = s.content(place, &content); status != 0) return status;
+        std::string why;
+        if (const int status = s.content(place, &content, &why); status != 0) {
+            const bool found = status != DATASET_NOT_FOUND;
+            host().note(NOTE_DATA_SET_NOT_OPENED, {place.name, why},
+                        "the data set " + place.name + (found ? " cannot be read: " : " cannot be opened: ") + why);
+            return status;
+        }
+        note_bad_dates(place.name, *content);
         auto data_set = std::make_unique<OpenDataSet>();
         data_set->name = place.name;
         data_set->content = std::move(content);
@@ -323,9 +367,70 @@ struct DataSetServices {
         return 0;
     }
 
+    // The note of a data set whose name cannot be placed: a libref or member that is no
+    // valid name, or a libref no library is assigned to.
+    static void note_not_opened(const std::string& libref, std::string_view member, int status) {
+        const std::string ref = upper(libref);
+        const std::string name = (ref.empty() ? std::string("WORK") : ref) + "." + upper(member);
+        std::string why;
+        if (status == DATASET_NO_LIBRARY) {
+            why = "no library is assigned to the libref " + ref;
+        } else if (!ref.empty() && !valid_libref_name(ref)) {
+            why = ref + " is not a valid libref";
+        } else {
+            why = upper(member) + " is not a valid member name";
+        }
+        host().note(NOTE_DATA_SET_NOT_OPENED, {name, why}, "the data set " + name + " cannot be opened: " + why);
+    }
+
+    // The notes of the cells of a member written as ISO dates that are no date of the
+    // calendar, one per column.
+    static void note_bad_dates(const std::string& name, const CsvMember& content) {
+        for (const CsvColumn& column : content.columns) {
+            if (!column.numeric || column.bad_dates == 0) continue;
+            const std::string line = std::to_string(column.first_bad_date.line);
+            const std::int64_t more = column.bad_dates - 1;
+            host().note(NOTE_CELLS_NOT_DATES,
+                        {name, column.name, line, column.first_bad_date.text, std::to_string(column.bad_dates)},
+                        "the data set " + name + ": line " + line + ", column " + column.name + ": " +
+                            column.first_bad_date.text +
+                            " is no valid date or datetime (the calendar runs from 1582-01-01 to 20000-12-31); " +
+                            (more == 0 ? std::string("it is read as a missing value")
+                                       : "it and " + std::to_string(more) + " more " + (more == 1 ? "cell" : "cells") +
+                                             " of the column are read as missing values"));
+        }
+    }
+
+    // The note of a character column that looks meant as numbers, when a module asks what
+    // the column is: it names the cell that keeps it text.
+    static void note_text_column(const OpenDataSet& data_set, const CsvColumn& column) {
+        if (column.numeric || !column.holds_numbers || column.first_text.line == 0) return;
+        const std::string line = std::to_string(column.first_text.line);
+        host().note(NOTE_COLUMN_IS_TEXT, {data_set.name, column.name, line, column.first_text.text},
+                    "the data set " + data_set.name + ": the column " + column.name + " is read as text: its cell " +
+                        column.first_text.text + " on line " + line +
+                        " is neither a number nor an ISO date (such as 2021-12-25)");
+    }
+
+    // The note of a data set closed unused (no variable bound, no row asked for) after a
+    // module looked in vain for a variable in it (an event data set without _NAME_, a
+    // custom interval's without BEGIN): the module found nothing to read in it.
+    static void note_closed_unread(const OpenDataSet& data_set) {
+        if (data_set.used || data_set.absent.empty()) return;
+        std::string variables;
+        for (const std::string& name : data_set.absent) variables += (variables.empty() ? "" : ", ") + name;
+        std::vector<std::string> inserts{data_set.name};
+        inserts.insert(inserts.end(), data_set.absent.begin(), data_set.absent.end());
+        host().note(NOTE_DATA_SET_CLOSED_UNREAD, std::move(inserts),
+                    "the data set " + data_set.name + " is closed without a row read: it has no " +
+                        (data_set.absent.size() == 1 ? "variable " : "variables ") + variables +
+                        ", which a module looked for");
+    }
+
     static int dataset_close(void* handle, int) {
         OpenDataSet* data_set = open_data_set(handle, "close");
         if (data_set == nullptr) return DATASET_NOT_OPEN;
+        note_closed_unread(*data_set);
         store().open_.erase(data_set);
         ++store().closed_;
         delete data_set;
@@ -380,6 +485,9 @@ struct DataSetServices {
                 return 0;
             }
         }
+        if (std::find(data_set->absent.begin(), data_set->absent.end(), wanted) == data_set->absent.end()) {
+            data_set->absent.push_back(wanted);
+        }
         return DATASET_NO_VARIABLE;
     }
 
@@ -393,6 +501,7 @@ struct DataSetServices {
         if (data_set == nullptr) return DATASET_NOT_OPEN;
         const CsvColumn* column = column_of(data_set, number);
         if (column == nullptr || info == nullptr) return DATASET_NO_VARIABLE;
+        note_text_column(*data_set, *column);
         VariableDescriptor descriptor{};
         descriptor.format_width = column->format_width;
         descriptor.format_decimals = column->format_decimals;
@@ -429,6 +538,7 @@ struct DataSetServices {
             return DATASET_BAD_ARGUMENT;
         }
         cursor->bound.push_back({number, buffer, length});
+        cursor->owner->used = true;
         return 0;
     }
 
@@ -469,6 +579,7 @@ struct DataSetServices {
     static int dataset_next(void* binding, int) {
         Cursor* cursor = live_cursor(binding, "next");
         if (cursor == nullptr) return DATASET_NOT_OPEN;
+        cursor->owner->used = true;
         const OpenDataSet& data_set = *cursor->owner;
         if (!has_row(data_set)) return DATASET_END_OF_ROWS;
         for (const Cursor::Bound& bound : cursor->bound) {
@@ -480,6 +591,7 @@ struct DataSetServices {
     static int read_value(void* handle, int number, void* buffer) {
         OpenDataSet* data_set = open_data_set(handle, "read value");
         if (data_set == nullptr) return DATASET_NOT_OPEN;
+        data_set->used = true;
         const CsvColumn* column = column_of(data_set, number);
         if (column == nullptr || buffer == nullptr) return DATASET_NO_VARIABLE;
         if (!has_row(*data_set)) return DATASET_END_OF_ROWS;

@@ -23,6 +23,16 @@
 // observation count a data set reports can be set (set_observation_count) to reach counts
 // no file holds.
 //
+// Notes. What the host's user gave that cannot serve is said once per call as a host note
+// (Host::note): a data set that cannot be opened or read, with the file looked for or the
+// line of the member that could not be read (at host_dataset_open); the cells of a member
+// written as ISO dates that are no date of the calendar, read as missing values (at
+// host_dataset_open, one note per column); a character column that looks meant as numbers
+// (some cell holds a number or an ISO date), with the cell that keeps it text (at
+// host_variable_info, when a module asks what the column is); a data set closed unused
+// (no variable bound, no row asked for) after a module looked in vain for variables in it
+// (at host_dataset_close: an event data set without _NAME_).
+//
 // Names. host_split_name splits a data-set name (kind NAME_KIND_DATA_SET) at its dots into
 // NameParts: "LIBREF.MEMBER" is two parts, "MEMBER" one. Blanks around the name and around
 // each part are dropped. It fails (DATASET_BAD_NAME, no part counted) for more parts than
@@ -92,8 +102,11 @@ public:
     // DATASET_NO_LIBRARY. Whether the member exists is not asked.
     int locate(std::string_view libref, std::string_view member, MemberPlace* place) const;
     // The member's parsed content, shared with every open of it until the member changes:
-    // 0, DATASET_NOT_FOUND or DATASET_UNREADABLE.
-    int content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content);
+    // 0, DATASET_NOT_FOUND, DATASET_CANNOT_READ or DATASET_UNREADABLE. On failure *why
+    // (when given) says what was looked for or what could not be read, in words: "there is
+    // no file hols/holz.csv", "hols/bad.csv, line 2: a quoted cell begins on this line and
+    // is never closed".
+    int content(const MemberPlace& place, std::shared_ptr<const CsvMember>* content, std::string* why = nullptr);
 
     // Replaces the member at `place` with CSV text (a WORK member in memory, a library's
     // member as its file) and drops its cached parse: 0, or DATASET_NOT_FOUND when the file

@@ -316,6 +316,137 @@ TEST(DataSets, MembersThatCannotBeReadAndByteOrderMarks) {
     EXPECT_EQ(bound.host.data_sets().open_count(), 0);
 }
 
+// The host notes of the journal since `from`: (code, inserts, text) each.
+std::vector<refhost::JournalEntry> notes_since(refhost::Host& host, std::size_t from) {
+    std::vector<refhost::JournalEntry> notes;
+    for (std::size_t i = from; i < host.journal().size(); ++i) {
+        if (host.journal()[i].kind == refhost::EntryKind::HostNote) notes.push_back(host.journal()[i]);
+    }
+    return notes;
+}
+
+// A data set that cannot be opened or read gets one host note per call naming it and the
+// file looked for, or what in the member could not be read.
+TEST(DataSets, DataSetsThatCannotBeOpenedOrReadAreNotedOncePerCall) {
+    BoundHost bound;
+    Folder folder;
+    bound.host.libraries()["REF"] = folder.path.string();
+    folder.write("bad.csv", "_NAME_,_STARTDATE_\n\"BAD,2021-01-01\n");
+    std::filesystem::create_directories(folder.path / "folder.csv");
+    bound.host.data_sets().put_work_member("RAGGED", "A,B\n1\n");
+    const std::string dir = folder.path.string();
+    const struct {
+        const char* libref;
+        const char* member;
+        int status;
+        std::string name, why;
+    } cases[] = {
+        {"REF", "holz", refhost::DATASET_NOT_FOUND, "REF.HOLZ", "there is no file " + dir + "/holz.csv"},
+        {"", "hols", refhost::DATASET_NOT_FOUND, "WORK.HOLS", "the in-memory library WORK holds no member HOLS"},
+        {"work", "HOLS", refhost::DATASET_NOT_FOUND, "WORK.HOLS", "the in-memory library WORK holds no member HOLS"},
+        {"REF2", "HOLS", refhost::DATASET_NO_LIBRARY, "REF2.HOLS", "no library is assigned to the libref REF2"},
+        {"REF", "HO-LZ", refhost::DATASET_BAD_NAME, "REF.HO-LZ", "HO-LZ is not a valid member name"},
+        {"R/F", "HOLS", refhost::DATASET_BAD_NAME, "R/F.HOLS", "R/F is not a valid libref"},
+        {"REF", "FOLDER", refhost::DATASET_CANNOT_READ, "REF.FOLDER", dir + "/folder.csv is a folder"},
+        {"REF", "BAD", refhost::DATASET_UNREADABLE, "REF.BAD",
+         dir + "/bad.csv, line 2: a quoted cell begins on this line and is never closed"},
+        {"", "RAGGED", refhost::DATASET_UNREADABLE, "WORK.RAGGED", "line 2: the row has 1 cell where the header has 2"},
+    };
+    for (const auto& c : cases) {
+        bound.host.begin_call();
+        const std::size_t from = bound.host.journal().size();
+        void* data_set = nullptr;
+        EXPECT_EQ(open(c.libref, c.member, &data_set), c.status) << c.name;
+        EXPECT_EQ(open(c.libref, c.member, &data_set), c.status) << c.name;  // noted once
+        const auto notes = notes_since(bound.host, from);
+        ASSERT_EQ(notes.size(), 1u) << c.name;
+        EXPECT_EQ(notes[0].number, refhost::NOTE_DATA_SET_NOT_OPENED);
+        EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{c.name, c.why}));
+        const bool found = c.status == refhost::DATASET_CANNOT_READ || c.status == refhost::DATASET_UNREADABLE;
+        EXPECT_EQ(notes[0].text, "the data set " + c.name + (found ? " cannot be read: " : " cannot be opened: ") + c.why);
+    }
+    EXPECT_EQ(bound.host.data_sets().open_count(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// A member's cells written as ISO dates that the calendar does not have are noted when it
+// is opened, one note per column; a column that looks meant as numbers but is text when a
+// module asks what it is; a data set closed unused after a variable was looked for in vain.
+TEST(DataSets, BadDatesTextColumnsAndDataSetsClosedUnreadAreNoted) {
+    BoundHost bound;
+    auto& store = bound.host.data_sets();
+    store.put_work_member("OLD",
+                          "_NAME_,_STARTDATE_,WHEN,_ENDDATE_\n"
+                          "OLD,1500-06-01,12/25/2021,2021-13-01\n"
+                          "OK,2021-06-01,2021-06-01,\n"
+                          "NEW,2021-02-30,,\n");
+    std::size_t from = bound.host.journal().size();
+    void* data_set = nullptr;
+    ASSERT_EQ(open("", "OLD", &data_set), 0);
+    auto notes = notes_since(bound.host, from);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].number, refhost::NOTE_CELLS_NOT_DATES);
+    EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"WORK.OLD", "_STARTDATE_", "2", "1500-06-01", "2"}));
+    EXPECT_EQ(notes[0].text,
+              "the data set WORK.OLD: line 2, column _STARTDATE_: 1500-06-01 is no valid date or datetime (the "
+              "calendar runs from 1582-01-01 to 20000-12-31); it and 1 more cell of the column are read as missing "
+              "values");
+    EXPECT_EQ(notes[1].inserts, (std::vector<std::string>{"WORK.OLD", "_ENDDATE_", "2", "2021-13-01", "1"}));
+    EXPECT_EQ(notes[1].text,
+              "the data set WORK.OLD: line 2, column _ENDDATE_: 2021-13-01 is no valid date or datetime (the calendar "
+              "runs from 1582-01-01 to 20000-12-31); it is read as a missing value");
+
+    from = bound.host.journal().size();
+    VariableDescriptor info{};
+    ASSERT_EQ(host_variable_info(data_set, 1, &info), 0);  // _NAME_: text from its first cell on
+    ASSERT_EQ(host_variable_info(data_set, 3, &info), 0);
+    EXPECT_EQ(info.type, VARIABLE_CHARACTER);
+    ASSERT_EQ(host_variable_info(data_set, 3, &info), 0);
+    notes = notes_since(bound.host, from);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].number, refhost::NOTE_COLUMN_IS_TEXT);
+    EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"WORK.OLD", "WHEN", "2", "12/25/2021"}));
+    EXPECT_EQ(notes[0].text,
+              "the data set WORK.OLD: the column WHEN is read as text: its cell 12/25/2021 on line 2 is neither a "
+              "number nor an ISO date (such as 2021-12-25)");
+    ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+
+    // Closed unused after a variable was looked for in vain; a row read or a variable bound
+    // silences it.
+    store.put_work_member("NONAME", "NAME\nX\n");
+    for (const int use : {0, 1, 2}) {
+        bound.host.begin_call();
+        from = bound.host.journal().size();
+        ASSERT_EQ(open("", "NONAME", &data_set), 0);
+        int number = 0;
+        EXPECT_EQ(host_dataset_find_variable(data_set, "_NAME_", 6, &number, 0), refhost::DATASET_NO_VARIABLE);
+        EXPECT_EQ(host_dataset_find_variable(data_set, "_name_", 6, &number, 0), refhost::DATASET_NO_VARIABLE);
+        EXPECT_EQ(host_dataset_find_variable(data_set, "NAME", 4, &number, 0), 0);
+        ViewReader reader{};
+        void* binding = nullptr;
+        char name[8];
+        if (use == 1) {
+            ASSERT_EQ(read(data_set, &reader, READ_NEXT), 0);
+        } else if (use == 2) {
+            ASSERT_EQ(host_binding_create(data_set, 1, &binding), 0);
+            ASSERT_EQ(host_binding_bind(binding, number, 0, name, sizeof name, 8, 0, 0), 0);
+        }
+        ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+        notes = notes_since(bound.host, from);
+        if (use != 0) {
+            EXPECT_TRUE(notes.empty());
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].number, refhost::NOTE_DATA_SET_CLOSED_UNREAD);
+        EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"WORK.NONAME", "_NAME_"}));
+        EXPECT_EQ(notes[0].text,
+                  "the data set WORK.NONAME is closed without a row read: it has no variable _NAME_, which a module "
+                  "looked for");
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
 TEST(DataSets, SplitNameIntoLibrefAndMember) {
     BoundHost bound;
     const struct {

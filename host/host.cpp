@@ -421,10 +421,16 @@ void Host::record(JournalEntry entry) {
     if (settings_.echo_journal &&
         (entry.kind == EntryKind::Diagnostic || entry.kind == EntryKind::Log ||
          entry.kind == EntryKind::Fault || entry.kind == EntryKind::Trap ||
-         entry.kind == EntryKind::Message || entry.kind == EntryKind::CallMessage)) {
+         entry.kind == EntryKind::Message || entry.kind == EntryKind::CallMessage ||
+         entry.kind == EntryKind::HostNote)) {
         std::fprintf(stderr, "%s\n", entry.text.c_str());
     }
     journal_.push_back(std::move(entry));
+}
+
+void Host::note(HostNoteCode code, std::vector<std::string> inserts, std::string text) {
+    if (!noted_.emplace(code, inserts).second) return;
+    record({EntryKind::HostNote, 0, code, std::move(inserts), std::move(text)});
 }
 
 std::vector<JournalEntry> Host::entries(EntryKind kind) const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -40,6 +41,27 @@ enum class EntryKind {
     OutOfMemory,    // host_report_out_of_memory: number = bytes
     Trap,           // an unimplemented service was called: catalogue = group, number = slot
     Fault,          // the host caught a module's misuse (wrong free, leak ...): text
+    HostNote,       // the host's own note on what its user gave it: number = HostNoteCode,
+                    // inserts = its particulars, text = the note in words
+};
+
+// What a host note is about (JournalEntry::number of a HostNote), with its inserts.
+enum HostNoteCode {
+    // A data set cannot be opened or read: the data set (LIBREF.MEMBER), then what was
+    // looked for or could not be read, in words.
+    NOTE_DATA_SET_NOT_OPENED = 1,
+    // Cells written as ISO dates that are no date of the calendar, read as missing values:
+    // the data set, the column, the first cell's line and text, and how many there are.
+    NOTE_CELLS_NOT_DATES = 2,
+    // A column that looks meant as numbers is text: the data set, the column, and the line
+    // and text of its first cell that is neither a number nor an ISO date.
+    NOTE_COLUMN_IS_TEXT = 3,
+    // An option lists more entries than the modules look up: the option, the number of
+    // entries it has and of those looked up, then each entry left out.
+    NOTE_ENTRIES_LEFT_OUT = 4,
+    // A data set is closed unused (no variable bound, no row asked for) after a module
+    // looked in vain for variables in it: the data set, then each variable it lacks.
+    NOTE_DATA_SET_CLOSED_UNREAD = 5,
 };
 
 struct JournalEntry {
@@ -186,6 +208,11 @@ public:
     std::vector<JournalEntry> entries(EntryKind kind) const;
     // Faults and traps the host caught; tests expect none.
     std::vector<JournalEntry> faults() const;
+    // Journals a note of the host's own (EntryKind::HostNote), once per call: the same
+    // code with the same inserts again in one call is not journaled twice. A call begins
+    // with begin_call, which the runtime calls before each outermost call.
+    void note(HostNoteCode code, std::vector<std::string> inserts, std::string text);
+    void begin_call() { noted_.clear(); }
 
     // Allocators: registration (HostBlock 0x50), scratch (0x28), catalogue (0x98) and the
     // task's (TaskContext 0x28).
@@ -328,6 +355,7 @@ private:
     std::unique_ptr<TranscoderBlock> transcoders_;
     std::unique_ptr<Allocator> registration_, scratch_, catalogue_, task_;
     std::vector<JournalEntry> journal_;
+    std::set<std::pair<int, std::vector<std::string>>> noted_;  // host notes of this call
     std::int64_t fail_countdown_ = 0;
     std::int64_t failed_alloc_size_ = 0;
     std::int64_t allocation_requests_ = 0;

@@ -477,6 +477,8 @@ void Runtime::call_into(const FunctionEntry& function, const std::vector<Argumen
     }
 
     const std::int64_t pools_before = host_.live_pools();
+    // The host's notes are made once per outermost call.
+    if (!nested) host_.begin_call();
     {
         CurrentHost current(&host_);
         outcome.status = function.callback(call, result);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/host_services.h"
 #include "host/host.h"
@@ -112,6 +113,45 @@ bool store_integer(std::int64_t number, void* value, std::int64_t* size) {
     return false;
 }
 
+// The modules look up only the first 20 entries of INTERVALDS.
+constexpr std::size_t INTERVALDS_ENTRIES_LOOKED_UP = 20;
+
+// The tokens of an INTERVALDS value as the modules split it: runs of characters other than
+// blanks, parentheses, commas and equal signs, up to the end of the text or a NUL.
+std::vector<std::string_view> intervalds_tokens(const std::string& value) {
+    const std::string_view text(value.c_str());
+    const auto delimiter = [](char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '='; };
+    std::vector<std::string_view> tokens;
+    for (std::size_t i = 0; i < text.size();) {
+        if (delimiter(text[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && !delimiter(text[i])) ++i;
+        tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+// An INTERVALDS value of more entries (pairs of a name and a data set) than the modules
+// look up gets a note naming those left out.
+void note_intervalds_entries_left_out(Host& host, const std::string& value) {
+    const std::vector<std::string_view> tokens = intervalds_tokens(value);
+    const std::size_t entries = tokens.size() / 2;
+    if (entries <= INTERVALDS_ENTRIES_LOOKED_UP) return;
+    std::vector<std::string> inserts{"INTERVALDS", std::to_string(entries), std::to_string(INTERVALDS_ENTRIES_LOOKED_UP)};
+    std::string left_out;
+    for (std::size_t i = INTERVALDS_ENTRIES_LOOKED_UP; i < entries; ++i) {
+        inserts.push_back(upper(tokens[2 * i]) + "=" + upper(tokens[2 * i + 1]));
+        left_out += (i > INTERVALDS_ENTRIES_LOOKED_UP ? ", " : "") + inserts.back();
+    }
+    host.note(NOTE_ENTRIES_LEFT_OUT, std::move(inserts),
+              "the option INTERVALDS has " + std::to_string(entries) + " entries, but only the first " +
+                  std::to_string(INTERVALDS_ENTRIES_LOOKED_UP) + " are looked up: " + left_out +
+                  (entries - INTERVALDS_ENTRIES_LOOKED_UP == 1 ? " is" : " are") + " left out");
+}
+
 // The text of a named option as a fresh writable copy for this request (the caller may
 // upper-case it in place), or null when the option is not set. Names match in any case;
 // "_HXECINTC_" is the host's own and never comes from the user's options.
@@ -119,7 +159,9 @@ char* get_option_value(const char* name, char*) {
     Host* host = Host::current();
     if (host == nullptr || name == nullptr) return nullptr;
     const std::string* value = user_option(*host, name);
-    return value != nullptr ? host->option_store().copy(*value) : nullptr;
+    if (value == nullptr) return nullptr;
+    if (same_name(name, "INTERVALDS")) note_intervalds_entries_left_out(*host, *value);
+    return host->option_store().copy(*value);
 }
 
 }  // namespace

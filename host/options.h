@@ -11,7 +11,8 @@
 //     a leak;
 //   - option copies (host_get_option_value): a fresh writable copy per request, which
 //     the caller may change in place; they live until release_copies, which the runtime
-//     calls after each call.
+//     calls after each call. An INTERVALDS value of more entries than the 20 the modules
+//     look up gets a host note naming the entries left out, once per call.
 #pragma once
 
 #include <cstddef>

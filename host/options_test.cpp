@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frame/host_services.h"
 #include "host/testing/bound_host.h"
@@ -141,6 +142,59 @@ TEST(Options, OptionNamesMatchWholeInAnyCase) {
     bound.host.release_option_copies();
     EXPECT_EQ(bound.host.outstanding_option_texts(), 0);
     EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// "C1=R.C1 ... Cn=R.Cn", entries `from` to `to`.
+std::string intervalds_entries(int from, int to) {
+    std::string value;
+    for (int i = from; i <= to; ++i) value += "C" + std::to_string(i) + "=R.C" + std::to_string(i) + " ";
+    return value;
+}
+
+// An INTERVALDS value of more entries than the 20 the modules look up is handed out whole,
+// with one note per call naming the entries left out.
+TEST(Options, IntervaldsEntriesBeyondTheTwentiethAreNoted) {
+    refhost::BoundHost bound;
+    const struct {
+        std::string value;
+        std::vector<std::string> left_out;  // empty: no note
+        std::string text;
+    } cases[] = {
+        {intervalds_entries(1, 20), {}, ""},
+        {"(" + intervalds_entries(1, 20) + "C21)", {}, ""},  // a name without a data set is no entry
+        {intervalds_entries(1, 20) + "c21=r.c21", {"C21=R.C21"},
+         "the option INTERVALDS has 21 entries, but only the first 20 are looked up: C21=R.C21 is left out"},
+        {"(" + intervalds_entries(1, 20) + ",,C21 = R.C21, (C22=C22))", {"C21=R.C21", "C22=C22"},
+         "the option INTERVALDS has 22 entries, but only the first 20 are looked up: C21=R.C21, C22=C22 are left "
+         "out"},
+    };
+    for (const auto& c : cases) {
+        bound.host.options()["intervalds"] = c.value;
+        bound.host.begin_call();
+        const std::size_t from = bound.host.journal().size();
+        for (int read = 0; read < 2; ++read) EXPECT_EQ(host_get_option_value("INTERVALDS", nullptr), c.value);
+        bound.host.release_option_copies();
+        std::vector<refhost::JournalEntry> notes;
+        for (std::size_t i = from; i < bound.host.journal().size(); ++i) notes.push_back(bound.host.journal()[i]);
+        if (c.left_out.empty()) {
+            EXPECT_TRUE(notes.empty()) << c.value;
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u) << c.value;
+        EXPECT_EQ(notes[0].kind, refhost::EntryKind::HostNote);
+        EXPECT_EQ(notes[0].number, refhost::NOTE_ENTRIES_LEFT_OUT);
+        std::vector<std::string> inserts{"INTERVALDS", std::to_string(20 + c.left_out.size()), "20"};
+        inserts.insert(inserts.end(), c.left_out.begin(), c.left_out.end());
+        EXPECT_EQ(notes[0].inserts, inserts);
+        EXPECT_EQ(notes[0].text, c.text);
+    }
+    // Another option of many tokens is no INTERVALDS.
+    bound.host.options().clear();
+    bound.host.options()["EVENTDS"] = intervalds_entries(1, 30);
+    const std::size_t from = bound.host.journal().size();
+    EXPECT_NE(host_get_option_value("EVENTDS", nullptr), nullptr);
+    bound.host.release_option_copies();
+    EXPECT_EQ(bound.host.journal().size(), from);
 }
 
 }  // namespace

@@ -528,6 +528,110 @@ TEST(CalhostEdges, RepeatedNotesOfOneCallArePrintedOnceWithTheirCount) {
     })) << run.err;
 }
 
+// WORK is the host's in-memory library: a folder for it is refused as a bad libref is,
+// before the folder is looked at.
+TEST(CalhostNotes, WorkCannotBeMappedToAFolder) {
+    for (const std::string mapping : {"WORK=/tmp", "work=/nonexistent/folder"}) {
+        const Outcome run = calhost({"--libname", mapping, "--option", "EVENTDS=(HOLS)", "HOLIDAY('HOLS', 2021)"});
+        EXPECT_EQ(run.exit_status, 2) << mapping;
+        EXPECT_TRUE(run.out.empty()) << mapping;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+                  "calhost: --libname WORK: WORK is the host's in-memory library and cannot be mapped to a folder");
+        EXPECT_NE(run.err.find("usage: calhost"), std::string::npos);
+    }
+}
+
+// Lines of standard error: each line with its line break, all of them `calls` times (once
+// per call).
+std::string joined(const std::vector<std::string>& lines, int calls = 1) {
+    std::string text;
+    for (int call = 0; call < calls; ++call) {
+        for (const std::string& line : lines) text += line + "\n";
+    }
+    return text;
+}
+
+// Event data sets that cannot be found or read are skipped as before, each with a host note
+// naming it and the file looked for or the line that could not be read, once per call.
+TEST(CalhostNotes, DataSetsThatCannotBeFoundOrReadAreNamed) {
+    const e2e::ScratchFolder library("calhost_unread");
+    const std::string dir = library.path().string();
+    std::ofstream(library.path() / "hols.csv") << "_NAME_,_STARTDATE_\nOK,2021-06-01\n";
+    std::ofstream(library.path() / "bad.csv") << "_NAME_,_STARTDATE_\n\"BAD,2021-01-01\n";
+    std::ofstream(library.path() / "noname.csv") << "NAME,_STARTDATE_\nX,2021-01-01\n";
+    const Outcome run =
+        calhost({"--libname", "REF=" + dir, "--option",
+                 "EVENTDS=(REF.HOLZ REF2.HOLS HOLS REF.BAD REF.NONAME REF.HOLZ REF.HOLS)", "HOLIDAY('OK', 2021)",
+                 "HOLIDAY('BAD', 2021)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "22432\nERROR 120836 CALL_ARG_INVALID flagged=1\n");
+    const std::vector<std::string> notes = {
+        "host note: the data set REF.HOLZ cannot be opened: there is no file " + dir + "/holz.csv",
+        "host note: the data set REF2.HOLS cannot be opened: no library is assigned to the libref REF2",
+        "host note: the data set WORK.HOLS cannot be opened: the in-memory library WORK holds no member HOLS",
+        "host note: the data set REF.BAD cannot be read: " + dir +
+            "/bad.csv, line 2: a quoted cell begins on this line and is never closed",
+        "host note: the data set REF.NONAME is closed without a row read: it has no variable _NAME_, which a module "
+        "looked for",
+    };
+    std::vector<std::string> second = notes;
+    second.push_back("note 1023/352: NOTE: HOLIDAY: the holiday or event BAD is not defined.");
+    EXPECT_EQ(run.err, joined(notes) + joined(second));
+
+    // A custom interval's data set that is not there.
+    const Outcome interval = calhost({"--libname", "REF=" + dir, "--option", "INTERVALDS=FY=REF.FYZ",
+                                      "INTTEST('FY')", "INTTEST('FY')"});
+    EXPECT_EQ(interval.exit_status, 0) << interval.err;
+    EXPECT_EQ(interval.out, "0\n0\n");
+    EXPECT_EQ(interval.err, joined({"host note: the data set REF.FYZ cannot be opened: there is no file " + dir +
+                                             "/fyz.csv",
+                                         "status 0x80008103 (data set not found)"},
+                                        2));
+}
+
+// A date the calendar does not have is a missing value with a note, and the column stays
+// numeric; a US-style date keeps the column text, with a note naming the cell.
+TEST(CalhostNotes, ADateOutsideTheCalendarSpoilsOnlyItsCell) {
+    const e2e::ScratchFolder library("calhost_dates");
+    std::ofstream(library.path() / "old.csv") << "_NAME_,_STARTDATE_,_DUR_AFTER_\nOLD,1500-06-01,0\nOK,2021-06-01,0\n";
+    std::ofstream(library.path() / "us.csv") << "_NAME_,_STARTDATE_,_DUR_AFTER_\nUS,12/25/2021,0\nOK,2021-06-01,0\n";
+    const Outcome old = calhost({"--libname", "REF=" + library.path().string(), "--option", "EVENTDS=(REF.OLD)",
+                                 "HOLIDAY('OK', 2021)", "HOLIDAY('OLD', 2021)"});
+    EXPECT_EQ(old.exit_status, 0) << old.err;
+    EXPECT_EQ(old.out, "22432\n.\n");
+    const std::string note =
+        "host note: the data set REF.OLD: line 2, column _STARTDATE_: 1500-06-01 is no valid date or datetime (the "
+        "calendar runs from 1582-01-01 to 20000-12-31); it is read as a missing value";
+    EXPECT_EQ(old.err, joined({note}) + joined({note, "note 1023/354: NOTE: HOLIDAY: the event OLD cannot be evaluated."}));
+    const Outcome us = calhost({"--libname", "REF=" + library.path().string(), "--option", "EVENTDS=(REF.US)",
+                                "HOLIDAY('OK', 2021)", "HOLIDAY('OK', 2021)"});
+    EXPECT_EQ(us.exit_status, 0) << us.err;
+    EXPECT_EQ(us.out, ".\n.\n");
+    EXPECT_EQ(us.err, joined({"host note: the data set REF.US: the column _STARTDATE_ is read as text: its cell "
+                                   "12/25/2021 on line 2 is neither a number nor an ISO date (such as 2021-12-25)",
+                                   "note 1023/354: NOTE: HOLIDAY: the event OK cannot be evaluated."},
+                                  2));
+}
+
+// INTERVALDS with more entries than the 20 looked up: one note per call names those left
+// out; the answers stay the modules'.
+TEST(CalhostNotes, IntervaldsEntriesBeyondTheTwentiethAreNamed) {
+    const e2e::ScratchFolder library("calhost_entries");
+    std::string value = "INTERVALDS=";
+    for (int i = 1; i <= 21; ++i) {
+        std::ofstream(library.path() / ("c" + std::to_string(i) + ".csv"))
+            << "BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-06-30,1\n2021-07-01,2021-12-31,2\n";
+        value += "C" + std::to_string(i) + "=REF.C" + std::to_string(i) + " ";
+    }
+    const Outcome run = calhost({"--libname", "REF=" + library.path().string(), "--option", value,
+                                 "INTSEAS('C20')", "INTSEAS('C20')"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "2\n2\n");
+    EXPECT_EQ(run.err, joined({"host note: the option INTERVALDS has 21 entries, but only the first 20 are "
+                                    "looked up: C21=REF.C21 is left out"},
+                                   2));
+}
+
 // cmake --install puts calhost in bin/ and the twelve modules in lib/; the installed
 // calhost answers from the installed modules.
 TEST(CalhostInstall, AnInstalledTreeAnswersThroughItsOwnCalhost) {

@@ -76,6 +76,7 @@ std::string kind_name(refhost::EntryKind kind) {
         case refhost::EntryKind::OutOfMemory: return "out of memory";
         case refhost::EntryKind::Trap: return "trap";
         case refhost::EntryKind::Fault: return "fault";
+        case refhost::EntryKind::HostNote: return "host note";
     }
     return "entry";
 }
@@ -105,6 +106,9 @@ std::string describe(const refhost::JournalEntry& e) {
         case refhost::EntryKind::OutOfMemory:
             append(line, " ", std::to_string(e.number));
             break;
+        case refhost::EntryKind::HostNote:
+            append(line, ": ", e.text);  // the inserts are in its words
+            return line;
         case refhost::EntryKind::Message:
         case refhost::EntryKind::CallMessage: {
             append(line, " ", std::to_string(e.catalogue), "/", std::to_string(e.number));
@@ -422,6 +426,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& [ref, dir] : libraries) {
         if (!valid_libref(ref)) return bad_option("bad libref " + calhost::excerpt(ref));
+        if (ref == "WORK")
+            return bad_option("--libname WORK: WORK is the host's in-memory library and cannot be mapped to a folder");
         std::error_code error;
         if (!std::filesystem::is_directory(dir, error))
             return bad_option("--libname " + ref + ": " + calhost::excerpt(dir) + " is not a folder");
