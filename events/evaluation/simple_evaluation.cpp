@@ -172,13 +172,14 @@ std::int64_t merge_first_per_period(const AxisPeriods& periods, const double* da
     return kept;
 }
 
-// Appends occurrences to the collected arrays, both grown once per source; when they are
-// thinned, the source is merged into new arrays of the first occurrence in each axis period,
-// which replace the held ones.
+// Appends occurrences to the collected arrays, both grown once per source. When they are
+// thinned, a source after the first is merged with the held occurrences into new arrays of
+// the first occurrence in each axis period, which replace them (the first source comes
+// thinned from the date routines, or is held as it came).
 std::int32_t append(Collected& out, const Occurrences& from) {
     if (from.count <= 0) return 0;
     const std::int64_t old_count = *out.count;
-    if (out.thinned != nullptr) {
+    if (out.thinned != nullptr && old_count > 0) {
         const std::int64_t kept =
             merge_first_per_period(*out.thinned, *out.dates, *out.kinds, old_count, from, [](double, std::int32_t) {});
         if (beyond_cap(kept)) return EVAL_OUT_OF_MEMORY;
