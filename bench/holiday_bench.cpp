@@ -92,6 +92,20 @@ void BM_HolidayCkBoundedTwin(benchmark::State& state) {
     run(state, "HOLIDAYCK", {text("BOUNDED"), num(-138061), num(6589335)}, "(WORK.HOLS)", kColumbusRows);
 }
 
+// HOLIDAYCK over 41 years for an event keyed by an event of every day three times over,
+// and for that event itself: down the key chain, too, only the first occurrence of each
+// day is held.
+const std::string kDenseRows =
+    "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_KEYNAME_,_PERIOD_\n"
+    "DAILY,2020-01-01,2020-01-03,DAY,,DAY\n"
+    "E,,,,DAILY,\n";
+void BM_HolidayCkKeyedByDense(benchmark::State& state) {
+    run(state, "HOLIDAYCK", {text("E"), num(14610), num(29586)}, "(WORK.HOLS)", kDenseRows);
+}
+void BM_HolidayCkDense(benchmark::State& state) {
+    run(state, "HOLIDAYCK", {text("DAILY"), num(14610), num(29586)}, "(WORK.HOLS)", kDenseRows);
+}
+
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code_wide>)->Name("BM_HolidayRuleWide");
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code>)->Name("BM_HolidayRuleHost");
 BENCHMARK(BM_Holiday);
@@ -101,5 +115,7 @@ BENCHMARK(BM_HolidayDataSet);
 BENCHMARK(BM_HolidayCkDataSet);
 BENCHMARK(BM_HolidayCkUnboundedRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCkBoundedTwin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayCkKeyedByDense)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayCkDense)->Unit(benchmark::kMillisecond);
 
 }  // namespace

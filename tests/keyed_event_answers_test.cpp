@@ -86,6 +86,23 @@ constexpr char kCalendarEnds[] =
     "Q3,.,1582-01-10,.,.,QTR.2,.,0,0\n"
     "SHIFTWK,.,1582-01-01,.,.,.,WEEK,0,1\n";
 
+// Events keyed by densely repeated events: DAILY is every day three times over (three
+// dates, each repeated by DAY), E is keyed by it and E2 by E; MINUTELY is every minute,
+// EMIN and EMIN2 a chain on it, LATER its minutes a day later and ELATER keyed by LATER;
+// HOURLYP is every hour with a pulse of an hour, EHP keyed by it.
+constexpr char kDense[] =
+    "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_KEYNAME_,_PERIOD_,_PULSE_,_SHIFT_\n"
+    "DAILY,2020-01-01,2020-01-03,DAY,,DAY,,\n"
+    "E,,,,DAILY,,,\n"
+    "E2,,,,E,,,\n"
+    "MINUTELY,2020-01-01,,,,MINUTE,,\n"
+    "EMIN,,,,MINUTELY,,,\n"
+    "EMIN2,,,,EMIN,,,\n"
+    "LATER,,,,MINUTELY,,,1\n"
+    "ELATER,,,,LATER,,,\n"
+    "HOURLYP,2020-01-01,,,,HOUR,HOUR,\n"
+    "EHP,,,,HOURLYP,,,\n";
+
 using calhost_rows::expect_rows;
 
 // A definition keyed by another definition finds the key's occurrences that its own
@@ -249,6 +266,45 @@ TEST(KeyedEventAnswers, TheCalendarsFirstAndLastPeriods) {
                 });
 }
 
+// An event keyed by a densely repeated event marks each day as that event does, over the
+// whole calendar too: down the chain of key names only the first occurrence in each day is
+// collected where the events on the chain have no pulse, as for a key of its own. Before,
+// every occurrence was collected and past 2^24 the evaluation failed (1016) and answered 0.
+TEST(KeyedEventAnswers, DenselyRepeatedKeysOverLongRanges) {
+    std::string err;
+    expect_rows(kDense,
+                {
+                    {"HOLIDAYCK('E', -138061, 6589335)", "6727397"},  // was 0
+                    {"HOLIDAYCK('E', -138061, 3000000)", "3138062"},
+                    {"HOLIDAYCK('E', 3000001, 6589335)", "3589335"},
+                    {"HOLIDAYCK('DAILY', -138061, 6589335)", "6727397"},
+                    {"HOLIDAYCK('MINUTELY', 2000-01-01, 2040-12-31)", "14976"},
+                    {"HOLIDAYCK('EMIN', 2000-01-01, 2040-12-31)", "14976"},   // was 0
+                    {"HOLIDAYCK('EMIN2', 2000-01-01, 2040-12-31)", "14976"},  // was 0
+                    {"HOLIDAYCK('LATER', 2000-01-01, 2040-12-31)", "14976"},  // was 0
+                    {"HOLIDAYCK('ELATER', 2000-01-01, 2040-12-31)", "14976"}, // was 0
+                    // MINUTELY's last minute (2^31 - 1 minutes on) is on day 1513223; LATER's
+                    // a day later.
+                    {"HOLIDAYTEST('MINUTELY', 1513224)", "0"},
+                    {"HOLIDAYTEST('ELATER', 1513224)", "1"},
+                    {"HOLIDAYCK('ELATER', 1513200, 1513300)", "25"},
+                },
+                &err);
+    EXPECT_EQ(err.find("1016"), std::string::npos) << err;
+}
+
+// Where every occurrence must still be held (a pulse of an hour on the event named makes
+// each hour's window its own) and they are more than can be, the failure is reported as
+// before: the size asked for and error 1016; nothing occurs. A shorter range answers.
+TEST(KeyedEventAnswers, DenseOccurrencesThatMustAllBeHeldBeyondTheCapAreReported) {
+    std::string err;
+    expect_rows(kDense, {{"HOLIDAYCK('EHP', -138061, 6589335)", "0"}}, &err);
+    EXPECT_NE(err.find("out of memory 1291660224"), std::string::npos) << err;
+    EXPECT_NE(err.find("error 1016 severity 9"), std::string::npos) << err;
+    expect_rows(kDense, {{"HOLIDAYCK('EHP', 2000-01-01, 2000-12-31)", "366"}}, &err);
+    EXPECT_EQ(err.find("1016"), std::string::npos) << err;
+}
+
 // HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
 // fixtures over two years, and at both edges of the calendar.
 TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
@@ -274,6 +330,12 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
     const std::vector<std::string> ends = {"W1", "VET", "DEC", "LASTDAY", "FIRSTWK", "JAN", "REFJAN", "Q3", "SHIFTWK"};
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.ENDS)", ends, -138061, -137666);
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.ENDS)", ends, 6588940, 6589335);
+    folder.write("dense.csv", kDense);
+    // 2020 and a fortnight either side; the pulsed events, which hold every hour, over January.
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.DENSE)",
+                                             {"DAILY", "E", "E2", "MINUTELY", "EMIN", "EMIN2", "LATER", "ELATER"},
+                                             21900, 22295);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.DENSE)", {"HOURLYP", "EHP"}, 21915, 21945);
 }
 
 // Each allocation of calls over chains of keyed events and over the calendar's edges
@@ -300,6 +362,11 @@ TEST(KeyedEventAnswers, AllocationFailureSweep) {
                                     {"HOLIDAYTEST", {text("T1"), num(22340)}, 0},
                                     {"HOLIDAYCK", {text("LOOP1"), num(22281), num(22645)}, 0},
                                     {"HOLIDAYCOUNT", {num(22340)}, 0},
+                                });
+    holiday_sweep::expect_swept("(NODEFAULTS DENSE)", {{"DENSE", kDense}},
+                                {
+        {"HOLIDAYCK", {text("E2"), num(21915), num(21945)}, 31},
+        {"HOLIDAYTEST", {text("ELATER"), num(21916)}, 1},
                                 });
 }
 

@@ -109,33 +109,105 @@ struct Collected {
     double** dates;
     std::int32_t** kinds;
     std::int64_t* count;
+    // With DATES_FIRST_PER_AXIS_PERIOD, the axis periods (of values in seconds) by which the
+    // occurrences are thinned as they are appended; null when every occurrence is held.
+    const AxisPeriods* thinned = nullptr;
 };
 
-// Appends occurrences to the collected arrays, both grown once per source.
+// More occurrences than the date routines return at once are refused as the host would
+// refuse their arrays: reported alike (the size, 1016 with severity 0).
+bool beyond_cap(std::int64_t count) {
+    if (count <= DATES_CAPACITY_LIMIT) return false;
+    host_report_out_of_memory(count * 8);
+    host_set_error(ERR_OUT_OF_MEMORY, 0);
+    return true;
+}
+
+// `block` (old_count elements of `element` bytes, or null) grown to new_count elements in
+// the pool; null with the failure reported.
+void* grown_block(MemoryPool* pool, void* block, std::int64_t old_count, std::int64_t new_count,
+                  std::int64_t element) {
+    void* grown = block == nullptr ? alloc_pool_block(pool, new_count * element, ALLOC_ZEROED)
+                                   : host_pool_realloc(pool, block, old_count * element, new_count * element,
+                                                       FREE_MODE_DEFAULT);
+    if (grown == nullptr || host_failed_alloc_size() != 0) {
+        if (grown != nullptr && grown != block) free_to_pool(pool, grown, -1, FREE_MODE_DEFAULT);
+        if (!event_allocation_failed(EVAL_OUT_OF_MEMORY, 0)) host_set_error(ERR_OUT_OF_MEMORY, 0);
+        return nullptr;
+    }
+    return grown;
+}
+
+// An occurrence's time in seconds, by which the thinned ones are ordered; MISSING for an
+// observation number, which is never thinned away.
+double seconds_of(double value, std::int32_t kind) {
+    if (kind == TIMING_DATETIME) return value;
+    if (kind == TIMING_DATE || kind == 0) return value * 86400.0;
+    return MISSING;
+}
+
+// The held occurrences and those of one more source merged in time order, keeping only the
+// first in each axis period: emit(value, kind) for each kept, and their count. Both lists
+// come in time order (the date routines and this merge give them so); an occurrence out of
+// order, or one without a time, is kept rather than judged.
+template <class Emit>
+std::int64_t merge_first_per_period(const AxisPeriods& periods, const double* dates, const std::int32_t* kinds,
+                                    std::int64_t count, const Occurrences& from, Emit emit) {
+    std::int64_t i = 0, j = 0, kept = 0;
+    double last = MISSING, next = MISSING;  // the time last kept, and the first after its axis period
+    while (i < count || j < from.count) {
+        const bool held = j == from.count ||
+                          (i < count && !(seconds_of(from.dates[j], from.kind_of(j)) < seconds_of(dates[i], kinds[i])));
+        const double value = held ? dates[i] : from.dates[j];
+        const std::int32_t kind = held ? kinds[i++] : from.kind_of(j++);
+        const double t = seconds_of(value, kind);
+        if (t >= last && t < next) continue;  // a missing value compares false
+        emit(value, kind);
+        ++kept;
+        if (!is_not_finite(t)) {
+            last = t;
+            next = periods.after(t);
+        }
+    }
+    return kept;
+}
+
+// Appends occurrences to the collected arrays, both grown once per source. When they are
+// thinned, a source after the first is merged with the held occurrences into new arrays of
+// the first occurrence in each axis period, which replace them (the first source comes
+// thinned from the date routines, or is held as it came).
 std::int32_t append(Collected& out, const Occurrences& from) {
     if (from.count <= 0) return 0;
     const std::int64_t old_count = *out.count;
-    const std::int64_t new_count = old_count + from.count;
-    if (new_count > DATES_CAPACITY_LIMIT) {
-        host_report_out_of_memory(new_count * 8);
-        host_set_error(ERR_OUT_OF_MEMORY, 0);
-        return EVAL_OUT_OF_MEMORY;
-    }
-    auto grow = [&](void* block, std::int64_t element) -> void* {
-        void* grown = block == nullptr ? alloc_pool_block(out.pool, new_count * element, ALLOC_ZEROED)
-                                       : host_pool_realloc(out.pool, block, old_count * element,
-                                                           new_count * element, FREE_MODE_DEFAULT);
-        if (grown == nullptr || host_failed_alloc_size() != 0) {
-            if (grown != nullptr && grown != block) free_to_pool(out.pool, grown, -1, FREE_MODE_DEFAULT);
-            if (!event_allocation_failed(EVAL_OUT_OF_MEMORY, 0)) host_set_error(ERR_OUT_OF_MEMORY, 0);
-            return nullptr;
+    if (out.thinned != nullptr && old_count > 0) {
+        const std::int64_t kept =
+            merge_first_per_period(*out.thinned, *out.dates, *out.kinds, old_count, from, [](double, std::int32_t) {});
+        if (beyond_cap(kept)) return EVAL_OUT_OF_MEMORY;
+        auto* dates = static_cast<double*>(grown_block(out.pool, nullptr, 0, kept, 8));
+        auto* kinds = dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(out.pool, nullptr, 0, kept, 4));
+        if (kinds == nullptr) {
+            give_back(out.pool, dates, nullptr);
+            return EVAL_OUT_OF_MEMORY;
         }
-        return grown;
-    };
-    auto* dates = static_cast<double*>(grow(*out.dates, 8));
+        std::int64_t n = 0;
+        merge_first_per_period(*out.thinned, *out.dates, *out.kinds, old_count, from,
+                               [&](double value, std::int32_t kind) {
+                                   dates[n] = value;
+                                   kinds[n++] = kind;
+                               });
+        give_back(out.pool, *out.dates, nullptr);
+        give_back(out.pool, *out.kinds, nullptr);
+        *out.dates = dates;
+        *out.kinds = kinds;
+        *out.count = kept;
+        return 0;
+    }
+    const std::int64_t new_count = old_count + from.count;
+    if (beyond_cap(new_count)) return EVAL_OUT_OF_MEMORY;
+    auto* dates = static_cast<double*>(grown_block(out.pool, *out.dates, old_count, new_count, 8));
     if (dates == nullptr) return EVAL_OUT_OF_MEMORY;
     *out.dates = dates;
-    auto* kinds = static_cast<std::int32_t*>(grow(*out.kinds, 4));
+    auto* kinds = static_cast<std::int32_t*>(grown_block(out.pool, *out.kinds, old_count, new_count, 4));
     if (kinds == nullptr) return EVAL_OUT_OF_MEMORY;  // the dates grew; the count stays
     *out.kinds = kinds;
     for (std::int64_t i = 0; i < from.count; ++i) {
@@ -147,7 +219,8 @@ std::int32_t append(Collected& out, const Occurrences& from) {
 }
 
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
-                              Collected& out, const EvaluationChain* chain, const WindowLink* outer);
+                              Collected& out, const EvaluationChain* chain, const WindowLink* outer,
+                              DatesDemand demand);
 
 // The event a key name of code 19 names, or null: after note 883/605 when its occurrences
 // are already being collected (the key leads back in a loop), else after 883/602 when the
@@ -168,15 +241,16 @@ const EventDefinition* referenced_event(const EventSet* set, const KeyName& name
 std::int32_t referenced_occurrences(const EventDefinition* found, const KeyName& name, const EventSet* set,
                                     const EvaluationRange* range, MemoryPool* sub, const EvaluationChain* chain,
                                     const WindowLink* outer, Occurrences* occurrences, double** dates,
-                                    std::int32_t** kinds) {
+                                    std::int32_t** kinds, DatesDemand demand) {
     *dates = nullptr;
     *kinds = nullptr;
     std::int64_t count = 0;
     std::int32_t status = EVAL_NO_POOL;
     if (sub != nullptr) {
-        Collected collected{sub, dates, kinds, &count};
+        const AxisPeriods periods(range, true);
+        Collected collected{sub, dates, kinds, &count, periods.thins(demand) ? &periods : nullptr};
         const EvaluationChain inner{found, chain, chain != nullptr ? chain->depth + 1 : 1};
-        status = collect_in_chain(found, set, range, collected, &inner, outer);
+        status = collect_in_chain(found, set, range, collected, &inner, outer, demand);
     }
     if (status == EVAL_KEY_NOT_FOUND)
         host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LEADS_NOWHERE, name.text);
@@ -204,6 +278,26 @@ struct KeyOccurrences {
     }
 };
 
+// Whether the calendar's first and last days cut no period of the axis: periods of one day,
+// hour, minute or second.
+bool axis_periods_whole(const EvaluationRange* range) {
+    const IntervalSpec& axis = range->axis.interval_record;
+    return axis.multiplier <= 1 && (axis.kind == KIND_DAY || axis.kind == KIND_HOUR || axis.kind == KIND_MINUTE ||
+                                    axis.kind == KIND_SECOND);
+}
+
+// The demand on the occurrences of an event reached through a key name. The first in each
+// axis period still serves when the event has no pulse, so that its window and shift count
+// in axis periods, and its shift, if any, moves whole periods: then every occurrence of one
+// axis period reaches the same cells. Otherwise two occurrences of one axis period may reach
+// different cells (in a period the calendar's edge cuts, one may be moved out of the
+// calendar and another not), and every one is collected.
+DatesDemand demand_through(const EventDefinition* member, const EvaluationRange* range, DatesDemand demand) {
+    const bool by_axis_periods =
+        member->resolved_pulse.kind == KIND_NONE && (member->resolved_shift == 0 || axis_periods_whole(range));
+    return by_axis_periods ? demand : DATES_EVERY;
+}
+
 // Finds the occurrences of key name j of the event, in the window of the event and of the
 // events on `outer` that reach it through key names: the status a lookup, a collection or
 // a date routine reported (13 for a key naming no event).
@@ -223,7 +317,7 @@ std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, const
     if (out->member == nullptr) return EVAL_KEY_NOT_FOUND;
     const WindowLink link{event, outer};
     return referenced_occurrences(out->member, name, set, range, pool, chain, &link, &out->occurrences,
-                                  &out->dates, &out->kinds);
+                                  &out->dates, &out->kinds, demand_through(out->member, range, demand));
 }
 
 // An event reached through a key name of an event that is itself referenced: its
@@ -244,10 +338,11 @@ void carry_member_shift(const EventDefinition* member, const EvaluationRange* ra
     key->occurrences.count = kept;
 }
 
-// Every occurrence is collected: the event naming this one places each through its own
-// window, so two in one axis period may reach different cells.
+// Every occurrence is collected, or with DATES_FIRST_PER_AXIS_PERIOD the first in each axis
+// period (demand_through tells when that serves).
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
-                              Collected& out, const EvaluationChain* chain, const WindowLink* outer) {
+                              Collected& out, const EvaluationChain* chain, const WindowLink* outer,
+                              DatesDemand demand) {
     const EvaluationSubPool sub;
     std::int32_t status = 0;
     auto keep = [&](std::int32_t reported) {
@@ -257,7 +352,7 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
         Occurrences occurrences;
         double alone = 0;
         const std::int32_t found =
-            timing_dates(event, i, outer, range, sub.get(), &occurrences, &alone, DATES_EVERY);
+            timing_dates(event, i, outer, range, sub.get(), &occurrences, &alone, demand);
         keep(found);
         // A failure that leaves no value standing adds nothing.
         const std::int32_t appended = found == 0 ? append(out, occurrences) : 0;
@@ -266,7 +361,7 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
     }
     for (std::int32_t j = 0; j < event->key_count; ++j) {
         KeyOccurrences key;
-        keep(key_occurrences(event, j, set, range, sub.get(), chain, outer, &key, DATES_EVERY));
+        keep(key_occurrences(event, j, set, range, sub.get(), chain, outer, &key, demand));
         carry_member_shift(key.member, range, &key);
         if (const std::int32_t appended = append(out, key.occurrences); appended != 0) return appended;
     }
@@ -326,8 +421,9 @@ bool windows_may_run_long(const EventDefinition* definition) {
 // (count_point_shape), so long and unbounded windows cost no more than short ones. With
 // `marks_only` (only whether a cell is 0 matters afterwards, as for a DATEKEY event), POINT
 // and LS windows of an event without a pulse in effect take only the first occurrence of a
-// key or PERIOD in each axis period: the others would cover the same cells again, which
-// under marks_survive_repeats changes no cell from non-zero to 0 or back.
+// key or PERIOD in each axis period, down a chain of key names too (demand_through): the
+// others would cover the same cells again, which under marks_survive_repeats changes no cell
+// from non-zero to 0 or back.
 std::int32_t place_occurrences(const EventDefinition* definition, const EventDefinition* identity,
                                std::int32_t type, const EventSet* set, const EvaluationRange* range,
                                double* vector, bool fresh_vector, bool marks_only) {
@@ -459,7 +555,7 @@ std::int32_t collect_event_timing(const EventDefinition* event, const EventSet* 
     if (pool == nullptr) return EVAL_NO_POOL;
     Collected out{pool, dates, kinds, count};
     const EvaluationChain chain{event, nullptr, 1};
-    return collect_in_chain(event, set, range, out, &chain, nullptr);
+    return collect_in_chain(event, set, range, out, &chain, nullptr, DATES_EVERY);
 }
 
 std::int32_t evaluate_simple_event_alt(const EventDefinition* definition, const EventSet* set,
