@@ -94,6 +94,20 @@ TEST(OrderStatistics, Cases) {
         }
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.next, c.next);
+        if (c.weights.empty() || c.status != 0) continue;
+        // A payload carried beside the values and weights changes no answer.
+        std::vector<double> values = c.values, weights = c.weights, ranks = c.ranks;
+        std::vector<std::int64_t> payload(values.size());
+        for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::int64_t>(i);
+        std::int64_t swap = -1;
+        std::vector<double> out(ranks.size(), -777), next(ranks.size(), -777);
+        ASSERT_EQ(select_order_statistics(static_cast<std::int32_t>(values.size()), values.data(), weights.data(),
+                                          static_cast<std::int32_t>(ranks.size()), ranks.data(), out.data(),
+                                          next.data(), payload.data(), 8, &swap),
+                  0);
+        EXPECT_EQ(out, c.out) << "with a payload";
+        EXPECT_EQ(next, c.next) << "with a payload";
+        for (std::size_t i = 0; i < payload.size(); ++i) EXPECT_EQ(values[i], c.values[payload[i]]);
     }
 }
 
@@ -226,6 +240,14 @@ TEST(OrderStatistics, WideFormPlainAndWithWeightsAndPayload) {
         EXPECT_EQ(next, c.next);
         if (with_both) {
             expect_payload_followed(Sample{c.values, c.weights, {}}, values, weights, payload);
+            // The same weights without a payload give the same answers.
+            std::vector<double> bare_values = c.values, bare_weights = c.weights;
+            std::vector<double> bare_out(c.ranks.size(), -777), bare_next(c.ranks.size(), -777);
+            ASSERT_EQ(select_order_statistics_wide(n, bare_values.data(), bare_weights.data(), m, c.ranks.data(),
+                                                   bare_out.data(), bare_next.data(), nullptr, 0, nullptr),
+                      ORDER_DONE);
+            EXPECT_EQ(bare_out, c.out) << "without a payload";
+            EXPECT_EQ(bare_next, c.next) << "without a payload";
         } else {
             std::vector<double> sorted = values;
             std::sort(sorted.begin(), sorted.end());
