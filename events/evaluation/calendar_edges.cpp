@@ -64,6 +64,10 @@ bool cut_by_calendar_edges(const IntervalSpec& unit) {
     return unit.kind < KIND_CUSTOM && (unit.domain == DOMAIN_DATE || unit.domain == DOMAIN_SECONDS);
 }
 
+bool outside_calendar(const IntervalSpec& unit, double value) {
+    return !is_not_finite(value) && cut_by_calendar_edges(unit) && !in_calendar(unit, value);
+}
+
 double held_at_calendar_edge(const IntervalSpec& unit, double value, double n, char alignment,
                              double bound, CalendarSide* side) {
     *side = CalendarSide::Inside;

@@ -15,6 +15,10 @@ enum class CalendarSide { Inside, Before, After };
 // datetimes (those shorter than a day only in steps that leave the calendar).
 bool cut_by_calendar_edges(const IntervalSpec& unit);
 
+// Whether `value` is a time of such a unit outside 1 January 1582 to 31 December 20000; a
+// missing one never is.
+bool outside_calendar(const IntervalSpec& unit, double value);
+
 // `bound`, what advancing `value` by n periods of `unit` to the begin ('B') or end ('E') of
 // the period reached answered. When that is no value because the period reached begins
 // before the calendar or ends after it (or lies wholly beyond it), the calendar's first day
