@@ -66,14 +66,6 @@ bool row_interval(const NamedText32& text, bool datetime, IntervalSpec* interval
     return true;
 }
 
-// A time of a built-in date or datetime interval outside 1 January 1582 to 31 December
-// 20000; a missing one is kept as it is.
-bool outside_calendar(const IntervalSpec& interval, double value) {
-    if (is_not_finite(value) || !cut_by_calendar_edges(interval)) return false;
-    const double scale = interval.domain == DOMAIN_SECONDS ? SECONDS_PER_DAY : 1.0;
-    return value < FIRST_VALID_DAY * scale || value >= (LAST_VALID_DAY + 1.0) * scale;
-}
-
 // Takes the values array from the pool, or reports why there is none.
 double* take_values(MemoryPool* pool, std::int64_t count) {
     const std::int64_t size = count * static_cast<std::int64_t>(sizeof(double));

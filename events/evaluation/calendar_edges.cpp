@@ -64,6 +64,10 @@ bool cut_by_calendar_edges(const IntervalSpec& unit) {
     return unit.kind < KIND_CUSTOM && (unit.domain == DOMAIN_DATE || unit.domain == DOMAIN_SECONDS);
 }
 
+bool outside_calendar(const IntervalSpec& unit, double value) {
+    return !is_not_finite(value) && cut_by_calendar_edges(unit) && !in_calendar(unit, value);
+}
+
 double held_at_calendar_edge(const IntervalSpec& unit, double value, double n, char alignment,
                              double bound, CalendarSide* side) {
     *side = CalendarSide::Inside;
@@ -100,25 +104,40 @@ double period_begin(const IntervalSpec& unit, double value) {
     return is_not_finite(later) ? begin : later - repeat.span;
 }
 
-double same_position(const IntervalSpec& unit, double value, double n) {
+double same_position(const IntervalSpec& unit, double value, double n) { return SamePositions(unit).at(value, n); }
+
+bool SamePositions::repeat(double* span, double* periods) {
+    if (looked_for_ == 0) {
+        Repeat found{};
+        looked_for_ = repeat_of(unit_, &found) ? 2 : 1;
+        span_ = found.span;
+        periods_ = found.periods;
+    }
+    *span = span_;
+    *periods = periods_;
+    return looked_for_ == 2;
+}
+
+double SamePositions::at(double value, double n) {
+    const IntervalSpec& unit = unit_;
     double d = advance(unit, value, n, "Same");
     if (!cut_by_calendar_edges(unit)) return d;
-    Repeat repeat{};
-    if (is_not_finite(d) && !is_not_finite(n) && in_calendar(unit, value) && repeat_of(unit, &repeat)) {
+    double span = 0, periods = 0;
+    if (is_not_finite(d) && !is_not_finite(n) && in_calendar(unit, value) && repeat(&span, &periods)) {
         // The value's own period begins before the calendar: the same position in the period
         // the cycles later.
         double anchor = value, steps = n;
         IntervalSpec u = unit;
         if (is_not_finite(zintnx2(&u, value, 0))) {
-            anchor = value + repeat.span;
-            steps = n - repeat.periods;
+            anchor = value + span;
+            steps = n - periods;
         }
         d = advance(unit, anchor, steps, "Same");
         // The period reached begins before the calendar: the position the cycles later,
         // moved back.
         if (is_not_finite(d)) {
-            const double later = advance(unit, anchor, steps + repeat.periods, "Same");
-            if (!is_not_finite(later)) d = later - repeat.span;
+            const double later = advance(unit, anchor, steps + periods, "Same");
+            if (!is_not_finite(later)) d = later - span;
         }
     }
     return !is_not_finite(d) && in_calendar(unit, d) ? d : MISSING;

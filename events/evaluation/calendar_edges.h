@@ -15,6 +15,10 @@ enum class CalendarSide { Inside, Before, After };
 // datetimes (those shorter than a day only in steps that leave the calendar).
 bool cut_by_calendar_edges(const IntervalSpec& unit);
 
+// Whether `value` is a time of such a unit outside 1 January 1582 to 31 December 20000; a
+// missing one never is.
+bool outside_calendar(const IntervalSpec& unit, double value);
+
 // `bound`, what advancing `value` by n periods of `unit` to the begin ('B') or end ('E') of
 // the period reached answered. When that is no value because the period reached begins
 // before the calendar or ends after it (or lies wholly beyond it), the calendar's first day
@@ -36,3 +40,18 @@ double period_begin(const IntervalSpec& unit, double value);
 // (advance_interval_aligned with "Same"), also when either period is the calendar's first
 // and begins before 1 January 1582. MISSING when that position lies outside the calendar.
 double same_position(const IntervalSpec& unit, double value, double n);
+
+// same_position for many values and moves in the periods of one unit: the cycles after
+// which its periods repeat are looked for once, when a position first needs them.
+class SamePositions {
+public:
+    explicit SamePositions(const IntervalSpec& unit) : unit_(unit) {}
+    double at(double value, double n);
+
+private:
+    bool repeat(double* span, double* periods);
+    IntervalSpec unit_;
+    int looked_for_ = 0;  // 0: not yet; 1: the periods do not repeat; 2: span_ and periods_ hold the repeat
+    double span_ = 0;
+    double periods_ = 0;
+};

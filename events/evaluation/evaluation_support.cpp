@@ -4,6 +4,7 @@
 #include "frame/allocation.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
+#include "frame/text.h"
 
 double* take_value_vector(MemoryPool* pool, std::int64_t count, int flags) {
     const std::int64_t size = count * static_cast<std::int64_t>(sizeof(double));
@@ -97,9 +98,8 @@ private:
     static constexpr int kArrow = 4;
     static constexpr int kEllipsis = 3;
     static int shown_length(const EventDefinition* event) {
-        int n = event->name_length < 0 ? 0 : event->name_length > EVENT_NAME_MAX ? EVENT_NAME_MAX : event->name_length;
-        while (n > 0 && event->name[n - 1] == ' ') --n;
-        return n;
+        const int n = event->name_length < 0 ? 0 : event->name_length > EVENT_NAME_MAX ? EVENT_NAME_MAX : event->name_length;
+        return static_cast<int>(length_without_trailing_blanks(event->name, static_cast<std::uint64_t>(n)));
     }
     void put(const char* from, int n) {
         for (int i = 0; i < n && length_ < LOOP_TEXT_MAX; ++i) text_[length_++] = from[i];

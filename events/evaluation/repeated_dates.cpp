@@ -236,7 +236,8 @@ double* simple_event_dates(double value, const EvaluationRange* range, const Int
     if (dates == nullptr) return fail(EVAL_OUT_OF_MEMORY);
     std::int64_t n = 0;
     // The repeats in the calendar's first PERIOD too, which begins before it.
-    auto repeat_at = [&](std::int64_t i) { return same_position(*period, anchor, static_cast<double>(i)); };
+    SamePositions repeats(*period);
+    auto repeat_at = [&](std::int64_t i) { return repeats.at(anchor, static_cast<double>(i)); };
     if (thinned) {
         // The first repeat at or after t: the one in t's PERIOD, or in the next. The interval
         // arithmetic reaches only so many PERIODs from the anchor either way (and not past the
