@@ -70,5 +70,5 @@ bool chain_holds(const EvaluationChain* chain, const EventDefinition* event);
 // note 883/605 with the loop, the names from `event` round to it again ("A -> B -> A"; one
 // too long to show whole keeps its first names, then "... -> A"). Every event on the loop
 // is marked, so that the loop is noted once in the set's call from whichever event it is
-// reached, and another loop closing at a marked event is not noted again.
+// reached: nothing is noted when the innermost event, whose key closes the loop, is marked.
 void note_key_loop(const EvaluationChain* chain, const EventDefinition* event);
