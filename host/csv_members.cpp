@@ -47,43 +47,46 @@ int digits_at(std::string_view text, std::size_t at, std::size_t count) {
     return value;
 }
 
-// An ISO date YYYY-MM-DD (four or five year digits) as its day number.
-bool iso_date(std::string_view text, double* value) {
-    const std::size_t dash = text.size() == 10 ? 4 : text.size() == 11 ? 5 : 0;
-    if (dash == 0 || text[dash] != '-' || text[dash + 3] != '-') return false;
-    const int year = digits_at(text, 0, dash), month = digits_at(text, dash + 1, 2), day = digits_at(text, dash + 4, 2);
-    std::int64_t days = 0;
-    if (year < 0 || month < 0 || day < 0 || !host_calendar::days_of_date(year, month, day, &days)) return false;
-    *value = static_cast<double>(days);
-    return true;
-}
+// The fields of a cell written as an ISO date YYYY-MM-DD (four or five year digits) or an
+// ISO datetime YYYY-MM-DDTHH:MM:SS, not yet checked against the calendar; false when the
+// cell is not written so.
+struct IsoFields {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    bool has_time = false;
+};
 
-// An ISO datetime YYYY-MM-DDTHH:MM:SS as seconds.
-bool iso_datetime(std::string_view text, double* value) {
-    if (text.size() < 19 || text[text.size() - 9] != 'T') return false;
-    const std::string_view time = text.substr(text.size() - 8);
-    double day = 0;
-    if (time[2] != ':' || time[5] != ':' || !iso_date(text.substr(0, text.size() - 9), &day)) return false;
-    const int h = digits_at(time, 0, 2), m = digits_at(time, 3, 2), s = digits_at(time, 6, 2);
-    if (h < 0 || m < 0 || s < 0 || h > 23 || m > 59 || s > 59) return false;
-    *value = day * 86400.0 + h * 3600.0 + m * 60.0 + s;
-    return true;
-}
-
-// Whether a cell is written as an ISO date YYYY-MM-DD (four or five year digits) or an ISO
-// datetime YYYY-MM-DDTHH:MM:SS, whether or not it is a date and time of the calendar.
-bool written_as_iso_date(std::string_view text) {
+bool iso_fields(std::string_view text, IsoFields* fields) {
     if (text.size() >= 19 && text[text.size() - 9] == 'T') {
         const std::string_view time = text.substr(text.size() - 8);
-        if (time[2] != ':' || time[5] != ':' || digits_at(time, 0, 2) < 0 || digits_at(time, 3, 2) < 0 ||
-            digits_at(time, 6, 2) < 0) {
-            return false;
-        }
+        if (time[2] != ':' || time[5] != ':') return false;
+        fields->hour = digits_at(time, 0, 2);
+        fields->minute = digits_at(time, 3, 2);
+        fields->second = digits_at(time, 6, 2);
+        if (fields->hour < 0 || fields->minute < 0 || fields->second < 0) return false;
+        fields->has_time = true;
         text = text.substr(0, text.size() - 9);
     }
     const std::size_t dash = text.size() == 10 ? 4 : text.size() == 11 ? 5 : 0;
-    return dash != 0 && text[dash] == '-' && text[dash + 3] == '-' && digits_at(text, 0, dash) >= 0 &&
-           digits_at(text, dash + 1, 2) >= 0 && digits_at(text, dash + 4, 2) >= 0;
+    if (dash == 0 || text[dash] != '-' || text[dash + 3] != '-') return false;
+    fields->year = digits_at(text, 0, dash);
+    fields->month = digits_at(text, dash + 1, 2);
+    fields->day = digits_at(text, dash + 4, 2);
+    return fields->year >= 0 && fields->month >= 0 && fields->day >= 0;
+}
+
+// The value of an ISO date (its day number) or datetime (its seconds), or false when the
+// calendar has no such date or time.
+bool iso_value(const IsoFields& fields, double* value) {
+    std::int64_t days = 0;
+    if (!host_calendar::days_of_date(fields.year, fields.month, fields.day, &days)) return false;
+    if (!fields.has_time) {
+        *value = static_cast<double>(days);
+        return true;
+    }
+    if (fields.hour > 23 || fields.minute > 59 || fields.second > 59) return false;
+    *value = static_cast<double>(days) * 86400.0 + fields.hour * 3600.0 + fields.minute * 60.0 + fields.second;
+    return true;
 }
 
 // A cell as a note quotes it: at most 60 bytes, cut before a UTF-8 character that would
@@ -96,29 +99,32 @@ std::string quoted_cell(std::string_view cell) {
     return std::string(cell.substr(0, cut)) + "...";
 }
 
-// The number a cell holds, or false when the cell is text. Plain decimal numbers take the
-// fast path of from_chars; whatever it refuses (hexadecimal, a value out of range or
-// subnormal ...) is judged by strtod, so that the answer is strtod's in every case. A cell
-// too small for a normal double is still a number (strtod's subnormal or zero); one too
-// large for any double is text.
-bool numeric_cell(std::string_view cell, double* value) {
+// What a cell is: a number (*value, also a missing value, a date or a datetime), a cell
+// written as an ISO date or datetime that the calendar does not have, or text.
+enum class CellKind { Number, NoCalendarDate, Text };
+
+// Plain decimal numbers take the fast path of from_chars; whatever it refuses
+// (hexadecimal, a value out of range or subnormal ...) is judged by strtod, so that the
+// answer is strtod's in every case. A cell too small for a normal double is still a number
+// (strtod's subnormal or zero); one too large for any double is text.
+CellKind cell_kind(std::string_view cell, double* value) {
     if (cell.empty() || cell == ".") {
         *value = MISSING;
-        return true;
+        return CellKind::Number;
     }
     if (cell.size() == 2 && cell[0] == '.') {
         const char c = cell[1];
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
             *value = missing_for_code(static_cast<std::uint16_t>(c));
-            return true;
+            return CellKind::Number;
         }
     }
     // A date has its first dash after four or five year digits.
-    if (cell.size() >= 10 && (cell[4] == '-' || cell[5] == '-') && (iso_date(cell, value) || iso_datetime(cell, value))) {
-        return true;
+    if (IsoFields fields; cell.size() >= 10 && (cell[4] == '-' || cell[5] == '-') && iso_fields(cell, &fields)) {
+        return iso_value(fields, value) ? CellKind::Number : CellKind::NoCalendarDate;
     }
     const char first = cell[0];
-    if (!((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')) return false;
+    if (!((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')) return CellKind::Text;
     const char* begin = cell.data() + (first == '+' ? 1 : 0);  // from_chars takes no plus sign
     const char* end = cell.data() + cell.size();
     if (begin < end && *begin != '+' && (first == '-' || *begin != '-')) {
@@ -127,16 +133,16 @@ bool numeric_cell(std::string_view cell, double* value) {
         if (error == std::errc() && stop == end && std::isfinite(number) &&
             (number == 0 || std::fabs(number) >= std::numeric_limits<double>::min())) {
             *value = number;
-            return true;
+            return CellKind::Number;
         }
     }
     const std::string text(cell);
     errno = 0;
     char* stop = nullptr;
     const double number = std::strtod(text.c_str(), &stop);
-    if (stop != text.c_str() + text.size() || !std::isfinite(number)) return false;
+    if (stop != text.c_str() + text.size() || !std::isfinite(number)) return CellKind::Text;
     *value = number;
-    return true;
+    return CellKind::Number;
 }
 
 // "DATE9." -> DATE, 9, 0; "F10.2" -> F, 10, 2; "DATETIME" -> DATETIME, 0, 0.
@@ -325,27 +331,32 @@ private:
     }
 
     void store(CsvColumn& column, std::string_view cell) {
-        if (column.numeric) {
+        // Each cell is judged once; a character column stops judging its cells once it has
+        // both a cell that keeps it text and one that holds a number.
+        if (column.numeric || column.first_text.line == 0 || !column.holds_numbers) {
             double value = 0;
-            if (numeric_cell(cell, &value)) {
+            const CellKind kind = cell_kind(cell, &value);
+            if (column.numeric && kind == CellKind::Number) {
                 column.numbers.push_back(value);
                 column.holds_numbers = column.holds_numbers || !is_missing(value);
                 return;
             }
             // Written as a date that the calendar does not have: a missing value, noted.
-            if (written_as_iso_date(cell)) {
+            if (column.numeric && kind == CellKind::NoCalendarDate) {
                 if (column.bad_dates++ == 0) column.first_bad_date = {line_, quoted_cell(cell)};
                 column.numbers.push_back(MISSING);
                 column.holds_numbers = true;
                 return;
             }
-            turned_late_ = turned_late_ || !column.numbers.empty();
-            column.numeric = false;
-            column.numbers = {};
-            column.bad_dates = 0;
-            column.first_bad_date = {};
+            if (column.numeric) {
+                turned_late_ = turned_late_ || !column.numbers.empty();
+                column.numeric = false;
+                column.numbers = {};
+                column.bad_dates = 0;
+                column.first_bad_date = {};
+            }
+            judge_text_cell(column, kind, value, cell);
         }
-        if (column.first_text.line == 0 || !column.holds_numbers) judge_text_cell(column, cell);
         // Offsets are 32-bit: a column of more than 4 GiB of text is no member here.
         if (column.text_bytes.size() + cell.size() > std::numeric_limits<std::uint32_t>::max()) {
             fail(line_, "the column " + column.name + " holds more than 4 GiB of text");
@@ -359,11 +370,10 @@ private:
     // What a cell of a character column tells: a number or a cell written as an ISO date
     // (not a missing value) makes the column look meant as numbers; the first other cell
     // is the one that keeps it text.
-    void judge_text_cell(CsvColumn& column, std::string_view cell) {
-        double value = 0;
-        if (numeric_cell(cell, &value)) {
+    void judge_text_cell(CsvColumn& column, CellKind kind, double value, std::string_view cell) {
+        if (kind == CellKind::Number) {
             column.holds_numbers = column.holds_numbers || !is_missing(value);
-        } else if (written_as_iso_date(cell)) {
+        } else if (kind == CellKind::NoCalendarDate) {
             column.holds_numbers = true;
         } else if (column.first_text.line == 0) {
             column.first_text = {line_, quoted_cell(cell)};

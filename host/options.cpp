@@ -11,6 +11,7 @@
 #include "frame/host_services.h"
 #include "host/host.h"
 #include "host/service_support.h"
+#include "interval/intervalds_text.h"
 
 namespace refhost {
 
@@ -113,23 +114,16 @@ bool store_integer(std::int64_t number, void* value, std::int64_t* size) {
     return false;
 }
 
-// The modules look up only the first 20 entries of INTERVALDS.
-constexpr std::size_t INTERVALDS_ENTRIES_LOOKED_UP = 20;
+// The modules look up only the first entries of INTERVALDS.
+constexpr std::size_t INTERVALDS_ENTRIES_LOOKED_UP = intervalds_text::ENTRIES_LOOKED_UP;
 
-// The tokens of an INTERVALDS value as the modules split it: runs of characters other than
-// blanks, parentheses, commas and equal signs, up to the end of the text or a NUL.
+// The tokens of an INTERVALDS value as the modules split it.
 std::vector<std::string_view> intervalds_tokens(const std::string& value) {
-    const std::string_view text(value.c_str());
-    const auto delimiter = [](char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '='; };
     std::vector<std::string_view> tokens;
-    for (std::size_t i = 0; i < text.size();) {
-        if (delimiter(text[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < text.size() && !delimiter(text[i])) ++i;
-        tokens.push_back(text.substr(start, i - start));
+    const char* start = nullptr;
+    for (const char* end = intervalds_text::next_token(value.c_str(), &start); *start != '\0';
+         end = intervalds_text::next_token(end, &start)) {
+        tokens.emplace_back(start, static_cast<std::size_t>(end - start));
     }
     return tokens;
 }

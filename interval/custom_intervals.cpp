@@ -13,6 +13,7 @@
 #include "interval/custom_name_forms.h"
 #include "interval/custom_table_summary.h"
 #include "interval/interval_names.h"
+#include "interval/intervalds_text.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ constexpr int STATUS_NO_ROWS = static_cast<int>(0x8000080bu);
 
 constexpr int ENTRY_FIELD = 32;
 constexpr int ENTRIES_SEEN = KEPT_OPTION_ENTRIES;  // find_intervalds_entry looks at this many entries
-
-bool is_delimiter(char c) { return c == ' ' || c == '(' || c == ')' || c == ',' || c == '='; }
+static_assert(ENTRIES_SEEN == intervalds_text::ENTRIES_LOOKED_UP);
 
 void blank_entry(CustomIntervalEntry* entry) {
     std::memset(entry, 0, sizeof *entry);
@@ -135,21 +135,19 @@ int register_entries(CustomIntervalCatalogInstance* instance) {
 int parse_intervalds_option(const char* text, CustomIntervalEntry* entry, const char** cursor) {
     blank_entry(entry);
     const char* p = *cursor != nullptr ? *cursor : text;
-    while (*p != '\0' && is_delimiter(*p)) ++p;
-    if (*p == '\0') {
+    const char* name = nullptr;
+    p = intervalds_text::next_token(p, &name);
+    if (*name == '\0') {
         *cursor = nullptr;
         return 1;
     }
-    const char* name = p;
-    while (*p != '\0' && !is_delimiter(*p)) ++p;
     const int name_length = static_cast<int>(p - name);
-    while (*p != '\0' && is_delimiter(*p)) ++p;
-    if (*p == '\0') {
+    const char* reference = nullptr;
+    p = intervalds_text::next_token(p, &reference);
+    if (*reference == '\0') {
         *cursor = nullptr;
         return 1;
     }
-    const char* reference = p;
-    while (*p != '\0' && !is_delimiter(*p)) ++p;
     const int reference_length = static_cast<int>(p - reference);
     copy_pad_blanks(name, min_int(name_length, ENTRY_FIELD), entry->name, ENTRY_FIELD);
     entry->name_length = static_cast<std::int16_t>(min_int(name_length, ENTRY_FIELD));
