@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 set_parallel_jobs
-for tool in clang clang++ llvm-profdata llvm-cov llvm-cxxfilt python3; do
+for tool in clang clang++ llvm-profdata llvm-cov llvm-cxxfilt llvm-objdump python3; do
   command -v "$tool" >/dev/null || { echo "${0##*/}: $tool is needed" >&2; exit 2; }
 done
 root=$(pwd)

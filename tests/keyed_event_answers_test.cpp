@@ -179,10 +179,7 @@ TEST(KeyedEventAnswers, WindowsReachingPastTheCalendarsEdges) {
 // no longer as a key naming no event (602). The answers stay: neither event occurs.
 TEST(KeyedEventAnswers, KeysNamingNothingAndLoopsAreNoted) {
     refhost::Runtime runtime;
-    std::string error;
-    ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
-    runtime.host().options()["EVENTDS"] = "(KEYS)";
-    runtime.host().data_sets().put_work_member("KEYS", kKeysNamingNothing);
+    ASSERT_NO_FATAL_FAILURE(holiday_sweep::load_holidays(runtime, "(KEYS)", {{"KEYS", kKeysNamingNothing}}));
     using holiday_sweep::num;
     using holiday_sweep::text;
     using Note = std::pair<std::int64_t, std::vector<std::string>>;

@@ -56,30 +56,30 @@ using calhost_rows::expect_rows;
 TEST(SeasonKeyAnswers, KeysAndPeriodsFinerThanADayMarkEveryDay) {
     std::string err;
     expect_rows(kLongSeasons,
-                   {
-                       {"HOLIDAYCK(\"S7\", 2000-01-01, 2030-12-31)", "11323"},
-                       {"HOLIDAYCK(\"S7\", 2000-01-01, 2040-12-31)", "14976"},
-                       {"HOLIDAYCK(\"M5\", 1582-01-01, 3500-12-31)", "700900"},
-                       {"HOLIDAYCK(\"M5\", -1e9, 1e9)", "6727397"},
-                       {"HOLIDAY(\"S7\", 20000)", "6588971"},
-                       {"HOLIDAYTEST(\"M5\", 2040-12-31)", "1"},
-                       {"HOLIDAYNX(\"M5\", 2040-12-31)", "29586"},
-                       {"HOLIDAYNY(\"S7\", 1582, 365)", "-137697"},
-                   },
-                   &err);
+                {
+                    {"HOLIDAYCK(\"S7\", 2000-01-01, 2030-12-31)", "11323"},
+                    {"HOLIDAYCK(\"S7\", 2000-01-01, 2040-12-31)", "14976"},
+                    {"HOLIDAYCK(\"M5\", 1582-01-01, 3500-12-31)", "700900"},
+                    {"HOLIDAYCK(\"M5\", -1e9, 1e9)", "6727397"},
+                    {"HOLIDAY(\"S7\", 20000)", "6588971"},
+                    {"HOLIDAYTEST(\"M5\", 2040-12-31)", "1"},
+                    {"HOLIDAYNX(\"M5\", 2040-12-31)", "29586"},
+                    {"HOLIDAYNY(\"S7\", 1582, 365)", "-137697"},
+                },
+                &err);
     EXPECT_EQ(err.find("1016"), std::string::npos) << err;
     expect_rows(kSecondsPeriod, {
-                                       {"HOLIDAY(\"PS\", 2021)", "22281"},
-                                       {"HOLIDAYTEST(\"PS\", 22281)", "1"},
-                                       {"HOLIDAYCK(\"PS\", 2021-01-01, 2021-12-31)", "365"},
-                                       {"HOLIDAY(\"PS\", 1960)", "0"},
-                                       {"HOLIDAYCK(\"PS\", -1e9, 1e9)", "49712"},
-                                       {"HOLIDAY(\"PS\", 1952)", "-2575"},
-                                       {"HOLIDAYTEST(\"PS\", 1952-12-12)", "0"},
-                                       {"HOLIDAYTEST(\"PS\", 2089-01-19)", "1"},
-                                       {"HOLIDAYTEST(\"PS\", 2089-01-20)", "0"},
-                                       {"HOLIDAYNX(\"PS\", 2089-01-15)", "47133"},
-                                   });
+                                    {"HOLIDAY(\"PS\", 2021)", "22281"},
+                                    {"HOLIDAYTEST(\"PS\", 22281)", "1"},
+                                    {"HOLIDAYCK(\"PS\", 2021-01-01, 2021-12-31)", "365"},
+                                    {"HOLIDAY(\"PS\", 1960)", "0"},
+                                    {"HOLIDAYCK(\"PS\", -1e9, 1e9)", "49712"},
+                                    {"HOLIDAY(\"PS\", 1952)", "-2575"},
+                                    {"HOLIDAYTEST(\"PS\", 1952-12-12)", "0"},
+                                    {"HOLIDAYTEST(\"PS\", 2089-01-19)", "1"},
+                                    {"HOLIDAYTEST(\"PS\", 2089-01-20)", "0"},
+                                    {"HOLIDAYNX(\"PS\", 2089-01-15)", "47133"},
+                                });
 }
 
 // A season with an unbounded duration after it occurs from the start of the season holding
@@ -87,37 +87,37 @@ TEST(SeasonKeyAnswers, KeysAndPeriodsFinerThanADayMarkEveryDay) {
 // looked for. A day of a later period of that interval is not reached.
 TEST(SeasonKeyAnswers, UnboundedSeasonsRunFromTheSeasonHoldingTheDay) {
     expect_rows(kSeasonsOn, {
-                                   {"HOLIDAYTEST(\"MayOn\", 2021-05-15)", "1"},
-                                   {"HOLIDAYCK(\"MayOn\", 2021-05-10, 2021-05-20)", "11"},
-                                   {"HOLIDAYTEST(\"FridaysOn\", 2021-12-27)", "1"},
-                                   {"HOLIDAYNX(\"FridaysOn\", 2021-12-24)", "22639"},
-                                   {"HOLIDAYTEST(\"Q2On\", 2021-04-15)", "1"},
-                                   {"HOLIDAYTEST(\"MayOn\", 2021-06-15)", "0"},
-                                   {"HOLIDAYTEST(\"H1On\", 2021-03-01)", "1"},
-                                   {"HOLIDAYTEST(\"HalfMonthOn\", 2021-01-20)", "1"},
-                                   {"HOLIDAYTEST(\"HalfMonthOn\", 2021-02-10)", "0"},
-                                   {"HOLIDAYTEST(\"TenDaysOn\", 2021-01-15)", "1"},
-                                   {"HOLIDAYTEST(\"TenDaysOn\", 2021-01-25)", "0"},
-                                   {"HOLIDAY(\"MayOn\", 2021)", "22401"},
-                                   {"HOLIDAYNX(\"MayOn\", 2021-05-15, 0)", "22415"},
-                                   {"HOLIDAYCK(\"MayOn\", 2000-01-01, 2030-12-31)", "11202"},
-                                   {"HOLIDAYCOUNT(2021-05-15)", "4"},
-                                   {"HOLIDAYNY(\"FridaysOn\", 2021, 2)", "22282"},
-                               });
+                                {"HOLIDAYTEST(\"MayOn\", 2021-05-15)", "1"},
+                                {"HOLIDAYCK(\"MayOn\", 2021-05-10, 2021-05-20)", "11"},
+                                {"HOLIDAYTEST(\"FridaysOn\", 2021-12-27)", "1"},
+                                {"HOLIDAYNX(\"FridaysOn\", 2021-12-24)", "22639"},
+                                {"HOLIDAYTEST(\"Q2On\", 2021-04-15)", "1"},
+                                {"HOLIDAYTEST(\"MayOn\", 2021-06-15)", "0"},
+                                {"HOLIDAYTEST(\"H1On\", 2021-03-01)", "1"},
+                                {"HOLIDAYTEST(\"HalfMonthOn\", 2021-01-20)", "1"},
+                                {"HOLIDAYTEST(\"HalfMonthOn\", 2021-02-10)", "0"},
+                                {"HOLIDAYTEST(\"TenDaysOn\", 2021-01-15)", "1"},
+                                {"HOLIDAYTEST(\"TenDaysOn\", 2021-01-25)", "0"},
+                                {"HOLIDAY(\"MayOn\", 2021)", "22401"},
+                                {"HOLIDAYNX(\"MayOn\", 2021-05-15, 0)", "22415"},
+                                {"HOLIDAYCK(\"MayOn\", 2000-01-01, 2030-12-31)", "11202"},
+                                {"HOLIDAYCOUNT(2021-05-15)", "4"},
+                                {"HOLIDAYNY(\"FridaysOn\", 2021, 2)", "22282"},
+                            });
 }
 
 // An unbounded run after each of about 18,000 occurrences over the whole calendar answers
 // as it always did (and as fast as the bounded twin: bench/).
 TEST(SeasonKeyAnswers, UnboundedRunsOverTheWholeCalendar) {
     expect_rows(kColumbus, {
-                                  {"HOLIDAYCK(\"LONGWEEKEND\", -1e9, 1e9)", "6727115"},
-                                  {"HOLIDAYCK(\"LONGWEEKEND\", 1582-01-01, 4000-12-31)", "883239"},
-                                  {"HOLIDAYCK(\"LONGWEEKEND\", 2000-01-01, 2099-12-31)", "36244"},
-                                  {"HOLIDAYCK(\"BOUNDED\", -1e9, 1e9)", "92095"},
-                                  {"HOLIDAYTEST(\"LONGWEEKEND\", 2021-10-09)", "0"},
-                                  {"HOLIDAYTEST(\"LONGWEEKEND\", 2021-10-10)", "1"},
-                                  {"HOLIDAYCK(\"LONGWEEKEND\", 2021-10-01, 2021-10-31)", "22"},
-                              });
+                               {"HOLIDAYCK(\"LONGWEEKEND\", -1e9, 1e9)", "6727115"},
+                               {"HOLIDAYCK(\"LONGWEEKEND\", 1582-01-01, 4000-12-31)", "883239"},
+                               {"HOLIDAYCK(\"LONGWEEKEND\", 2000-01-01, 2099-12-31)", "36244"},
+                               {"HOLIDAYCK(\"BOUNDED\", -1e9, 1e9)", "92095"},
+                               {"HOLIDAYTEST(\"LONGWEEKEND\", 2021-10-09)", "0"},
+                               {"HOLIDAYTEST(\"LONGWEEKEND\", 2021-10-10)", "1"},
+                               {"HOLIDAYCK(\"LONGWEEKEND\", 2021-10-01, 2021-10-31)", "22"},
+                           });
 }
 
 // Where the occurrences themselves must all be held (a pulse makes each second's window
@@ -126,10 +126,10 @@ TEST(SeasonKeyAnswers, UnboundedRunsOverTheWholeCalendar) {
 TEST(SeasonKeyAnswers, OccurrencesBeyondTheCapAreReported) {
     std::string err;
     expect_rows(kPulsedSeconds,
-                   {
-                       {"HOLIDAYCK(\"S7P\", 2000-01-01, 2040-12-31)", "0"},
-                   },
-                   &err);
+                {
+                    {"HOLIDAYCK(\"S7P\", 2000-01-01, 2040-12-31)", "0"},
+                },
+                &err);
     EXPECT_NE(err.find("out of memory 172523536"), std::string::npos) << err;
     EXPECT_NE(err.find("error 1016 severity 9"), std::string::npos) << err;
     expect_rows(kPulsedSeconds, {{"HOLIDAYCK(\"S7P\", 2000-01-01, 2000-12-31)", "366"}}, &err);

@@ -44,15 +44,22 @@ inline void expect_swept(refhost::Runtime& runtime, const std::vector<Call>& cal
     }
 }
 
-// The same over a runtime of its own: the holiday module loaded, EVENTDS as given and each
-// member (name, CSV text) in WORK.
-inline void expect_swept(const std::string& eventds, const std::vector<std::pair<const char*, std::string>>& members,
-                         const std::vector<Call>& calls) {
-    refhost::Runtime runtime;
+// Members of WORK: each its name and its CSV text.
+using Members = std::vector<std::pair<const char*, std::string>>;
+
+// The holiday module loaded into `runtime`, EVENTDS as given and each member in WORK. A
+// module that does not load is a fatal failure (ASSERT_NO_FATAL_FAILURE stops the caller).
+inline void load_holidays(refhost::Runtime& runtime, const std::string& eventds, const Members& members) {
     std::string error;
     ASSERT_NE(runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error), nullptr) << error;
     runtime.host().options()["EVENTDS"] = eventds;
     for (const auto& [name, csv] : members) runtime.host().data_sets().put_work_member(name, csv);
+}
+
+// The same over a runtime of its own (load_holidays).
+inline void expect_swept(const std::string& eventds, const Members& members, const std::vector<Call>& calls) {
+    refhost::Runtime runtime;
+    ASSERT_NO_FATAL_FAILURE(load_holidays(runtime, eventds, members));
     expect_swept(runtime, calls);
 }
 
