@@ -1,12 +1,19 @@
 // Speed of the holiday rules and of the holiday functions: the rules of every holiday in
 // years across the calendar, and HOLIDAY, HOLIDAYCOUNT and HOLIDAYCK (over ten years)
-// through the reference host as the runtime calls them.
+// through the reference host as the runtime calls them, over the built-in holidays and
+// over event data sets, small and large.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/timed_calls.h"
+#include "host/csv_members.h"
 #include "host/datasets.h"
 #include "host/testing/bound_host.h"
 #include "host/loader.h"
@@ -106,6 +113,55 @@ void BM_HolidayCkDense(benchmark::State& state) {
     run(state, "HOLIDAYCK", {text("DAILY"), num(14610), num(29586)}, "(WORK.HOLS)", kDenseRows);
 }
 
+// Large event data sets, each call reading them whole: events E0 ... E(n-1), one date each
+// (a day of 2021), and GOODZ last; and one event ONE of n rows, a day each back from
+// 31 December 2021. The cost of a call should grow with n, not with its square.
+std::string many_events(std::int64_t n) {
+    std::string csv = "_NAME_,_STARTDATE_\n";
+    char row[64];
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::snprintf(row, sizeof row, "E%lld,2021-%02d-%02d\n", static_cast<long long>(i),
+                      static_cast<int>(1 + i % 12), static_cast<int>(1 + i % 28));
+        csv += row;
+    }
+    return csv + "GOODZ,2021-07-04\n";
+}
+std::string one_event_rows(std::int64_t n) {
+    std::string csv = "_NAME_,_STARTDATE_\n";
+    char row[64];
+    for (std::int64_t i = 0; i < n; ++i) {
+        // Day numbers from 1 January 1960: 22645 is 31 December 2021.
+        std::snprintf(row, sizeof row, "ONE,%lld\n", static_cast<long long>(22645 - i));
+        csv += row;
+    }
+    return csv;
+}
+void BM_HolidayManyEvents(benchmark::State& state) {
+    run(state, "HOLIDAY", {text("GOODZ"), num(2021)}, "(WORK.HOLS)", many_events(state.range(0)));
+}
+void BM_HolidayOneEventRows(benchmark::State& state) {
+    run(state, "HOLIDAY", {text("ONE"), num(2021)}, "(WORK.HOLS)", one_event_rows(state.range(0)));
+}
+
+// The host reading the file of many_events alone, as it reads a member's file the first
+// time a call opens it: the floor of BM_HolidayManyEvents of the same size.
+void BM_ReadManyEventsFile(benchmark::State& state) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("cal_bench_events_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << many_events(state.range(0));
+    for (auto _ : state) {
+        refhost::CsvMember member;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int status = refhost::read_csv_member_file(fd, &member);
+        ::close(fd);
+        if (status != 0) {
+            std::filesystem::remove(path);
+            return state.SkipWithError(("status " + std::to_string(status)).c_str());
+        }
+    }
+    std::filesystem::remove(path);
+}
+
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code_wide>)->Name("BM_HolidayRuleWide");
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code>)->Name("BM_HolidayRuleHost");
 BENCHMARK(BM_Holiday);
@@ -117,5 +173,8 @@ BENCHMARK(BM_HolidayCkUnboundedRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCkBoundedTwin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCkKeyedByDense)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCkDense)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayManyEvents)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayOneEventRows)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadManyEventsFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

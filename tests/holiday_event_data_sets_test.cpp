@@ -234,6 +234,32 @@ TEST(HolidayEventDataSets, AllocationFailureSweep) {
                                 });
 }
 
+// Runs of rows, names repeated apart, in other letter cases, equal in their first 32
+// characters and in two data sets, through the sweep: the later definition of a name
+// replaces the earlier, a lookup takes the first of a name in any case.
+TEST(HolidayEventDataSets, RunsAndDuplicateNamesAcrossDataSetsThroughTheSweep) {
+    const std::string long_name = std::string(32, 'L');
+    holiday_sweep::expect_swept(
+        "(ONE TWO NODEFAULTS)",
+        {{"ONE",
+          "_NAME_,_STARTDATE_,_KEYNAME_\n"
+          "RUN,2021-03-01,\nRUN,2021-03-02,\nRUN,2021-03-03,\n"
+          "Dup,2021-05-01,\nDUP,2021-05-02,\n"
+          "RUN,2021-04-01,\nRUN,2021-04-02,\n"
+          "TAIL,2021-06-01,\n" +
+              long_name + "X,2021-08-01,\n"
+              "KEYS,,CHRISTMAS\nKEYS,,EASTER\nKEYS,,THANKSGIVING\n"},
+         {"TWO", "_NAME_,_STARTDATE_\nTAIL,2021-07-01\nTAIL,2021-07-02\n" + long_name + "Y,2021-09-01\n"}},
+        {
+            {"HOLIDAYCK", {text("RUN"), num(22281), num(22645)}, 2},
+            {"HOLIDAYNY", {text("RUN"), num(2021), num(2)}, 22372},
+            {"HOLIDAY", {text("DUP"), num(2021)}, 22401},
+            {"HOLIDAYCK", {text("TAIL"), num(22281), num(22645)}, 2},
+            {"HOLIDAY", {text(long_name + "Z"), num(2021)}, 22524},
+            {"HOLIDAYCK", {text("keys"), num(22281), num(22645)}, 3},
+        });
+}
+
 // Data sets that cannot be opened or read, and a date the calendar does not have, through
 // the sweep: the answer of the event that remains, nothing left behind, and the host's
 // notes made once each by the call.

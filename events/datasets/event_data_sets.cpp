@@ -100,6 +100,9 @@ struct RowRun {
     NamedText32 name{};
     EventRow saved{};
     EventReaderState saved_state{};
+    // The event the latest row of the name made or added to: a repeat row's event, the last
+    // of its name, is looked for from it on (last_event_named), not in the whole set.
+    EventDefinition* event = nullptr;
 
     bool repeats(const EventRow& row) const {
         return has_previous && compare_blank_padded(name.text, EVENT_NAME_MAX, row.name.text, EVENT_NAME_MAX) == 0 &&
@@ -186,9 +189,10 @@ int end_before_start_note(std::int32_t kind) {
 
 // The timing of a row of a SIMPLE or DATEKEY event: a repeat adds it (or its key name) to
 // the last event of the name; a new row makes the event, of class new_class, and gives
-// it the row's attributes.
+// it the row's attributes. *run_event is where the last event of the name is looked for
+// from; it becomes the event made.
 int simple_event_from_row(EventSet* set, const EventRow& row, bool repeat, std::int32_t new_class,
-                          const RowNotes& notes) {
+                          const RowNotes& notes, EventDefinition** run_event) {
     char name[EVENT_NAME_MAX + 1];
     terminated(row.name, name);
     MemoryPool* pool = nullptr;
@@ -207,9 +211,11 @@ int simple_event_from_row(EventSet* set, const EventRow& row, bool repeat, std::
         if (timing == ROW_TIMING_KEY_ONLY) {
             // A key that is no date key yet may name an event of a later row: it is kept, as
             // the key of an event's first row is, and resolution classifies it.
-            if (names_something(row.keyname)) status = add_keyword_item_unclassified(set, name, &key, EVENT_MODE_LAST);
+            if (names_something(row.keyname)) {
+                status = add_keyword_item_unclassified_after(set, name, &key, EVENT_MODE_LAST, *run_event);
+            }
         } else {
-            status = add_timing_values(set, nullptr, name, values, count, kind, EVENT_MODE_LAST);
+            status = add_timing_values_after(set, nullptr, name, values, count, kind, EVENT_MODE_LAST, *run_event);
         }
         free_pool_block(pool, values);
         return status;
@@ -218,6 +224,7 @@ int simple_event_from_row(EventSet* set, const EventRow& row, bool repeat, std::
     free_pool_block(pool, values);
     if (status != EVENT_OK) return status;
     EventDefinition* event = set->last_event;  // the event just appended
+    *run_event = event;
     if (new_class != EVENT_CLASS_SIMPLE) set_event_class(set, event, new_class);
     give_row_attributes(event, name, row, notes);
     return EVENT_OK;
@@ -433,7 +440,7 @@ int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_
         int status = EVENT_ROW_DONE;
         if (event_class == EVENT_CLASS_DATEKEY) {
             // The saved row keeps the first row of the run; the event is made from it.
-            status = event_from_row(set, node, repeat);
+            status = simple_event_from_row(set, row, repeat, EVENT_CLASS_DATEKEY, kEventdsNotes, &run.event);
         }
         // A row that made nothing is not remembered: a later row of its name does not
         // repeat it.
@@ -444,7 +451,8 @@ int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_
 int event_from_row(EventSet* set, EventDataSetNode* node, bool repeat) {
     if (set == nullptr) return EVENT_NO_SET;
     const EventRow& row = node != nullptr && node->bound_row != nullptr ? *node->bound_row : set->input_row;
-    return simple_event_from_row(set, row, repeat, EVENT_CLASS_DATEKEY, kEventdsNotes);
+    EventDefinition* run_event = nullptr;
+    return simple_event_from_row(set, row, repeat, EVENT_CLASS_DATEKEY, kEventdsNotes, &run_event);
 }
 
 int load_event_rows(EventSet* set, EventDataSetNode* node) {
@@ -487,11 +495,10 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
             const KeywordItem* item = names_something(row.keyname) ? &key : nullptr;
             int status = EVENT_OK;
             if (simple) {
-                status = simple_event_from_row(set, row, repeat, EVENT_CLASS_SIMPLE, kStatementNotes);
+                status = simple_event_from_row(set, row, repeat, EVENT_CLASS_SIMPLE, kStatementNotes, &run.event);
             } else if (repeat) {
                 if (pass > 1 && item != nullptr) {
-                    std::int32_t n = 0;
-                    EventDefinition* event = find_event_nth(set, name, &n, &status);
+                    EventDefinition* event = last_event_named(set, name, run.event, &status);
                     char member[EVENT_NAME_MAX + 1];
                     terminated(row.keyname, member);
                     if (event != nullptr) {
@@ -514,6 +521,7 @@ int load_event_rows(EventSet* set, EventDataSetNode* node) {
                 }
                 if (status == EVENT_OK) {
                     EventDefinition* made = appended_after(set, before);
+                    run.event = made;
                     if (event_class == EVENT_CLASS_PREDEFCOMP) set_event_class(set, made, EVENT_CLASS_PREDEFCOMP);
                     give_row_attributes(made, name, row, kStatementNotes);
                 }

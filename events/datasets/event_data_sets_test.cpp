@@ -268,6 +268,46 @@ TEST_F(EventDataSetsTest, RowsOfOneEventAndRowsOfTheSameNameApart) {
     EXPECT_EQ(notes_of(bound_.host), (Notes{{461, ""}}));
 }
 
+// Long runs of rows grow one event (values and keys past the room they had), a run apart
+// from an earlier one of its name adds to the later event, names are cut at 32 characters,
+// and the same name in a second data set makes an event that replaces the first's.
+TEST_F(EventDataSetsTest, RunsOfRowsAddToTheLastEventOfTheirName) {
+    const std::string long_x = std::string(32, 'L') + "X", long_y = std::string(32, 'L') + "Y";
+    put("RUNS",
+        "_NAME_,_STARTDATE_,_KEYNAME_\n"
+        "A,2020-01-01,\n"
+        "A,2020-01-02,\n"
+        "B,2020-02-01,\n"
+        "A,2020-03-01,\n"  // apart from the first run: a second A, which the rows below fill
+        "A,2020-03-02,\n"
+        "A,2020-03-03,\n"
+        "A,2020-03-04,\n"
+        "A,2020-03-05,\n"
+        "K,,CHRISTMAS\n"
+        "K,,EASTER\n"
+        "K,,BOXING\n"
+        "K,2020-05-01,\n"
+        "K,2020-05-02,\n" +
+        long_x + ",2020-04-01,\n" +
+        long_y + ",2020-04-02,\n"  // the same name cut to 32 characters: the run goes on
+        "T,2020-06-01,\n");
+    put("MORE", "_NAME_,_STARTDATE_\nT,2020-07-01\nT,2020-07-02\nb,2020-08-01\n");
+    option("(RUNS MORE)");
+    EventSet* set = load();
+    const std::string cut(32, 'L');
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"B", "A", "K", cut, "T", "b"}));
+    EXPECT_EQ(timing_of(event("A")), (std::vector<double>{21975, 21976, 21977, 21978, 21979}));
+    EXPECT_EQ(event("A")->timing_group_count, 5);
+    const EventDefinition* k = event("K");
+    EXPECT_EQ(timing_of(k), (std::vector<double>{22036, 22037}));
+    ASSERT_EQ(k->key_count, 3);
+    EXPECT_EQ((std::vector<std::int32_t>{k->key_codes[0], k->key_codes[1], k->key_codes[2]}),
+              (std::vector<std::int32_t>{24, 20, 22}));
+    EXPECT_EQ(timing_of(event(cut.c_str())), (std::vector<double>{22006, 22007}));
+    EXPECT_EQ(timing_of(event("T")), (std::vector<double>{22097, 22098}));
+    EXPECT_EQ(timing_of(find_event(set, "B", nullptr)), std::vector<double>{D2020_02_01});  // B before b
+}
+
 // A key row of a run may name an event read before it, in an EVENTDS set and in the
 // EVENTDS parent of a working set alike.
 TEST_F(EventDataSetsTest, AKeyRowMayNameAnEventReadBefore) {

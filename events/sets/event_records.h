@@ -202,6 +202,12 @@ struct EventDefinition {
     // Evaluation's mark: 1 once a loop of key names through this event was noted (883/605).
     // A set lives in one host call, so a loop is noted once per call.
     mutable std::int32_t loop_noted;
+    // Elements the timing values and kinds, the timing group sizes and the two key arrays
+    // have room for when they were grown ahead of their counts (add_timing_values and
+    // add_keyword_item double them); 0 when they hold exactly their counts.
+    std::int32_t timing_capacity;
+    std::int32_t timing_group_capacity;
+    std::int32_t key_capacity;
 };
 
 // The row image of an event data set, one field per variable; character variables are a

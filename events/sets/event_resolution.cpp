@@ -87,15 +87,67 @@ void resolve_attributes_of(const EventSet* set, EventDefinition* event, EventLab
 
 namespace {
 
-// Of each group of events with the same stored name only the last stays.
-void remove_duplicates(EventSet* set) {
+// Events by their stored names, exactly as given (not upper-cased): open addressing over
+// a table of at least twice as many slots as events, from the set's pool, each slot the
+// last event of one name. Two names are the same when the host compares them equal over
+// the longer length; as that comparison is exact, equal names have equal bytes and so
+// equal hashes.
+class LastOfName {
+public:
+    // Null slots when the table cannot be had (reported; the caller gives up).
+    LastOfName(MemoryPool* pool, std::int64_t events) : pool_(pool) {
+        while (size_ < events * 2) size_ *= 2;
+        slots_ = static_cast<EventDefinition**>(take_pool_block(pool, size_ * 8, 0));
+    }
+    ~LastOfName() { free_to_pool(pool_, slots_, -1, FREE_MODE_DEFAULT); }
+    LastOfName(const LastOfName&) = delete;
+    LastOfName& operator=(const LastOfName&) = delete;
+
+    bool ready() const { return slots_ != nullptr; }
+    // The event becomes the last of its name.
+    void add(EventDefinition* event) { *slot_of(event) = event; }
+    // The last event of the event's name (added before).
+    const EventDefinition* last_of(const EventDefinition* event) { return *slot_of(event); }
+
+private:
+    static std::uint64_t hash(const EventDefinition* event) {
+        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+        for (int i = 0; i < event->name_length; ++i) {
+            h = (h ^ static_cast<unsigned char>(event->name[i])) * 1099511628211ull;
+        }
+        return h ^ static_cast<std::uint64_t>(event->name_length);
+    }
+    static bool same_name(const EventDefinition* a, const EventDefinition* b) {
+        const int length = a->name_length > b->name_length ? a->name_length : b->name_length;
+        return host_compare_text(a->name, b->name, length) == 0;
+    }
+    EventDefinition** slot_of(const EventDefinition* event) {
+        const std::uint64_t mask = static_cast<std::uint64_t>(size_) - 1;
+        for (std::uint64_t i = hash(event) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == nullptr || same_name(slots_[i], event)) return &slots_[i];
+        }
+    }
+
+    MemoryPool* pool_;
+    std::int64_t size_ = 4;
+    EventDefinition** slots_ = nullptr;
+};
+
+// Of each group of events with the same stored name only the last stays; each event
+// dropped is noted, in the order of the list. Names are grouped through a table, so that
+// the set is read twice rather than each event compared with every later one.
+// EVENT_OUT_OF_MEMORY, with nothing dropped, when the table cannot be had.
+int remove_duplicates(EventSet* set, MemoryPool* pool) {
+    std::int64_t events = 0;
+    for (const EventDefinition* event = set->first_event; event != nullptr; event = event->next) ++events;
+    if (events < 2) return EVENT_OK;
+    LastOfName last(pool, events);
+    if (!last.ready()) return EVENT_OUT_OF_MEMORY;
+    for (EventDefinition* event = set->first_event; event != nullptr; event = event->next) last.add(event);
     EventDefinition* event = set->first_event;
     while (event != nullptr) {
         EventDefinition* next = event->next;
-        for (const EventDefinition* later = next; later != nullptr; later = later->next) {
-            const int length = event->name_length > later->name_length ? event->name_length
-                                                                       : later->name_length;
-            if (host_compare_text(event->name, later->name, length) != 0) continue;
+        if (last.last_of(event) != event) {
             if (set->notes_issued <= set->note_limit) {
                 const auto shown = static_cast<int>(length_without_trailing_blanks(
                     event->name, static_cast<std::uint64_t>(event->name_length)));
@@ -108,10 +160,10 @@ void remove_duplicates(EventSet* set) {
             }
             unlink_event(set, event, UNLINK_ONLY);
             free_event(event);
-            break;
         }
         event = next;
     }
+    return EVENT_OK;
 }
 
 // The catalogue's season names of the set being resolved (a set and its parent share the
@@ -162,14 +214,18 @@ bool resolve_key_names(const EventSet* lookup, EventDefinition* event, SeasonNam
 int resolve_event_set_with(EventSet* set, SeasonNames* season_names, EventLabels labels) {
     MemoryPool* pool = nullptr;
     if (const int status = event_set_pool(&pool, set); status != EVENT_OK) return status;
+    int parent_status = EVENT_OK;
     if (EventSet* parent = set->parent) {
         parent->note_limit = set->note_limit;
         parent->notes_issued = set->notes_issued;
-        resolve_event_set_with(parent, season_names, labels);
+        parent_status = resolve_event_set_with(parent, season_names, labels);
         parent->kind = EVENT_SET_EVENTDS;
         set->notes_issued = parent->notes_issued;
     }
-    remove_duplicates(set);
+    // Without the table of names the duplicates stay; the rest of the resolution goes on,
+    // so that every event is resolved, and the status tells of the failure.
+    int status = remove_duplicates(set, pool);
+    if (status == EVENT_OK) status = parent_status;
     const EventSet* lookup = lookup_set_of(set);
     EventDefinition* event = set->first_event;
     while (event != nullptr) {
@@ -182,7 +238,7 @@ int resolve_event_set_with(EventSet* set, SeasonNames* season_names, EventLabels
         }
         event = next;
     }
-    return EVENT_OK;
+    return status;
 }
 
 }  // namespace

@@ -348,14 +348,34 @@ EventDefinition* find_event_nth(const EventSet* set, const char* name, std::int3
     return chosen;
 }
 
+EventDefinition* last_event_named(const EventSet* set, const char* name, EventDefinition* hint, int* status) {
+    int local = 0;
+    if (status == nullptr) status = &local;
+    if (set != nullptr && hint != nullptr) {
+        char key[EVENT_NAME_MAX];
+        const int key_length = upper_name32(name, name_length32(name), key);
+        if (same_name_ignoring_case(key, key_length, hint->name, hint->name_length)) {
+            // No event before the hint can be the last of the name: only those after it
+            // are looked at.
+            EventDefinition* last = hint;
+            for (EventDefinition* event = hint->next; event != nullptr; event = event->next) {
+                if (same_name_ignoring_case(key, key_length, event->name, event->name_length)) last = event;
+            }
+            *status = EVENT_OK;
+            return last;
+        }
+    }
+    std::int32_t n = 0;
+    return find_event_nth(set, name, &n, status);
+}
+
 namespace {
 
-// The event an attribute setter acts on: the last of the name in mode 2, else the first.
-EventDefinition* event_for_mode(const EventSet* set, const char* name, int mode, int* status) {
-    if (mode == EVENT_MODE_LAST) {
-        std::int32_t n = 0;
-        return find_event_nth(set, name, &n, status);
-    }
+// The event an attribute setter acts on: the last of the name in mode 2 (found from
+// `hint` on when it has the name), else the first.
+EventDefinition* event_for_mode(const EventSet* set, const char* name, int mode, int* status,
+                                EventDefinition* hint = nullptr) {
+    if (mode == EVENT_MODE_LAST) return last_event_named(set, name, hint, status);
     return find_event(set, name, status);
 }
 
@@ -387,14 +407,25 @@ void shrink_array(MemoryPool* pool, T*& array, std::int64_t grown_size, std::int
 
 constexpr std::int64_t MAX_ARRAY_COUNT = 0x7FFFFFFF;
 
-}  // namespace
+// The elements an event's arrays have room for: their capacity when they were grown ahead
+// of their count, else the count (arrays made whole hold exactly their count).
+std::int64_t room_of(std::int32_t capacity, std::int32_t count) {
+    return capacity > count ? capacity : count;
+}
 
-int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const double* values,
-                      std::int32_t count, std::int32_t timing_kind, int mode) {
-    if (count <= 0) return EVENT_OK;
+// Room for `needed` elements where `room` are: the arrays double (at least), so that an
+// event that grows by one row at a time is copied a number of times that grows with the
+// logarithm of its rows, not with the rows.
+std::int64_t grown_room(std::int64_t room, std::int64_t needed) {
+    if (needed <= room) return room;
+    const std::int64_t doubled = room * 2;
+    const std::int64_t wanted = doubled > needed ? doubled : needed;
+    return wanted < MAX_ARRAY_COUNT ? wanted : MAX_ARRAY_COUNT;
+}
+
+int add_timing_values_to(EventSet* set, MemoryPool* pool, EventDefinition* event, const double* values,
+                         std::int32_t count, std::int32_t timing_kind) {
     int status = 0;
-    EventDefinition* event = event_for_mode(set, name, mode, &status);
-    if (event == nullptr) return status;
     if (event->timing_pool == nullptr) {
         MemoryPool* timing_pool = pool;
         if ((status = event_set_pool(&timing_pool, set)) != EVENT_OK) return status;
@@ -408,16 +439,27 @@ int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const d
         return EVENT_OUT_OF_MEMORY;
     }
     MemoryPool* p = event->timing_pool;
-    if (!grow_array(p, event->timing_values, old_count * 8, new_count * 8)) return EVENT_OUT_OF_MEMORY;
-    if (!grow_array(p, event->timing_kinds, old_count * 8, new_count * 8)) {
-        shrink_array(p, event->timing_values, new_count * 8, old_count * 8);
+    const std::int64_t old_room = room_of(event->timing_capacity, event->timing_count);
+    const std::int64_t new_room = grown_room(old_room, new_count);
+    const std::int64_t old_group_room = room_of(event->timing_group_capacity, event->timing_group_count);
+    const std::int64_t new_group_room = grown_room(old_group_room, old_groups + 1);
+    if (new_room != old_room) {
+        if (!grow_array(p, event->timing_values, old_room * 8, new_room * 8)) return EVENT_OUT_OF_MEMORY;
+        if (!grow_array(p, event->timing_kinds, old_room * 8, new_room * 8)) {
+            shrink_array(p, event->timing_values, new_room * 8, old_room * 8);
+            return EVENT_OUT_OF_MEMORY;
+        }
+    }
+    if (new_group_room != old_group_room &&
+        !grow_array(p, event->timing_group_sizes, old_group_room * 4, new_group_room * 4)) {
+        if (new_room != old_room) {
+            shrink_array(p, event->timing_values, new_room * 8, old_room * 8);
+            shrink_array(p, event->timing_kinds, new_room * 8, old_room * 8);
+        }
         return EVENT_OUT_OF_MEMORY;
     }
-    if (!grow_array(p, event->timing_group_sizes, old_groups * 4, (old_groups + 1) * 4)) {
-        shrink_array(p, event->timing_values, new_count * 8, old_count * 8);
-        shrink_array(p, event->timing_kinds, new_count * 8, old_count * 8);
-        return EVENT_OUT_OF_MEMORY;
-    }
+    event->timing_capacity = static_cast<std::int32_t>(new_room);
+    event->timing_group_capacity = static_cast<std::int32_t>(new_group_room);
     for (std::int64_t i = 0; i < count; ++i) {
         event->timing_values[old_count + i] = values[i];
         event->timing_kinds[old_count + i] = timing_kind * 256.0;
@@ -428,11 +470,28 @@ int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const d
     return EVENT_OK;
 }
 
+}  // namespace
+
+int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const double* values,
+                      std::int32_t count, std::int32_t timing_kind, int mode) {
+    return add_timing_values_after(set, pool, name, values, count, timing_kind, mode, nullptr);
+}
+
+int add_timing_values_after(EventSet* set, MemoryPool* pool, const char* name, const double* values,
+                            std::int32_t count, std::int32_t timing_kind, int mode, EventDefinition* hint) {
+    if (count <= 0) return EVENT_OK;
+    int status = 0;
+    EventDefinition* event = event_for_mode(set, name, mode, &status, hint);
+    if (event == nullptr) return status;
+    return add_timing_values_to(set, pool, event, values, count, timing_kind);
+}
+
 namespace {
 
 // Appends the key item to the event of the name chosen by `mode`; a name that is no date
 // key gives EVENT_KEY_UNKNOWN unless `keep_unknown`, which stores it with code 0.
-int append_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode, bool keep_unknown) {
+int append_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode, bool keep_unknown,
+                        EventDefinition* hint) {
     if (set == nullptr) return EVENT_NO_SET;
     // The item is classified as it will be stored, upper-cased, so that a key name reads
     // the same in any letter case.
@@ -442,7 +501,7 @@ int append_keyword_item(EventSet* set, const char* name, const KeywordItem* item
     const std::int32_t code = classify_datekey_name_in(season_names_of(set), &upper, lookup_set_of(set));
     if (code == 0 && !keep_unknown) return EVENT_KEY_UNKNOWN;
     int status = 0;
-    EventDefinition* event = event_for_mode(set, name, mode, &status);
+    EventDefinition* event = event_for_mode(set, name, mode, &status, hint);
     if (event == nullptr) return status;
     if (event->key_pool == nullptr) {
         MemoryPool* key_pool = nullptr;
@@ -453,10 +512,15 @@ int append_keyword_item(EventSet* set, const char* name, const KeywordItem* item
     const std::int64_t new_count = old_count + 1;
     const auto item_size = static_cast<std::int64_t>(sizeof(KeywordItem));
     MemoryPool* p = event->key_pool;
-    if (!grow_array(p, event->key_codes, old_count * 4, new_count * 4)) return EVENT_OUT_OF_MEMORY;
-    if (!grow_array(p, event->key_items, old_count * item_size, new_count * item_size)) {
-        shrink_array(p, event->key_codes, new_count * 4, old_count * 4);
-        return EVENT_OUT_OF_MEMORY;
+    const std::int64_t old_room = room_of(event->key_capacity, event->key_count);
+    const std::int64_t new_room = grown_room(old_room, new_count);
+    if (new_room != old_room) {
+        if (!grow_array(p, event->key_codes, old_room * 4, new_room * 4)) return EVENT_OUT_OF_MEMORY;
+        if (!grow_array(p, event->key_items, old_room * item_size, new_room * item_size)) {
+            shrink_array(p, event->key_codes, new_room * 4, old_room * 4);
+            return EVENT_OUT_OF_MEMORY;
+        }
+        event->key_capacity = static_cast<std::int32_t>(new_room);
     }
     event->key_items[old_count] = upper;
     event->key_codes[old_count] = code;
@@ -467,11 +531,16 @@ int append_keyword_item(EventSet* set, const char* name, const KeywordItem* item
 }  // namespace
 
 int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode) {
-    return append_keyword_item(set, name, item, mode, false);
+    return append_keyword_item(set, name, item, mode, false, nullptr);
 }
 
 int add_keyword_item_unclassified(EventSet* set, const char* name, const KeywordItem* item, int mode) {
-    return append_keyword_item(set, name, item, mode, true);
+    return append_keyword_item(set, name, item, mode, true, nullptr);
+}
+
+int add_keyword_item_unclassified_after(EventSet* set, const char* name, const KeywordItem* item, int mode,
+                                        EventDefinition* hint) {
+    return append_keyword_item(set, name, item, mode, true, hint);
 }
 
 int set_event_attribute(EventSet* set, const char* name, std::int32_t attribute, double value) {
@@ -546,6 +615,8 @@ void free_timing_arrays(EventDefinition* event) {
     event->timing_group_sizes = nullptr;
     event->timing_count = 0;
     event->timing_group_count = 0;
+    event->timing_capacity = 0;
+    event->timing_group_capacity = 0;
 }
 
 void free_key_arrays(EventDefinition* event) {
@@ -554,6 +625,7 @@ void free_key_arrays(EventDefinition* event) {
     event->key_codes = nullptr;
     event->key_items = nullptr;
     event->key_count = 0;
+    event->key_capacity = 0;
 }
 
 }  // namespace

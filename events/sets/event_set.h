@@ -142,7 +142,7 @@ EventDefinition* find_event_nth(const EventSet* set, const char* name, std::int3
 // kind) to the last event of the name in mode EVENT_MODE_LAST, the first in any other
 // mode. Nothing for count <= 0 (EVENT_OK). The event's timing_pool, when unset, becomes
 // `pool` or the set's pool (event_set_pool); the three arrays grow there in place
-// (host_pool_realloc, contents kept). EVENT_NO_SET or EVENT_NOT_FOUND without the event;
+// (host_pool_realloc, contents kept), to twice their room or more when they are full. EVENT_NO_SET or EVENT_NOT_FOUND without the event;
 // the status of event_set_pool; EVENT_OUT_OF_MEMORY when an array cannot grow (the arrays are then as they were) or the
 // values or groups would pass 2^31 - 1 (ERR_OUT_OF_MEMORY raised, nothing taken).
 int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const double* values,
@@ -152,7 +152,7 @@ int add_timing_values(EventSet* set, MemoryPool* pool, const char* name, const d
 // The item is copied, cut to 32 characters and upper-cased, and classified against the set
 // (an EVENTDS set) or its parent first: a name that is no date key gives EVENT_KEY_UNKNOWN
 // and stores nothing. The event's key_pool, when unset, becomes the set's pool; the key
-// codes and items grow there by one. EVENT_OK; EVENT_NO_SET, EVENT_NOT_FOUND,
+// codes and items grow there as the timing arrays do. EVENT_OK; EVENT_NO_SET, EVENT_NOT_FOUND,
 // EVENT_OUT_OF_MEMORY (the arrays then as they were), or the status of event_set_pool.
 int add_keyword_item(EventSet* set, const char* name, const KeywordItem* item, int mode);
 
@@ -269,7 +269,8 @@ int free_member_list(EventMember** list);
 // their defaults (durations as periods plus one; the rule OR in an EVENTDS set, ADD in a
 // working set), and a label: the given one, or message 883/441 formatted with its name.
 // Dropped events are freed to their pools. EVENT_OK; the status of event_set_pool
-// (EVENT_NO_SET without a set).
+// (EVENT_NO_SET without a set); EVENT_OUT_OF_MEMORY (reported) when the table that groups
+// the names cannot be had: the duplicates then stay and the rest is done all the same.
 int resolve_event_set(EventSet* set);
 
 // Whether resolution gives every event a label, or only those whose label was given.

@@ -32,5 +32,18 @@ void set_attribute_of(EventDefinition* event, std::int32_t attribute, double val
 void resolve_defaults_of(const EventSet* set, EventDefinition* event);
 void resolve_attributes_of(const EventSet* set, EventDefinition* event, EventLabels labels);
 
+// The last event of the name, the one find_event_nth gives with n 0. When `hint` (an event
+// linked into the set, or null) has that name, only the events from it on are compared;
+// otherwise the whole set is. A reader that adds row after row to one event hands that
+// event over, so that a row costs no scan of the set.
+EventDefinition* last_event_named(const EventSet* set, const char* name, EventDefinition* hint, int* status);
+
+// add_timing_values and add_keyword_item_unclassified with the hint of last_event_named
+// for mode EVENT_MODE_LAST (the hint is not used in other modes).
+int add_timing_values_after(EventSet* set, MemoryPool* pool, const char* name, const double* values,
+                            std::int32_t count, std::int32_t timing_kind, int mode, EventDefinition* hint);
+int add_keyword_item_unclassified_after(EventSet* set, const char* name, const KeywordItem* item, int mode,
+                                        EventDefinition* hint);
+
 // The set's season names, read from the host's catalogue on first use.
 const SeasonNameIndex& season_names_of(EventSet* set);

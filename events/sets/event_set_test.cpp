@@ -122,6 +122,58 @@ TEST_F(EventSetTest, DuplicateNotesStopAtTheLimit) {
     }
 }
 
+// Exact names decide what is a duplicate: names in other letter cases stay, names equal in
+// their first 32 characters are one name; the notes follow the order of the list.
+TEST_F(EventSetTest, DuplicatesAreExactNamesNotedInTheOrderOfTheList) {
+    EventSet* set = eventds_set();
+    const std::string long_a = std::string(32, 'L') + "A", long_b = std::string(32, 'L') + "B";
+    for (const std::string& name : {std::string("A"), std::string("B"), std::string("a"), std::string("A"), long_a,
+                                    std::string("C"), std::string("B"), long_b, std::string("A")}) {
+        add(set, name.c_str());
+    }
+    ASSERT_EQ(resolve_event_set(set), 0);
+    const std::string cut(32, 'L');
+    EXPECT_EQ(names_in(set), (std::vector<std::string>{"a", "C", "B", cut, "A"}));
+    std::vector<std::string> inserts;
+    for (const auto& entry : bound_.host.entries(EntryKind::Message)) {
+        if (entry.number == 500) inserts.push_back(entry.inserts.at(0));
+    }
+    EXPECT_EQ(inserts, (std::vector<std::string>{"A", "B", "A", cut}));
+    EXPECT_EQ(name_of(find_event(set, "A", nullptr)), "a");  // lookups ignore case: the first
+}
+
+// Many names, several in two or three letter cases or repeated far apart: what stays and
+// the notes' order are those of comparing each event with every later one.
+TEST_F(EventSetTest, DuplicatesOfALargeSetAreThoseOfThePairwiseRule) {
+    EventSet* set = eventds_set();
+    set->note_limit = 1 << 20;
+    std::vector<std::string> names;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        std::string name = "N" + std::to_string((seed >> 8) % 700);
+        if ((seed >> 20) % 3 == 0) name[0] = 'n';
+        if ((seed >> 24) % 5 == 0) name = std::string(31, 'P') + name;  // cut to 32: P...PN or P...Pn
+        names.push_back(name);
+        add(set, name.c_str());
+    }
+    const auto stored = [](const std::string& name) { return name.substr(0, 32); };
+    std::vector<std::string> kept, noted;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        bool later = false;
+        for (std::size_t j = i + 1; j < names.size() && !later; ++j) later = stored(names[j]) == stored(names[i]);
+        (later ? noted : kept).push_back(stored(names[i]));
+    }
+    ASSERT_EQ(resolve_event_set(set), 0);
+    EXPECT_EQ(names_in(set), kept);
+    std::vector<std::string> inserts;
+    for (const auto& entry : bound_.host.entries(EntryKind::Message)) {
+        if (entry.number == 500) inserts.push_back(entry.inserts.at(0));
+    }
+    EXPECT_EQ(inserts, noted);
+    EXPECT_EQ(set->event_count, static_cast<std::int32_t>(kept.size()));
+}
+
 TEST_F(EventSetTest, ResolutionFillsDefaults) {
     struct Case {
         const char* name;
@@ -441,6 +493,46 @@ int build_and_resolve_small_set(EventSet** made) {
 
 TEST(EventSetAllocation, EachAllocationOfBuildingAndResolvingMayFail) {
     const refhost::SweepReport report = event_set_testing::sweep_set_building(&build_and_resolve_small_set);
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GT(report.allocations, 10);
+}
+
+EventSet* new_eventds_set_for_growth() {
+    EventSet* set = new_bare_eventds_set(nullptr);
+    if (set != nullptr) set->kind = EVENT_SET_EVENTDS;
+    return set;
+}
+
+// An event grown row by row past the room its arrays had, and within it, and a set of
+// duplicates resolved; the arrays' contents are checked in the counting run.
+int grow_rows_and_resolve(EventSet** made) {
+    EventSet* set = *made = new_eventds_set_for_growth();
+    if (set == nullptr) return EVENT_OUT_OF_MEMORY;
+    const double first = 21915;
+    if (const int s = new_simple_event(set, nullptr, "RUN", &first, 1, TIMING_DATE, nullptr); s != 0) return s;
+    for (int i = 1; i < 6; ++i) {
+        const double dates[] = {first + 2 * i, first + 2 * i + 1};
+        if (const int s = add_timing_values(set, nullptr, "RUN", dates, i % 2 + 1, TIMING_DATE, EVENT_MODE_LAST); s != 0)
+            return s;
+        KeywordItem key = item_of(i % 2 == 0 ? "EASTER" : "CHRISTMAS");
+        if (const int s = add_keyword_item(set, "RUN", &key, EVENT_MODE_LAST); s != 0) return s;
+    }
+    int status = 0;
+    for (const char* name : {"D", "RUN", "d", "D"}) {
+        if (new_event_of_class(set, nullptr, name, EVENT_CLASS_SIMPLE, &status) == nullptr) return status;
+    }
+    const EventDefinition* run = find_event(set, "RUN", nullptr);
+    const std::vector<double> timing(run->timing_values, run->timing_values + run->timing_count);
+    const std::vector<double> expected = {21915, 21917, 21918, 21919, 21921, 21922, 21923, 21925, 21926};
+    if (timing != expected || run->timing_group_count != 6 || run->timing_group_sizes[5] != 2 ||
+        run->key_count != 5 || run->key_codes[4] != 24) {
+        return -1;
+    }
+    return resolve_event_set(set);
+}
+
+TEST(EventSetAllocation, EachAllocationOfGrowingAnEventAndDroppingDuplicatesMayFail) {
+    const refhost::SweepReport report = event_set_testing::sweep_set_building(&grow_rows_and_resolve);
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_GT(report.allocations, 10);
 }

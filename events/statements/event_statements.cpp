@@ -347,6 +347,10 @@ bool take_timing(const ParsedStatement* statement, EventDefinition* event, Memor
     event->timing_group_sizes = sizes;
     event->timing_count = count;
     event->timing_group_count = groups;
+    // The arrays keep the room they were taken with, which values or groups dropped above
+    // may leave larger than the counts.
+    event->timing_capacity = given;
+    event->timing_group_capacity = group_count;
     return true;
 }
 
@@ -410,6 +414,7 @@ bool take_keys(const ParsedStatement* statement, EventDefinition* event, MemoryP
     event->key_items = items;
     event->key_codes = codes;
     event->key_count = made;
+    event->key_capacity = count;
     return true;
 }
 
