@@ -31,6 +31,19 @@ std::optional<double> number_of(const std::string& cell) {
     return member.columns[0].numbers.at(0);
 }
 
+// Reads a member from its text, or from a file that holds the text: the status.
+int read_member(const std::string& text, bool from_file, CsvMember* member, refhost::CsvProblem* problem = nullptr) {
+    if (!from_file) return refhost::read_csv_member(text, member, problem);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("csv_members_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << text;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int status = refhost::read_csv_member_file(fd, member, problem);
+    ::close(fd);
+    std::filesystem::remove(path);
+    return status;
+}
+
 // Plain decimal numbers take a fast path; every cell answers as strtod reads it.
 TEST(CsvMembers, CellsAreNumbersAsStrtodReadsThem) {
     const struct {
@@ -197,27 +210,15 @@ TEST(CsvMembers, ATextThatIsNoMemberSaysWhyAndWhere) {
         {"", 0, "there is no header row"},
         {"\xEF\xBB\xBF", 0, "there is no header row"},
     };
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("csv_members_problem_" + std::to_string(::getpid()) + ".csv");
     for (const auto& c : cases) {
         for (const bool from_file : {false, true}) {
             CsvMember member;
             refhost::CsvProblem problem;
-            int status = 0;
-            if (from_file) {
-                std::ofstream(path, std::ios::binary) << c.text;
-                const int fd = ::open(path.c_str(), O_RDONLY);
-                status = refhost::read_csv_member_file(fd, &member, &problem);
-                ::close(fd);
-            } else {
-                status = refhost::read_csv_member(c.text, &member, &problem);
-            }
-            EXPECT_EQ(status, refhost::DATASET_UNREADABLE) << c.text;
+            EXPECT_EQ(read_member(c.text, from_file, &member, &problem), refhost::DATASET_UNREADABLE) << c.text;
             EXPECT_EQ(problem.line, c.line) << c.text;
             EXPECT_EQ(problem.reason, c.reason) << c.text;
         }
     }
-    std::filesystem::remove(path);
 }
 
 TEST(CsvMembers, ByteOrderMarkBlankLinesAndRaggedRows) {
@@ -263,26 +264,14 @@ TEST(CsvMembers, LinesEndWithLfCrOrCrLf) {
         {"A,B\r1,\"x\ry\r\nz\"\n1500-06-01,y\n", 5, 2},  // a quoted cell over three lines
         {split, split_line, split_line - 1},
     };
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("csv_members_lines_" + std::to_string(::getpid()) + ".csv");
     for (const auto& c : cases) {
         for (const bool from_file : {false, true}) {
             CsvMember member;
-            int status = 0;
-            if (from_file) {
-                std::ofstream(path, std::ios::binary) << c.text;
-                const int fd = ::open(path.c_str(), O_RDONLY);
-                status = refhost::read_csv_member_file(fd, &member);
-                ::close(fd);
-            } else {
-                status = refhost::read_csv_member(c.text, &member);
-            }
-            ASSERT_EQ(status, 0) << c.line;
+            ASSERT_EQ(read_member(c.text, from_file, &member), 0) << c.line;
             EXPECT_EQ(member.rows, c.rows) << c.line;
             EXPECT_EQ(member.columns[0].first_bad_date.line, c.line) << c.text.substr(0, 40);
         }
     }
-    std::filesystem::remove(path);
 }
 
 // A column whose first rows look like numbers but that holds text further down keeps the
@@ -291,20 +280,9 @@ TEST(CsvMembers, AColumnThatTurnsTextLateKeepsEveryCell) {
     std::string text = "CODE,N\n";
     for (int i = 0; i < 30000; ++i) text += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
     text += "X12,1\n";
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("csv_members_late_" + std::to_string(::getpid()) + ".csv");
-    std::ofstream(path, std::ios::binary) << text;
     for (const bool from_file : {false, true}) {
         CsvMember member;
-        int status = 0;
-        if (from_file) {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            status = refhost::read_csv_member_file(fd, &member);
-            ::close(fd);
-        } else {
-            status = refhost::read_csv_member(text, &member);
-        }
-        ASSERT_EQ(status, 0);
+        ASSERT_EQ(read_member(text, from_file, &member), 0);
         ASSERT_EQ(member.rows, 30001);
         const refhost::CsvColumn& code = member.columns[0];
         EXPECT_FALSE(code.numeric);
@@ -315,7 +293,6 @@ TEST(CsvMembers, AColumnThatTurnsTextLateKeepsEveryCell) {
         EXPECT_TRUE(member.columns[1].numeric);
         EXPECT_EQ(member.columns[1].numbers.at(29999), 59998);
     }
-    std::filesystem::remove(path);
 }
 
 // A large member holds its values, not a string per cell: its columns take less than
