@@ -361,12 +361,14 @@ private:
             const CellKind kind = cell_kind(cell, &value);
             if (column.numeric && kind == CellKind::Number) {
                 column.numbers.push_back(value);
+                column.holds_values = column.holds_values || cell.size() > 1 || (cell.size() == 1 && cell[0] != '.');
                 return;
             }
             // Written as a date that the calendar does not have: a missing value, noted.
             if (column.numeric && kind == CellKind::NoCalendarDate) {
                 if (column.bad_dates++ == 0) column.first_bad_date = {line_, quoted_cell(cell)};
                 column.numbers.push_back(MISSING);
+                column.holds_values = true;
                 return;
             }
             if (column.numeric) {

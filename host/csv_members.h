@@ -55,6 +55,9 @@ struct CsvColumn {
     // calendar, read as missing values; how many, and the first of them.
     std::int64_t bad_dates = 0;
     CsvCell first_bad_date;
+    // A numeric column: whether a cell holds more than nothing (empty or "."); a column of
+    // only such cells reads alike as numbers and as texts.
+    bool holds_values = false;
     // A character column: its first cell that is neither a number, a missing value nor
     // written as an ISO date or datetime (none when its format made it character).
     CsvCell first_text;

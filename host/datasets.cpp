@@ -428,7 +428,8 @@ struct DataSetServices {
     // bind, although it made a cursor to bind columns with: the module reads the column only
     // when it has the other type (an event data set's _NAME_ of numbers, a custom interval's
     // BEGIN of text), so it reads nothing from it. A column is noted once per open, when the
-    // module finishes its binding or, when it gives up before that, at the close.
+    // module finishes its binding or, when it gives up before that, at the close. A column of
+    // only empty cells and "." is not: unread, it reads as it would as text.
     static void note_columns_left_unread(OpenDataSet& data_set) {
         if (!data_set.cursor_made) return;
         for (std::size_t c = 0; c < data_set.column_use.size(); ++c) {
@@ -436,6 +437,7 @@ struct DataSetServices {
             if ((use & COLUMN_EXAMINED) == 0 || (use & (COLUMN_BOUND | COLUMN_NOTED)) != 0) continue;
             use |= COLUMN_NOTED;
             const CsvColumn& column = data_set.content->columns[c];
+            if (column.numeric && !column.holds_values) continue;
             const std::string start = "the data set " + data_set.name + ": the column " + column.name +
                                       " is read as " + (column.numeric ? "numeric" : "text") +
                                       ", which the module that looked it up does not read, so it reads nothing from it";

@@ -438,14 +438,15 @@ TEST(DataSets, BadDatesAndDataSetsClosedUnreadAreNoted) {
 // unbound although it made a cursor to bind columns with (it reads only the other type
 // there): once per open, when the binding is finished or, before that, at the close. The
 // note names the type the column is read as, and for text the cell or the format that
-// makes it so. A column bound, one never asked about, one asked about by number only, and
-// those of a data set read without a cursor (value by value) are not noted.
+// makes it so. A column bound, one never asked about, one asked about by number only, one
+// of only empty cells and "." (nothing as numbers and as text), and those of a data set
+// read without a cursor (value by value) are not noted.
 TEST(DataSets, ColumnsAModuleLeavesUnboundAreNoted) {
     BoundHost bound;
     bound.host.data_sets().put_work_member("MIXED",
-                                           "_NAME_,WHEN,CODE:$8.,NOTE\n"
-                                           "2021,2021-06-01,0042,x\n"
-                                           "1999,12/25/2021,17,y\n");
+                                           "_NAME_,WHEN,CODE:$8.,NOTE,NONE,SOME\n"
+                                           "2021,2021-06-01,0042,x,,\n"
+                                           "1999,12/25/2021,17,y,.,.A\n");
     enum Step { Cursor = 1, Find = 2, Info = 4, Bind = 8, Finish = 16 };
     const struct {
         const char* column;
@@ -458,6 +459,8 @@ TEST(DataSets, ColumnsAModuleLeavesUnboundAreNoted) {
         {"CODE", Cursor | Find | Info, {"WORK.MIXED", "CODE", "text", "$8."}},
         {"_NAME_", Cursor | Find | Info | Bind | Finish, {}},
         {"NOTE", Cursor | Find | Info | Bind, {}},
+        {"NONE", Cursor | Find | Info | Finish, {}},
+        {"SOME", Cursor | Find | Info | Finish, {"WORK.MIXED", "SOME", "numeric"}},
         {"_NAME_", Cursor | Find | Finish, {}},
         {"_NAME_", Cursor | Info | Finish, {}},
         {"_NAME_", Find | Info | Finish, {}},
@@ -510,6 +513,7 @@ TEST(DataSets, ColumnsAModuleLeavesUnboundAreNoted) {
         ASSERT_EQ(notes.size(), 1u) << c.column << " " << c.steps;
         EXPECT_EQ(notes[0].number, refhost::NOTE_COLUMN_LEFT_UNREAD);
         EXPECT_EQ(notes[0].inserts, c.inserts);
+        if (c.inserts[1] == "SOME") continue;
         const std::string& text = c.inserts[1] == "_NAME_" ? texts[0] : c.inserts[1] == "WHEN" ? texts[1] : texts[2];
         EXPECT_EQ(notes[0].text, text);
     }

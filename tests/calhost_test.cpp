@@ -618,13 +618,14 @@ TEST(CalhostNotes, ADateOutsideTheCalendarSpoilsOnlyItsCell) {
 // A column that the holiday functions look up and leave unread because it has the other
 // type is named with the type it is read as; a "$" header format keeps a column of names
 // that look like numbers text. A column the module reads as it is (names and numbers) is
-// not noted.
+// not noted, nor one of only empty cells and ".".
 TEST(CalhostNotes, AColumnOfTheOtherTypeIsNamed) {
     const e2e::ScratchFolder library("calhost_types");
     const std::string dir = library.path().string();
     std::ofstream(library.path() / "years.csv") << "_NAME_,_STARTDATE_\n2021,2021-06-01\n1999,2021-03-01\n";
     std::ofstream(library.path() / "kept.csv") << "_NAME_:$32.,_STARTDATE_\n2021,2021-06-01\n1999,2021-03-01\n";
-    std::ofstream(library.path() / "mixed.csv") << "_NAME_,_STARTDATE_\nGOOD,2021-06-01\n1999,2021-03-01\n";
+    std::ofstream(library.path() / "mixed.csv")
+        << "_NAME_,_STARTDATE_,_KEYNAME_\nGOOD,2021-06-01,\n1999,2021-03-01,.\n";  // no key: nothing to note
     std::ofstream(library.path() / "locs.csv") << "_NAME_,_LOCALE_,_STARTDATE_\nX,1,2021-06-01\nX,2,2021-03-01\n";
     std::ofstream(library.path() / "locs2.csv")
         << "_NAME_,_LOCALE_:$,_STARTDATE_\nX,1,2021-06-01\nX,2,2021-03-01\n";
