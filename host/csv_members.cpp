@@ -173,7 +173,8 @@ bool parse_format(std::string_view text, CsvColumn* column) {
 // No row is kept, so the member takes little more than its values. A column that turns
 // out to be text after numeric rows has lost those rows' texts: the text is then read a
 // second time, with the text columns known from the start. The text is handed to the
-// library line by line, so that each cell knows its line for the host's notes.
+// library line by line, each line ended as the library ends a row (LF, CR or CR LF), so
+// that each cell knows its line for the host's notes.
 class MemberBuilder {
 public:
     MemberBuilder(CsvMember* member, const std::vector<bool>* text_columns)
@@ -190,9 +191,13 @@ public:
         const char* piece = text;
         const char* const end = text + size;
         const bool quotes = std::memchr(text, '"', size) != nullptr;
+        const bool carriage_returns = std::memchr(text, '\r', size) != nullptr;
         while (piece < end && !failed_) {
-            const auto* newline = static_cast<const char*>(std::memchr(piece, '\n', static_cast<std::size_t>(end - piece)));
-            const char* stop = newline != nullptr ? newline + 1 : end;
+            // The LF of a CR LF whose CR ended the previous piece of the text ends no line.
+            const bool second_half = after_cr_ && *piece == '\n';
+            const char* stop = second_half ? piece + 1 : line_end(piece, end, carriage_returns);
+            const bool ends_line = !second_half && (stop[-1] == '\n' || stop[-1] == '\r');
+            after_cr_ = stop[-1] == '\r';
             const auto length = static_cast<std::size_t>(stop - piece);
             // A quote count that turns odd opens a quoted cell on this line (in CSV that the
             // library accepts, quotes inside a quoted cell come in pairs).
@@ -211,10 +216,23 @@ public:
                     fail(line_, "text follows the quote that closes a quoted cell (a quote inside one is written twice)");
                 }
             }
-            if (newline != nullptr) ++line_;
+            if (ends_line) ++line_;
             piece = stop;
         }
         return !failed_;
+    }
+
+    // Where the line that begins at `piece` ends: just after its LF, its CR LF or a CR that
+    // no LF follows, as the CSV library ends a row; `end` when the text in hand ends first.
+    // Only a text with a CR in it is searched for one.
+    static const char* line_end(const char* piece, const char* end, bool carriage_returns) {
+        const auto* newline = static_cast<const char*>(std::memchr(piece, '\n', static_cast<std::size_t>(end - piece)));
+        const char* stop = newline != nullptr ? newline + 1 : end;
+        if (carriage_returns) {
+            const auto* cr = static_cast<const char*>(std::memchr(piece, '\r', static_cast<std::size_t>(stop - piece)));
+            if (cr != nullptr && cr + 1 != newline) return cr + 1;
+        }
+        return stop;
     }
 
     // Ends the text: false (with the problem kept) when a quoted cell is never closed.
@@ -324,7 +342,12 @@ private:
             if (colon != std::string::npos && !parse_format(std::string_view(cell).substr(colon + 1), &column)) {
                 return fail(line_, "the header cell '" + quoted_cell(cell) + "' names no display format");
             }
-            if (text_columns_ != nullptr && c < text_columns_->size() && (*text_columns_)[c]) column.numeric = false;
+            // A "$" format makes the column text from its first cell on.
+            column.text_by_format = !column.format.empty() && column.format[0] == '$';
+            if (column.text_by_format ||
+                (text_columns_ != nullptr && c < text_columns_->size() && (*text_columns_)[c])) {
+                column.numeric = false;
+            }
             member_->columns.push_back(std::move(column));
         }
         header_.clear();
@@ -332,20 +355,20 @@ private:
 
     void store(CsvColumn& column, std::string_view cell) {
         // Each cell is judged once; a character column stops judging its cells once it has
-        // both a cell that keeps it text and one that holds a number.
-        if (column.numeric || column.first_text.line == 0 || !column.holds_numbers) {
+        // the cell that keeps it text, and one made text by its format judges none.
+        if (column.numeric || (column.first_text.line == 0 && !column.text_by_format)) {
             double value = 0;
             const CellKind kind = cell_kind(cell, &value);
             if (column.numeric && kind == CellKind::Number) {
                 column.numbers.push_back(value);
-                column.holds_numbers = column.holds_numbers || !is_missing(value);
+                column.holds_values = column.holds_values || cell.size() > 1 || (cell.size() == 1 && cell[0] != '.');
                 return;
             }
             // Written as a date that the calendar does not have: a missing value, noted.
             if (column.numeric && kind == CellKind::NoCalendarDate) {
                 if (column.bad_dates++ == 0) column.first_bad_date = {line_, quoted_cell(cell)};
                 column.numbers.push_back(MISSING);
-                column.holds_numbers = true;
+                column.holds_values = true;
                 return;
             }
             if (column.numeric) {
@@ -355,7 +378,9 @@ private:
                 column.bad_dates = 0;
                 column.first_bad_date = {};
             }
-            judge_text_cell(column, kind, value, cell);
+            // The first cell that is neither a number nor written as an ISO date keeps the
+            // column text.
+            if (kind == CellKind::Text) column.first_text = {line_, quoted_cell(cell)};
         }
         // Offsets are 32-bit: a column of more than 4 GiB of text is no member here.
         if (column.text_bytes.size() + cell.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -365,19 +390,6 @@ private:
         column.text_bytes.append(cell);
         column.text_ends.push_back(static_cast<std::uint32_t>(column.text_bytes.size()));
         column.width = std::max<int>(column.width, static_cast<int>(std::min<std::size_t>(cell.size(), INT_MAX)));
-    }
-
-    // What a cell of a character column tells: a number or a cell written as an ISO date
-    // (not a missing value) makes the column look meant as numbers; the first other cell
-    // is the one that keeps it text.
-    void judge_text_cell(CsvColumn& column, CellKind kind, double value, std::string_view cell) {
-        if (kind == CellKind::Number) {
-            column.holds_numbers = column.holds_numbers || !is_missing(value);
-        } else if (kind == CellKind::NoCalendarDate) {
-            column.holds_numbers = true;
-        } else if (column.first_text.line == 0) {
-            column.first_text = {line_, quoted_cell(cell)};
-        }
     }
 
     CsvMember* member_;
@@ -390,6 +402,7 @@ private:
     std::size_t next_ = 0;  // the cell of the row that comes next
     std::int64_t rows_ = 0;
     std::int64_t line_ = 1;        // the line of the text being parsed
+    bool after_cr_ = false;        // the text handed over so far ends with a CR
     bool quotes_odd_ = false;      // a quoted cell is open
     std::int64_t quote_line_ = 0;  // the line where it began
     CsvProblem problem_;
@@ -529,6 +542,14 @@ int read_csv_member(std::string_view text, CsvMember* member, CsvProblem* proble
 int read_csv_member_file(int fd, CsvMember* member, CsvProblem* problem) {
     FileSource source(fd);
     return read_member(source, member, problem);
+}
+
+std::string format_text(std::string_view name, int width, int decimals) {
+    std::string text(name);
+    if (width > 0) text += std::to_string(width);
+    text += '.';
+    if (decimals > 0) text += std::to_string(decimals);
+    return text;
 }
 
 std::size_t CsvMember::bytes() const {

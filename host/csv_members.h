@@ -6,12 +6,17 @@
 // after a colon ("BEGIN:DATE9."). A column is numeric when every cell is a number, empty,
 // ".", a special missing value (".A" to ".Z", "._"), an ISO date ("2021-12-25", read as its
 // day number) or an ISO datetime ("2021-12-25T10:00:00", read as seconds); otherwise it is
-// character, as wide as its longest cell. A cell written as an ISO date or datetime that is
+// character, as wide as its longest cell. A format that begins with "$" ("_NAME_:$32.")
+// makes the column character whatever its cells, so that texts that look like numbers
+// (names such as 2021) stay texts. A cell written as an ISO date or datetime that is
 // no date or time of the calendar (1500-06-01, 2021-02-30, 20001-01-01, 2021-06-01T25:00:00)
 // is a missing value of a numeric column, not a reason to make the column text; the column
 // keeps how many such cells it has and the first of them, for the host's note. A blank line
 // among the rows of a member of more than one column is skipped; any other row must have as
 // many cells as the header.
+//
+// Lines are counted as the CSV library ends rows: a line ends with LF, CR or CR LF, inside
+// a quoted cell too.
 //
 // A member is read in one pass, each cell going straight into its column as the CSV
 // library hands it over; only a column that turns out to be text after numeric rows makes
@@ -50,11 +55,13 @@ struct CsvColumn {
     // calendar, read as missing values; how many, and the first of them.
     std::int64_t bad_dates = 0;
     CsvCell first_bad_date;
+    // A numeric column: whether a cell holds more than nothing (empty or "."); a column of
+    // only such cells reads alike as numbers and as texts.
+    bool holds_values = false;
     // A character column: its first cell that is neither a number, a missing value nor
-    // written as an ISO date or datetime, and whether another cell holds a number or such a
-    // date (not a missing value): then the column looks meant as numbers.
+    // written as an ISO date or datetime (none when its format made it character).
     CsvCell first_text;
-    bool holds_numbers = false;
+    bool text_by_format = false;        // its format begins with "$"
 
     // The cell of a character column in a row (0-based).
     std::string_view text(std::size_t row) const {
@@ -62,6 +69,10 @@ struct CsvColumn {
         return std::string_view(text_bytes.data() + begin, text_ends[row] - begin);
     }
 };
+
+// A display format as a header cell names it after the colon: "DATE9.", "F10.2", "$32.",
+// "DATETIME." for a format without a width.
+std::string format_text(std::string_view name, int width, int decimals);
 
 // A member's parsed content, shared by every open of it until the member changes.
 struct CsvMember {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +29,19 @@ std::optional<double> number_of(const std::string& cell) {
     EXPECT_EQ(refhost::read_csv_member("A\n" + cell + "\n", &member), 0) << cell;
     if (member.columns.size() != 1 || member.rows != 1 || !member.columns[0].numeric) return std::nullopt;
     return member.columns[0].numbers.at(0);
+}
+
+// Reads a member from its text, or from a file that holds the text: the status.
+int read_member(const std::string& text, bool from_file, CsvMember* member, refhost::CsvProblem* problem = nullptr) {
+    if (!from_file) return refhost::read_csv_member(text, member, problem);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("csv_members_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << text;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const int status = refhost::read_csv_member_file(fd, member, problem);
+    ::close(fd);
+    std::filesystem::remove(path);
+    return status;
 }
 
 // Plain decimal numbers take a fast path; every cell answers as strtod reads it.
@@ -103,7 +117,6 @@ TEST(CsvMembers, CellsWrittenAsIsoDatesOutsideTheCalendarAreMissingValues) {
             EXPECT_EQ(column.text(1), c.cell);
             EXPECT_EQ(column.first_text.line, 3) << c.cell;
             EXPECT_EQ(column.first_text.text, c.cell);
-            EXPECT_TRUE(column.holds_numbers) << c.cell;  // the date of line 2
             continue;
         }
         const double value = column.numbers.at(1);
@@ -121,22 +134,21 @@ TEST(CsvMembers, CellsWrittenAsIsoDatesOutsideTheCalendarAreMissingValues) {
 // What the host's notes about a member's cells are made of: the lines (of the text, with
 // blank lines and cells that span lines), how many cells a column reads as missing, and the
 // first cell that keeps a column text; read the second time alike when a column turns text
-// late.
+// late. A "$" format makes a column text whatever its cells.
 TEST(CsvMembers, ColumnsKeepTheirFirstBadDateAndTheirFirstTextCellByLine) {
     const std::string text =
-        "_NAME_,START,WHEN,NOTE,LATE\n"
+        "_NAME_,START,WHEN,NOTE,LATE,CODE:$8.\n"
         "\n"
-        "OLD,1500-06-01,12/25/2021,\"two\nlines\",1\n"    // lines 3 and 4
-        "OK,2021-06-01,2021-06-01,.,2\n"                   // line 5
-        "\"\"\n"                                            // a lone empty cell: a blank line
-        "NEW,2021-02-30,x,,2021-06-01\n"                    // line 7
-        "LAST,20001-01-01,,n,US 12/25\n";                  // line 8
+        "OLD,1500-06-01,12/25/2021,\"two\nlines\",1,0042\n"    // lines 3 and 4
+        "OK,2021-06-01,2021-06-01,.,2,2021-06-01\n"            // line 5
+        "\"\"\n"                                                 // a lone empty cell: a blank line
+        "NEW,2021-02-30,x,,2021-06-01,.\n"                       // line 7
+        "LAST,20001-01-01,,n,US 12/25,x\n";                     // line 8
     CsvMember member;
     ASSERT_EQ(refhost::read_csv_member(text, &member), 0);
     ASSERT_EQ(member.rows, 4);
     const auto& name = member.columns[0];
     EXPECT_FALSE(name.numeric);
-    EXPECT_FALSE(name.holds_numbers);  // text from its first cell on: no note
     EXPECT_EQ(name.first_text.line, 3);
     const auto& start = member.columns[1];
     ASSERT_TRUE(start.numeric);
@@ -146,27 +158,33 @@ TEST(CsvMembers, ColumnsKeepTheirFirstBadDateAndTheirFirstTextCellByLine) {
     EXPECT_EQ(start.numbers.at(1), 22432);
     const auto& when = member.columns[2];  // a US-style date before an ISO date
     EXPECT_FALSE(when.numeric);
-    EXPECT_TRUE(when.holds_numbers);
     EXPECT_EQ(when.first_text.line, 3);
     EXPECT_EQ(when.first_text.text, "12/25/2021");
     const auto& note = member.columns[3];  // text, missing values and no number
     EXPECT_FALSE(note.numeric);
-    EXPECT_FALSE(note.holds_numbers);
     EXPECT_EQ(note.first_text.line, 4);
     EXPECT_EQ(note.first_text.text, "two\nlines");
     const auto& late = member.columns[4];  // numbers, then text: read a second time
     EXPECT_FALSE(late.numeric);
-    EXPECT_TRUE(late.holds_numbers);
     EXPECT_EQ(late.first_text.line, 8);
     EXPECT_EQ(late.first_text.text, "US 12/25");
     EXPECT_EQ(late.bad_dates, 0);
+    const auto& code = member.columns[5];  // text by its format, its cells as written
+    EXPECT_FALSE(code.numeric);
+    EXPECT_TRUE(code.text_by_format);
+    EXPECT_EQ(code.first_text.line, 0);
+    EXPECT_EQ(code.text(0), "0042");
+    EXPECT_EQ(code.text(1), "2021-06-01");
+    EXPECT_EQ(code.text(2), ".");
+    EXPECT_EQ(code.width, 10);
+    EXPECT_EQ(code.format, "$");
+    EXPECT_EQ(code.format_width, 8);
 
     // A column with a bad date that turns text keeps no bad date; a long cell is cut.
     member = CsvMember{};
     const std::string long_cell = "x" + std::string(100, 'y');
     ASSERT_EQ(refhost::read_csv_member("A\n1500-06-01\n" + long_cell + "\n", &member), 0);
     EXPECT_EQ(member.columns[0].bad_dates, 0);
-    EXPECT_TRUE(member.columns[0].holds_numbers);
     EXPECT_EQ(member.columns[0].first_text.text, long_cell.substr(0, 60) + "...");
     EXPECT_EQ(member.columns[0].text(1), long_cell);
 }
@@ -181,6 +199,8 @@ TEST(CsvMembers, ATextThatIsNoMemberSaysWhyAndWhere) {
         {"_NAME_,_STARTDATE_\n\"BAD,2021-01-01\n", 2, "a quoted cell begins on this line and is never closed"},
         {"A,B\n\"x\ny\",1\n\"open,\n3,4\n", 4, "a quoted cell begins on this line and is never closed"},
         {"A,B\n1,2\n3\n", 3, "the row has 1 cell where the header has 2"},
+        {"A,B\r\n1,2\r3\n", 3, "the row has 1 cell where the header has 2"},
+        {"A,B\r1,2\r\"open,\r3,4\r", 3, "a quoted cell begins on this line and is never closed"},
         {"A,B\n1,2\n\n\n3,4,5\n", 5, "the row has more cells than the header's 2"},
         {"A,B\nx\"y,1\n", 2, "a quote stands inside a cell that does not begin with one"},
         {"A,B\n\"x\ny\"z,1\n", 3,
@@ -190,27 +210,15 @@ TEST(CsvMembers, ATextThatIsNoMemberSaysWhyAndWhere) {
         {"", 0, "there is no header row"},
         {"\xEF\xBB\xBF", 0, "there is no header row"},
     };
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("csv_members_problem_" + std::to_string(::getpid()) + ".csv");
     for (const auto& c : cases) {
         for (const bool from_file : {false, true}) {
             CsvMember member;
             refhost::CsvProblem problem;
-            int status = 0;
-            if (from_file) {
-                std::ofstream(path, std::ios::binary) << c.text;
-                const int fd = ::open(path.c_str(), O_RDONLY);
-                status = refhost::read_csv_member_file(fd, &member, &problem);
-                ::close(fd);
-            } else {
-                status = refhost::read_csv_member(c.text, &member, &problem);
-            }
-            EXPECT_EQ(status, refhost::DATASET_UNREADABLE) << c.text;
+            EXPECT_EQ(read_member(c.text, from_file, &member, &problem), refhost::DATASET_UNREADABLE) << c.text;
             EXPECT_EQ(problem.line, c.line) << c.text;
             EXPECT_EQ(problem.reason, c.reason) << c.text;
         }
     }
-    std::filesystem::remove(path);
 }
 
 TEST(CsvMembers, ByteOrderMarkBlankLinesAndRaggedRows) {
@@ -231,26 +239,50 @@ TEST(CsvMembers, ByteOrderMarkBlankLinesAndRaggedRows) {
     EXPECT_EQ(refhost::read_csv_member("\xEF\xBB\xBF", &member), refhost::DATASET_UNREADABLE);
 }
 
+// Lines end as the CSV library ends rows, with LF, CR or CR LF, mixed, blank or inside a
+// quoted cell; a CR LF split between two pieces of the text that are read one after the
+// other ends one line. From text and from a file alike.
+TEST(CsvMembers, LinesEndWithLfCrOrCrLf) {
+    // A CR that ends the first piece read (64 KiB), its LF beginning the second.
+    std::string split = "A,B\r\n";
+    while (split.size() + 5 <= 65535 - 5) split += "1,x\r\n";
+    split += "1," + std::string(65535 - split.size() - 2, 'x') + "\r\n";
+    ASSERT_EQ(split[65535], '\r');
+    const std::int64_t split_line = static_cast<std::int64_t>(std::count(split.begin(), split.end(), '\n')) + 1;
+    split += "1500-06-01,y\r\n";
+    const struct {
+        std::string text;
+        std::int64_t line;  // of the cell 1500-06-01
+        std::int64_t rows;
+    } cases[] = {
+        {"A,B\n1,x\n1500-06-01,y\n", 3, 2},
+        {"A,B\r1,x\r1500-06-01,y\r", 3, 2},
+        {"A,B\r\n1,x\r\n1500-06-01,y\r\n", 3, 2},
+        {"A,B\r\n1,x\r1500-06-01,y\n", 3, 2},
+        {"A,B\n1,x\r\n1500-06-01,y", 3, 2},
+        {"A,B\r\r\n1,x\n\r1500-06-01,y\n", 5, 2},        // blank lines, of CR LF and of CR
+        {"A,B\r1,\"x\ry\r\nz\"\n1500-06-01,y\n", 5, 2},  // a quoted cell over three lines
+        {split, split_line, split_line - 1},
+    };
+    for (const auto& c : cases) {
+        for (const bool from_file : {false, true}) {
+            CsvMember member;
+            ASSERT_EQ(read_member(c.text, from_file, &member), 0) << c.line;
+            EXPECT_EQ(member.rows, c.rows) << c.line;
+            EXPECT_EQ(member.columns[0].first_bad_date.line, c.line) << c.text.substr(0, 40);
+        }
+    }
+}
+
 // A column whose first rows look like numbers but that holds text further down keeps the
 // texts of every row, as read the second time; from text and from a file alike.
 TEST(CsvMembers, AColumnThatTurnsTextLateKeepsEveryCell) {
     std::string text = "CODE,N\n";
     for (int i = 0; i < 30000; ++i) text += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
     text += "X12,1\n";
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("csv_members_late_" + std::to_string(::getpid()) + ".csv");
-    std::ofstream(path, std::ios::binary) << text;
     for (const bool from_file : {false, true}) {
         CsvMember member;
-        int status = 0;
-        if (from_file) {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            status = refhost::read_csv_member_file(fd, &member);
-            ::close(fd);
-        } else {
-            status = refhost::read_csv_member(text, &member);
-        }
-        ASSERT_EQ(status, 0);
+        ASSERT_EQ(read_member(text, from_file, &member), 0);
         ASSERT_EQ(member.rows, 30001);
         const refhost::CsvColumn& code = member.columns[0];
         EXPECT_FALSE(code.numeric);
@@ -261,7 +293,6 @@ TEST(CsvMembers, AColumnThatTurnsTextLateKeepsEveryCell) {
         EXPECT_TRUE(member.columns[1].numeric);
         EXPECT_EQ(member.columns[1].numbers.at(29999), 59998);
     }
-    std::filesystem::remove(path);
 }
 
 // A large member holds its values, not a string per cell: its columns take less than
@@ -287,14 +318,15 @@ TEST(CsvMembers, ALargeMemberTakesLessThanThreeTimesItsText) {
 // decimals. Anything else after the name is no format, and the member is unreadable.
 TEST(CsvMembers, HeaderFormatsWithWidthsAndDecimals) {
     CsvMember member;
-    ASSERT_EQ(refhost::read_csv_member("AMOUNT:f10.2,DAY:DATE9.,RATE:BEST12.,STAMP:DATETIME\n1,2,3,4\n", &member), 0);
+    ASSERT_EQ(refhost::read_csv_member("AMOUNT:f10.2,DAY:DATE9.,RATE:BEST12.,STAMP:DATETIME,NAME:$32.,CODE:$char8.\n1,2,3,4,5,6\n",
+                                      &member), 0);
     const struct {
         const char* format;
         int width;
         int decimals;
-    } want[] = {{"F", 10, 2}, {"DATE", 9, 0}, {"BEST", 12, 0}, {"DATETIME", 0, 0}};
-    ASSERT_EQ(member.columns.size(), 4u);
-    for (std::size_t c = 0; c < 4; ++c) {
+    } want[] = {{"F", 10, 2}, {"DATE", 9, 0}, {"BEST", 12, 0}, {"DATETIME", 0, 0}, {"$", 32, 0}, {"$CHAR", 8, 0}};
+    ASSERT_EQ(member.columns.size(), 6u);
+    for (std::size_t c = 0; c < 6; ++c) {
         EXPECT_EQ(member.columns[c].format, want[c].format) << c;
         EXPECT_EQ(member.columns[c].format_width, want[c].width) << c;
         EXPECT_EQ(member.columns[c].format_decimals, want[c].decimals) << c;

@@ -55,6 +55,18 @@ struct OpenDataSet {
     // value asked for, and the variables looked for that it does not have.
     bool used = false;
     std::vector<std::string> absent;
+    // For the note of a column a module looked at and left unread: what was done with each
+    // column (ColumnUse bits), and whether a cursor was made to bind columns with.
+    std::vector<std::uint8_t> column_use;
+    bool cursor_made = false;
+};
+
+// What was done with a column of an open data set.
+enum ColumnUse : std::uint8_t {
+    COLUMN_FOUND = 1,      // a module found it by name
+    COLUMN_EXAMINED = 2,   // ... and then asked what it is
+    COLUMN_BOUND = 4,      // a cursor binds it
+    COLUMN_NOTED = 8,      // the note of a column left unread is written
 };
 
 bool valid_name(std::string_view name, std::size_t max) {
@@ -74,6 +86,16 @@ std::string trimmed(const char* text, std::size_t size) {
     std::size_t start = 0;
     while (start < n && text[start] == ' ') ++start;
     return std::string(text + start, n - start);
+}
+
+// Whether a variable's name is `wanted` (upper case) in any letter case.
+bool same_name(std::string_view name, std::string_view wanted) {
+    if (name.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != wanted[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -355,6 +377,7 @@ struct DataSetServices {
         data_set->name = place.name;
         data_set->content = std::move(content);
         data_set->row_image.assign(data_set->content->columns.size(), MISSING);
+        data_set->column_use.assign(data_set->content->columns.size(), 0);
         static constexpr DataSetOperations kOperations{&read_row, nullptr, nullptr, nullptr};
         data_set->view.operations = &kOperations;
         data_set->view.row_image_size = static_cast<std::uint32_t>(data_set->row_image.size() * sizeof(double));
@@ -401,15 +424,56 @@ struct DataSetServices {
         }
     }
 
-    // The note of a character column that looks meant as numbers, when a module asks what
-    // the column is: it names the cell that keeps it text.
-    static void note_text_column(const OpenDataSet& data_set, const CsvColumn& column) {
-        if (column.numeric || !column.holds_numbers || column.first_text.line == 0) return;
-        const std::string line = std::to_string(column.first_text.line);
-        host().note(NOTE_COLUMN_IS_TEXT, {data_set.name, column.name, line, column.first_text.text},
-                    "the data set " + data_set.name + ": the column " + column.name + " is read as text: its cell " +
-                        column.first_text.text + " on line " + line +
-                        " is neither a number nor an ISO date (such as 2021-12-25)");
+    // The note of each column that a module found by name and asked what it is, but did not
+    // bind, although it made a cursor to bind columns with: the module reads the column only
+    // when it has the other type (an event data set's _NAME_ of numbers, a custom interval's
+    // BEGIN of text), so it reads nothing from it. A column is noted once per open, when the
+    // module finishes its binding or, when it gives up before that, at the close. A column of
+    // only empty cells and "." is not: unread, it reads as it would as text.
+    static void note_columns_left_unread(OpenDataSet& data_set) {
+        if (!data_set.cursor_made) return;
+        for (std::size_t c = 0; c < data_set.column_use.size(); ++c) {
+            std::uint8_t& use = data_set.column_use[c];
+            if ((use & COLUMN_EXAMINED) == 0 || (use & (COLUMN_BOUND | COLUMN_NOTED)) != 0) continue;
+            use |= COLUMN_NOTED;
+            const CsvColumn& column = data_set.content->columns[c];
+            if (column.numeric && !column.holds_values) continue;
+            const std::string start = "the data set " + data_set.name + ": the column " + column.name +
+                                      " is read as " + (column.numeric ? "numeric" : "text") +
+                                      ", which the module that looked it up does not read, so it reads nothing from it";
+            if (column.numeric) {
+                host().note(NOTE_COLUMN_LEFT_UNREAD, {data_set.name, column.name, "numeric"},
+                            start + "; the header cell " + column.name + ":$ makes the column text");
+            } else if (column.text_by_format) {
+                const std::string format = format_text(column.format, column.format_width, column.format_decimals);
+                host().note(NOTE_COLUMN_LEFT_UNREAD, {data_set.name, column.name, "text", format},
+                            start + ": its header names the format " + format);
+            } else {
+                const std::string line = std::to_string(column.first_text.line);
+                host().note(NOTE_COLUMN_LEFT_UNREAD, {data_set.name, column.name, "text", line, column.first_text.text},
+                            start + ": its cell " + column.first_text.text + " on line " + line +
+                                " is neither a number nor an ISO date (such as 2021-12-25)");
+            }
+        }
+    }
+
+    // The note of a variable looked up by a name that several columns have: the first of
+    // them is the one read.
+    static void note_duplicate_column(const OpenDataSet& data_set, const std::string& wanted) {
+        std::vector<std::string> inserts{data_set.name, ""};
+        for (std::size_t c = 0; c < data_set.content->columns.size(); ++c) {
+            if (!same_name(data_set.content->columns[c].name, wanted)) continue;
+            if (inserts[1].empty()) inserts[1] = data_set.content->columns[c].name;
+            inserts.push_back(std::to_string(c + 1));
+        }
+        std::string list;
+        for (std::size_t i = 2; i < inserts.size(); ++i) {
+            list += (i == 2 ? "" : i + 1 == inserts.size() ? " and " : ", ") + inserts[i];
+        }
+        std::string text = "the data set " + data_set.name + " has " + std::to_string(inserts.size() - 2) +
+                           " columns named " + inserts[1] + " (columns " + list + " of its header): the first, column " +
+                           inserts[2] + ", is read";
+        host().note(NOTE_DUPLICATE_COLUMN, std::move(inserts), std::move(text));
     }
 
     // The note of a data set closed unused (no variable bound, no row asked for) after a
@@ -430,6 +494,7 @@ struct DataSetServices {
     static int dataset_close(void* handle, int) {
         OpenDataSet* data_set = open_data_set(handle, "close");
         if (data_set == nullptr) return DATASET_NOT_OPEN;
+        note_columns_left_unread(*data_set);
         note_closed_unread(*data_set);
         store().open_.erase(data_set);
         ++store().closed_;
@@ -479,11 +544,21 @@ struct DataSetServices {
         if (number != nullptr) *number = 0;
         if (name == nullptr || length < 1 || number == nullptr) return DATASET_BAD_ARGUMENT;
         const std::string wanted = upper(trimmed(name, static_cast<std::size_t>(length)));
-        for (std::size_t c = 0; c < data_set->content->columns.size(); ++c) {
-            if (upper(data_set->content->columns[c].name) == wanted) {
-                *number = static_cast<int>(c + 1);
-                return 0;
+        // The first column of the name is the one found; a name that several columns have
+        // is noted.
+        std::size_t first = 0;
+        int count = 0;
+        for (std::size_t c = data_set->content->columns.size(); c-- > 0;) {
+            if (same_name(data_set->content->columns[c].name, wanted)) {
+                first = c + 1;
+                ++count;
             }
+        }
+        if (count > 0) {
+            *number = static_cast<int>(first);
+            data_set->column_use[first - 1] |= COLUMN_FOUND;
+            if (count > 1) note_duplicate_column(*data_set, wanted);
+            return 0;
         }
         if (std::find(data_set->absent.begin(), data_set->absent.end(), wanted) == data_set->absent.end()) {
             data_set->absent.push_back(wanted);
@@ -501,7 +576,8 @@ struct DataSetServices {
         if (data_set == nullptr) return DATASET_NOT_OPEN;
         const CsvColumn* column = column_of(data_set, number);
         if (column == nullptr || info == nullptr) return DATASET_NO_VARIABLE;
-        note_text_column(*data_set, *column);
+        std::uint8_t& use = data_set->column_use[static_cast<std::size_t>(number - 1)];
+        if ((use & COLUMN_FOUND) != 0) use |= COLUMN_EXAMINED;
         VariableDescriptor descriptor{};
         descriptor.format_width = column->format_width;
         descriptor.format_decimals = column->format_decimals;
@@ -525,6 +601,7 @@ struct DataSetServices {
         auto cursor = std::make_unique<Cursor>();
         cursor->owner = data_set;
         cursor->capacity = count;
+        data_set->cursor_made = true;
         *binding = &cursor->record;
         data_set->cursors.push_back(std::move(cursor));
         return 0;
@@ -539,6 +616,7 @@ struct DataSetServices {
         }
         cursor->bound.push_back({number, buffer, length});
         cursor->owner->used = true;
+        cursor->owner->column_use[static_cast<std::size_t>(number - 1)] |= COLUMN_BOUND;
         return 0;
     }
 
@@ -547,7 +625,10 @@ struct DataSetServices {
     }
 
     static int binding_finish(void* handle) {
-        return open_data_set(handle, "binding finish") != nullptr ? 0 : DATASET_NOT_OPEN;
+        OpenDataSet* data_set = open_data_set(handle, "binding finish");
+        if (data_set == nullptr) return DATASET_NOT_OPEN;
+        note_columns_left_unread(*data_set);
+        return 0;
     }
 
     static void cursor_free(void* binding) {

@@ -27,11 +27,15 @@
 // (Host::note): a data set that cannot be opened or read, with the file looked for or the
 // line of the member that could not be read (at host_dataset_open); the cells of a member
 // written as ISO dates that are no date of the calendar, read as missing values (at
-// host_dataset_open, one note per column); a character column that looks meant as numbers
-// (some cell holds a number or an ISO date), with the cell that keeps it text (at
-// host_variable_info, when a module asks what the column is); a data set closed unused
-// (no variable bound, no row asked for) after a module looked in vain for variables in it
-// (at host_dataset_close: an event data set without _NAME_).
+// host_dataset_open, one note per column); a column that a module found by name and asked
+// what it is (host_variable_info), then left unbound although it made a cursor to bind
+// columns with, since it reads only the other type there, with the type it is read as (at
+// host_dataset_binding_finish, or at host_dataset_close when the module closes it before:
+// an event data set's _NAME_ of numbers, a _STARTDATE_ of text, a custom interval's BEGIN of
+// text); a variable looked up by a name that several columns have, of which the first is
+// read (at host_dataset_find_variable); a data set closed unused (no variable bound, no
+// row asked for) after a module looked in vain for variables in it (at host_dataset_close:
+// an event data set without _NAME_).
 //
 // Names. host_split_name splits a data-set name (kind NAME_KIND_DATA_SET) at its dots into
 // NameParts: "LIBREF.MEMBER" is two parts, "MEMBER" one. Blanks around the name and around

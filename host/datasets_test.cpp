@@ -370,9 +370,9 @@ TEST(DataSets, DataSetsThatCannotBeOpenedOrReadAreNotedOncePerCall) {
 }
 
 // A member's cells written as ISO dates that the calendar does not have are noted when it
-// is opened, one note per column; a column that looks meant as numbers but is text when a
-// module asks what it is; a data set closed unused after a variable was looked for in vain.
-TEST(DataSets, BadDatesTextColumnsAndDataSetsClosedUnreadAreNoted) {
+// is opened, one note per column; a data set closed unused after a variable was looked for
+// in vain.
+TEST(DataSets, BadDatesAndDataSetsClosedUnreadAreNoted) {
     BoundHost bound;
     auto& store = bound.host.data_sets();
     store.put_work_member("OLD",
@@ -396,19 +396,6 @@ TEST(DataSets, BadDatesTextColumnsAndDataSetsClosedUnreadAreNoted) {
               "the data set WORK.OLD: line 2, column _ENDDATE_: 2021-13-01 is no valid date or datetime (the calendar "
               "runs from 1582-01-01 to 20000-12-31); it is read as a missing value");
 
-    from = bound.host.journal().size();
-    VariableDescriptor info{};
-    ASSERT_EQ(host_variable_info(data_set, 1, &info), 0);  // _NAME_: text from its first cell on
-    ASSERT_EQ(host_variable_info(data_set, 3, &info), 0);
-    EXPECT_EQ(info.type, VARIABLE_CHARACTER);
-    ASSERT_EQ(host_variable_info(data_set, 3, &info), 0);
-    notes = notes_since(bound.host, from);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].number, refhost::NOTE_COLUMN_IS_TEXT);
-    EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"WORK.OLD", "WHEN", "2", "12/25/2021"}));
-    EXPECT_EQ(notes[0].text,
-              "the data set WORK.OLD: the column WHEN is read as text: its cell 12/25/2021 on line 2 is neither a "
-              "number nor an ISO date (such as 2021-12-25)");
     ASSERT_EQ(host_dataset_close(data_set, 0), 0);
 
     // Closed unused after a variable was looked for in vain; a row read or a variable bound
@@ -444,6 +431,121 @@ TEST(DataSets, BadDatesTextColumnsAndDataSetsClosedUnreadAreNoted) {
                   "the data set WORK.NONAME is closed without a row read: it has no variable _NAME_, which a module "
                   "looked for");
     }
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
+// A column is noted when a module found it by name and asked what it is, but left it
+// unbound although it made a cursor to bind columns with (it reads only the other type
+// there): once per open, when the binding is finished or, before that, at the close. The
+// note names the type the column is read as, and for text the cell or the format that
+// makes it so. A column bound, one never asked about, one asked about by number only, one
+// of only empty cells and "." (nothing as numbers and as text), and those of a data set
+// read without a cursor (value by value) are not noted.
+TEST(DataSets, ColumnsAModuleLeavesUnboundAreNoted) {
+    BoundHost bound;
+    bound.host.data_sets().put_work_member("MIXED",
+                                           "_NAME_,WHEN,CODE:$8.,NOTE,NONE,SOME\n"
+                                           "2021,2021-06-01,0042,x,,\n"
+                                           "1999,12/25/2021,17,y,.,.A\n");
+    enum Step { Cursor = 1, Find = 2, Info = 4, Bind = 8, Finish = 16 };
+    const struct {
+        const char* column;
+        int steps;
+        std::vector<std::string> inserts;  // of the note; none when empty
+    } cases[] = {
+        {"_NAME_", Cursor | Find | Info | Finish, {"WORK.MIXED", "_NAME_", "numeric"}},
+        {"_name_", Cursor | Find | Info, {"WORK.MIXED", "_NAME_", "numeric"}},  // at the close
+        {"WHEN", Cursor | Find | Info | Finish, {"WORK.MIXED", "WHEN", "text", "3", "12/25/2021"}},
+        {"CODE", Cursor | Find | Info, {"WORK.MIXED", "CODE", "text", "$8."}},
+        {"_NAME_", Cursor | Find | Info | Bind | Finish, {}},
+        {"NOTE", Cursor | Find | Info | Bind, {}},
+        {"NONE", Cursor | Find | Info | Finish, {}},
+        {"SOME", Cursor | Find | Info | Finish, {"WORK.MIXED", "SOME", "numeric"}},
+        {"_NAME_", Cursor | Find | Finish, {}},
+        {"_NAME_", Cursor | Info | Finish, {}},
+        {"_NAME_", Find | Info | Finish, {}},
+    };
+    const std::string texts[] = {
+        "the data set WORK.MIXED: the column _NAME_ is read as numeric, which the module that looked it up does "
+        "not read, so it reads nothing from it; the header cell _NAME_:$ makes the column text",
+        "the data set WORK.MIXED: the column WHEN is read as text, which the module that looked it up does not "
+        "read, so it reads nothing from it: its cell 12/25/2021 on line 3 is neither a number nor an ISO date (such "
+        "as 2021-12-25)",
+        "the data set WORK.MIXED: the column CODE is read as text, which the module that looked it up does not read, "
+        "so it reads nothing from it: its header names the format $8.",
+    };
+    for (const auto& c : cases) {
+        bound.host.begin_call();
+        const std::size_t from = bound.host.journal().size();
+        void* data_set = nullptr;
+        ASSERT_EQ(open("", "MIXED", &data_set), 0);
+        void* binding = nullptr;
+        if ((c.steps & Cursor) != 0) {
+            ASSERT_EQ(host_binding_create(data_set, 2, &binding), 0);
+        }
+        int number = 0;
+        const std::string name = c.column;
+        if ((c.steps & Find) != 0) {
+            ASSERT_EQ(host_dataset_find_variable(data_set, name.data(), static_cast<int>(name.size()), &number, 0), 0);
+        } else {
+            number = name == "_NAME_" ? 1 : 0;
+        }
+        VariableDescriptor info{};
+        if ((c.steps & Info) != 0) {
+            ASSERT_EQ(host_variable_info(data_set, number, &info), 0);
+        }
+        char buffer[32];
+        if ((c.steps & Bind) != 0) {
+            ASSERT_EQ(host_binding_bind(binding, number, 0, buffer, 8, 8, 0, 0), 0);
+        }
+        if ((c.steps & Finish) != 0) {
+            ASSERT_EQ(host_dataset_binding_finish(data_set), 0);
+        }
+        if ((c.steps & Finish) != 0 && !c.inserts.empty()) {
+            EXPECT_EQ(notes_since(bound.host, from).size(), 1u) << c.column << ": noted when the binding is finished";
+        }
+        ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+        const auto notes = notes_since(bound.host, from);
+        if (c.inserts.empty()) {
+            EXPECT_TRUE(notes.empty()) << c.column << " " << c.steps;
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u) << c.column << " " << c.steps;
+        EXPECT_EQ(notes[0].number, refhost::NOTE_COLUMN_LEFT_UNREAD);
+        EXPECT_EQ(notes[0].inserts, c.inserts);
+        if (c.inserts[1] == "SOME") continue;
+        const std::string& text = c.inserts[1] == "_NAME_" ? texts[0] : c.inserts[1] == "WHEN" ? texts[1] : texts[2];
+        EXPECT_EQ(notes[0].text, text);
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
+    EXPECT_TRUE(bound.host.leaks().empty());
+}
+
+// A variable looked up by a name that several columns have (in any letter case) is the
+// first of them, with a note that names the column and every such column's number.
+TEST(DataSets, AColumnNamedTwiceIsNotedAtItsLookUp) {
+    BoundHost bound;
+    bound.host.data_sets().put_work_member("TWICE",
+                                           "_NAME_,_STARTDATE_,_startdate_,_StartDate_\n"
+                                           "A,2021-06-01,2021-03-01,2021-01-01\n");
+    void* data_set = nullptr;
+    ASSERT_EQ(open("", "TWICE", &data_set), 0);
+    const std::size_t from = bound.host.journal().size();
+    int number = 0;
+    ASSERT_EQ(host_dataset_find_variable(data_set, "_NAME_", 6, &number, 0), 0);
+    EXPECT_EQ(number, 1);
+    ASSERT_EQ(host_dataset_find_variable(data_set, "_STARTDATE_", 11, &number, 0), 0);
+    EXPECT_EQ(number, 2);
+    ASSERT_EQ(host_dataset_find_variable(data_set, "_startdate_", 11, &number, 0), 0);  // once per call
+    EXPECT_EQ(number, 2);
+    const auto notes = notes_since(bound.host, from);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].number, refhost::NOTE_DUPLICATE_COLUMN);
+    EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"WORK.TWICE", "_STARTDATE_", "2", "3", "4"}));
+    EXPECT_EQ(notes[0].text,
+              "the data set WORK.TWICE has 3 columns named _STARTDATE_ (columns 2, 3 and 4 of its header): the "
+              "first, column 2, is read");
+    ASSERT_EQ(host_dataset_close(data_set, 0), 0);
     EXPECT_TRUE(bound.host.faults().empty());
 }
 

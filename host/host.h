@@ -53,15 +53,21 @@ enum HostNoteCode {
     // Cells written as ISO dates that are no date of the calendar, read as missing values:
     // the data set, the column, the first cell's line and text, and how many there are.
     NOTE_CELLS_NOT_DATES = 2,
-    // A column that looks meant as numbers is text: the data set, the column, and the line
-    // and text of its first cell that is neither a number nor an ISO date.
-    NOTE_COLUMN_IS_TEXT = 3,
+    // A column that a module looked up and left unread because it has the other type: the
+    // data set, the column and the type it is read as, "numeric" or "text"; for text, then
+    // the line and text of its first cell that is neither a number nor an ISO date, or the
+    // "$" format that makes it text ("$32.").
+    NOTE_COLUMN_LEFT_UNREAD = 3,
     // An option lists more entries than the modules look up: the option, the number of
     // entries it has and of those looked up, then each entry left out.
     NOTE_ENTRIES_LEFT_OUT = 4,
     // A data set is closed unused (no variable bound, no row asked for) after a module
     // looked in vain for variables in it: the data set, then each variable it lacks.
     NOTE_DATA_SET_CLOSED_UNREAD = 5,
+    // A variable is looked up by a name that several columns of a data set have: the data
+    // set, the first column's name, then the number of each such column (1-based, in header
+    // order); the first is the one read.
+    NOTE_DUPLICATE_COLUMN = 6,
 };
 
 struct JournalEntry {

@@ -356,10 +356,7 @@ struct OutputServices {
                 if (i > 0) csv += ',';
                 csv += variable.name;
                 if (!variable.format.empty()) {
-                    csv += ':' + variable.format;
-                    if (variable.format_width > 0) csv += std::to_string(variable.format_width);
-                    csv += '.';
-                    if (variable.format_decimals > 0) csv += std::to_string(variable.format_decimals);
+                    csv += ':' + format_text(variable.format, variable.format_width, variable.format_decimals);
                 }
                 labels.variables[variable.name] = variable.label;
             }

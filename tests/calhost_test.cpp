@@ -590,7 +590,8 @@ TEST(CalhostNotes, DataSetsThatCannotBeFoundOrReadAreNamed) {
 }
 
 // A date the calendar does not have is a missing value with a note, and the column stays
-// numeric; a US-style date keeps the column text, with a note naming the cell.
+// numeric; a US-style date keeps the column text, which the module leaves unread, with a
+// note naming the cell.
 TEST(CalhostNotes, ADateOutsideTheCalendarSpoilsOnlyItsCell) {
     const e2e::ScratchFolder library("calhost_dates");
     std::ofstream(library.path() / "old.csv") << "_NAME_,_STARTDATE_,_DUR_AFTER_\nOLD,1500-06-01,0\nOK,2021-06-01,0\n";
@@ -607,10 +608,86 @@ TEST(CalhostNotes, ADateOutsideTheCalendarSpoilsOnlyItsCell) {
                                 "HOLIDAY('OK', 2021)", "HOLIDAY('OK', 2021)"});
     EXPECT_EQ(us.exit_status, 0) << us.err;
     EXPECT_EQ(us.out, ".\n.\n");
-    EXPECT_EQ(us.err, joined({"host note: the data set REF.US: the column _STARTDATE_ is read as text: its cell "
-                                   "12/25/2021 on line 2 is neither a number nor an ISO date (such as 2021-12-25)",
-                                   "note 1023/354: NOTE: HOLIDAY: the event OK cannot be evaluated."},
-                                  2));
+    EXPECT_EQ(us.err, joined({"host note: the data set REF.US: the column _STARTDATE_ is read as text, which the "
+                              "module that looked it up does not read, so it reads nothing from it: its cell "
+                              "12/25/2021 on line 2 is neither a number nor an ISO date (such as 2021-12-25)",
+                              "note 1023/354: NOTE: HOLIDAY: the event OK cannot be evaluated."},
+                             2));
+}
+
+// A column that the holiday functions look up and leave unread because it has the other
+// type is named with the type it is read as; a "$" header format keeps a column of names
+// that look like numbers text. A column the module reads as it is (names and numbers) is
+// not noted, nor one of only empty cells and ".".
+TEST(CalhostNotes, AColumnOfTheOtherTypeIsNamed) {
+    const e2e::ScratchFolder library("calhost_types");
+    const std::string dir = library.path().string();
+    std::ofstream(library.path() / "years.csv") << "_NAME_,_STARTDATE_\n2021,2021-06-01\n1999,2021-03-01\n";
+    std::ofstream(library.path() / "kept.csv") << "_NAME_:$32.,_STARTDATE_\n2021,2021-06-01\n1999,2021-03-01\n";
+    std::ofstream(library.path() / "mixed.csv")
+        << "_NAME_,_STARTDATE_,_KEYNAME_\nGOOD,2021-06-01,\n1999,2021-03-01,.\n";  // no key: nothing to note
+    std::ofstream(library.path() / "locs.csv") << "_NAME_,_LOCALE_,_STARTDATE_\nX,1,2021-06-01\nX,2,2021-03-01\n";
+    std::ofstream(library.path() / "locs2.csv")
+        << "_NAME_,_LOCALE_:$,_STARTDATE_\nX,1,2021-06-01\nX,2,2021-03-01\n";
+    std::ofstream(library.path() / "keys.csv") << "_NAME_,_KEYNAME_\nK,1\n";
+    const struct {
+        const char* eventds;
+        const char* call;
+        std::string out;
+        std::vector<std::string> err;
+    } cases[] = {
+        {"REF.YEARS", "HOLIDAY('2021', 2021)", "ERROR 120836 CALL_ARG_INVALID flagged=1\n",
+         {"host note: the data set REF.YEARS: the column _NAME_ is read as numeric, which the module that looked it up "
+          "does not read, so it reads nothing from it; the header cell _NAME_:$ makes the column text",
+          "note 1023/352: NOTE: HOLIDAY: the holiday or event 2021 is not defined."}},
+        {"REF.KEPT", "HOLIDAY('2021', 2021)", "22432\n", {}},
+        {"REF.MIXED", "HOLIDAY('1999', 2021)", "22340\n", {}},
+        {"REF.LOCS", "HOLIDAY('X', 2021, '1')", "22340\n",
+         {"host note: the data set REF.LOCS: the column _LOCALE_ is read as numeric, which the module that looked it "
+          "up does not read, so it reads nothing from it; the header cell _LOCALE_:$ makes the column text"}},
+        {"REF.LOCS2", "HOLIDAY('X', 2021, '1')", "22432\n", {}},
+        {"REF.KEYS", "HOLIDAY('K', 2021)", ".\n",
+         {"host note: the data set REF.KEYS: the column _KEYNAME_ is read as numeric, which the module that looked it "
+          "up does not read, so it reads nothing from it; the header cell _KEYNAME_:$ makes the column text",
+          "note 1023/354: NOTE: HOLIDAY: the event K cannot be evaluated."}},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = calhost({"--libname", "REF=" + dir, "--option", std::string("EVENTDS=(") + c.eventds + ")",
+                                     c.call, c.call});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out + c.out) << c.eventds;
+        EXPECT_EQ(run.err, joined(c.err, 2)) << c.eventds;
+    }
+
+    // A custom interval's SEASON of text is left unread: one season a year. The interval is
+    // loaded once, by the first call.
+    std::ofstream(library.path() / "fy.csv") << "BEGIN,END,SEASON\n2020-07-01,2021-06-30,H1\n"
+                                                "2021-07-01,2022-06-30,H2\n";
+    const Outcome interval =
+        calhost({"--libname", "REF=" + dir, "--option", "INTERVALDS=FY=REF.FY", "INTTEST('FY')", "INTSEAS('FY')"});
+    EXPECT_EQ(interval.exit_status, 0) << interval.err;
+    EXPECT_EQ(interval.out, "1\n1\n");
+    EXPECT_EQ(interval.err, joined({"host note: the data set REF.FY: the column SEASON is read as text, which the "
+                                    "module that looked it up does not read, so it reads nothing from it: its cell H1 "
+                                    "on line 2 is neither a number nor an ISO date (such as 2021-12-25)"}));
+}
+
+// A column named twice is read from its first occurrence, with a note; a note's line is
+// counted as the CSV library ends rows, here with a lone CR.
+TEST(CalhostNotes, ColumnsNamedTwiceAndLinesEndedByCr) {
+    const e2e::ScratchFolder library("calhost_twice");
+    std::ofstream(library.path() / "twice.csv") << "_NAME_,_STARTDATE_,_STARTDATE_\nD,2021-06-01,2021-03-01\n";
+    std::ofstream(library.path() / "mac.csv") << "_NAME_,_STARTDATE_\rOK,2021-06-01\r\nOLD,1500-06-01\r";
+    const Outcome run = calhost({"--libname", "REF=" + library.path().string(), "--option",
+                                 "EVENTDS=(REF.TWICE REF.MAC)", "HOLIDAY('D', 2021)", "HOLIDAY('OK', 2021)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "22432\n22432\n");
+    EXPECT_EQ(run.err, joined({"host note: the data set REF.MAC: line 3, column _STARTDATE_: 1500-06-01 is no valid "
+                               "date or datetime (the calendar runs from 1582-01-01 to 20000-12-31); it is read as a "
+                               "missing value",
+                               "host note: the data set REF.TWICE has 2 columns named _STARTDATE_ (columns 2 and 3 of "
+                               "its header): the first, column 2, is read"},
+                              2));
 }
 
 // INTERVALDS with more entries than the 20 looked up: one note per call names those left

@@ -260,20 +260,25 @@ TEST(HolidayEventDataSets, RunsAndDuplicateNamesAcrossDataSetsThroughTheSweep) {
         });
 }
 
-// Data sets that cannot be opened or read, and a date the calendar does not have, through
-// the sweep: the answer of the event that remains, nothing left behind, and the host's
-// notes made once each by the call.
+// Data sets that cannot be opened or read, a date the calendar does not have, columns of
+// the other type (a _NAME_ and a _LOCALE_ of numbers) and a column named twice, through the
+// sweep: the answer of the event that remains, nothing left behind, and the host's notes
+// made once each by the call.
 TEST(HolidayEventDataSets, DataSetsThatCannotServeAreNotedThroughTheSweep) {
-    HolidayRuntime h("(HOLZ NONAME OLD BAD HOLZ)");
+    HolidayRuntime h("(HOLZ NONAME OLD BAD HOLZ YEARS LOCS TWICE)");
     h.put("NONAME", "NAME,_STARTDATE_\nX,2021-01-01\n");
     h.put("OLD", "_NAME_,_STARTDATE_,_DUR_AFTER_\nOLD,1500-06-01,0\nOK,2021-06-01,0\n");
     h.put("BAD", "_NAME_,_STARTDATE_\n\"BAD,2021-01-01\n");
+    h.put("YEARS", "_NAME_,_STARTDATE_\n2021,2021-06-01\n");
+    h.put("LOCS", "_NAME_,_LOCALE_,_STARTDATE_\nX,1,2021-06-01\n");
+    h.put("TWICE", "_NAME_,_STARTDATE_,_STARTDATE_\nD,2021-06-01,2021-03-01\n");
     holiday_sweep::expect_swept(h.runtime(), {{"HOLIDAY", {text("OK"), num(2021)}, 22432}});
     std::vector<std::int64_t> codes;
     for (const auto& entry : h.runtime().host().entries(EntryKind::HostNote)) codes.push_back(entry.number);
     EXPECT_EQ(codes, (std::vector<std::int64_t>{refhost::NOTE_DATA_SET_NOT_OPENED, refhost::NOTE_CELLS_NOT_DATES,
                                                 refhost::NOTE_DATA_SET_NOT_OPENED,
-                                                refhost::NOTE_DATA_SET_CLOSED_UNREAD}));
+                                                refhost::NOTE_DATA_SET_CLOSED_UNREAD, refhost::NOTE_COLUMN_LEFT_UNREAD,
+                                                refhost::NOTE_COLUMN_LEFT_UNREAD, refhost::NOTE_DUPLICATE_COLUMN}));
 }
 
 }  // namespace
