@@ -128,6 +128,24 @@ constexpr char kManyDates[] =
     "DAYS,2015-01-01,2024-12-31,DAY,,\n"
     "RB,,,,,DAYS\n";
 
+// At the calendar's last and first days: W53 the 53rd week (from Sunday) of each year that
+// has one; P and M Christmas with a pulse of an hour, shifted an hour one way and the other,
+// and the same with a minute (PMIN, MMIN) and two hours (P2, M2); PX and MX the first Monday
+// of September so, and PR and MR 15 June of every year from 1600 so.
+constexpr char kSubDayEdges[] =
+    "_NAME_,_KEYNAME_,_STARTDATE_,_PERIOD_,_PULSE_,_SHIFT_\n"
+    "W53,WEEK_53,,,,\n"
+    "P,CHRISTMAS,,,HOUR,1\n"
+    "M,CHRISTMAS,,,HOUR,-1\n"
+    "PMIN,CHRISTMAS,,,MINUTE,1\n"
+    "MMIN,CHRISTMAS,,,MINUTE,-1\n"
+    "P2,CHRISTMAS,,,HOUR2,1\n"
+    "M2,CHRISTMAS,,,HOUR2,-1\n"
+    "PX,X1W2SEPYR,,,HOUR,1\n"
+    "MX,X1W2SEPYR,,,HOUR,-1\n"
+    "PR,,1600-06-15,YEAR,HOUR,1\n"
+    "MR,,1600-06-15,YEAR,HOUR,-1\n";
+
 using calhost_rows::expect_rows;
 
 // A definition keyed by another definition finds the key's occurrences that its own
@@ -288,6 +306,40 @@ TEST(KeyedEventAnswers, TheCalendarsFirstAndLastPeriods) {
                 });
 }
 
+// A week 53 that would begin after the calendar is dropped, not the weeks 53 before it; a
+// window that a shift in hours, minutes or two-hour periods moves past the calendar's first
+// or last second is held there, so the occurrences inside the calendar stay.
+TEST(KeyedEventAnswers, Week53AndSubDayShiftsAtTheCalendarsEdges) {
+    expect_rows(kSubDayEdges,
+                {
+                    {"HOLIDAYCK('W53', 19990-01-01, 19999-12-31)", "2"},
+                    {"HOLIDAYCK('W53', 19990-01-01, 20000-12-31)", "2"},       // was 0
+                    {"HOLIDAY('W53', 19998)", "6588605"},                       // 31 December 19998
+                    {"HOLIDAYNX('W53', 19996-12-25)", "6588605"},               // was .
+                    {"HOLIDAYCK('P', 1582-01-01, 1582-12-31)", "1"},            // was 0
+                    {"HOLIDAY('P', 1582)", "-137703"},                          // was ., 25 December
+                    {"HOLIDAYCK('M', 20000-01-01, 20000-12-31)", "1"},          // was 0
+                    {"HOLIDAY('M', 20000)", "6589328"},                         // was ., 24 December
+                    {"HOLIDAYNX('M', 20000-01-01)", "6589328"},                 // was .
+                    {"HOLIDAYNX('P', 1582-12-31, 0)", "-137703"},               // was .
+                    {"HOLIDAYCK('PMIN', 1582-01-01, 1582-12-31)", "1"},         // was 0
+                    {"HOLIDAY('MMIN', 20000)", "6589328"},                      // was .
+                    {"HOLIDAY('P2', 1582)", "-137703"},                         // was .
+                    {"HOLIDAYCK('M2', 20000-01-01, 20000-12-31)", "1"},         // was 0
+                    {"HOLIDAY('PX', 1582)", "-137813"},                         // was ., 6 September
+                    {"HOLIDAYCK('MX', 20000-01-01, 20000-12-31)", "1"},         // was 0
+                    {"HOLIDAY('MX', 20000)", "6589214"},                        // was ., 1 September
+                    {"HOLIDAY('PR', 1582)", "-137896"},                         // was ., 15 June
+                    {"HOLIDAYCK('MR', 20000-01-01, 20000-12-31)", "1"},         // was 0
+                    {"HOLIDAY('MR', 20000)", "6589135"},                        // was ., 14 June
+                    // Inside the calendar, as before.
+                    {"HOLIDAY('P', 2021)", "22639"},
+                    {"HOLIDAY('M', 2021)", "22638"},
+                    {"HOLIDAY('PX', 2021)", "22529"},
+                    {"HOLIDAY('MR', 2021)", "22445"},
+                });
+}
+
 // An event keyed by a densely repeated event marks each day as that event does, over the
 // whole calendar too: down the chain of key names only the first occurrence in each day is
 // collected where the events on the chain have no pulse, as for a key of its own. Before,
@@ -373,6 +425,10 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
     const std::vector<std::string> ends = {"W1", "VET", "DEC", "LASTDAY", "FIRSTWK", "JAN", "REFJAN", "Q3", "SHIFTWK"};
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.ENDS)", ends, -138061, -137666);
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.ENDS)", ends, 6588940, 6589335);
+    folder.write("subday.csv", kSubDayEdges);
+    const std::vector<std::string> subday = {"W53", "P", "M", "PMIN", "MMIN", "P2", "M2", "PX", "MX", "PR", "MR"};
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.SUBDAY)", subday, -138061, -137666);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.SUBDAY)", subday, 6588940, 6589335);
     folder.write("dense.csv", kDense);
     // 2020 and a fortnight either side; the pulsed events, which hold every hour, over January.
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.DENSE)",
@@ -408,6 +464,13 @@ TEST(KeyedEventAnswers, AllocationFailureSweep) {
                                     {"HOLIDAYTEST", {text("T1"), num(22340)}, 0},
                                     {"HOLIDAYCK", {text("LOOP1"), num(22281), num(22645)}, 0},
                                     {"HOLIDAYCOUNT", {num(22340)}, 0},
+                                });
+    holiday_sweep::expect_swept("(NODEFAULTS SUBDAY)", {{"SUBDAY", kSubDayEdges}},
+                                {
+                                    {"HOLIDAYCK", {text("W53"), num(6585319), num(6589335)}, 2},
+                                    {"HOLIDAY", {text("P"), num(1582)}, -137703},
+                                    {"HOLIDAYCK", {text("MX"), num(6588971), num(6589335)}, 1},
+                                    {"HOLIDAY", {text("PR"), num(1582)}, -137896},
                                 });
     holiday_sweep::expect_swept("(NODEFAULTS DENSE)", {{"DENSE", kDense}},
                                 {

@@ -1,9 +1,10 @@
-// The README is the fixture of its own examples, so that they cannot drift from what the
-// program prints:
+// The README's examples are checked against what the program prints, so that they cannot
+// drift from it:
 //   - every example session (a fenced block of "$ command" lines, each followed by the
-//     lines it prints) runs through bash in a scratch folder where ./calhost.sh runs the
-//     built calhost; "$ cat FILE" shows a file the later commands read, so the test writes
-//     FILE from the lines shown;
+//     lines it prints) runs through bash in a scratch folder that stands for the top of the
+//     repository: ./calhost.sh runs the built calhost and examples/ is the repository's own
+//     folder of example files, so "$ cat examples/..." must show a file as it is, and
+//     every file of that folder must be named by some example command;
 //   - every row of the function reference (a table with the columns "Example" and
 //     "Prints") is one call whose only output line must be the one shown.
 #include <gtest/gtest.h>
@@ -114,19 +115,24 @@ TEST(Readme, ExampleSessionsPrintWhatTheReadmeShows) {
     const std::filesystem::path script = scratch.path() / "calhost.sh";
     std::ofstream(script) << "#!/bin/sh\nexec '" << CAL_CALHOST << "' \"$@\"\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::filesystem::path files = std::filesystem::path(CAL_SOURCE_DIR) / "examples";
+    std::filesystem::create_directory_symlink(files, scratch.path() / "examples");
 
     for (const Example& example : examples) {
-        if (example.command.rfind("cat ", 0) == 0) {
-            const std::filesystem::path file = scratch.path() / example.command.substr(4);
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file) << example.expected;
-            continue;
-        }
         e2e::RunSetting setting;
         setting.directory = scratch.path().string();
         const e2e::RunOutcome run = e2e::run_program("/bin/bash", {"-c", example.command}, setting);
         EXPECT_EQ(run.exit_status, 0) << "README line " << example.line << ": " << example.command << "\n" << run.err;
         EXPECT_EQ(run.out, example.expected) << "README line " << example.line << ": " << example.command;
+    }
+    // A file that no example names is one whose contents the README does not show.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(files)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = "examples/" + entry.path().lexically_relative(files).generic_string();
+        const bool named = std::any_of(examples.begin(), examples.end(), [&](const Example& example) {
+            return example.command.find(name) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << name << " is named by no example command of the README";
     }
 }
 

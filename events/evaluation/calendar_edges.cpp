@@ -71,8 +71,16 @@ bool outside_calendar(const IntervalSpec& unit, double value) {
 double held_at_calendar_edge(const IntervalSpec& unit, double value, double n, char alignment,
                              double bound, CalendarSide* side) {
     *side = CalendarSide::Inside;
-    if (!is_not_finite(bound) || is_not_finite(value) || !cut_by_calendar_edges(unit)) return bound;
+    if (is_not_finite(value) || !cut_by_calendar_edges(unit)) return bound;
     const double scale = scale_of(unit);
+    // A unit shorter than a day steps past the calendar's edges and answers a bound outside
+    // it: such a bound is held on its own side, when the value it came from is inside.
+    if (!is_not_finite(bound)) {
+        if (in_calendar(unit, bound) || !in_calendar(unit, value)) return bound;
+        const bool before = bound < FIRST_VALID_DAY * scale;
+        *side = before ? CalendarSide::Before : CalendarSide::After;
+        return before ? FIRST_VALID_DAY * scale : (LAST_VALID_DAY + 1.0) * scale - 1;
+    }
     // The side the period reached lies on: that of a value outside the calendar; else that
     // of the move; with no move, before the calendar for a begin and after it for an end.
     bool before = false;

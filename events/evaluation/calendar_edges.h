@@ -23,8 +23,11 @@ bool outside_calendar(const IntervalSpec& unit, double value);
 // the period reached answered. When that is no value because the period reached begins
 // before the calendar or ends after it (or lies wholly beyond it), the calendar's first day
 // (a begin, or an end moved back) or its last (an end, or a begin moved on) in the unit's
-// domain, and *side tells which; otherwise `bound` as it is, *side Inside. A value outside
-// the calendar, and a unit that `cut_by_calendar_edges` rejects, are never held.
+// domain, and *side tells which; otherwise `bound` as it is, *side Inside. A unit shorter
+// than a day answers a time outside the calendar instead of no value: a value inside the
+// calendar moved there is held at the calendar's first or last second, on the side that
+// time lies. A missing value, and a unit that `cut_by_calendar_edges` rejects, are never
+// held.
 double held_at_calendar_edge(const IntervalSpec& unit, double value, double n, char alignment,
                              double bound, CalendarSide* side);
 

@@ -19,8 +19,9 @@ constexpr double kFirst = FIRST_VALID_DATE;  // Friday 1 January 1582
 constexpr double kLast = LAST_VALID_DATE;    // Tuesday 31 December 20000
 constexpr double kDt = 86400.0;
 
-// A begin or end that the calendar's edge cuts is held at it, on the side the period lies;
-// one inside the calendar, and a unit without such periods, keep the engine's answer.
+// A begin or end that the calendar's edge cuts is held at it, on the side the period lies,
+// and so is a time outside the calendar that a unit shorter than a day steps to; one inside
+// the calendar, and a unit without such periods, keep the engine's answer.
 TEST(CalendarEdges, BoundsHeldAtTheEdges) {
     refhost::BoundHost bound;
     struct Case {
@@ -39,6 +40,12 @@ TEST(CalendarEdges, BoundsHeldAtTheEdges) {
         {"DAY", kLast, 5, "Begin", kLast, CalendarSide::After},
         {"DTWEEK", kFirst * kDt + 5, 0, "Begin", kFirst * kDt, CalendarSide::Before},
         {"DTMONTH", kLast * kDt, 0, "End", (kLast + 1) * kDt - 1, CalendarSide::After},
+        // Units shorter than a day step past the edges: the second reached is held.
+        {"HOUR", kFirst * kDt, -1, "Begin", kFirst * kDt, CalendarSide::Before},          // was an hour before
+        {"HOUR2", kFirst * kDt + 60, -3, "End", kFirst * kDt, CalendarSide::Before},
+        {"MINUTE", (kLast + 1) * kDt - 30, 1, "End", (kLast + 1) * kDt - 1, CalendarSide::After},
+        {"HOUR", kLast * kDt + 7200, 30, "Begin", (kLast + 1) * kDt - 1, CalendarSide::After},
+        {"HOUR", kFirst * kDt + 7200, -1, "Begin", kFirst * kDt + 3600, CalendarSide::Inside},
         {"WEEK", civil(2021, 1, 6), 0, "Begin", civil(2021, 1, 3), CalendarSide::Inside},
         {"WEEK", kLast - 3, 0, "End", kLast - 3, CalendarSide::Inside},  // 28 December, a Saturday
         {"OBS", 5, -10, "Begin", -5, CalendarSide::Inside},
@@ -56,6 +63,10 @@ TEST(CalendarEdges, BoundsHeldAtTheEdges) {
     // A missing value is not held.
     CalendarSide side = CalendarSide::Inside;
     EXPECT_TRUE(is_missing(held_at_calendar_edge(interval_named("DAY"), MISSING, 0, 'B', MISSING, &side)));
+    EXPECT_EQ(side, CalendarSide::Inside);
+    // Nor is the time an hour reaches from a value before the calendar.
+    const double before = kFirst * kDt - 7200;
+    EXPECT_EQ(held_at_calendar_edge(interval_named("HOUR"), before, 1, 'B', before + 3600, &side), before + 3600);
     EXPECT_EQ(side, CalendarSide::Inside);
 }
 

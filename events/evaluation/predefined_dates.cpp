@@ -356,8 +356,9 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
                 check = week_number_of_date(d, "V", 1, &wyear, &week, &weekday);
             else
                 check = week_number_for_interval(d, s, &week, &wyear, 1);
-            if (check != 0) *status = check;
-            if (week == k)
+            // A candidate the check cannot place (week 53 of 20000 lies in 20001, beyond the
+            // calendar) is dropped like one of another week; the other candidates stay.
+            if (check == 0 && week == k)
                 out.add(d);
             else
                 host_log_printf("error tstweek=%f week=%d", week, k);
@@ -384,10 +385,6 @@ double* predefined_event_dates(std::int32_t code, const EventDefinition* attribu
                                                                                        : kRetailWeekStarts.r544;
         const double week = starts[month - 1] + 1;
         for (double y = y1; y <= y2 + 1; ++y) out.add(zintnx2(&interval_record, date_of_iso_week(y, week, 1), 0));
-    }
-    if (*status != EVAL_OK) {
-        free_to_pool(pool, out.values, -1, FREE_MODE_DEFAULT);
-        return nullptr;
     }
     *count = out.count;
     *timing_kind = kind_out;

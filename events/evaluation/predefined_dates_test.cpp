@@ -10,6 +10,7 @@
 
 #include "events/testing/evaluation_testing.h"
 #include "frame/allocation.h"
+#include "frame/calendar.h"
 #include "frame/missing.h"
 #include "host/datasets.h"
 #include "host/testing/bound_host.h"
@@ -250,6 +251,22 @@ TEST(PredefinedEventDates, WeekdayAndSundayWeekSeasons) {
         }
         EXPECT_EQ(dates_of(5300 + k, &e, years).values, want) << 5300 + k;
     }
+}
+
+// Week 53 of the calendar's last year would begin in 20001: the week check cannot place it,
+// and it is dropped like a candidate of another week, the weeks 53 before it kept.
+TEST(PredefinedEventDates, AWeek53BeyondTheCalendarIsDropped) {
+    refhost::BoundHost bound;
+    EventDefinition e = point_event();
+    // 1 January 19990 and 20000 (years divisible by 4000 are common years here, so these are
+    // not the days std::chrono counts).
+    constexpr double kJan1_19990 = 6585319, kJan1_20000 = 6588971;
+    const auto to_the_end = static_cast<std::int64_t>(LAST_VALID_DATE - kJan1_19990 + 1);
+    const Dates weeks = dates_of(5353, &e, day_axis(kJan1_19990, to_the_end));  // was status 15, no dates
+    EXPECT_EQ(weeks.status, 0);
+    EXPECT_EQ(weeks.values, dates_of(5353, &e, day_axis(kJan1_19990, kJan1_20000 - kJan1_19990)).values);
+    ASSERT_EQ(weeks.values.size(), 2U);
+    EXPECT_EQ(weeks.values.back(), 6588605);  // 31 December 19998
 }
 
 TEST(PredefinedEventDates, HourMinuteAndSecondSeasonsAreDatetimes) {
