@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/timed_calls.h"
@@ -46,10 +49,15 @@ std::string holiday_rows() {
     return rows;
 }
 
-// Calls the function through the host; with `eventds`, that option names WORK.HOLS, the
-// 25 rows above or the rows given.
-void run(benchmark::State& state, const char* function, std::vector<refhost::Argument> args,
-         const char* eventds = nullptr, const std::string& rows = holiday_rows()) {
+struct TimedCall {
+    const char* function;
+    std::vector<refhost::Argument> args;
+};
+
+// Makes the calls through the host, in turn, each iteration; with `eventds`, that option
+// names WORK.HOLS, the 25 rows above or the rows given.
+void run_calls(benchmark::State& state, const std::vector<TimedCall>& calls, const char* eventds = nullptr,
+               const std::string& rows = holiday_rows()) {
     refhost::Runtime runtime;
     std::string error;
     if (runtime.load(std::string(CAL_MODULE_DIR) + "/calendar_events.so", &error) == nullptr) {
@@ -60,12 +68,23 @@ void run(benchmark::State& state, const char* function, std::vector<refhost::Arg
         runtime.host().options()["EVENTDS"] = eventds;
         runtime.host().data_sets().put_work_member("HOLS", rows);
     }
-    const refhost::FunctionEntry* entry = runtime.find(function);
-    if (!bench::accepted(state, function, runtime.call(*entry, args))) return;
-    for (auto _ : state) {
-        refhost::CallOutcome outcome = runtime.call(*entry, args);
-        benchmark::DoNotOptimize(outcome);
+    std::vector<const refhost::FunctionEntry*> entries;
+    for (const TimedCall& call : calls) {
+        entries.push_back(runtime.find(call.function));
+        if (!bench::accepted(state, call.function, runtime.call(*entries.back(), call.args))) return;
     }
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            refhost::CallOutcome outcome = runtime.call(*entries[i], calls[i].args);
+            benchmark::DoNotOptimize(outcome);
+        }
+    }
+}
+
+// Calls the function through the host, as run_calls does.
+void run(benchmark::State& state, const char* function, std::vector<refhost::Argument> args,
+         const char* eventds = nullptr, const std::string& rows = holiday_rows()) {
+    run_calls(state, {{function, std::move(args)}}, eventds, rows);
 }
 
 refhost::Argument text(const char* value) { return refhost::Argument::character(value); }
@@ -162,6 +181,41 @@ void BM_ReadManyEventsFile(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// Key chains and events keyed by an event of many dates, at two sizes 4x apart: the cost
+// of a call should grow with the size, not with its square.
+// E0 on 4 July 2021 and E1 ... E(n-1), each keyed by the one before: HOLIDAYCOUNT evaluates
+// each on that day, down its chain (at most 256 events deep).
+std::string key_chain(std::int64_t n) {
+    std::string csv = "_NAME_,_STARTDATE_,_KEYNAME_\nE0,2021-07-04,\n";
+    for (std::int64_t i = 1; i < n; ++i) csv += "E" + std::to_string(i) + ",,E" + std::to_string(i - 1) + "\n";
+    return csv;
+}
+// A, a date for every day of `years` years from 1 January of `first`, and B keyed by A.
+std::string keyed_by_day_range(int first, int years) {
+    return "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_KEYNAME_\nA," + std::to_string(first) + "-01-01," +
+           std::to_string(first + years - 1) + "-12-31,DAY,\nB,,,,A\n";
+}
+void BM_HolidayCountKeyChain(benchmark::State& state) {
+    run(state, "HOLIDAYCOUNT", {num(22465)}, "(WORK.HOLS)", key_chain(state.range(0)));
+}
+// HOLIDAYCK over A's years, HOLIDAYTEST, HOLIDAY and HOLIDAYCOUNT on B, A from 2015.
+void BM_HolidayCallsKeyedByDayRange(benchmark::State& state) {
+    const int years = static_cast<int>(state.range(0));
+    const double start = 20089;                                      // 1 January 2015
+    const double end = start + std::floor(365.25 * years + 0.5) - 1;  // 31 December of A's last year
+    run_calls(state,
+              {{"HOLIDAYCK", {text("B"), num(start), num(end)}},
+               {"HOLIDAYTEST", {text("B"), num(22465)}},
+               {"HOLIDAY", {text("B"), num(2021)}},
+               {"HOLIDAYCOUNT", {num(22465)}}},
+              "(WORK.HOLS)", keyed_by_day_range(2015, years));
+}
+// One HOLIDAYTEST of B, A from 1990.
+void BM_HolidayTestKeyedByDayRange(benchmark::State& state) {
+    run(state, "HOLIDAYTEST", {text("B"), num(22465)}, "(WORK.HOLS)",
+        keyed_by_day_range(1990, static_cast<int>(state.range(0))));
+}
+
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code_wide>)->Name("BM_HolidayRuleWide");
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code>)->Name("BM_HolidayRuleHost");
 BENCHMARK(BM_Holiday);
@@ -176,5 +230,8 @@ BENCHMARK(BM_HolidayCkDense)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayManyEvents)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayOneEventRows)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadManyEventsFile)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayCountKeyChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayCallsKeyedByDayRange)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayTestKeyedByDayRange)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace

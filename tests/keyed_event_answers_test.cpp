@@ -103,6 +103,31 @@ constexpr char kDense[] =
     "HOURLYP,2020-01-01,,,,HOUR,HOUR,\n"
     "EHP,,,,HOURLYP,,,\n";
 
+// Events keyed by events of many dates, whose sources come in and out of time order: A
+// has dates of 1 to 5 March 2021, a second time on 1 March, a datetime on 4 March and
+// 2 March after 3 March; B is keyed by A and C by B. MM has 1 June and 31 December 2021,
+// then A's days and MONDAYS' (the 52 Mondays of 2021, 1 March among them), N is keyed by
+// MM: 58 days. DAYS is every day of 2015 to 2024, RB keyed by it.
+constexpr char kManyDates[] =
+    "_NAME_,_STARTDATE_,_ENDDATE_,_DATEINTRVL_,_STARTDT_,_KEYNAME_\n"
+    "A,2021-03-01,,,,\n"
+    "A,,,,2021-03-01T10:00:00,\n"
+    "A,2021-03-03,,,,\n"
+    "A,2021-03-02,,,,\n"
+    "A,,,,2021-03-04T23:59:59,\n"
+    "A,2021-03-05,,,,\n"
+    "A,2021-03-05,,,,\n"
+    "B,,,,,A\n"
+    "C,,,,,B\n"
+    "MONDAYS,2021-01-04,2021-12-27,WEEK,,\n"
+    "MM,2021-06-01,,,,\n"
+    "MM,,,,2021-12-31T12:00:00,\n"
+    "MM,,,,,A\n"
+    "MM,,,,,MONDAYS\n"
+    "N,,,,,MM\n"
+    "DAYS,2015-01-01,2024-12-31,DAY,,\n"
+    "RB,,,,,DAYS\n";
+
 // At the calendar's last and first days: W53 the 53rd week (from Sunday) of each year that
 // has one; P and M Christmas with a pulse of an hour, shifted an hour one way and the other,
 // and the same with a minute (PMIN, MMIN) and two hours (P2, M2); PX and MX the first Monday
@@ -354,6 +379,27 @@ TEST(KeyedEventAnswers, DenseOccurrencesThatMustAllBeHeldBeyondTheCapAreReported
     EXPECT_EQ(err.find("1016"), std::string::npos) << err;
 }
 
+// An event keyed by an event of many dates marks each of its days once, whether the
+// dates come in time order (thinned as they are appended), out of it (merged), or both
+// in turn, down a chain of key names too.
+TEST(KeyedEventAnswers, KeysOfManyDatesInAndOutOfTimeOrder) {
+    expect_rows(kManyDates,
+                {
+                    {"HOLIDAYCK('B', 2021-03-01, 2021-03-31)", "5"},
+                    {"HOLIDAYCK('C', 2021-03-01, 2021-03-31)", "5"},
+                    {"HOLIDAYTEST('C', 2021-03-04)", "1"},
+                    {"HOLIDAYTEST('C', 2021-03-06)", "0"},
+                    {"HOLIDAYCK('N', 2021-01-01, 2021-12-31)", "58"},
+                    {"HOLIDAY('N', 2021)", "22284"},               // 4 January
+                    {"HOLIDAYNX('N', 2021-05-31)", "22432"},       // 1 June
+                    {"HOLIDAYNX('N', 2021-12-27)", "22645"},       // 31 December
+                    {"HOLIDAYCK('RB', 2015-01-01, 2024-12-31)", "3653"},
+                    {"HOLIDAYTEST('RB', 2024-12-31)", "1"},
+                    {"HOLIDAYTEST('RB', 2025-01-01)", "0"},
+                    {"HOLIDAYCOUNT(2021-03-02)", "7"},             // A, B, C, MM, N, DAYS, RB
+                });
+}
+
 // HOLIDAYTEST, HOLIDAYCK, HOLIDAYNX, HOLIDAY and HOLIDAYNY agree on every event of the
 // fixtures over two years, and at both edges of the calendar.
 TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
@@ -389,6 +435,9 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
                                              {"DAILY", "E", "E2", "MINUTELY", "EMIN", "EMIN2", "LATER", "ELATER"},
                                              21900, 22295);
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.DENSE)", {"HOURLYP", "EHP"}, 21915, 21945);
+    folder.write("many.csv", kManyDates);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.MANY)",
+                                             {"A", "B", "C", "MONDAYS", "MM", "N", "RB"}, 22281, 22676);
 }
 
 // Each allocation of calls over chains of keyed events and over the calendar's edges
@@ -427,6 +476,11 @@ TEST(KeyedEventAnswers, AllocationFailureSweep) {
                                 {
         {"HOLIDAYCK", {text("E2"), num(21915), num(21945)}, 31},
         {"HOLIDAYTEST", {text("ELATER"), num(21916)}, 1},
+                                });
+    holiday_sweep::expect_swept("(NODEFAULTS MANY)", {{"MANY", kManyDates}},
+                                {
+                                    {"HOLIDAYCK", {text("N"), num(22281), num(22645)}, 58},
+                                    {"HOLIDAYTEST", {text("C"), num(22343)}, 1},
                                 });
 }
 
