@@ -67,7 +67,8 @@ private:
 
 public:
 
-    // Raw BEGIN, END and SEASON of row r (1..n); MISSING for absent variables.
+    // BEGIN, END and SEASON of row r (1..n) as stored, the SEASON as usable_season reads
+    // it; MISSING for absent variables.
     void row(std::int64_t r, double* b, double* e, double* se) {
         *b = *e = *se = MISSING;
         if (r < 1 || r > n) return;
@@ -75,7 +76,7 @@ public:
             const auto i = static_cast<std::size_t>(r - 1);
             *b = table->begin[i];
             if (has_end) *e = table->end[i];
-            if (has_season) *se = table->season[i];
+            if (has_season) *se = usable_season(table->season[i]);
             return;
         }
         if (r != cached) {
@@ -89,7 +90,7 @@ public:
         }
         *b = state.begin;
         if (has_end) *e = state.end;
-        if (has_season) *se = state.season;
+        if (has_season) *se = usable_season(state.season);
     }
     double begin(std::int64_t r) {
         double b, e, se;

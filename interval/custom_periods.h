@@ -20,8 +20,19 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
+#include "frame/missing.h"
 #include "interval/seasonal.h"
+
+// A row's SEASON as every rule reads it. Seasons are counted in signed 32-bit integers
+// (a period's index is its SEASON - 1, truncated; the count of seasons is the largest
+// SEASON): a SEASON that truncates to no integer from -2147483647 to 2147483647 reads as
+// missing, as a row without a SEASON does, so that no rule converts it.
+inline double usable_season(double season) {
+    if (is_not_finite(season)) return season;
+    return double_to_int32(season) == std::numeric_limits<std::int32_t>::min() ? MISSING : season;
+}
 
 // Which form answered an operation (for tests): the table, or the data set read directly.
 enum class CustomPeriodForm { Table, DataSet };

@@ -256,18 +256,20 @@ TEST(CustomPeriods, WithoutATableTheDataSetAnswers) {
 // The number of seasons is the largest SEASON, whether the catalogue holds the table or
 // cannot load it and the data set is read row by row: a missing SEASON before the first
 // known one is passed over, seasons that never occur or repeat do not count; without
-// SEASON there is no count.
+// SEASON there is no count. A SEASON that no 32-bit integer holds counts as missing.
 TEST(CustomPeriods, SeasonCountWithAndWithoutATable) {
     Fixtures fixtures;
     refhost::Host& host = fixtures.bound.host;
     host.data_sets().put_work_member("LATE", "BEGIN,SEASON\n1,.\n11,2\n21,.\n31,3\n");
     host.data_sets().put_work_member("SPARSE", "BEGIN,SEASON\n1,2\n11,5\n21,2\n");
-    host.options()["INTERVALDS"] += " LATE=LATE SPARSE=SPARSE";
+    host.data_sets().put_work_member("HUGE", "BEGIN,SEASON\n1,1e19\n11,2\n21,-1e300\n31,3\n41,2147483648\n");
+    host.options()["INTERVALDS"] += " LATE=LATE SPARSE=SPARSE HUGE=HUGE";
     const struct {
         const char* name;
         double seasons;
     } cases[] = {
-        {"SEASONS", 4}, {"FIVE", 5}, {"HOLES", 4}, {"OPEN3", 3}, {"LATE", 3}, {"SPARSE", 5}, {"FOUR", MISSING},
+        {"SEASONS", 4}, {"FIVE", 5}, {"HOLES", 4}, {"OPEN3", 3}, {"LATE", 3}, {"SPARSE", 5}, {"HUGE", 3},
+        {"FOUR", MISSING},
     };
     // Without a table first: a table once loaded stays with the task's catalogue.
     host.fail_service("hxecintc.load_table");

@@ -4,6 +4,7 @@
 
 #include "frame/missing.h"
 #include "interval/custom_interval_records.h"
+#include "interval/custom_periods.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ CustomTableSummary summarize_custom_table(const CustomIntervalTable* table) {
         // replaces it when larger.
         double largest = MISSING;
         for (std::int64_t r = 0; r < n; ++r) {
-            const double season = table->season[r];
+            const double season = usable_season(table->season[r]);
             if (!known(largest)) {
                 largest = season;
             } else if (known(season) && season > largest) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -201,8 +202,7 @@ void load_season_modules(refhost::Runtime& runtime) {
 
 // Makes each call through the allocation-failure sweep and checks its answer; then that the
 // calls left nothing open, held or live.
-template <std::size_t N>
-void expect_calls(refhost::Runtime& runtime, const ExpectedCall (&calls)[N]) {
+void expect_calls(refhost::Runtime& runtime, std::span<const ExpectedCall> calls) {
     refhost::Host& host = runtime.host();
     for (const auto& c : calls) {
         std::string what = std::string(c.function) + "(";
@@ -396,6 +396,71 @@ TEST(CustomIntervalModules, NamesEndingInDigitsAndAnOpenLastRow) {
         {"INTINDEX", {text("XF"), date(1960, 1, 15)}, 10, nullptr},
         {"INTINDEX", {text("XE"), date(1960, 1, 15)}, X, nullptr},
     };
+    expect_calls(runtime, calls);
+}
+
+// SEASON values that no 32-bit season index holds, each in a table of half years beside
+// SEASON 2 and 1; such a SEASON reads as missing, so its period has no season: no index and
+// no cycle, passed over by the cycles after it, and left out of the count of seasons. The
+// good table is the last entry of the same option. EDGE holds the largest and smallest
+// SEASON kept (2147483647 and -2147483647) between the nearest ones that are not.
+TEST(CustomIntervalModules, SeasonsNoIndexHoldsHaveNoSeason) {
+    refhost::Runtime runtime;
+    refhost::Host& host = runtime.host();
+    auto& store = host.data_sets();
+    auto halves = [](const char* first, const char* second = "2", const char* third = "1",
+                     const char* fourth = "2") {
+        return std::string("BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-06-30,") + first + "\n2021-07-01,2021-12-31," +
+               second + "\n2022-01-01,2022-06-30," + third + "\n2022-07-01,2022-12-31," + fourth + "\n";
+    };
+    const struct {
+        const char* name;
+        const char* season;
+    } huge[] = {{"P19", "1e19"}, {"M19", "-1e19"}, {"P300", "1e300"}, {"M300", "-1e300"}, {"M93", "-9.3e18"}};
+    std::string entries;
+    for (const auto& t : huge) {
+        store.put_work_member(t.name, halves(t.season));
+        entries += std::string(t.name) + "=" + t.name + " ";
+    }
+    store.put_work_member("EDGE", halves("2147483648", "-2147483647", "2147483647", "-2147483648"));
+    store.put_work_member("GOOD", halves("1"));
+    host.options()["INTERVALDS"] = "(" + entries + "EDGE=EDGE GOOD=GOOD)";
+    load_season_modules(runtime);
+    if (HasFatalFailure()) return;
+
+    const double X = MISSING;
+    std::vector<std::string> cycles;  // INTCYCLE's answers, kept alive for the table
+    for (const auto& t : huge) cycles.push_back(std::string(t.name) + "2");
+    std::vector<ExpectedCall> calls;
+    for (std::size_t i = 0; i < std::size(huge); ++i) {
+        const char* name = huge[i].name;
+        const ExpectedCall rows[] = {
+            {"INTCINDEX", {text(name), date(2021, 2, 15)}, X, nullptr},
+            {"INTCINDEX", {text(name), date(2021, 8, 15)}, 1, nullptr},
+            {"INTCINDEX", {text(name), date(2022, 3, 1)}, 2, nullptr},
+            {"INTINDEX", {text(name), date(2021, 2, 15)}, X, nullptr},
+            {"INTINDEX", {text(name), date(2021, 8, 15)}, 2, nullptr},
+            {"INTINDEX", {text(name), date(2022, 3, 1)}, 1, nullptr},
+            {"INTSEAS", {text(name)}, 2, nullptr},
+            {"INTCYCLE", {text(name)}, 0, cycles[i].c_str()},
+        };
+        calls.insert(calls.end(), std::begin(rows), std::end(rows));
+    }
+    const ExpectedCall rest[] = {
+        {"INTINDEX", {text("EDGE"), date(2021, 2, 15)}, X, nullptr},
+        {"INTINDEX", {text("EDGE"), date(2021, 8, 15)}, -2147483647, nullptr},
+        {"INTINDEX", {text("EDGE"), date(2022, 3, 1)}, 2147483647, nullptr},
+        {"INTINDEX", {text("EDGE"), date(2022, 8, 15)}, X, nullptr},
+        {"INTCINDEX", {text("EDGE"), date(2022, 3, 1)}, 1, nullptr},
+        {"INTSEAS", {text("EDGE")}, 2147483647, nullptr},
+        {"INTCINDEX", {text("GOOD"), date(2021, 2, 15)}, 1, nullptr},
+        {"INTCINDEX", {text("GOOD"), date(2022, 3, 1)}, 2, nullptr},
+        {"INTINDEX", {text("GOOD"), date(2021, 2, 15)}, 1, nullptr},
+        {"INTINDEX", {text("GOOD"), date(2022, 8, 15)}, 2, nullptr},
+        {"INTSEAS", {text("GOOD")}, 2, nullptr},
+        {"INTCYCLE", {text("GOOD")}, 0, "GOOD2"},
+    };
+    calls.insert(calls.end(), std::begin(rest), std::end(rest));
     expect_calls(runtime, calls);
 }
 

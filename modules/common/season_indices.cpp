@@ -172,7 +172,7 @@ int apply_rules(const CycleFound& found, double x, std::int32_t a, std::int32_t 
             zero_indices(indices, count);
             return SEASON_INDICES_DEGENERATE;
         }
-        i0 = (is_not_finite(v) ? 1 : whole(v)) - 1;
+        i0 = is_not_finite(v) ? 0 : custom_season_index(v);
     } else {
         double start = x;
         std::int64_t month_count = 0;

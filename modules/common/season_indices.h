@@ -34,9 +34,10 @@ int season_indices(const IntervalSpec* interval, double x, std::int32_t a, std::
 int season_indices_cached(SeasonalIntervalSpec* s, double x, std::int32_t a, std::int32_t count,
                           std::int32_t* indices, std::int32_t* seasonality);
 
-// The 0-based season index of a custom period's SEASON value.
+// The 0-based season index of a custom period's SEASON value, as the period engine gives
+// it (usable_season: finite and within -2147483647 to 2147483647 once truncated).
 inline std::int32_t custom_season_index(double season) {
-    return static_cast<std::int32_t>(double_to_int64(season) - 1);
+    return static_cast<std::int32_t>(std::int64_t{double_to_int32(season)} - 1);
 }
 
 // Visits the SEASON of each of the `count` custom periods from the one x names (.F: the
