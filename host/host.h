@@ -62,6 +62,14 @@ enum HostNoteCode {
     // A data set is closed unused (no variable bound, no row asked for) after a module
     // looked in vain for variables in it: the data set, then each variable it lacks.
     NOTE_DATA_SET_CLOSED_UNREAD = 5,
+    // An option names a data set by a name that no data set can have (a libref over 8
+    // characters, a member empty or over 32), which the modules refuse before they ask the
+    // host: the option, the entry as the modules read it (upper case; NAME=LIBREF.MEMBER
+    // for INTERVALDS), and what is wrong with its name, in words.
+    NOTE_NAME_NO_DATA_SET_CAN_HAVE = 8,
+    // An option is longer than the characters a module asks for, so it is not handed out:
+    // the option, its length and the characters asked for.
+    NOTE_OPTION_TOO_LONG = 9,
 };
 
 struct JournalEntry {
