@@ -56,8 +56,8 @@ enum HostNoteCode {
     // A column that looks meant as numbers is text: the data set, the column, and the line
     // and text of its first cell that is neither a number nor an ISO date.
     NOTE_COLUMN_IS_TEXT = 3,
-    // An option lists more entries than the modules look up: the option, the number of
-    // entries it has and of those looked up, then each entry left out.
+    // An option lists more entries than the modules look up by name: the option, the
+    // number of entries it has and of those looked up, then each entry beyond them.
     NOTE_ENTRIES_LEFT_OUT = 4,
     // A data set is closed unused (no variable bound, no row asked for) after a module
     // looked in vain for variables in it: the data set, then each variable it lacks.

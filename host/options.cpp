@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "events/datasets/eventds_text.h"
+#include "frame/dataset_records.h"
 #include "frame/host_services.h"
 #include "host/host.h"
 #include "host/service_support.h"
-#include "events/datasets/eventds_text.h"
-#include "frame/dataset_records.h"
 #include "interval/intervalds_text.h"
 
 namespace refhost {
