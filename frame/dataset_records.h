@@ -47,6 +47,40 @@ inline constexpr std::uint32_t OPEN_FLAGS_VARIABLE_SCAN = 0x1000001;
 inline constexpr int DATASET_LIBREF_MAX = 8;
 inline constexpr int DATASET_MEMBER_MAX = 32;
 
+// A data-set reference as the modules read it from an option: libref.member, split at its
+// first '.', or a member alone (libref_length 0).
+struct DataSetReference {
+    const char* libref;
+    std::int64_t libref_length;
+    const char* member;
+    std::int64_t member_length;
+};
+
+inline DataSetReference split_data_set_reference(const char* text, std::int64_t length) {
+    for (std::int64_t dot = 0; dot < length; ++dot) {
+        if (text[dot] == '.') return {text, dot, text + dot + 1, length - dot - 1};
+    }
+    return {text, 0, text, length};
+}
+
+// Why a libref and member name no data set: the open record carries a libref of at most
+// DATASET_LIBREF_MAX characters and a member of 1 to DATASET_MEMBER_MAX. The modules refuse
+// any other name before they ask the host (never cutting it to another name); the reference
+// host notes, with the same rule, the names an option gives that are refused so.
+enum DataSetNameFault : int {
+    DATASET_NAME_FITS = 0,
+    DATASET_LIBREF_TOO_LONG,
+    DATASET_MEMBER_EMPTY,
+    DATASET_MEMBER_TOO_LONG,
+};
+
+inline DataSetNameFault data_set_name_fault(std::int64_t libref_length, std::int64_t member_length) {
+    if (libref_length < 0 || libref_length > DATASET_LIBREF_MAX) return DATASET_LIBREF_TOO_LONG;
+    if (member_length < 1) return DATASET_MEMBER_EMPTY;
+    if (member_length > DATASET_MEMBER_MAX) return DATASET_MEMBER_TOO_LONG;
+    return DATASET_NAME_FITS;
+}
+
 struct ViewReader;
 struct ViewWriter;
 

@@ -9,9 +9,7 @@ int open_data_set(const char* libref, int libref_length, const char* member, int
                   std::uint32_t open_flags, DataSetView** view) {
     *view = nullptr;
     // A reference too long for the open record is refused, never cut to another name.
-    if (libref_length > DATASET_LIBREF_MAX || member_length < 1 || member_length > DATASET_MEMBER_MAX) {
-        return DATASET_NAME_REFUSED;
-    }
+    if (data_set_name_fault(libref_length, member_length) != DATASET_NAME_FITS) return DATASET_NAME_REFUSED;
     DataSetOpenSpec open_spec;
     std::memset(&open_spec, 0, sizeof open_spec);
     std::memset(open_spec.libref, ' ', sizeof open_spec.libref);

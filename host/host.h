@@ -58,8 +58,8 @@ enum HostNoteCode {
     // the line and text of its first cell that is neither a number nor an ISO date, or the
     // "$" format that makes it text ("$32.").
     NOTE_COLUMN_LEFT_UNREAD = 3,
-    // An option lists more entries than the modules look up: the option, the number of
-    // entries it has and of those looked up, then each entry left out.
+    // An option lists more entries than the modules look up by name: the option, the
+    // number of entries it has and of those looked up, then each entry beyond them.
     NOTE_ENTRIES_LEFT_OUT = 4,
     // A data set is closed unused (no variable bound, no row asked for) after a module
     // looked in vain for variables in it: the data set, then each variable it lacks.
@@ -68,6 +68,14 @@ enum HostNoteCode {
     // set, the first column's name, then the number of each such column (1-based, in header
     // order); the first is the one read.
     NOTE_DUPLICATE_COLUMN = 6,
+    // An option names a data set by a name that no data set can have (a libref over 8
+    // characters, a member empty or over 32), which the modules refuse before they ask the
+    // host: the option, the entry as the modules read it (upper case; NAME=LIBREF.MEMBER
+    // for INTERVALDS), and what is wrong with its name, in words.
+    NOTE_NAME_NO_DATA_SET_CAN_HAVE = 7,
+    // An option is longer than the characters a module asks for, so it is not handed out:
+    // the option, its length and the characters asked for.
+    NOTE_OPTION_TOO_LONG = 8,
 };
 
 struct JournalEntry {

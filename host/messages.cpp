@@ -111,6 +111,9 @@ constexpr CatalogueMessage kMessages[] = {
     {883, 605, "S",
      "NOTE: The key names of the events &1 lead round in a loop; it is not followed, and an event that "
      "reaches it cannot be evaluated."},
+    {883, 606, "SLI",
+     "NOTE: The key name &1 of the event &2 is not followed: the chain of key names that reaches it is "
+     "deeper than the &3 events that are followed, and an event that reaches it cannot be evaluated."},
     {883, 608, "L", "NOTE: The date key &1 has neither dates nor key names; it is dropped."},
     {883, 673, "L", "NOTE: The _PULSE_ of the event &1 is not an interval name; the event has no pulse."},
     {883, 674, "L", "NOTE: The _PERIOD_ of the event &1 is not an interval name; the event has no period."},

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "events/datasets/eventds_text.h"
+#include "frame/dataset_records.h"
 #include "frame/host_services.h"
 #include "host/host.h"
 #include "host/service_support.h"
@@ -56,6 +58,51 @@ const std::string* user_option(Host& host, std::string_view name) {
     return nullptr;
 }
 
+// An option longer than a module asks for is not handed out: a note with its length. A
+// module that cannot read EVENTDS reads no event data set and keeps the built-in holidays,
+// NODEFAULTS or not.
+void note_option_too_long(Host& host, const std::string& option, std::size_t length, int capacity) {
+    const std::string size = std::to_string(length);
+    const std::string asked = std::to_string(capacity);
+    host.note(NOTE_OPTION_TOO_LONG, {option, size, asked},
+              "the option " + option + " is " + size + " characters long, longer than the " + asked +
+                  " characters the modules read: " +
+                  (option == "EVENTDS" ? "no event data set of it is read, and the built-in holidays stay on"
+                                       : "it is not handed out"));
+}
+
+// Why a data-set reference of an option names no data set, in words; null when it can.
+const char* name_fault(std::string_view reference) {
+    const DataSetReference split =
+        split_data_set_reference(reference.data(), static_cast<std::int64_t>(reference.size()));
+    switch (data_set_name_fault(split.libref_length, split.member_length)) {
+        case DATASET_LIBREF_TOO_LONG: return "its libref is longer than 8 characters";
+        case DATASET_MEMBER_EMPTY: return "it has no member name";
+        case DATASET_MEMBER_TOO_LONG: return "its member name is longer than 32 characters";
+        case DATASET_NAME_FITS: break;
+    }
+    return nullptr;
+}
+
+// The data sets of an EVENTDS value, split as the modules split it, whose names the modules
+// refuse before they ask the host: a note each. (A name the host's rules refuse, such as
+// one with a hyphen, reaches the host's open, which notes it.)
+void note_eventds_names_refused(Host& host, const std::string& value) {
+    const int n = static_cast<int>(value.size());
+    int first = 0, last = -1;
+    for (int token = eventds_text::next_token(value.data(), n, 0, &first, &last); token != EVENTDS_TOKEN_NONE;
+         token = eventds_text::next_token(value.data(), n, last + 1, &first, &last)) {
+        if (token != EVENTDS_TOKEN_DATA_SET) continue;
+        const std::string_view reference(value.data() + first, static_cast<std::size_t>(last - first + 1));
+        const char* fault = name_fault(reference);
+        if (fault == nullptr) continue;
+        const std::string shown = upper(reference);
+        host.note(NOTE_NAME_NO_DATA_SET_CAN_HAVE, {"EVENTDS", shown, fault},
+                  "the option EVENTDS names the data set " + shown + ", a name no data set can have: " + fault +
+                      "; it is skipped");
+    }
+}
+
 int get_option_text(const char* name, int name_length, int, int, int capacity, char** value,
                     int* length, int, TaskContext*) {
     Host* host = Host::current();
@@ -69,11 +116,10 @@ int get_option_text(const char* name, int name_length, int, int, int capacity, c
     // The name as the host keeps it for its journal and its held texts: upper case.
     const std::string wanted = upper(asked);
     if (static_cast<std::int64_t>(text->size()) > capacity) {
-        host->record({EntryKind::Log, 0, 0, {},
-                      "option " + wanted + " is longer than the " + std::to_string(capacity) +
-                          " characters asked for and is not handed out"});
+        note_option_too_long(*host, wanted, text->size(), capacity);
         return OPTION_TEXT_TOO_LONG;
     }
+    if (wanted == "EVENTDS") note_eventds_names_refused(*host, *text);
     *value = host->option_store().hold_text(wanted, *text);
     *length = static_cast<int>(text->size());
     return 0;
@@ -128,22 +174,36 @@ std::vector<std::string_view> intervalds_tokens(const std::string& value) {
     return tokens;
 }
 
-// An INTERVALDS value of more entries (pairs of a name and a data set) than the modules
-// look up gets a note naming those left out.
-void note_intervalds_entries_left_out(Host& host, const std::string& value) {
+// The notes on an INTERVALDS value (pairs of a name and a data set): each entry whose data
+// set has a name the modules refuse (they do not register the entry), and the entries
+// beyond those the modules look up by name. Every entry is registered and answers from its
+// own table; only a name written from an entry (INTCYCLE's cycle name) looks the entries up,
+// so that a name written from an entry beyond them is wrong.
+void note_intervalds_entries(Host& host, const std::string& value) {
     const std::vector<std::string_view> tokens = intervalds_tokens(value);
     const std::size_t entries = tokens.size() / 2;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const char* fault = name_fault(tokens[2 * i + 1]);
+        if (fault == nullptr) continue;
+        const std::string entry = upper(tokens[2 * i]) + "=" + upper(tokens[2 * i + 1]);
+        host.note(NOTE_NAME_NO_DATA_SET_CAN_HAVE, {"INTERVALDS", entry, fault},
+                  "the option INTERVALDS has the entry " + entry +
+                      ", whose data set has a name no data set can have: " + fault + "; the entry is skipped");
+    }
     if (entries <= INTERVALDS_ENTRIES_LOOKED_UP) return;
     std::vector<std::string> inserts{"INTERVALDS", std::to_string(entries), std::to_string(INTERVALDS_ENTRIES_LOOKED_UP)};
-    std::string left_out;
+    std::string beyond;
     for (std::size_t i = INTERVALDS_ENTRIES_LOOKED_UP; i < entries; ++i) {
         inserts.push_back(upper(tokens[2 * i]) + "=" + upper(tokens[2 * i + 1]));
-        left_out += (i > INTERVALDS_ENTRIES_LOOKED_UP ? ", " : "") + inserts.back();
+        beyond += (i > INTERVALDS_ENTRIES_LOOKED_UP ? ", " : "") + inserts.back();
     }
+    const bool one = entries - INTERVALDS_ENTRIES_LOOKED_UP == 1;
     host.note(NOTE_ENTRIES_LEFT_OUT, std::move(inserts),
-              "the option INTERVALDS has " + std::to_string(entries) + " entries, but only the first " +
-                  std::to_string(INTERVALDS_ENTRIES_LOOKED_UP) + " are looked up: " + left_out +
-                  (entries - INTERVALDS_ENTRIES_LOOKED_UP == 1 ? " is" : " are") + " left out");
+              "the option INTERVALDS has " + std::to_string(entries) + " entries, and only the first " +
+                  std::to_string(INTERVALDS_ENTRIES_LOOKED_UP) + " are looked up by name: " + beyond +
+                  (one ? " is registered and answers from its own table, but a name written from it"
+                       : " are registered and answer from their own tables, but a name written from them") +
+                  " (as INTCYCLE writes the name of a cycle) may be wrong");
 }
 
 // The text of a named option as a fresh writable copy for this request (the caller may
@@ -154,7 +214,7 @@ char* get_option_value(const char* name, char*) {
     if (host == nullptr || name == nullptr) return nullptr;
     const std::string* value = user_option(*host, name);
     if (value == nullptr) return nullptr;
-    if (same_name(name, "INTERVALDS")) note_intervalds_entries_left_out(*host, *value);
+    if (same_name(name, "INTERVALDS")) note_intervalds_entries(*host, *value);
     return host->option_store().copy(*value);
 }
 

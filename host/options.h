@@ -8,11 +8,15 @@
 // Handed out:
 //   - option texts (host_get_option_text): the task holds each one, a NUL-terminated copy
 //     of the value, until host_context_free gives it back; one still held after a call is
-//     a leak;
+//     a leak. A value longer than the caller asks for is not handed out, with a host note
+//     giving its length;
 //   - option copies (host_get_option_value): a fresh writable copy per request, which
 //     the caller may change in place; they live until release_copies, which the runtime
 //     calls after each call. An INTERVALDS value of more entries than the 20 the modules
-//     look up gets a host note naming the entries left out, once per call.
+//     look up by name gets a host note naming the entries beyond them.
+// The data sets that EVENTDS and INTERVALDS name by a name no data set can have (which the
+// modules refuse before they ask the host) get a host note each when the option is handed
+// out. Every host note is written once per call.
 #pragma once
 
 #include <cstddef>

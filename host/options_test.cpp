@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -94,18 +95,28 @@ TEST(Options, OptionTextsAreHeldUntilFreed) {
     host_context_free(current_task_context(), value);
     EXPECT_EQ(bound.host.outstanding_option_texts(), 0);
 
-    // Too long for the capacity: refused, nothing handed out, nothing written.
+    // Too long for the capacity: refused, nothing handed out, nothing written; a note gives
+    // the option, its length and the capacity.
     bound.host.options()["EVENTDS"] = std::string(257, 'A');
     value = nullptr;
     length = -1;
+    bound.host.begin_call();
     EXPECT_LT(read("EVENTDS", 256), 0);
     EXPECT_EQ(value, nullptr);
     EXPECT_EQ(length, -1);
     EXPECT_EQ(bound.host.outstanding_option_texts(), 0);
+    std::vector<refhost::JournalEntry> notes = bound.host.entries(refhost::EntryKind::HostNote);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].number, refhost::NOTE_OPTION_TOO_LONG);
+    EXPECT_EQ(notes[0].inserts, (std::vector<std::string>{"EVENTDS", "257", "256"}));
     bound.host.options()["EVENTDS"] = std::string(256, 'A');
     ASSERT_EQ(read("EVENTDS", 256), 0);
     EXPECT_EQ(length, 256);
     host_context_free(current_task_context(), value);
+    notes = bound.host.entries(refhost::EntryKind::HostNote);
+    EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                            [](const refhost::JournalEntry& note) { return note.number == refhost::NOTE_OPTION_TOO_LONG; }),
+              1);
     EXPECT_TRUE(bound.host.faults().empty());
 
     // Giving back a block twice, or one the task never held, is the module's fault.
@@ -158,15 +169,11 @@ TEST(Options, IntervaldsEntriesBeyondTheTwentiethAreNoted) {
     const struct {
         std::string value;
         std::vector<std::string> left_out;  // empty: no note
-        std::string text;
     } cases[] = {
-        {intervalds_entries(1, 20), {}, ""},
-        {"(" + intervalds_entries(1, 20) + "C21)", {}, ""},  // a name without a data set is no entry
-        {intervalds_entries(1, 20) + "c21=r.c21", {"C21=R.C21"},
-         "the option INTERVALDS has 21 entries, but only the first 20 are looked up: C21=R.C21 is left out"},
-        {"(" + intervalds_entries(1, 20) + ",,C21 = R.C21, (C22=C22))", {"C21=R.C21", "C22=C22"},
-         "the option INTERVALDS has 22 entries, but only the first 20 are looked up: C21=R.C21, C22=C22 are left "
-         "out"},
+        {intervalds_entries(1, 20), {}},
+        {"(" + intervalds_entries(1, 20) + "C21)", {}},  // a name without a data set is no entry
+        {intervalds_entries(1, 20) + "c21=r.c21", {"C21=R.C21"}},
+        {"(" + intervalds_entries(1, 20) + ",,C21 = R.C21, (C22=C22))", {"C21=R.C21", "C22=C22"}},
     };
     for (const auto& c : cases) {
         bound.host.options()["intervalds"] = c.value;
@@ -186,7 +193,6 @@ TEST(Options, IntervaldsEntriesBeyondTheTwentiethAreNoted) {
         std::vector<std::string> inserts{"INTERVALDS", std::to_string(20 + c.left_out.size()), "20"};
         inserts.insert(inserts.end(), c.left_out.begin(), c.left_out.end());
         EXPECT_EQ(notes[0].inserts, inserts);
-        EXPECT_EQ(notes[0].text, c.text);
     }
     // Another option of many tokens is no INTERVALDS.
     bound.host.options().clear();
@@ -195,6 +201,62 @@ TEST(Options, IntervaldsEntriesBeyondTheTwentiethAreNoted) {
     EXPECT_NE(host_get_option_value("EVENTDS", nullptr), nullptr);
     bound.host.release_option_copies();
     EXPECT_EQ(bound.host.journal().size(), from);
+}
+
+// The data sets of EVENTDS and INTERVALDS whose names the modules refuse before they ask
+// the host (a libref over 8 characters, a member empty or over 32) get a note each when the
+// option is handed out, split as the modules split it; names that fit (those the host's own
+// open judges included) and keywords get none.
+TEST(Options, DataSetNamesNoDataSetCanHaveAreNoted) {
+    refhost::BoundHost bound;
+    const std::string libref9(9, 'L'), member32(32, 'M'), member33(33, 'M');
+    using Noted = std::vector<std::string>;  // the entries noted, in order
+    const struct {
+        const char* option;
+        std::string value;
+        std::vector<Noted> notes;  // each note's option and entry
+    } cases[] = {
+        {"EVENTDS", "(NODEFAULTS REF.HOLS HOLS .HOLS DEFAULTS RE-F.HOLS REFERENC." + member32 + ")", {}},
+        {"EVENTDS", "(" + libref9 + ".HOLS ref. " + member33 + " REF." + member33 + " NODEFAULTS)",
+         {{"EVENTDS", libref9 + ".HOLS"}, {"EVENTDS", "REF."}, {"EVENTDS", member33}, {"EVENTDS", "REF." + member33}}},
+        // Blanks alone separate the tokens of EVENTDS: a comma stays in the member.
+        {"EVENTDS", "REF.A,REF.", {}},
+        {"EVENTDS", "(REF.HOLS,TOOLONGREF.X " + libref9 + ")", {}},
+        {"INTERVALDS", "(FY=REF.FY FQ=FQ)", {}},
+        {"INTERVALDS", "(fy=" + libref9 + ".FY, FQ=ref.) FZ=" + member33,
+         {{"INTERVALDS", "FY=" + libref9 + ".FY"}, {"INTERVALDS", "FQ=REF."}, {"INTERVALDS", "FZ=" + member33}}},
+        // A name without a data set is no entry; entries beyond the 20th are registered too.
+        {"INTERVALDS", intervalds_entries(1, 20) + "C21=REF. C22", {{"INTERVALDS", "C21=REF."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        bound.host.options().clear();
+        bound.host.options()[c.option] = c.value;
+        bound.host.begin_call();
+        const std::size_t from = bound.host.journal().size();
+        for (int read = 0; read < 2; ++read) {
+            if (std::string(c.option) == "EVENTDS") {
+                char* value = nullptr;
+                int length = 0;
+                ASSERT_EQ(host_get_option_text(c.option, 7, 0, 0, 256, &value, &length, 0, current_task_context()), 0);
+                host_context_free(current_task_context(), value);
+            } else {
+                EXPECT_EQ(host_get_option_value(c.option, nullptr), c.value);
+            }
+        }
+        bound.host.release_option_copies();
+        std::vector<Noted> noted;
+        for (std::size_t i = from; i < bound.host.journal().size(); ++i) {
+            const refhost::JournalEntry& entry = bound.host.journal()[i];
+            if (entry.kind != refhost::EntryKind::HostNote || entry.number == refhost::NOTE_ENTRIES_LEFT_OUT) continue;
+            EXPECT_EQ(entry.number, refhost::NOTE_NAME_NO_DATA_SET_CAN_HAVE);
+            ASSERT_EQ(entry.inserts.size(), 3u);
+            EXPECT_FALSE(entry.inserts[2].empty());
+            noted.push_back({entry.inserts[0], entry.inserts[1]});
+        }
+        EXPECT_EQ(noted, c.notes);  // once per call, however often the option is read
+    }
+    EXPECT_TRUE(bound.host.faults().empty());
 }
 
 }  // namespace

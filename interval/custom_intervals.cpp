@@ -103,6 +103,13 @@ int register_entries(CustomIntervalCatalogInstance* instance) {
     const char* cursor = nullptr;
     CustomIntervalEntry entry;
     while (parse_intervalds_option(text, &entry, &cursor) == 0) {
+        if (data_set_name_fault(entry.libref_length, entry.member_length) != DATASET_NAME_FITS) {
+            // A reference that no data set can carry (a libref above 8 characters, a member
+            // empty or above 32) is not registered under a shortened name: the name stays
+            // unknown.
+            host_put_status(0, CUSTOM_STATUS_FAILED);
+            continue;
+        }
         char16_t name[32], libref[8], member[32];
         CustomIntervalRegistration registration{};
         registration.name = name;
@@ -110,12 +117,10 @@ int register_entries(CustomIntervalCatalogInstance* instance) {
         registration.member = member;
         registration.name_units = to_utf16(entry.name, entry.name_length, name, sizeof name);
         registration.libref_units =
-            entry.libref_length > 0 ? to_utf16(entry.libref, min_int(entry.libref_length, ENTRY_FIELD), libref, sizeof libref) : 0;
-        registration.member_units =
-            entry.member_length <= ENTRY_FIELD ? to_utf16(entry.member, entry.member_length, member, sizeof member) : 0;
+            entry.libref_length > 0 ? to_utf16(entry.libref, entry.libref_length, libref, sizeof libref) : 0;
+        registration.member_units = to_utf16(entry.member, entry.member_length, member, sizeof member);
         if (registration.member_units == 0 || (entry.libref_length > 0 && registration.libref_units == 0)) {
-            // A reference that no data set can carry (a libref above 8 characters, a member
-            // above 32) is not registered under a shortened name: the name stays unknown.
+            // A reference the transcoder cannot carry is not registered either.
             host_put_status(0, CUSTOM_STATUS_FAILED);
             continue;
         }
@@ -151,13 +156,9 @@ int parse_intervalds_option(const char* text, CustomIntervalEntry* entry, const 
     const int reference_length = static_cast<int>(p - reference);
     copy_pad_blanks(name, min_int(name_length, ENTRY_FIELD), entry->name, ENTRY_FIELD);
     entry->name_length = static_cast<std::int16_t>(min_int(name_length, ENTRY_FIELD));
-    const int dot = find_char(reference, reference_length, '.');
-    if (dot >= 0) {
-        store_token(reference, dot, entry->libref, &entry->libref_length);
-        store_token(reference + dot + 1, reference_length - dot - 1, entry->member, &entry->member_length);
-    } else {
-        store_token(reference, reference_length, entry->member, &entry->member_length);
-    }
+    const DataSetReference split = split_data_set_reference(reference, reference_length);
+    if (split.libref_length > 0) store_token(split.libref, static_cast<int>(split.libref_length), entry->libref, &entry->libref_length);
+    store_token(split.member, static_cast<int>(split.member_length), entry->member, &entry->member_length);
     entry->libref_length = static_cast<std::int16_t>(
         entry->libref_length > ENTRY_FIELD ? entry->libref_length
                                            : length_without_trailing_blanks(entry->libref, min_int(entry->libref_length, ENTRY_FIELD)));

@@ -143,10 +143,7 @@ int with_named_variable(const char* name, int name_length, const char* variable_
     const NamePart* libref = count == 2 ? &parts[0] : nullptr;
     const NamePart& member = parts[count - 1];
     const int libref_length = libref != nullptr ? libref->length : 0;
-    if (libref_length < 0 || libref_length > DATASET_LIBREF_MAX || member.length < 1 ||
-        member.length > DATASET_MEMBER_MAX) {
-        return INFER_BAD_DATA_SET_NAME;
-    }
+    if (data_set_name_fault(libref_length, member.length) != DATASET_NAME_FITS) return INFER_BAD_DATA_SET_NAME;
     ViewReader reader{};
     if (open_data_set(libref != nullptr ? libref->text : "", libref_length, member.text, member.length,
                       OPEN_FLAGS_VARIABLE_SCAN, &reader.view) != 0) {

@@ -690,23 +690,123 @@ TEST(CalhostNotes, ColumnsNamedTwiceAndLinesEndedByCr) {
                               2));
 }
 
-// INTERVALDS with more entries than the 20 looked up: one note per call names those left
-// out; the answers stay the modules'.
+// Lines of standard error, without their line breaks.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Whether the line holds every one of the texts.
+bool holds_all(const std::string& line, const std::vector<std::string>& texts) {
+    return std::all_of(texts.begin(), texts.end(),
+                       [&](const std::string& text) { return line.find(text) != std::string::npos; });
+}
+
+// INTERVALDS with more entries than the 20 looked up by name: every entry answers from its
+// own table, and only a name written from one beyond them is wrong (C21 of four seasons
+// gives the cycle C24, C2's name times 4). One note per call names those entries.
 TEST(CalhostNotes, IntervaldsEntriesBeyondTheTwentiethAreNamed) {
     const e2e::ScratchFolder library("calhost_entries");
     std::string value = "INTERVALDS=";
     for (int i = 1; i <= 21; ++i) {
         std::ofstream(library.path() / ("c" + std::to_string(i) + ".csv"))
-            << "BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-06-30,1\n2021-07-01,2021-12-31,2\n";
+            << (i < 21 ? "BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-06-30,1\n2021-07-01,2021-12-31,2\n"
+                       : "BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-03-31,1\n2021-04-01,2021-06-30,2\n"
+                         "2021-07-01,2021-09-30,3\n2021-10-01,2021-12-31,4\n");
         value += "C" + std::to_string(i) + "=REF.C" + std::to_string(i) + " ";
     }
     const Outcome run = calhost({"--libname", "REF=" + library.path().string(), "--option", value,
-                                 "INTSEAS('C20')", "INTSEAS('C20')"});
+                                 "INTSEAS('C20')", "INTTEST('C21')", "INTSEAS('C21')", "INTCYCLE('C21')"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(run.out, "2\n2\n");
-    EXPECT_EQ(run.err, joined({"host note: the option INTERVALDS has 21 entries, but only the first 20 are "
-                                    "looked up: C21=REF.C21 is left out"},
-                                   2));
+    EXPECT_EQ(run.out, "2\n1\n4\nC24\n");
+    const std::vector<std::string> lines = lines_of(run.err);
+    ASSERT_EQ(lines.size(), 4u) << run.err;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line, lines[0]);
+        EXPECT_TRUE(line.starts_with("host note: ") && holds_all(line, {"INTERVALDS", "21", "20", "C21=REF.C21"}))
+            << line;
+    }
+}
+
+// Data-set names that no data set can have (a libref over 8 characters, a member over 32
+// or none), which the modules refuse before the host sees them: each is named once per
+// call when the option is handed out. The other data sets are read as before.
+TEST(CalhostNotes, NamesNoDataSetCanHaveAreNamed) {
+    const e2e::ScratchFolder library("calhost_refused");
+    std::ofstream(library.path() / "fest.csv") << "_NAME_,_STARTDATE_\nFEST,2021-06-01\n";
+    std::ofstream(library.path() / "fy.csv") << "BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-12-31,1\n";
+    const std::string member33(33, 'M');
+    const Outcome events =
+        calhost({"--libname", "REF=" + library.path().string(), "--option",
+                 "EVENTDS=(TooLongRef.fest REF. REF." + member33 + " REFERENC.FEST2 REF.FEST NODEFAULTS)",
+                 "HOLIDAY('FEST', 2021)", "HOLIDAY('CHRISTMAS', 2021)"});
+    EXPECT_EQ(events.exit_status, 0) << events.err;
+    EXPECT_EQ(events.out, "22432\nERROR 120836 CALL_ARG_INVALID flagged=1\n");
+    const std::vector<std::vector<std::string>> named = {
+        {"EVENTDS", "TOOLONGREF.FEST", "libref", "8"}, {"EVENTDS", "REF."}, {"EVENTDS", "REF." + member33, "32"}};
+    std::vector<std::string> lines = lines_of(events.err);
+    // Each call: the three notes, then the host's open noting REFERENC.FEST2 (a libref of 8
+    // characters reaches the host, and no folder is mapped to it); the second call also
+    // HOLIDAY's own note on CHRISTMAS.
+    ASSERT_EQ(lines.size(), 9u) << events.err;
+    for (int call = 0; call < 2; ++call) {
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            const std::string& line = lines[4 * call + i];
+            EXPECT_TRUE(line.starts_with("host note: ") && holds_all(line, named[i])) << line;
+        }
+        const std::string& opened = lines[4 * call + 3];
+        EXPECT_TRUE(holds_all(opened, {"REFERENC.FEST2"}) && !holds_all(opened, {"EVENTDS"})) << opened;
+    }
+    EXPECT_TRUE(lines[8].starts_with("note 1023/352: ")) << lines[8];
+
+    const Outcome intervals = calhost({"--libname", "REF=" + library.path().string(), "--option",
+                                       "INTERVALDS=(fq=ref. FY=TOOLONGREF.FY FZ=REF.FY)", "INTTEST('FY')",
+                                       "INTTEST('FQ')", "INTTEST('FZ')"});
+    EXPECT_EQ(intervals.exit_status, 0) << intervals.err;
+    EXPECT_EQ(intervals.out, "0\n0\n1\n");
+    lines = lines_of(intervals.err);
+    // The first call registers the entries; a later call that reads the option again (to
+    // look a name up among the entries) notes them again.
+    ASSERT_GE(lines.size(), 3u) << intervals.err;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i] == lines[0] || lines[i] == lines[1]) << lines[i];
+    }
+    EXPECT_TRUE(lines[0].starts_with("host note: ") && holds_all(lines[0], {"INTERVALDS", "FQ=REF."})) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("host note: ") && holds_all(lines[1], {"INTERVALDS", "FY=TOOLONGREF.FY", "8"}))
+        << lines[1];
+    // The module's own report of the entries it did not register, once with its count.
+    EXPECT_TRUE(lines[2].starts_with("status 0x8001C80B ")) << lines[2];
+}
+
+// An EVENTDS value longer than the 256 characters the modules read is not read at all: no
+// event data set of it, and the built-in holidays stay on although it holds NODEFAULTS.
+// The note gives its length.
+TEST(CalhostNotes, AnEventdsValueTooLongForTheModulesIsNamedWithItsLength) {
+    const e2e::ScratchFolder library("calhost_long");
+    std::ofstream(library.path() / "fest.csv") << "_NAME_,_STARTDATE_\nFEST,2021-06-01\n";
+    std::string value = "(NODEFAULTS";
+    while (value.size() < 250) value += " REF.FEST";
+    for (const std::size_t length : {256u, 257u}) {
+        std::string option = value;
+        option.resize(length - 1, ' ');
+        option += ')';
+        const Outcome run = calhost({"--libname", "REF=" + library.path().string(), "--option", "EVENTDS=" + option,
+                                     "HOLIDAY('FEST', 2021)", "HOLIDAY('CHRISTMAS', 2021)"});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        if (length == 256) {
+            EXPECT_EQ(run.out, "22432\nERROR 120836 CALL_ARG_INVALID flagged=1\n");
+            EXPECT_EQ(run.err.find("host note"), std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.out, "ERROR 120836 CALL_ARG_INVALID flagged=1\n22639\n");
+        const std::vector<std::string> lines = lines_of(run.err);
+        ASSERT_EQ(lines.size(), 3u) << run.err;
+        EXPECT_TRUE(lines[0].starts_with("host note: ") && holds_all(lines[0], {"EVENTDS", "257", "256"})) << lines[0];
+        EXPECT_TRUE(lines[1].starts_with("note 1023/352: ")) << lines[1];
+        EXPECT_EQ(lines[2], lines[0]);
+    }
 }
 
 // cmake --install puts calhost in bin/ and the twelve modules in lib/; the installed

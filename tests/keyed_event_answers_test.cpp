@@ -217,6 +217,32 @@ TEST(KeyedEventAnswers, WindowsReachingPastTheCalendarsEdges) {
                 });
 }
 
+// A note of catalogue 883: its number and inserts.
+using Note = std::pair<std::int64_t, std::vector<std::string>>;
+
+// One call through the runtime: status 0, the answer (a missing value by its bits), the
+// notes of catalogue 883 it journals, in order, and nothing left behind.
+void expect_call_notes(refhost::Runtime& runtime, const char* function, const std::vector<refhost::Argument>& args,
+                       double answer, const std::vector<Note>& expected) {
+    const std::size_t start = runtime.host().journal().size();
+    const refhost::CallOutcome outcome = runtime.call(function, args);
+    ASSERT_TRUE(outcome.error.empty()) << outcome.error;
+    EXPECT_EQ(outcome.status, CALL_OK);
+    if (is_missing(answer)) {
+        EXPECT_TRUE(same_bits(outcome.number, answer)) << outcome.number;
+    } else {
+        EXPECT_EQ(outcome.number, answer);
+    }
+    std::vector<Note> notes;
+    const auto& journal = runtime.host().journal();
+    for (std::size_t i = start; i < journal.size(); ++i) {
+        if (journal[i].kind == refhost::EntryKind::Message && journal[i].catalogue == MSGCAT_EVENTS)
+            notes.emplace_back(journal[i].number, journal[i].inserts);
+    }
+    EXPECT_EQ(notes, expected);
+    EXPECT_TRUE(runtime.host().leaks().empty());
+}
+
 // A key that names neither an event nor a date key is noted with its event (883/604) when
 // the call reads the event data sets, once, and a loop of key names as the loop (883/605),
 // no longer as a key naming no event (602). The answers stay: neither event occurs.
@@ -225,7 +251,6 @@ TEST(KeyedEventAnswers, KeysNamingNothingAndLoopsAreNoted) {
     ASSERT_NO_FATAL_FAILURE(holiday_sweep::load_holidays(runtime, "(KEYS)", {{"KEYS", kKeysNamingNothing}}));
     using holiday_sweep::num;
     using holiday_sweep::text;
-    using Note = std::pair<std::int64_t, std::vector<std::string>>;
     const Note misspelled = {604, {"CHRISTMASS", "T1"}};
     const Note loop = {605, {"LOOP1 -> LOOP2 -> LOOP1"}};
     const struct {
@@ -247,23 +272,7 @@ TEST(KeyedEventAnswers, KeysNamingNothingAndLoopsAreNoted) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.function + (" " + row.args[0].text));
-        const std::size_t start = runtime.host().journal().size();
-        const refhost::CallOutcome outcome = runtime.call(row.function, row.args);
-        ASSERT_TRUE(outcome.error.empty()) << outcome.error;
-        EXPECT_EQ(outcome.status, CALL_OK);
-        if (is_missing(row.answer)) {
-            EXPECT_TRUE(same_bits(outcome.number, MISSING)) << outcome.number;
-        } else {
-            EXPECT_EQ(outcome.number, row.answer);
-        }
-        std::vector<Note> notes;
-        const auto& journal = runtime.host().journal();
-        for (std::size_t i = start; i < journal.size(); ++i) {
-            if (journal[i].kind == refhost::EntryKind::Message && journal[i].catalogue == MSGCAT_EVENTS)
-                notes.emplace_back(journal[i].number, journal[i].inserts);
-        }
-        EXPECT_EQ(notes, row.notes);
-        EXPECT_TRUE(runtime.host().leaks().empty());
+        expect_call_notes(runtime, row.function, row.args, row.answer, row.notes);
     }
 }
 
@@ -278,6 +287,45 @@ TEST(KeyedEventAnswers, CalhostShowsTheNotesOfKeysNamingNothing) {
                 &err);
     EXPECT_NE(err.find("message 883/604: "), std::string::npos) << err;
     EXPECT_NE(err.find("message 883/605: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("883/602"), std::string::npos) << err;
+}
+
+// 300 events: C0 on 1 June 2021 (day 22432) and each Ci keyed by C(i-1).
+std::string chain_of_keys() {
+    std::string csv = "_NAME_,_STARTDATE_,_KEYNAME_\nC0,2021-06-01,\n";
+    for (int i = 1; i < 300; ++i) csv += "C" + std::to_string(i) + ",,C" + std::to_string(i - 1) + "\n";
+    return csv;
+}
+
+// A chain of keys is followed 256 events deep: C255 reaches C0, C256 does not. Where the
+// chain stops, the note names the key not followed, the last event followed and the limit
+// (883/606), not a key naming no event (602); each key on the way notes that its event
+// refers to one that cannot be followed (603), innermost first.
+TEST(KeyedEventAnswers, AChainDeeperThanFollowedIsNotedWhereItStops) {
+    const std::string fixture = chain_of_keys();
+    refhost::Runtime runtime;
+    ASSERT_NO_FATAL_FAILURE(holiday_sweep::load_holidays(runtime, "(CHAIN)", {{"CHAIN", fixture}}));
+    using holiday_sweep::num;
+    using holiday_sweep::text;
+    std::vector<Note> stopped = {{606, {"C0", "C1", "256"}}};  // was 602 (C0)
+    for (int i = 1; i <= 255; ++i) stopped.push_back({603, {"C" + std::to_string(i)}});
+    const struct {
+        const char* name;
+        double answer;
+        std::vector<Note> notes;  // of catalogue 883, in order
+    } rows[] = {
+        {"C255", 22432, {}},
+        {"C256", MISSING, stopped},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        expect_call_notes(runtime, "HOLIDAY", {text(row.name), num(2021)}, row.answer, row.notes);
+    }
+
+    // calhost: the same answers, and the note on standard error.
+    std::string err;
+    expect_rows(fixture.c_str(), {{"HOLIDAY('C255', 2021)", "22432"}, {"HOLIDAY('C256', 2021)", "."}}, &err);
+    EXPECT_NE(err.find("message 883/606: "), std::string::npos) << err;
     EXPECT_EQ(err.find("883/602"), std::string::npos) << err;
 }
 

@@ -80,14 +80,10 @@ void remember_reader(EventDataSetNode* node, EventSet* set) {
 // Opens one data set token: "libref.member" or "member" (WORK). Null when it is no name
 // the open record can carry whole (never cut to another name) or the host cannot open it.
 DataSetView* open_token(const char* token, int length) {
-    int dot = 0;
-    while (dot < length && token[dot] != '.') ++dot;
+    const DataSetReference reference = split_data_set_reference(token, length);
     DataSetView* view = nullptr;
-    if (dot < length) {
-        open_data_set(token, dot, token + dot + 1, length - dot - 1, OPEN_FLAGS_CUSTOM_INTERVALS, &view);
-    } else {
-        open_data_set(token, 0, token, length, OPEN_FLAGS_CUSTOM_INTERVALS, &view);
-    }
+    open_data_set(reference.libref, static_cast<int>(reference.libref_length), reference.member,
+                  static_cast<int>(reference.member_length), OPEN_FLAGS_CUSTOM_INTERVALS, &view);
     return view;
 }
 
@@ -262,21 +258,7 @@ int next_eventds_token(char** text, int* length, int start, int* first, int* las
         release_eventds_option(read);
         return EVENTDS_TOKEN_NONE;
     }
-    const char* value = *text;
-    const int n = *length;
-    const int begin = n > 0 && value[0] == '(' ? 1 : 0;
-    const int end = n > begin && value[n - 1] == ')' ? n - 1 : n;
-    int i = start > begin ? start : begin;
-    while (i < end && value[i] == ' ') ++i;
-    if (i >= end) return EVENTDS_TOKEN_NONE;
-    int j = i;
-    while (j < end && value[j] != ' ') ++j;
-    *first = i;
-    *last = j - 1;
-    const auto token_length = static_cast<std::uint64_t>(j - i);
-    if (compare_blank_padded(value + i, token_length, "NODEFAULTS", 10) == 0) return EVENTDS_TOKEN_NODEFAULTS;
-    if (compare_blank_padded(value + i, token_length, "DEFAULTS", 8) == 0) return EVENTDS_TOKEN_DEFAULTS;
-    return EVENTDS_TOKEN_DATA_SET;
+    return eventds_text::next_token(*text, *length, start, first, last);
 }
 
 int eventds_has_nodefaults(char** text, int* length) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "events/datasets/event_rows.h"
+#include "events/datasets/eventds_text.h"
 #include "events/sets/event_set.h"
 #include "frame/dataset_records.h"
 #include "frame/host_services.h"
@@ -71,14 +72,6 @@ struct EventDataSetNode {
 static_assert(offsetof(EventDataSetNode, label) - offsetof(EventDataSetNode, label_length) ==
               offsetof(DataSetLabel, text));
 static_assert(offsetof(EventDataSetNode, reader) == 0);
-
-// Statuses of next_eventds_token.
-enum EventdsToken : int {
-    EVENTDS_TOKEN_NONE = -1,        // no token before the end (or no text to scan)
-    EVENTDS_TOKEN_DEFAULTS = 0,
-    EVENTDS_TOKEN_NODEFAULTS = 1,
-    EVENTDS_TOKEN_DATA_SET = 2,
-};
 
 // Status of open_eventds_data_sets when a node could not be had for an open data set.
 inline constexpr int EVENTDS_NODE_FAILED = ERR_OUT_OF_MEMORY;

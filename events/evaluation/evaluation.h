@@ -17,8 +17,10 @@
 // an event whose members are being folded is not found (EVAL_NOT_FOUND), and a key name
 // that leads back to an event whose occurrences are being collected is not followed (note
 // 883/605 naming the loop, once per loop in the set's call; status 13, and 883/603 at each
-// key that led to it). A chain of references deeper than EVALUATION_DEPTH_LIMIT ends as a
-// key naming no event does (883/602, 13, and 883/603).
+// key that led to it). A chain of references is followed EVALUATION_DEPTH_LIMIT events
+// deep: a COMB member beyond is not found, and a key name beyond ends as a key naming no
+// event does (13, and 883/603 at each key that led to it), its note 883/606 naming the key
+// and the last event followed instead of 883/602.
 #pragma once
 
 #include <cstdint>

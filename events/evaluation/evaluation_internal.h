@@ -72,3 +72,9 @@ bool chain_holds(const EvaluationChain* chain, const EventDefinition* event);
 // is marked, so that the loop is noted once in the set's call from whichever event it is
 // reached: nothing is noted when the innermost event, whose key closes the loop, is marked.
 void note_key_loop(const EvaluationChain* chain, const EventDefinition* event);
+
+// The note on a key name of the chain's innermost event that is not followed: 883/602 when
+// it names no event (`found` null), the loop's note 883/605 when the event it names is in
+// progress on the chain, else 883/606 (the key name, the innermost event, the limit): the
+// chain already holds EVALUATION_DEPTH_LIMIT events, and the key would lead deeper.
+void note_key_not_followed(const EvaluationChain* chain, const EventDefinition* found, const char* name);

@@ -72,7 +72,15 @@ bool chain_holds(const EvaluationChain* chain, const EventDefinition* event) {
 
 namespace {
 
+constexpr int NOTE_KEY_NAMES_NO_EVENT = 602;
 constexpr int NOTE_KEY_LOOP = 605;
+constexpr int NOTE_KEY_CHAIN_TOO_DEEP = 606;
+
+// The event's name without its trailing blanks: its length.
+int shown_name_length(const EventDefinition* event) {
+    const int n = event->name_length < 0 ? 0 : event->name_length > EVENT_NAME_MAX ? EVENT_NAME_MAX : event->name_length;
+    return static_cast<int>(length_without_trailing_blanks(event->name, static_cast<std::uint64_t>(n)));
+}
 constexpr int LOOP_TEXT_MAX = 1024;
 
 // The loop's text, names joined by " -> ", NUL-terminated.
@@ -97,10 +105,7 @@ public:
 private:
     static constexpr int kArrow = 4;
     static constexpr int kEllipsis = 3;
-    static int shown_length(const EventDefinition* event) {
-        const int n = event->name_length < 0 ? 0 : event->name_length > EVENT_NAME_MAX ? EVENT_NAME_MAX : event->name_length;
-        return static_cast<int>(length_without_trailing_blanks(event->name, static_cast<std::uint64_t>(n)));
-    }
+    static int shown_length(const EventDefinition* event) { return shown_name_length(event); }
     void put(const char* from, int n) {
         for (int i = 0; i < n && length_ < LOOP_TEXT_MAX; ++i) text_[length_++] = from[i];
     }
@@ -131,4 +136,16 @@ void note_key_loop(const EvaluationChain* chain, const EventDefinition* event) {
     text.add_last(event);
     host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LOOP, text.text());
     for (int i = 0; i < count; ++i) loop[i]->loop_noted = 1;
+}
+
+void note_key_not_followed(const EvaluationChain* chain, const EventDefinition* found, const char* name) {
+    if (found == nullptr) {
+        host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_NAMES_NO_EVENT, name);
+    } else if (chain_holds(chain, found)) {
+        note_key_loop(chain, found);
+    } else {
+        const EventDefinition* last = chain->event;
+        host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_CHAIN_TOO_DEEP, name, shown_name_length(last),
+                         last->name, EVALUATION_DEPTH_LIMIT);
+    }
 }

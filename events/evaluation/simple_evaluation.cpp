@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int NOTE_KEY_NAMES_NO_EVENT = 602;
 constexpr int NOTE_KEY_LEADS_NOWHERE = 603;
 constexpr int ALLOC_UNFILLED = 0x2004;
 
@@ -317,17 +316,12 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
                               Collected& out, const EvaluationChain* chain, const WindowLink* outer,
                               DatesDemand demand);
 
-// The event a key name of code 19 names, or null: after note 883/605 when its occurrences
-// are already being collected (the key leads back in a loop), else after 883/602 when the
-// set has none or the chain is too deep to follow.
+// The event a key name of code 19 names, or null after the note on why it is not followed
+// (883/602 the set has none, 883/605 a loop, 883/606 a chain too deep to follow).
 const EventDefinition* referenced_event(const EventSet* set, const KeyName& name, const EvaluationChain* chain) {
     const EventDefinition* found = find_event(set, name.text, nullptr);
     if (found != nullptr && !chain_refuses(chain, found)) return found;
-    if (found != nullptr && chain_holds(chain, found)) {
-        note_key_loop(chain, found);
-    } else {
-        host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_NAMES_NO_EVENT, name.text);
-    }
+    note_key_not_followed(chain, found, name.text);
     return nullptr;
 }
 
