@@ -5,14 +5,11 @@
 // within about 3x of the text (the counter bytes_per_text_byte).
 #include <benchmark/benchmark.h>
 #include <csv.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/member_file_reads.h"
 #include "host/csv_members.h"
 
 namespace {
@@ -65,21 +62,8 @@ void BM_CsvMemberFromText(benchmark::State& state) {
 }
 
 void BM_CsvMemberFromFile(benchmark::State& state) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("cal_bench_member_" + std::to_string(::getpid()) + ".csv");
-    std::ofstream(path, std::ios::binary) << large_csv();
     refhost::CsvMember member;
-    for (auto _ : state) {
-        member = refhost::CsvMember{};
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        const int status = refhost::read_csv_member_file(fd, &member);
-        ::close(fd);
-        if (status != 0) {
-            std::filesystem::remove(path);
-            return state.SkipWithError(("status " + std::to_string(status)).c_str());
-        }
-    }
-    std::filesystem::remove(path);
+    time_member_file_reads(state, large_csv(), &member);
     report(state, member, large_csv().size());
 }
 

@@ -3,18 +3,15 @@
 // through the reference host as the runtime calls them, over the built-in holidays and
 // over event data sets, small and large.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/member_file_reads.h"
 #include "bench/timed_calls.h"
 #include "host/csv_members.h"
 #include "host/datasets.h"
@@ -165,20 +162,8 @@ void BM_HolidayOneEventRows(benchmark::State& state) {
 // The host reading the file of many_events alone, as it reads a member's file the first
 // time a call opens it: the floor of BM_HolidayManyEvents of the same size.
 void BM_ReadManyEventsFile(benchmark::State& state) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("cal_bench_events_" + std::to_string(::getpid()) + ".csv");
-    std::ofstream(path, std::ios::binary) << many_events(state.range(0));
-    for (auto _ : state) {
-        refhost::CsvMember member;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        const int status = refhost::read_csv_member_file(fd, &member);
-        ::close(fd);
-        if (status != 0) {
-            std::filesystem::remove(path);
-            return state.SkipWithError(("status " + std::to_string(status)).c_str());
-        }
-    }
-    std::filesystem::remove(path);
+    refhost::CsvMember member;
+    time_member_file_reads(state, many_events(state.range(0)), &member);
 }
 
 // Key chains and events keyed by an event of many dates, at two sizes 4x apart: the cost
