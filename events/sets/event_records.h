@@ -269,6 +269,28 @@ struct EventReaderState {
 };
 static_assert(sizeof(EventReaderState) == 40);
 
+// One slot of a set's name index: the upper-cased 32-character field of a name (as the
+// lookups by name compare it), the first event of the list with that field and how many
+// events of the list have it. A slot stays taken when its events are all unlinked (first
+// null, count 0): the name then has no event.
+struct EventNameSlot {
+    char key[EVENT_NAME_MAX];
+    EventDefinition* first;
+    std::int32_t count;
+    std::int32_t taken;
+};
+
+// The name index of a set (events/sets/name_index.h): a table of `size` slots from the
+// set's pool, holding the events of the list up to `indexed_last`; those appended after it
+// are added on the next lookup. Zero in a new set (no index).
+struct EventNameIndex {
+    EventNameSlot* slots;
+    std::int64_t size;
+    std::int64_t taken;
+    EventDefinition* indexed_last;
+    std::int32_t state;
+};
+
 struct EventSet {
     std::int32_t kind;  // EVENT_SET_EVENTDS or EVENT_SET_WORKING
     std::int32_t locale_filter_on;
@@ -304,4 +326,8 @@ struct EventSet {
     // classifies a key name and used by every later one (a set lives in one host call).
     std::int32_t season_names_read;
     SeasonNameIndex season_names;
+    // The first event of each name, for the lookups by name of a large set; kept by the
+    // set's operations, whichever of them changes the list or a name, and so a cache that
+    // a lookup on a const set may bring up to date.
+    mutable EventNameIndex name_index;
 };

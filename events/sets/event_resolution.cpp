@@ -7,6 +7,7 @@
 #include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
+#include "events/sets/name_index.h"
 #include "frame/allocation.h"
 #include "frame/host_services.h"
 #include "frame/text.h"
@@ -227,9 +228,17 @@ int resolve_event_set_with(EventSet* set, SeasonNames* season_names, EventLabels
     int status = remove_duplicates(set, pool);
     if (status == EVENT_OK) status = parent_status;
     const EventSet* lookup = lookup_set_of(set);
+    bool lookup_indexed = false;
     EventDefinition* event = set->first_event;
     while (event != nullptr) {
         EventDefinition* next = event->next;
+        // Every key is looked up by name in the lookup set: a large one is indexed by name
+        // before the first. Without the table the names are scanned as before, and the
+        // status tells of the failure.
+        if (!lookup_indexed && event->key_count > 0 && lookup != nullptr) {
+            lookup_indexed = true;
+            if (!index_event_names(lookup) && status == EVENT_OK) status = EVENT_OUT_OF_MEMORY;
+        }
         if (resolve_key_names(lookup, event, season_names)) {
             resolve_attributes_of(set, event, labels);
         } else {

@@ -7,6 +7,7 @@
 #include "events/sets/date_keys.h"
 #include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set_internal.h"
+#include "events/sets/name_index.h"
 #include "frame/allocation.h"
 #include "frame/host_services.h"
 #include "frame/missing.h"
@@ -316,6 +317,16 @@ EventDefinition* find_event(const EventSet* set, const char* name, int* status) 
     }
     char key[EVENT_NAME_MAX];
     const int key_length = upper_name32(name, name_length32(name), key);
+    EventDefinition* first = nullptr;
+    // The index gives the first event whose upper-cased name is the key; the scan compares
+    // the same fields, so that event is its answer too, unless the scan's own test, which
+    // looks at the stored name's blanks first, turns it down (a host that upper-cases a
+    // character into a blank): then the list is scanned.
+    if (indexed_first_event(set, key, &first) &&
+        (first == nullptr || same_name_ignoring_case(key, key_length, first->name, first->name_length))) {
+        *status = first != nullptr ? EVENT_OK : EVENT_NOT_FOUND;
+        return first;
+    }
     for (EventDefinition* event = set->first_event; event != nullptr; event = event->next) {
         if (same_name_ignoring_case(key, key_length, event->name, event->name_length)) {
             *status = EVENT_OK;
@@ -690,6 +701,7 @@ int copy_event(EventSet* set, const EventDefinition* source, EventDefinition* de
 int unlink_event(EventSet* set, EventDefinition* event, int mode) {
     if (set == nullptr) return EVENT_NO_SET;
     if (event == nullptr) return EVENT_NO_EVENT;
+    forget_indexed_event(set, event);
     if (event->prev != nullptr) {
         event->prev->next = event->next;
     } else {
@@ -702,6 +714,7 @@ int unlink_event(EventSet* set, EventDefinition* event, int mode) {
     }
     event->prev = nullptr;
     event->next = nullptr;
+    event_unlinked_from_index(set);
     --set->event_count;
     if (is_evaluable_class(event->event_class)) --set->evaluable_count;
     if (mode == UNLINK_AND_FREE) {
@@ -748,5 +761,6 @@ int sort_events_by_name(EventSet* set) {
     }
     set->first_event = sorted;
     set->last_event = prev;
+    reindex_event_names(set);
     return EVENT_OK;
 }

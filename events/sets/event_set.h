@@ -127,7 +127,8 @@ int new_comb_event(EventSet* set, MemoryPool* pool, const char* name, const Keyw
 // ---- Finding --------------------------------------------------------------------------------
 
 // The first event of the name, ignoring case; *status (which may be null) EVENT_OK, or null
-// with EVENT_NOT_FOUND, or EVENT_NO_SET without a set. Allocates nothing.
+// with EVENT_NOT_FOUND, or EVENT_NO_SET without a set. Allocates nothing; a set indexed by
+// resolution is looked up through its name index, with the same answer.
 EventDefinition* find_event(const EventSet* set, const char* name, int* status);
 
 // The *n-th event of the name (1-based), or the last one for *n <= 0; *n becomes the
@@ -270,7 +271,9 @@ int free_member_list(EventMember** list);
 // working set), and a label: the given one, or message 883/441 formatted with its name.
 // Dropped events are freed to their pools. EVENT_OK; the status of event_set_pool
 // (EVENT_NO_SET without a set); EVENT_OUT_OF_MEMORY (reported) when the table that groups
-// the names cannot be had: the duplicates then stay and the rest is done all the same.
+// the names cannot be had: the duplicates then stay and the rest is done all the same; the
+// same when the lookup set of a large set with key names cannot have its name index
+// (events/sets/name_index.h): its names are then scanned.
 int resolve_event_set(EventSet* set);
 
 // Whether resolution gives every event a label, or only those whose label was given.

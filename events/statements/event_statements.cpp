@@ -5,6 +5,7 @@
 #include "events/datasets/event_set_loading.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
+#include "events/sets/name_index.h"
 #include "events/sets/predefined_events.h"
 #include "events/statements/event_statements.h"
 #include "events/statements/statement_data_sets.h"
@@ -215,6 +216,7 @@ int key_statement(ParsedStatement* statement, EventSet* set, StatementForm form)
             if (source_given &&
                 compare_blank_padded(found->name, EVENT_NAME_MAX, name.text, EVENT_NAME_MAX) != 0) {
                 std::memcpy(found->name, name.text, static_cast<std::size_t>(name.length));
+                reindex_event_names(set);
             }
         }
     } else {
