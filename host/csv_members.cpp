@@ -99,6 +99,25 @@ std::string quoted_cell(std::string_view cell) {
     return std::string(cell.substr(0, cut)) + "...";
 }
 
+// Whether a cell holds a blank between other characters: "NEW YEAR", not " NEW" or "NEW ".
+// Most cells hold no blank at all, which the first search tells.
+bool blank_inside(std::string_view cell) {
+    const char* text = cell.data();
+    const void* hit = cell.empty() ? nullptr : std::memchr(text, ' ', cell.size());
+    if (hit == nullptr) return false;
+    std::size_t end = cell.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    const auto first = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    // A first blank after other characters is inside when any other character follows it.
+    if (first > 0) return first < end;
+    std::size_t i = 0;
+    while (i < end && text[i] == ' ') ++i;
+    for (; i < end; ++i) {
+        if (text[i] == ' ') return true;
+    }
+    return false;
+}
+
 // What a cell is: a number (*value, also a missing value, a date or a datetime), a cell
 // written as an ISO date or datetime that the calendar does not have, or text.
 enum class CellKind { Number, NoCalendarDate, Text };
@@ -342,6 +361,7 @@ private:
             if (colon != std::string::npos && !parse_format(std::string_view(cell).substr(colon + 1), &column)) {
                 return fail(line_, "the header cell '" + quoted_cell(cell) + "' names no display format");
             }
+            column.names_events = upper(column.name) == "_NAME_" || upper(column.name) == "_KEYNAME_";
             // A "$" format makes the column text from its first cell on.
             column.text_by_format = !column.format.empty() && column.format[0] == '$';
             if (column.text_by_format ||
@@ -386,6 +406,10 @@ private:
         if (column.text_bytes.size() + cell.size() > std::numeric_limits<std::uint32_t>::max()) {
             fail(line_, "the column " + column.name + " holds more than 4 GiB of text");
             return;
+        }
+        if (column.names_events && blank_inside(cell) && column.blank_inside_cells++ == 0) {
+            column.first_blank_inside = {line_, quoted_cell(cell)};
+            column.first_blank_inside_row = rows_;
         }
         column.text_bytes.append(cell);
         column.text_ends.push_back(static_cast<std::uint32_t>(column.text_bytes.size()));

@@ -11,7 +11,10 @@
 // (names such as 2021) stay texts. A cell written as an ISO date or datetime that is
 // no date or time of the calendar (1500-06-01, 2021-02-30, 20001-01-01, 2021-06-01T25:00:00)
 // is a missing value of a numeric column, not a reason to make the column text; the column
-// keeps how many such cells it has and the first of them, for the host's note. A blank line
+// keeps how many such cells it has and the first of them, for the host's note. A character
+// column named _NAME_ or _KEYNAME_ likewise counts its cells that hold a blank between
+// other characters (the names of an event data set, which are read up to the first blank).
+// A blank line
 // among the rows of a member of more than one column is skipped; any other row must have as
 // many cells as the header.
 //
@@ -62,6 +65,14 @@ struct CsvColumn {
     // written as an ISO date or datetime (none when its format made it character).
     CsvCell first_text;
     bool text_by_format = false;        // its format begins with "$"
+    // A character column that names events (_NAME_ or _KEYNAME_, in any case): how many of
+    // its cells hold a blank between other characters ("NEW YEAR"; blanks only before or
+    // after the rest do not count), and the first of them with its row (0-based), for the
+    // host's note on names read up to their first blank. Other columns count none.
+    bool names_events = false;
+    std::int64_t blank_inside_cells = 0;
+    CsvCell first_blank_inside;
+    std::int64_t first_blank_inside_row = 0;
 
     // The cell of a character column in a row (0-based).
     std::string_view text(std::size_t row) const {

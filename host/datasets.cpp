@@ -610,14 +610,48 @@ struct DataSetServices {
     static int binding_bind(void* binding, int number, int, void* buffer, int length, int, int, int) {
         Cursor* cursor = live_cursor(binding, "bind");
         if (cursor == nullptr) return DATASET_NOT_OPEN;
-        if (column_of(cursor->owner, number) == nullptr) return DATASET_NO_VARIABLE;
+        const CsvColumn* column = column_of(cursor->owner, number);
+        if (column == nullptr) return DATASET_NO_VARIABLE;
         if (buffer == nullptr || length < 1 || static_cast<int>(cursor->bound.size()) >= cursor->capacity) {
             return DATASET_BAD_ARGUMENT;
         }
         cursor->bound.push_back({number, buffer, length});
         cursor->owner->used = true;
         cursor->owner->column_use[static_cast<std::size_t>(number - 1)] |= COLUMN_BOUND;
+        // Only the columns _NAME_ and _KEYNAME_ count such cells (csv_members.h).
+        if (column->blank_inside_cells > 0) note_names_cut_at_blank(*cursor->owner, *column, length);
         return 0;
+    }
+
+    // The note of an event data set's _NAME_ or _KEYNAME_ column bound by a module (only the
+    // event engine binds columns of these names) whose cells hold blanks between other
+    // characters: the modules read a name from the `length` bytes they bind, left-justified,
+    // up to its first blank, so "NEW YEAR" names the event NEW, and the rows of NEW YEAR,
+    // NEW and NEW YORK are one event. Blanks only before or after a name lose nothing.
+    static void note_names_cut_at_blank(const OpenDataSet& data_set, const CsvColumn& column, int length) {
+        std::string_view read = column.text(static_cast<std::size_t>(column.first_blank_inside_row));
+        read = read.substr(0, static_cast<std::size_t>(length));
+        const std::size_t start = std::min(read.find_first_not_of(' '), read.size());
+        read = read.substr(start, read.find(' ', start) - start);
+        const std::string name(read);
+        const std::string line = std::to_string(column.first_blank_inside.line);
+        const std::string& cell = column.first_blank_inside.text;
+        const std::int64_t more = column.blank_inside_cells - 1;
+        // A blank beyond the bytes bound leaves the name cut by its length instead.
+        const bool by_length = start + name.size() == static_cast<std::size_t>(length);
+        std::string text = "the data set " + data_set.name + ": line " + line + ", column " + column.name + ": \"" +
+                           cell + "\" is read as " + (name.empty() ? "a blank name" : "the name " + name) +
+                           ", since a name ends at its first blank" +
+                           (by_length || name.empty() ? " or after " + std::to_string(length) + " characters"
+                                                      : std::string());
+        if (more > 0) {
+            text += "; " + std::to_string(more) + " more " +
+                    (more == 1 ? "cell of the column holds" : "cells of the column hold") +
+                    " a blank between other characters";
+        }
+        host().note(NOTE_NAME_CUT_AT_BLANK,
+                    {data_set.name, column.name, line, cell, name, std::to_string(column.blank_inside_cells)},
+                    std::move(text));
     }
 
     static int binding_release(void* binding) {

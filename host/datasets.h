@@ -35,7 +35,10 @@
 // text); a variable looked up by a name that several columns have, of which the first is
 // read (at host_dataset_find_variable); a data set closed unused (no variable bound, no
 // row asked for) after a module looked in vain for variables in it (at host_dataset_close:
-// an event data set without _NAME_).
+// an event data set without _NAME_); an event data set's _NAME_ or _KEYNAME_ column whose
+// cells hold a blank between other characters, which the modules read only up to the
+// blank, with the first such cell and the name read from it (at host_binding_bind: only the
+// event engine binds columns of these names).
 //
 // Names. host_split_name splits a data-set name (kind NAME_KIND_DATA_SET) at its dots into
 // NameParts: "LIBREF.MEMBER" is two parts, "MEMBER" one. Blanks around the name and around

@@ -549,6 +549,87 @@ TEST(DataSets, AColumnNamedTwiceIsNotedAtItsLookUp) {
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
+// An event data set's _NAME_ or _KEYNAME_ column whose cells hold a blank between other
+// characters is noted when a module binds it, since the modules read a name only up to its
+// first blank: the first such cell with its line (where the cell ends) and the name read
+// from the bytes bound, and how many such cells there are. Blanks only around a name, a tab,
+// another column and a column not bound are not noted; a cell whose blank lies beyond the
+// bytes bound is read cut by its length. Once per data set and call.
+TEST(DataSets, NamesWithABlankBetweenOtherCharactersAreNotedWhenBound) {
+    BoundHost bound;
+    const std::string longer = std::string(34, 'L') + " X";
+    const struct {
+        const char* member;
+        std::string csv;
+        const char* column;
+        std::vector<std::string> inserts;  // of the note; none when empty
+    } cases[] = {
+        {"CUT", "_NAME_,_STARTDATE_\nNEW YEAR,2021-01-04\nNEW,2021-02-01\nNEW YORK,2021-03-01\n", "_NAME_",
+         {"WORK.CUT", "_NAME_", "2", "NEW YEAR", "NEW", "2"}},
+        {"LEAD", "_LABEL_,_NAME_\n\"two\nlines\",\"  LEFT  OVER  \"\n", "_NAME_",
+         {"WORK.LEAD", "_NAME_", "3", "  LEFT  OVER  ", "LEFT", "1"}},
+        {"KEY", "_NAME_,_keyname_\nK,\nK,christmas eve\n", "_KEYNAME_",
+         {"WORK.KEY", "_keyname_", "3", "christmas eve", "christmas", "1"}},
+        {"LONG", "_NAME_\n" + longer + "\n", "_NAME_", {"WORK.LONG", "_NAME_", "2", longer, std::string(32, 'L'), "1"}},
+        {"FOUND", "_NAME_,_STARTDATE_\nNEW YEAR,2021-01-04\n", "_STARTDATE_", {}},  // _NAME_ found, not bound
+        {"AROUND", "_NAME_\n\"NEW   \"\n\"   NEW\"\n\"  NEW  \"\nNEW\n", "_NAME_", {}},
+        {"TAB", "_NAME_\n\"NEW\tYEAR\"\n", "_NAME_", {}},
+        {"LABEL", "_NAME_,_LABEL_\nNEWYEAR,New Year's Day\n", "_LABEL_", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        bound.host.data_sets().put_work_member(c.member, c.csv);
+        bound.host.begin_call();
+        const std::size_t from = bound.host.journal().size();
+        // Twice in one call, as EVENTDS may name a data set twice: one note.
+        for (int open_count = 0; open_count < 2; ++open_count) {
+            void* data_set = nullptr;
+            ASSERT_EQ(open("", c.member, &data_set), 0);
+            void* binding = nullptr;
+            ASSERT_EQ(host_binding_create(data_set, 2, &binding), 0);
+            int name = 0, number = 0;
+            ASSERT_EQ(host_dataset_find_variable(data_set, "_NAME_", 6, &name, 0), 0);
+            const int length = static_cast<int>(std::strlen(c.column));
+            ASSERT_EQ(host_dataset_find_variable(data_set, c.column, length, &number, 0), 0);
+            char buffer[32];
+            ASSERT_EQ(host_binding_bind(binding, number, 0, buffer, 32, 8, 0, 0), 0);
+            ASSERT_EQ(host_dataset_binding_finish(data_set), 0);
+            ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+        }
+        const auto notes = notes_since(bound.host, from);
+        if (c.inserts.empty()) {
+            EXPECT_TRUE(notes.empty());
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].number, refhost::NOTE_NAME_CUT_AT_BLANK);
+        EXPECT_EQ(notes[0].inserts, c.inserts);
+        if (c.inserts[0] == "WORK.CUT") {
+            EXPECT_EQ(notes[0].text,
+                      "the data set WORK.CUT: line 2, column _NAME_: \"NEW YEAR\" is read as the name NEW, since a "
+                      "name ends at its first blank; 1 more cell of the column holds a blank between other characters");
+        }
+        if (c.inserts[0] == "WORK.LONG") {
+            EXPECT_EQ(notes[0].text, "the data set WORK.LONG: line 2, column _NAME_: \"" + longer +
+                                         "\" is read as the name " + std::string(32, 'L') +
+                                         ", since a name ends at its first blank or after 32 characters");
+        }
+    }
+    // The next call notes it again.
+    bound.host.begin_call();
+    const std::size_t from = bound.host.journal().size();
+    void* data_set = nullptr;
+    ASSERT_EQ(open("", "CUT", &data_set), 0);
+    void* binding = nullptr;
+    ASSERT_EQ(host_binding_create(data_set, 1, &binding), 0);
+    char buffer[32];
+    ASSERT_EQ(host_binding_bind(binding, 1, 0, buffer, 32, 8, 0, 0), 0);
+    ASSERT_EQ(host_dataset_close(data_set, 0), 0);
+    EXPECT_EQ(notes_since(bound.host, from).size(), 1u);
+    EXPECT_TRUE(bound.host.faults().empty());
+    EXPECT_TRUE(bound.host.leaks().empty());
+}
+
 TEST(DataSets, SplitNameIntoLibrefAndMember) {
     BoundHost bound;
     const struct {

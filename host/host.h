@@ -76,6 +76,11 @@ enum HostNoteCode {
     // An option is longer than the characters a module asks for, so it is not handed out:
     // the option, its length and the characters asked for.
     NOTE_OPTION_TOO_LONG = 8,
+    // A module binds an event data set's _NAME_ or _KEYNAME_ column, some of whose cells hold
+    // a blank between other characters, while the modules read a name only up to its first
+    // blank ("NEW YEAR" is the event NEW): the data set, the column, the first such cell's
+    // line and text, the name the modules read from it, and how many such cells there are.
+    NOTE_NAME_CUT_AT_BLANK = 9,
 };
 
 struct JournalEntry {

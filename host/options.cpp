@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "events/datasets/eventds_text.h"
 #include "frame/dataset_records.h"
 #include "frame/host_services.h"
 #include "host/host.h"

@@ -281,4 +281,39 @@ TEST(HolidayEventDataSets, DataSetsThatCannotServeAreNotedThroughTheSweep) {
                                                 refhost::NOTE_COLUMN_LEFT_UNREAD, refhost::NOTE_DUPLICATE_COLUMN}));
 }
 
+// Names are read up to their first blank: NEW YEAR, NEW and NEW YORK are the one event NEW,
+// whose last definition stays, and a key NEW YEAR EVE names NEW. The answers stay so; the host
+// notes each data set whose _NAME_ or _KEYNAME_ cells are cut, with the first such cell, once
+// per data set and call. Blanks only after a name are not noted.
+TEST(HolidayEventDataSets, NamesCutAtABlankAreNotedOncePerDataSetAndCall) {
+    const std::string fest = "_NAME_,_STARTDATE_\nNEW YEAR,2021-01-04\nNEW,2021-02-01\nNEW YORK,2021-03-01\n";
+    refhost::CsvFolder folder("blanks");
+    folder.write("fest.csv", fest);
+    const Outcome run = calhost_over(folder, "(MYLIB.FEST)",
+                                     {"HOLIDAY(\"NEW\", 2021)", "HOLIDAYCK(\"NEW\", 22281, 22645)",
+                                      "HOLIDAY(\"NEW YEAR\", 2021)", "HOLIDAYNAME(22284)"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "22340\n1\n22340\n\n");
+    const std::string note = "host note: the data set MYLIB.FEST: line 2, column _NAME_: \"NEW YEAR\" is read as the "
+                             "name NEW";
+    std::size_t notes = 0;
+    for (std::size_t at = run.err.find(note); at != std::string::npos; at = run.err.find(note, at + 1)) ++notes;
+    EXPECT_EQ(notes, 4u) << run.err;  // one for each call
+
+    HolidayRuntime h("(FEST KEYS FEST TRAIL)");
+    h.put("FEST", fest);
+    h.put("KEYS", "_NAME_,_STARTDATE_,_KEYNAME_,_SHIFT_\nK,,NEW YEAR EVE,1\n");
+    h.put("TRAIL", "_NAME_,_STARTDATE_\n\"OLD   \",2021-06-01\n");
+    holiday_sweep::expect_swept(h.runtime(), {{"HOLIDAY", {text("K"), num(2021)}, 22341},
+                                              {"HOLIDAY", {text("OLD"), num(2021)}, 22432}});
+    std::vector<std::vector<std::string>> inserts;
+    for (const auto& entry : h.runtime().host().entries(EntryKind::HostNote)) {
+        EXPECT_EQ(entry.number, refhost::NOTE_NAME_CUT_AT_BLANK);
+        inserts.push_back(entry.inserts);
+    }
+    const std::vector<std::string> cut_name = {"WORK.FEST", "_NAME_", "2", "NEW YEAR", "NEW", "2"};
+    const std::vector<std::string> cut_key = {"WORK.KEYS", "_KEYNAME_", "2", "NEW YEAR EVE", "NEW", "1"};
+    EXPECT_EQ(inserts, (std::vector<std::vector<std::string>>{cut_name, cut_key, cut_name, cut_key}));
+}
+
 }  // namespace

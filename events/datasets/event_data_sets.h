@@ -21,7 +21,6 @@
 #include <cstdint>
 
 #include "events/datasets/event_rows.h"
-#include "events/datasets/eventds_text.h"
 #include "events/sets/event_set.h"
 #include "frame/dataset_records.h"
 #include "frame/host_services.h"
