@@ -11,21 +11,21 @@ namespace {
 // The note written when the result cannot hold a cycle's long name.
 constexpr int NOTE_CYCLE_NAME_TOO_LONG = 15;
 
-// Writes the name of the interval's cycle into the result. A custom interval's cycle whose
-// name passes the 21 characters of a name (its entry's name and the digits of its
-// multiplier) is written whole when the result holds it; cut, it would name another
-// interval, so a result too short is left as it is, with a note that says why.
-void write_cycle_name(TextResult* result, const IntervalSpec& interval, const IntervalSpec& cycle) {
+// Writes the name of a custom interval's cycle when it passes the 21 characters of a name
+// (its entry's name and the digits of its multiplier): whole when the result holds it; cut,
+// it would name another interval, so a result too short is left as it is, with a note that
+// says why. False when the cycle's record holds its name.
+bool write_long_cycle_name(TextResult* result, const IntervalSpec& interval, const IntervalSpec& cycle) {
     char long_name[LONG_CYCLE_NAME_MAX];
     const int length = long_custom_cycle_name(&interval, &cycle, long_name);
-    if (length == 0) {
-        write_interval_name(result, cycle);
-    } else if (length <= result->capacity) {
+    if (length == 0) return false;
+    if (length <= result->capacity) {
         write_text_result(result, long_name, length);
     } else {
         host_put_call_message(MSGCAT_FUNCTION_NOTES, NOTE_CYCLE_NAME_TOO_LONG, interval.name_size(), interval.name,
                               length, long_name, static_cast<int>(result->capacity < 0 ? 0 : result->capacity));
     }
+    return true;
 }
 
 CallStatus intcycle(FunctionCall* call, void* result_place) {
@@ -54,7 +54,8 @@ CallStatus intcycle(FunctionCall* call, void* result_place) {
         }
     }
     if (resolve_seasonality(&seasonal.record, 0.0, nullptr, &seasons) == CYCLE_FOUND) {
-        write_cycle_name(result, interval, seasonal.cycle()->interval_record);
+        const IntervalSpec& cycle = seasonal.cycle()->interval_record;
+        if (cycle.kind != KIND_CUSTOM || !write_long_cycle_name(result, interval, cycle)) write_interval_name(result, cycle);
     }
     return CALL_OK;
 }
