@@ -23,6 +23,9 @@ constexpr CatalogueMessage kMessages[] = {
     {208, 176, "LLL", "NOTE: The &1 '&2' is longer than its field allows; it is cut to '&3'."},
     // 744: notes about function calls.
     {744, 14, "SSS", "NOTE: The values &2 and &3 given to &1 are not in ascending order."},
+    {744, 15, "LLI",
+     "NOTE: The cycle of the interval &1 is &2, a name longer than the &3 characters the result of INTCYCLE "
+     "holds; the result is left as it is."},
     {744, 350, "S", "NOTE: &1 has no holidays to count: the event data sets define none."},
     {744, 351, "SL",
      "NOTE: &1 has no holidays to count for the locale &2: the event data sets define none."},

@@ -669,15 +669,18 @@ void bounds_with(RowAccess& access, double a, double n, double* begin, double* e
     put(season, s);
 }
 
-// The largest SEASON. The table form takes none for combined or badly shifted periods; the
-// data-set form does not test the multiplier.
+// The number of seasons: the whole part of the largest SEASON, as every rule uses a
+// SEASON (2147483647.9 counts 2147483647 seasons). The table form takes none for combined
+// or badly shifted periods; the data-set form does not test the multiplier.
 double season_count_with(RowAccess& access) {
     if (!access.ok()) return MISSING;
     Rows& rows = access.rows();
     if (rows.form == CustomPeriodForm::Table && (rows.m > 1 || rows.s >= rows.m)) return MISSING;
     if (!rows.has_season) return MISSING;
-    if (const CustomTableSummary* kept = rows.summary()) return kept->largest_season;
-    return largest_season(rows);
+    const CustomTableSummary* kept = rows.summary();
+    const double largest = kept != nullptr ? kept->largest_season : largest_season(rows);
+    // usable_season leaves only SEASONs whose whole part is a 32-bit integer.
+    return known(largest) ? static_cast<double>(double_to_int32(largest)) : largest;
 }
 
 }  // namespace

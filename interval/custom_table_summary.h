@@ -26,7 +26,7 @@ struct CustomTableSummary {
     const CustomIntervalTable* table;  // null for a free entry
     std::uint32_t flags;               // SUMMARY_IN_ORDER
     std::int32_t domain;               // DOMAIN_* of its format; 0 until a parse works it out
-    double largest_season;             // as the season count takes it; MISSING without SEASON
+    double largest_season;             // the largest usable SEASON, not truncated; MISSING without SEASON
 };
 
 // Summaries kept by one catalogue; a task using more custom tables than this works out the

@@ -151,8 +151,21 @@ int parse_with_multiplier(const IntervalSpec& interval, std::int64_t m, Interval
     }
     NameBuffer name;
     add_custom_stem(name, interval);
+    const int stem = name.length;
     if (m > 1) name.add_number(m);
-    return name.parse(out);
+    if (name.fits && name.length <= INTERVAL_NAME_MAX) return name.parse(out);
+    // The stem and the digits pass what a name holds (a long entry name, or many seasons):
+    // the record is the interval itself with multiplier m and no shift, named by the stem
+    // alone. The catalogue finds its periods by that name with the multiplier the record
+    // holds, so its periods, seasons and cycles are those the longer name would give.
+    if (stem < 1 || stem > INTERVAL_NAME_MAX) return NAME_BAD_LENGTH;
+    *out = interval;
+    out->multiplier = static_cast<std::int32_t>(m);
+    out->shift_index = 0;
+    std::memset(out->name, 0, sizeof out->name);
+    std::memcpy(out->name, name.text, static_cast<std::size_t>(stem));
+    out->name_length = static_cast<std::int16_t>(stem);
+    return NAME_OK;
 }
 
 // Writes a record whose kind or multiplier changed back as a name (format_interval_name)
@@ -534,7 +547,14 @@ void custom_measure_points(const IntervalSpec& s, const IntervalSpec& k, double 
 int cycle_of_name(SeasonalIntervalSpec* s, SeasonalIntervalSpec* k, const IntervalSpec& name,
                   std::int32_t n, double value) {
     reset_cycle_record(k);
-    if (parse_interval_name(name.name, name.name_length, &k->interval_record) != NAME_OK) return CYCLE_BAD_ARGS;
+    if (name.kind == KIND_CUSTOM) {
+        // A custom cycle is taken as the record it comes as: the cycle of a custom interval
+        // whose name and multiplier pass what a name holds is kept under its stem, and
+        // parsing that name again would lose its multiplier.
+        k->interval_record = name;
+    } else if (parse_interval_name(name.name, name.name_length, &k->interval_record) != NAME_OK) {
+        return CYCLE_BAD_ARGS;
+    }
     if (k->interval_record.kind == KIND_OBS) {
         if (n == 0) {
             n = k->interval_record.multiplier;
@@ -690,6 +710,25 @@ SeasonalIntervalSpec seasonal_of(const IntervalSpec& interval) {
     SeasonalIntervalSpec record{};
     record.interval_record = interval;
     return record;
+}
+
+int long_custom_cycle_name(const IntervalSpec* interval, const IntervalSpec* cycle, char* buffer) {
+    if (interval == nullptr || cycle == nullptr || interval->kind != KIND_CUSTOM || cycle->kind != KIND_CUSTOM ||
+        cycle->multiplier <= 1) {
+        return 0;
+    }
+    // Only a name that, with the digits, passes what a name holds can be a stem kept alone;
+    // writing the stem and digits again tells it from a name that carries them already.
+    char digits[24];
+    const int digit_count = int_to_text(cycle->multiplier, digits);
+    if (cycle->name_size() + digit_count <= INTERVAL_NAME_MAX) return 0;
+    NameBuffer name;
+    add_custom_stem(name, *interval);
+    name.add(digits, digit_count);
+    if (!name.fits || name.length <= INTERVAL_NAME_MAX || name.length > LONG_CYCLE_NAME_MAX) return 0;
+    std::memcpy(buffer, name.text, static_cast<std::size_t>(name.length));
+    host_upcase(buffer, name.length);
+    return name.length;
 }
 
 int default_season_cycle(const IntervalSpec* interval, double value, IntervalSpec* cycle,

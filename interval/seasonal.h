@@ -60,6 +60,18 @@ int default_cycle_of_interval(SeasonalIntervalSpec* record, double value, Interv
 int resolve_seasonality(SeasonalIntervalSpec* record, double value, const IntervalSpec* season,
                         const std::int32_t* requested);
 
+// The longest name long_custom_cycle_name writes: an entry's name of 21 characters and the
+// digits of a multiplier.
+inline constexpr int LONG_CYCLE_NAME_MAX = INTERVAL_NAME_MAX + 10;
+
+// The name of a custom interval's cycle when it passes the 21 characters a record's name
+// holds: *interval's INTERVALDS entry name followed by the digits of *cycle's multiplier
+// (FISCALYEARSOFTHEGROUP4), upper case, into a buffer of LONG_CYCLE_NAME_MAX characters.
+// Such a cycle is kept under the entry's name alone, so its record's name is not its name;
+// a name so long is no interval name the functions take. Its length, or 0 when *cycle's
+// own name is its name.
+int long_custom_cycle_name(const IntervalSpec* interval, const IntervalSpec* cycle, char* buffer);
+
 // Begin of the cycle period n periods after the one holding value, with the interval's
 // seasons in view (`base`, or null): years that begin with week 1 of a week year, weeks
 // that begin on the first working day. MISSING when there is none.

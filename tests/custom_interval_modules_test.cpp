@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -461,6 +463,158 @@ TEST(CustomIntervalModules, SeasonsNoIndexHoldsHaveNoSeason) {
         {"INTCYCLE", {text("GOOD")}, 0, "GOOD2"},
     };
     calls.insert(calls.end(), std::begin(rest), std::end(rest));
+    expect_calls(runtime, calls);
+}
+
+// The weekdays of 2021 (261 of them), BEGIN only, with their number in the year as SEASON.
+std::string trading_days_2021() {
+    using namespace std::chrono;
+    std::string csv = "BEGIN:DATE9.,SEASON\n";
+    int season = 0;
+    for (sys_days day{2021y / January / 1}; day < sys_days{2022y / January / 1}; day += days{1}) {
+        const unsigned weekday = year_month_weekday{day}.weekday().c_encoding();
+        if (weekday != 0 && weekday != 6) csv += iso(year_month_day{day}) + "," + std::to_string(++season) + "\n";
+    }
+    return csv;
+}
+
+// A custom interval's seasons and cycles do not depend on the length of its name: where the
+// name and the digits of a cycle's multiplier pass the 21 characters of an interval name,
+// the long name answers as the short one over the same table, and INTCYCLE writes the
+// cycle's long name whole. The quarters of 2021 under FQ and a name of 21 characters; the
+// 261 weekdays of 2021 under TD and a name of 19 characters (22 with the digits of 261).
+TEST(CustomIntervalModules, LongNamesKeepTheirSeasons) {
+    using namespace std::chrono;
+    refhost::Runtime runtime;
+    refhost::Host& host = runtime.host();
+    host.data_sets().put_work_member("QUARTERS", periods_csv(2021y / January, 2022y / January, 3, 4));
+    host.data_sets().put_work_member("DAYS", trading_days_2021());
+    host.options()["INTERVALDS"] = "(FQ=QUARTERS FISCALYEARSOFTHEGROUP=QUARTERS TD=DAYS TradingDaysOfTheYea=DAYS)";
+    load_season_modules(runtime);
+    if (HasFatalFailure()) return;
+
+    // Each call is made with the name first; `cycle` is what INTCYCLE writes after the
+    // upper-cased name.
+    struct NamedCall {
+        const char* function;
+        std::vector<Argument> rest;
+        double number;
+        const char* cycle;
+    };
+    const double X = MISSING;
+    const NamedCall quarter_calls[] = {
+        {"INTSEAS", {}, 4, nullptr},
+        {"INTSEAS", {Argument::numeric(2)}, 2, nullptr},
+        {"INTSEAS", {text("YEAR")}, 4, nullptr},
+        {"INTINDEX", {date(2021, 8, 15)}, 3, nullptr},
+        {"INTINDEX", {date(2021, 8, 15), Argument::numeric(2)}, 3, nullptr},
+        {"INTINDEX", {date(2022, 1, 15)}, X, nullptr},
+        {"INTCINDEX", {date(2021, 12, 31)}, 1, nullptr},
+        {"INTCYCLE", {}, 0, "4"},
+        {"INTCYCLE", {Argument::numeric(2)}, 0, "2"},
+        {"INTCYCLE", {Argument::numeric(1)}, 0, ""},
+    };
+    const NamedCall day_calls[] = {
+        {"INTSEAS", {}, 261, nullptr},
+        {"INTSEAS", {Argument::numeric(3)}, 3, nullptr},
+        {"INTINDEX", {date(2021, 8, 16)}, 162, nullptr},
+        {"INTINDEX", {date(2021, 12, 31)}, 261, nullptr},
+        {"INTCINDEX", {date(2021, 12, 31)}, 1, nullptr},
+        {"INTCYCLE", {}, 0, "261"},
+        {"INTCYCLE", {Argument::numeric(100)}, 0, "100"},
+    };
+    std::deque<std::string> cycles;  // INTCYCLE's answers, kept alive for the table
+    std::vector<ExpectedCall> calls;
+    auto add = [&](std::span<const NamedCall> table, std::string name) {
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const NamedCall& c : table) {
+            std::vector<Argument> args{text(name)};
+            args.insert(args.end(), c.rest.begin(), c.rest.end());
+            const char* cycle = c.cycle != nullptr ? cycles.emplace_back(upper + c.cycle).c_str() : nullptr;
+            calls.push_back({c.function, std::move(args), c.number, cycle});
+        }
+    };
+    add(quarter_calls, "FQ");
+    add(quarter_calls, "FISCALYEARSOFTHEGROUP");
+    add(day_calls, "TD");
+    add(day_calls, "TradingDaysOfTheYea");
+    expect_calls(runtime, calls);
+
+    // A result too short for the whole long name is left as it is, with a note that names
+    // the cycle; a short name is cut to the result as ever.
+    struct Capacity {
+        const char* name;
+        std::int64_t capacity;
+        std::int64_t length;  // -1: untouched
+        const char* text;
+    } capacities[] = {
+        {"FISCALYEARSOFTHEGROUP", 22, 22, "FISCALYEARSOFTHEGROUP4"},
+        {"FISCALYEARSOFTHEGROUP", 21, -1, ""},
+        {"FQ", 2, 2, "FQ"},
+    };
+    for (const Capacity& c : capacities) {
+        const std::size_t mark = host.entries(refhost::EntryKind::CallMessage).size();
+        refhost::CallOutcome outcome;
+        const refhost::SweepReport report =
+            refhost::sweep_call(runtime, *runtime.find("INTCYCLE"), {text(c.name)}, {}, &outcome, c.capacity);
+        EXPECT_TRUE(report.ok()) << report.summary();
+        EXPECT_EQ(outcome.status, CALL_OK);
+        EXPECT_EQ(outcome.length, c.length) << c.name << " in " << c.capacity;
+        EXPECT_EQ(outcome.text, c.text) << c.name << " in " << c.capacity;
+        const auto messages = host.entries(refhost::EntryKind::CallMessage);
+        if (c.length >= 0) {
+            EXPECT_EQ(messages.size(), mark) << c.name << " in " << c.capacity;
+            continue;
+        }
+        ASSERT_EQ(messages.size(), mark + 1);
+        EXPECT_EQ(messages.back().catalogue, MSGCAT_FUNCTION_NOTES);
+        EXPECT_EQ(messages.back().number, 15);
+        EXPECT_EQ(messages.back().inserts,
+                  (std::vector<std::string>{"FISCALYEARSOFTHEGROUP", "FISCALYEARSOFTHEGROUP4", "21"}));
+    }
+}
+
+// A SEASON counts by its whole part everywhere: 2147483647.9 answers as 2147483647 (the
+// largest SEASON kept), where 2147483648 reads as missing; a last quarter of SEASON 4.9
+// makes four seasons, and a second one of 2.5 is season 2.
+TEST(CustomIntervalModules, ASeasonCountsByItsWholePart) {
+    refhost::Runtime runtime;
+    refhost::Host& host = runtime.host();
+    auto halves = [](const char* first) {
+        return std::string("BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-06-30,") + first + "\n2021-07-01,2021-12-31,2\n";
+    };
+    host.data_sets().put_work_member("FRACTION", halves("2147483647.9"));
+    host.data_sets().put_work_member("WHOLE", halves("2147483647"));
+    host.data_sets().put_work_member("BEYOND", halves("2147483648"));
+    host.data_sets().put_work_member("FQ", "BEGIN:DATE9.,END,SEASON\n2021-01-01,2021-03-31,1\n2021-04-01,2021-06-30,2.5\n"
+                                           "2021-07-01,2021-09-30,3\n2021-10-01,2021-12-31,4.9\n");
+    host.options()["INTERVALDS"] = "FRACTION=FRACTION WHOLE=WHOLE BEYOND=BEYOND FQ=FQ";
+    load_season_modules(runtime);
+    if (HasFatalFailure()) return;
+
+    const double X = MISSING;
+    const ExpectedCall calls[] = {
+        {"INTINDEX", {text("FRACTION"), date(2021, 3, 1)}, 2147483647, nullptr},
+        {"INTINDEX", {text("FRACTION"), date(2021, 8, 1)}, 2, nullptr},
+        {"INTSEAS", {text("FRACTION")}, 2147483647, nullptr},
+        {"INTCYCLE", {text("FRACTION")}, 0, "FRACTION2147483647"},
+        {"INTCINDEX", {text("FRACTION"), date(2021, 8, 1)}, 2, nullptr},
+        {"INTINDEX", {text("WHOLE"), date(2021, 3, 1)}, 2147483647, nullptr},
+        {"INTINDEX", {text("WHOLE"), date(2021, 8, 1)}, 2, nullptr},
+        {"INTSEAS", {text("WHOLE")}, 2147483647, nullptr},
+        {"INTCYCLE", {text("WHOLE")}, 0, "WHOLE2147483647"},
+        {"INTCINDEX", {text("WHOLE"), date(2021, 8, 1)}, 2, nullptr},
+        {"INTINDEX", {text("BEYOND"), date(2021, 3, 1)}, X, nullptr},
+        {"INTINDEX", {text("BEYOND"), date(2021, 8, 1)}, 2, nullptr},
+        {"INTSEAS", {text("BEYOND")}, 2, nullptr},
+        {"INTCYCLE", {text("BEYOND")}, 0, "BEYOND2"},
+        {"INTCINDEX", {text("BEYOND"), date(2021, 8, 1)}, 1, nullptr},
+        {"INTSEAS", {text("FQ")}, 4, nullptr},
+        {"INTCYCLE", {text("FQ")}, 0, "FQ4"},
+        {"INTINDEX", {text("FQ"), date(2021, 5, 1)}, 2, nullptr},
+        {"INTINDEX", {text("FQ"), date(2021, 11, 1)}, 4, nullptr},
+    };
     expect_calls(runtime, calls);
 }
 

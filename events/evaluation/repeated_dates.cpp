@@ -314,8 +314,9 @@ double* season_event_dates(std::int32_t code, const KeywordItem* key_item,
     if (seasons == nullptr) return fail(EVAL_OUT_OF_MEMORY);
     std::int64_t found = 0;
     for (std::int64_t i = 0; i <= n; ++i) {
+        // A SEASON counts by its whole part, as the season indices take it (2.5 is season 2).
         const double s = advance_custom_season(&periods.record, ws, static_cast<double>(i));
-        seasons[i] = !is_not_finite(s) && s == k ? 1 : 0;
+        seasons[i] = !is_not_finite(s) && double_to_int32(s) == k ? 1 : 0;
         found += seasons[i];
     }
     double* begins = nullptr;

@@ -3,6 +3,7 @@
 #include "events/evaluation/repeated_dates.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -391,6 +392,41 @@ TEST(SeasonEventDates, TheBeginsOfACustomSeason) {
     kind = TIMING_DATE;
     EXPECT_EQ(simple_event_dates(civil(2020, 6, 15), &days, &quarter, &point, &count, &kind, pool, &status), nullptr);
     EXPECT_EQ(status, EVAL_CANNOT_PLACE);  // the value lies in the gap
+    host_pool_destroy(pool);
+    EXPECT_TRUE(bound.host.leaks().empty()) << bound.host.leaks().front();
+}
+
+// A period's SEASON counts by its whole part, as the season indices take it: the key _2
+// finds the quarters of SEASON 2.5 and 2.9 and not the one of 3; a name of 21 characters
+// finds what a short one finds.
+TEST(SeasonEventDates, ASeasonIsMatchedByItsWholePart) {
+    refhost::BoundHost bound;
+    std::string rows = "BEGIN,END,SEASON\n";
+    const double seasons[] = {1, 2.5, 3, 2.9, 2};
+    for (int q = 0; q < 5; ++q) {
+        const double begin = civil(2019 + q / 4, 1 + 3 * (q % 4), 1);
+        const double next = civil(2019 + (q + 1) / 4, 1 + 3 * ((q + 1) % 4), 1);
+        char row[64];
+        std::snprintf(row, sizeof row, "%.0f,%.0f,%g\n", begin, next - 1, seasons[q]);
+        rows += row;
+    }
+    bound.host.data_sets().put_work_member("Q", rows);
+    bound.host.options()["INTERVALDS"] = "FQ=Q FISCALYEARSOFTHEGROUP=Q";
+    const EventDefinition point = point_event();
+    const EvaluationRange days = axis_of("DAY", civil(2019, 1, 1), 455);
+    MemoryPool* pool = create_event_pool();
+    for (const char* name : {"FQ_2", "FISCALYEARSOFTHEGROUP_2"}) {
+        std::int64_t count = 0;
+        std::int32_t kind = 0, status = 0;
+        KeywordItem second = key(name);
+        const double* begins =
+            season_event_dates(DATEKEY_CUSTOM_BASE + 2, &second, &point, &days, &count, &kind, pool, &status);
+        EXPECT_EQ(status, 0) << name;
+        ASSERT_NE(begins, nullptr) << name;
+        EXPECT_EQ(std::vector<double>(begins, begins + count),
+                  (std::vector<double>{civil(2019, 4, 1), civil(2019, 10, 1), civil(2020, 1, 1)}))
+            << name;
+    }
     host_pool_destroy(pool);
     EXPECT_TRUE(bound.host.leaks().empty()) << bound.host.leaks().front();
 }

@@ -249,6 +249,35 @@ TEST(PredefinedCustomInterval, ASeasonOfACustomIntervalPulsesByTheInterval) {
     EXPECT_TRUE(bound.host.faults().empty());
 }
 
+// The seasons of a custom interval as a group do not depend on the length of its name: a
+// name whose cycle's name (the name and the digits of its four seasons) passes the 21
+// characters of an interval name expands as a short one over the same table, with and
+// without a time ID of the interval, and SEASONAL names its group.
+TEST(PredefinedCustomInterval, ALongNamesSeasonsExpandAsAShortNamesDo) {
+    refhost::BoundHost bound;
+    bound.host.data_sets().put_work_member("QUARTERS", "BEGIN,END,SEASON\n1,10,1\n11,20,2\n21,30,3\n31,40,4\n");
+    bound.host.options()["INTERVALDS"] = "FQ=QUARTERS FISCALYEARSOFTHEGROUP=QUARTERS";
+    for (const std::string name : {"FQ", "FISCALYEARSOFTHEGROUP"}) {
+        const std::string group = name + "S";
+        EventSet* set = new_event_set(nullptr);
+        EventMember* members = nullptr;
+        EXPECT_EQ(expand_group_keyword(set, nullptr, group.c_str(), &members), GROUP_EXPANDED) << name;
+        EXPECT_EQ(member_names(members), numbered(name, 4));
+        TimeId time_id(name.c_str());
+        members = nullptr;
+        EXPECT_EQ(expand_group_keyword(set, &time_id.record, group.c_str(), &members), GROUP_EXPANDED) << name;
+        EXPECT_EQ(member_names(members), numbered(name, 4));
+        char seasonal[GROUP_NAME_SIZE];
+        EXPECT_EQ(check_group_keyword("SEASONAL", seasonal, &time_id.record), GROUP_EXPANDED) << name;
+        std::string expected = group;
+        expected.resize(EVENT_NAME_MAX, ' ');
+        EXPECT_EQ(std::string(seasonal, EVENT_NAME_MAX), expected);
+        destroy_event_set_pools(set);
+    }
+    EXPECT_EQ(bound.host.live_pools(), 0);
+    EXPECT_TRUE(bound.host.faults().empty());
+}
+
 // A custom interval may name a season up to 10^9: its group is refused before a member
 // is added, not expanded into 10^9 events.
 TEST(PredefinedCustomInterval, AGroupOfTooManySeasonsIsRefusedAtOnce) {

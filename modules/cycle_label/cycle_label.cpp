@@ -1,11 +1,32 @@
 // INTCYCLE(interval, [seasonality]): the name of the interval's cycle, for example YEAR for
 // MONTH; with a season count, the interval that many seasons long (QTR for MONTH and 3).
-// The result is untouched when the interval has no such cycle.
+// The result is untouched when the interval has no such cycle, or when it cannot hold the
+// long name of a custom interval's cycle (then with a note).
 #include "frame/module_entry.h"
 #include "interval/seasonal.h"
 #include "modules/common/interval_module.h"
 
 namespace {
+
+// The note written when the result cannot hold a cycle's long name.
+constexpr int NOTE_CYCLE_NAME_TOO_LONG = 15;
+
+// Writes the name of a custom interval's cycle when it passes the 21 characters of a name
+// (its entry's name and the digits of its multiplier): whole when the result holds it; cut,
+// it would name another interval, so a result too short is left as it is, with a note that
+// says why. False when the cycle's record holds its name.
+bool write_long_cycle_name(TextResult* result, const IntervalSpec& interval, const IntervalSpec& cycle) {
+    char long_name[LONG_CYCLE_NAME_MAX];
+    const int length = long_custom_cycle_name(&interval, &cycle, long_name);
+    if (length == 0) return false;
+    if (length <= result->capacity) {
+        write_text_result(result, long_name, length);
+    } else {
+        host_put_call_message(MSGCAT_FUNCTION_NOTES, NOTE_CYCLE_NAME_TOO_LONG, interval.name_size(), interval.name,
+                              length, long_name, static_cast<int>(result->capacity < 0 ? 0 : result->capacity));
+    }
+    return true;
+}
 
 CallStatus intcycle(FunctionCall* call, void* result_place) {
     auto* result = static_cast<TextResult*>(result_place);
@@ -33,7 +54,8 @@ CallStatus intcycle(FunctionCall* call, void* result_place) {
         }
     }
     if (resolve_seasonality(&seasonal.record, 0.0, nullptr, &seasons) == CYCLE_FOUND) {
-        write_interval_name(result, seasonal.cycle()->interval_record);
+        const IntervalSpec& cycle = seasonal.cycle()->interval_record;
+        if (cycle.kind != KIND_CUSTOM || !write_long_cycle_name(result, interval, cycle)) write_interval_name(result, cycle);
     }
     return CALL_OK;
 }
