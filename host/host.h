@@ -73,8 +73,8 @@ enum HostNoteCode {
     // host: the option, the entry as the modules read it (upper case; NAME=LIBREF.MEMBER
     // for INTERVALDS), and what is wrong with its name, in words.
     NOTE_NAME_NO_DATA_SET_CAN_HAVE = 7,
-    // An option is longer than the characters a module asks for, so it is not handed out:
-    // the option, its length and the characters asked for.
+    // An option is longer than the bytes a module asks for, so it is not handed out: the
+    // option, its length and the bytes asked for.
     NOTE_OPTION_TOO_LONG = 8,
     // A module binds an event data set's _NAME_ or _KEYNAME_ column, some of whose cells hold
     // a blank between other characters, while the modules read a name only up to its first

@@ -59,13 +59,14 @@ const std::string* user_option(Host& host, std::string_view name) {
 
 // An option longer than a module asks for is not handed out: a note with its length. A
 // module that cannot read EVENTDS reads no event data set and keeps the built-in holidays,
-// NODEFAULTS or not.
+// NODEFAULTS or not. Lengths are in bytes, as the modules' buffers count them: a character
+// outside ASCII takes two to four of them.
 void note_option_too_long(Host& host, const std::string& option, std::size_t length, int capacity) {
     const std::string size = std::to_string(length);
     const std::string asked = std::to_string(capacity);
     host.note(NOTE_OPTION_TOO_LONG, {option, size, asked},
-              "the option " + option + " is " + size + " characters long, longer than the " + asked +
-                  " characters the modules read: " +
+              "the option " + option + " is " + size + " bytes long, longer than the " + asked +
+                  " bytes the modules read: " +
                   (option == "EVENTDS" ? "no event data set of it is read, and the built-in holidays stay on"
                                        : "it is not handed out"));
 }

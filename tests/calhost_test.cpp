@@ -780,7 +780,7 @@ TEST(CalhostNotes, NamesNoDataSetCanHaveAreNamed) {
     EXPECT_TRUE(lines[2].starts_with("status 0x8001C80B ")) << lines[2];
 }
 
-// An EVENTDS value longer than the 256 characters the modules read is not read at all: no
+// An EVENTDS value longer than the 256 bytes the modules read is not read at all: no
 // event data set of it, and the built-in holidays stay on although it holds NODEFAULTS.
 // The note gives its length.
 TEST(CalhostNotes, AnEventdsValueTooLongForTheModulesIsNamedWithItsLength) {
