@@ -1,9 +1,9 @@
-// Event names crafted to collide under an unkeyed hash: FNV-1a, which the tables that find
-// events by name once used. Its low bits depend only on the low bits of the state and of
-// the input, and each step can be undone, so whoever writes a data set can pick names whose
-// hashes share their low bits, and so their slot in any table of up to that many slots,
-// as fast as they can be enumerated. Tests and benchmarks use them to show that the tables
-// no longer depend on such a hash.
+// Event names crafted to collide under an unkeyed hash, FNV-1a. Its low bits depend only on
+// the low bits of the state and of the input, and each step can be undone, so whoever
+// writes a data set can pick names whose hashes share their low bits, and so their slot in
+// any table of up to that many slots, as fast as they can be enumerated. Tests and
+// benchmarks use them to show that the tables that find events by name do not cluster
+// them.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +23,9 @@ inline std::uint64_t fnv1a(std::string_view bytes, std::uint64_t h = kFnvOffset)
     return h;
 }
 
-// The two unkeyed hashes of a name: of its 32-character field, blank-padded, as the name
-// index looks it up (the names here are already upper case), and of its bytes with the
-// length folded in, as the duplicate-name table compared stored names.
+// The two unkeyed hashes of a name the tables take: of its 32-character field,
+// blank-padded, which the name index holds (the names here are already upper case), and
+// of its bytes with the length folded in, the stored name the duplicate-name table groups.
 inline std::uint64_t fnv1a_name_field(std::string_view name) {
     return fnv1a(std::string(kNameField - name.size(), ' '), fnv1a(name));
 }
