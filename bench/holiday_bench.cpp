@@ -13,6 +13,7 @@
 
 #include "bench/member_file_reads.h"
 #include "bench/timed_calls.h"
+#include "events/testing/colliding_names.h"
 #include "host/csv_members.h"
 #include "host/datasets.h"
 #include "host/testing/bound_host.h"
@@ -132,16 +133,24 @@ void BM_HolidayCkDense(benchmark::State& state) {
 // Large event data sets, each call reading them whole: events E0 ... E(n-1), one date each
 // (a day of 2021), and GOODZ last; and one event ONE of n rows, a day each back from
 // 31 December 2021. The cost of a call should grow with n, not with its square.
-std::string many_events(std::int64_t n) {
-    std::string csv = "_NAME_,_STARTDATE_\n";
-    char row[64];
-    for (std::int64_t i = 0; i < n; ++i) {
-        std::snprintf(row, sizeof row, "E%lld,2021-%02d-%02d\n", static_cast<long long>(i),
-                      static_cast<int>(1 + i % 12), static_cast<int>(1 + i % 28));
-        csv += row;
-    }
-    return csv + "GOODZ,2021-07-04\n";
+std::vector<std::string> ordinary_names(std::int64_t n) {
+    std::vector<std::string> names;
+    for (std::int64_t i = 0; i < n; ++i) names.push_back("E" + std::to_string(i));
+    return names;
 }
+// The events of the names, then GOODZ; with `keyed`, last an event keyed by the first name,
+// so that resolution looks a key up and indexes the names.
+std::string events_named(const std::vector<std::string>& names, bool keyed) {
+    std::string csv = keyed ? "_NAME_,_STARTDATE_,_KEYNAME_\n" : "_NAME_,_STARTDATE_\n";
+    char date[16];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::snprintf(date, sizeof date, ",2021-%02d-%02d", static_cast<int>(1 + i % 12), static_cast<int>(1 + i % 28));
+        csv += names[i] + date + (keyed ? ",\n" : "\n");
+    }
+    csv += keyed ? "GOODZ,2021-07-04,\n" : "GOODZ,2021-07-04\n";
+    return keyed ? csv + "KEYED,," + names.front() + "\n" : csv;
+}
+std::string many_events(std::int64_t n) { return events_named(ordinary_names(n), false); }
 std::string one_event_rows(std::int64_t n) {
     std::string csv = "_NAME_,_STARTDATE_\n";
     char row[64];
@@ -154,6 +163,17 @@ std::string one_event_rows(std::int64_t n) {
 }
 void BM_HolidayManyEvents(benchmark::State& state) {
     run(state, "HOLIDAY", {text("GOODZ"), num(2021)}, "(WORK.HOLS)", many_events(state.range(0)));
+}
+// The same with a keyed event, over ordinary names and over names crafted so that an
+// unkeyed hash (FNV-1a) puts them all in one slot of the duplicate-name table and of the
+// name index: the two should cost alike.
+void BM_HolidayManyEventsNames(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const bool crafted = state.range(1) != 0;
+    state.SetLabel(crafted ? "crafted" : "ordinary");
+    const std::vector<std::string> names =
+        crafted ? colliding_names::names_colliding_under_fnv1a(static_cast<std::size_t>(n), 20) : ordinary_names(n);
+    run(state, "HOLIDAY", {text("GOODZ"), num(2021)}, "(WORK.HOLS)", events_named(names, true));
 }
 void BM_HolidayOneEventRows(benchmark::State& state) {
     run(state, "HOLIDAY", {text("ONE"), num(2021)}, "(WORK.HOLS)", one_event_rows(state.range(0)));
@@ -213,6 +233,12 @@ BENCHMARK(BM_HolidayCkBoundedTwin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCkKeyedByDense)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCkDense)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayManyEvents)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayManyEventsNames)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 0})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayOneEventRows)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadManyEventsFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCountKeyChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);

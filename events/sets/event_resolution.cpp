@@ -7,6 +7,7 @@
 #include "events/sets/date_keys_internal.h"
 #include "events/sets/event_set.h"
 #include "events/sets/event_set_internal.h"
+#include "events/sets/name_hash.h"
 #include "events/sets/name_index.h"
 #include "frame/allocation.h"
 #include "frame/host_services.h"
@@ -91,8 +92,8 @@ namespace {
 // Events by their stored names, exactly as given (not upper-cased): open addressing over
 // a table of at least twice as many slots as events, from the set's pool, each slot the
 // last event of one name. Two names are the same when the host compares them equal over
-// the longer length; as that comparison is exact, equal names have equal bytes and so
-// equal hashes.
+// the longer length; as that comparison is exact, equal names have equal lengths and
+// bytes, and so equal hashes.
 class LastOfName {
 public:
     // Null slots when the table cannot be had (reported; the caller gives up).
@@ -112,11 +113,7 @@ public:
 
 private:
     static std::uint64_t hash(const EventDefinition* event) {
-        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-        for (int i = 0; i < event->name_length; ++i) {
-            h = (h ^ static_cast<unsigned char>(event->name[i])) * 1099511628211ull;
-        }
-        return h ^ static_cast<std::uint64_t>(event->name_length);
+        return name_hash(event->name, static_cast<std::size_t>(event->name_length));
     }
     static bool same_name(const EventDefinition* a, const EventDefinition* b) {
         const int length = a->name_length > b->name_length ? a->name_length : b->name_length;

@@ -4,20 +4,24 @@
 #include <cstring>
 
 #include "events/sets/event_set_internal.h"
+#include "events/sets/name_hash.h"
 #include "frame/allocation.h"
 
 namespace {
 
-std::uint64_t hash_key(const char* key) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (int i = 0; i < EVENT_NAME_MAX; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
-    return h;
+// The hash of a 32-character key without its trailing words of blanks, so that a short name
+// costs the hash of one word or two; equal keys leave out the same words.
+std::uint64_t key_hash(const char* key) {
+    static_assert(EVENT_NAME_MAX % 8 == 0);
+    std::size_t length = EVENT_NAME_MAX;
+    while (length > 0 && std::memcmp(key + length - 8, "        ", 8) == 0) length -= 8;
+    return name_hash(key, length);
 }
 
 // The slot of the key: the taken one that holds it, or the free one where it goes.
 EventNameSlot* slot_of(const EventNameIndex& index, const char* key) {
     const auto mask = static_cast<std::uint64_t>(index.size) - 1;
-    for (std::uint64_t i = hash_key(key) & mask;; i = (i + 1) & mask) {
+    for (std::uint64_t i = key_hash(key) & mask;; i = (i + 1) & mask) {
         EventNameSlot& slot = index.slots[i];
         if (slot.taken == 0 || std::memcmp(slot.key, key, EVENT_NAME_MAX) == 0) return &slot;
     }
