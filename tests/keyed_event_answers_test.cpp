@@ -146,6 +146,35 @@ constexpr char kSubDayEdges[] =
     "PR,,1600-06-15,YEAR,HOUR,1\n"
     "MR,,1600-06-15,YEAR,HOUR,-1\n";
 
+// Occurrences that a shift moves out of the calendar while their durations reach back into
+// it: SD 1 January 1582 a day back with two days after, without a pulse and with DAY (SDP),
+// HOUR (SDH, an hour back and 25 after), HOUR2 (SDH2) and MINUTE (SDM), and a month back with
+// a month after (SMP); EN, EDP and EMP 31 December 20000 moved on a day or a month with one
+// before, and EDH 24 hours on with 24 before. KDP is SDP keyed by NEWYEAR, XDP Christmas a
+// week on with a week before, PDP and QMP repeats by YEAR; RSD and REDP are keyed by SD and
+// EDP. GONE is moved wholly out. SDP21 and MMP are the same in 2021.
+constexpr char kShiftedPastTheEdges[] =
+    "_NAME_,_STARTDATE_,_KEYNAME_,_PERIOD_,_PULSE_,_SHIFT_,_DUR_BEFORE_,_DUR_AFTER_\n"
+    "SD,1582-01-01,,,,-1,0,2\n"
+    "SDP,1582-01-01,,,DAY,-1,0,2\n"
+    "SDH,1582-01-01,,,HOUR,-1,0,25\n"
+    "SDH2,1582-01-01,,,HOUR2,-1,0,13\n"
+    "SDM,1582-01-01,,,MINUTE,-1,0,1441\n"
+    "SMP,1582-01-01,,,MONTH,-1,0,1\n"
+    "EN,20000-12-31,,,,1,1,0\n"
+    "EDP,20000-12-31,,,DAY,1,1,0\n"
+    "EMP,20000-12-31,,,MONTH,1,1,0\n"
+    "EDH,20000-12-31,,,HOUR,24,24,0\n"
+    "KDP,,NEWYEAR,,DAY,-1,0,2\n"
+    "XDP,,CHRISTMAS,,DAY,7,7,0\n"
+    "PDP,1582-01-01,,YEAR,DAY,-1,0,2\n"
+    "QMP,1583-12-31,,YEAR,MONTH,1,1,0\n"
+    "RSD,,SD,,,0,0,0\n"
+    "REDP,,EDP,,,0,0,0\n"
+    "GONE,1582-01-01,,,DAY,-3,0,2\n"
+    "SDP21,2021-01-01,,,DAY,-1,0,2\n"
+    "MMP,2021-12-31,,,MONTH,1,1,0\n";
+
 using calhost_rows::expect_rows;
 
 // A definition keyed by another definition finds the key's occurrences that its own
@@ -388,6 +417,42 @@ TEST(KeyedEventAnswers, Week53AndSubDayShiftsAtTheCalendarsEdges) {
                 });
 }
 
+// An occurrence that its shift moves out of the calendar keeps the days its window holds
+// inside it, with a pulse of any length as without one, reached through a key name or a
+// repeat too; one moved wholly out marks nothing. Inside the calendar, as before.
+TEST(KeyedEventAnswers, PulsedOccurrencesShiftedPastTheCalendarsEdges) {
+    expect_rows(kShiftedPastTheEdges,
+                {
+                    {"HOLIDAYCK('SD', 1582-01-01, 1582-01-31)", "2"},
+                    {"HOLIDAYCK('SDP', 1582-01-01, 1582-01-31)", "2"},   // was 0
+                    {"HOLIDAYCK('SDH', 1582-01-01, 1582-01-31)", "2"},   // was 0
+                    {"HOLIDAYCK('SDH2', 1582-01-01, 1582-01-31)", "2"},  // was 0
+                    {"HOLIDAYCK('SDM', 1582-01-01, 1582-01-31)", "2"},   // was 0
+                    {"HOLIDAYCK('SMP', 1582-01-01, 1582-02-28)", "31"},  // was 0
+                    {"HOLIDAY('SDP', 1582)", "-138061"},                 // was .
+                    {"HOLIDAYTEST('EN', 20000-12-31)", "1"},
+                    {"HOLIDAYTEST('EDP', 20000-12-31)", "1"},            // was 0
+                    {"HOLIDAYTEST('EMP', 20000-12-31)", "1"},            // was 0
+                    {"HOLIDAYCK('EMP', 20000-12-01, 20000-12-31)", "31"},  // was 0
+                    {"HOLIDAY('EMP', 20000)", "6589305"},                // was ., 1 December
+                    {"HOLIDAYTEST('EDH', 20000-12-31)", "1"},            // was 0
+                    {"HOLIDAYCK('EDH', 20000-12-01, 20000-12-31)", "1"},  // was 0
+                    {"HOLIDAYCK('KDP', 1582-01-01, 1582-01-31)", "2"},   // was 0
+                    {"HOLIDAY('KDP', 1582)", "-138061"},                 // was 31 December
+                    {"HOLIDAYCK('XDP', 20000-12-01, 20000-12-31)", "7"},  // was 0
+                    {"HOLIDAYCK('PDP', 1582-01-01, 1582-01-31)", "2"},   // was 0
+                    {"HOLIDAYCK('QMP', 20000-12-01, 20000-12-31)", "31"},  // was 0
+                    {"HOLIDAYCK('RSD', 1582-01-01, 1582-01-31)", "2"},   // was 0
+                    {"HOLIDAYTEST('REDP', 20000-12-31)", "1"},           // was 0
+                    {"HOLIDAYNX('REDP', 20000-12-01)", "6589335"},       // was .
+                    {"HOLIDAYCK('GONE', 1582-01-01, 1582-01-31)", "0"},
+                    {"HOLIDAYCK('SDP21', 2020-12-01, 2021-01-31)", "3"},
+                    {"HOLIDAYCK('MMP', 2021-11-01, 2022-02-28)", "62"},
+                    {"HOLIDAYCK('PDP', 2020-12-01, 2021-01-31)", "3"},
+                    {"HOLIDAYCOUNT(1582-01-01)", "10"},  // was 2: SD and NEWYEAR
+                });
+}
+
 // An event keyed by a densely repeated event marks each day as that event does, over the
 // whole calendar too: down the chain of key names only the first occurrence in each day is
 // collected where the events on the chain have no pulse, as for a key of its own. Before,
@@ -477,6 +542,11 @@ TEST(KeyedEventAnswers, TheFunctionsAgreeOnEveryEventOfTheFixtures) {
     const std::vector<std::string> subday = {"W53", "P", "M", "PMIN", "MMIN", "P2", "M2", "PX", "MX", "PR", "MR"};
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.SUBDAY)", subday, -138061, -137666);
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.SUBDAY)", subday, 6588940, 6589335);
+    folder.write("outside.csv", kShiftedPastTheEdges);
+    const std::vector<std::string> out = {"SD",  "SDP", "SDH", "SDH2", "SDM", "SMP",  "EN",   "EDP",
+                                          "EMP", "EDH", "KDP", "XDP",  "PDP", "QMP",  "RSD",  "REDP"};
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.OUTSIDE)", out, -138061, -137666);
+    holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.OUTSIDE)", out, 6588940, 6589335);
     folder.write("dense.csv", kDense);
     // 2020 and a fortnight either side; the pulsed events, which hold every hour, over January.
     holiday_agreement::expect_holidays_agree(folder, "(NODEFAULTS MYLIB.DENSE)",
@@ -519,6 +589,13 @@ TEST(KeyedEventAnswers, AllocationFailureSweep) {
                                     {"HOLIDAY", {text("P"), num(1582)}, -137703},
                                     {"HOLIDAYCK", {text("MX"), num(6588971), num(6589335)}, 1},
                                     {"HOLIDAY", {text("PR"), num(1582)}, -137896},
+                                });
+    holiday_sweep::expect_swept("(NODEFAULTS OUT)", {{"OUT", kShiftedPastTheEdges}},
+                                {
+                                    {"HOLIDAYCK", {text("SDH"), num(-138061), num(-138031)}, 2},
+                                    {"HOLIDAYTEST", {text("EMP"), num(6589335)}, 1},
+                                    {"HOLIDAY", {text("KDP"), num(1582)}, -138061},
+                                    {"HOLIDAYCK", {text("RSD"), num(-138061), num(-138031)}, 2},
                                 });
     holiday_sweep::expect_swept("(NODEFAULTS DENSE)", {{"DENSE", kDense}},
                                 {

@@ -118,9 +118,23 @@ std::int64_t timing_to_index(const double* value, std::int32_t kind,
 
 namespace {
 
+// What shifted_in_window answers for an occurrence whose shift moves it out of the calendar.
+constexpr std::int32_t kShiftedPastEdge = -1;
+
+// Whether the period `shift` periods of `w` away from the one holding `d`, a value inside
+// the calendar, lies past the calendar's edge or is cut by it.
+bool shifted_past_edge(const IntervalSpec& w, double d, double shift) {
+    if (outside_calendar(w, d)) return false;
+    CalendarSide begin = CalendarSide::Inside, end = CalendarSide::Inside;
+    advance_held_at_edges(w, d, shift, "Begin", &begin);
+    advance_held_at_edges(w, d, shift, "End", &end);
+    return begin != CalendarSide::Inside || end != CalendarSide::Inside;
+}
+
 // The occurrence as a value of the event's window interval W, moved by the event's shift in
 // W's periods (the same position in the period `shift` periods away): 0, or 15 when it
-// cannot be found.
+// cannot be found. When that position lies outside the calendar, kShiftedPastEdge with the
+// occurrence itself, not moved.
 std::int32_t shifted_in_window(const EventDefinition* event, const double* value, std::int32_t kind,
                                const EvaluationRange* range, IntervalSpec* w, double* shifted) {
     window_interval(event, range, w);
@@ -141,11 +155,29 @@ std::int32_t shifted_in_window(const EventDefinition* event, const double* value
         if (w->domain == DOMAIN_SECONDS) d *= 86400.0;
     }
     if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
-    // A shift that moves the occurrence out of the calendar leaves nothing to place.
-    if (event->resolved_shift != 0) d = same_position(*w, d, event->resolved_shift);
-    if (is_not_finite(d)) return EVAL_CANNOT_PLACE;
     *shifted = d;
-    return EVAL_OK;
+    if (event->resolved_shift == 0) return EVAL_OK;
+    const double moved = same_position(*w, d, event->resolved_shift);
+    if (!is_not_finite(moved)) {
+        *shifted = moved;
+        return EVAL_OK;
+    }
+    return shifted_past_edge(*w, d, event->resolved_shift) ? kShiftedPastEdge : EVAL_CANNOT_PLACE;
+}
+
+// The begin and end of the window of an occurrence `d` whose shift moves it out of the
+// calendar: moved by the shift as well as by the durations from `d` itself, and held at the
+// calendar's edge, so that the window keeps what of it the calendar holds. False when the
+// window lies wholly past the edge (a bounded side beyond the other edge).
+bool bounds_shifted_past_edge(const EventDefinition* event, const IntervalSpec& w, double d, double* begin,
+                              double* end) {
+    const std::int32_t before = event->resolved_dur_before;
+    const std::int32_t after = event->resolved_dur_after;
+    const double shift = event->resolved_shift;
+    CalendarSide low = CalendarSide::Inside, high = CalendarSide::Inside;
+    *begin = advance_held_at_edges(w, d, shift + (before >= 2 ? 1.0 - before : 0.0), "Begin", &low);
+    *end = advance_held_at_edges(w, d, shift + (after >= 2 ? after - 1.0 : 0.0), "End", &high);
+    return !((before != 0 && low == CalendarSide::After) || (after != 0 && high == CalendarSide::Before));
 }
 
 }  // namespace
@@ -154,8 +186,9 @@ std::int32_t shifted_occurrence(const EventDefinition* event, double* value, std
                                 const EvaluationRange* range) {
     IntervalSpec w{};
     double d = 0;
+    // Moved out of the calendar, the occurrence itself is nowhere on it.
     if (const std::int32_t found = shifted_in_window(event, value, *kind, range, &w, &d); found != EVAL_OK)
-        return found;
+        return EVAL_CANNOT_PLACE;
     *value = d;
     *kind = kind_of_domain(w.domain);
     return EVAL_OK;
@@ -167,14 +200,19 @@ std::int32_t window_of_occurrence(const EventDefinition* event, const double* va
     const std::int64_t n = range->points;
     IntervalSpec w{};
     double d = 0;
-    if (const std::int32_t found = shifted_in_window(event, value, kind, range, &w, &d); found != EVAL_OK)
-        return found;
+    const std::int32_t found = shifted_in_window(event, value, kind, range, &w, &d);
     const std::int32_t before = event->resolved_dur_before;
     const std::int32_t after = event->resolved_dur_after;
     // The calendar's first period begins on its first day and its last ends on its last.
-    const double begin = advance_held_at_edges(w, d, before >= 2 ? 1.0 - before : 0.0, "Begin");
-    const double end = advance_held_at_edges(w, d, after >= 2 ? after - 1.0 : 0.0, "End");
+    double begin = 0, end = 0;
+    if (found == EVAL_OK) {
+        begin = advance_held_at_edges(w, d, before >= 2 ? 1.0 - before : 0.0, "Begin");
+        end = advance_held_at_edges(w, d, after >= 2 ? after - 1.0 : 0.0, "End");
+    } else if (found != kShiftedPastEdge || !bounds_shifted_past_edge(event, w, d, &begin, &end)) {
+        return EVAL_CANNOT_PLACE;
+    }
     if (is_not_finite(begin) || is_not_finite(end)) return EVAL_CANNOT_PLACE;
+    out->shifted_past_edge = found == kShiftedPastEdge;
     out->value_kind = kind_of_domain(w.domain);
     std::int64_t rb = 0, re = 0;
     const std::int64_t cb = timing_to_index(&begin, out->value_kind, range, &rb);

@@ -101,6 +101,11 @@ double advance_held_at_edges(const IntervalSpec& unit, double value, double n, c
     return held_at_calendar_edge(unit, value, n, alignment[0], advance(unit, value, n, alignment), &side);
 }
 
+double advance_held_at_edges(const IntervalSpec& unit, double value, double n, const char* alignment,
+                             CalendarSide* side) {
+    return held_at_calendar_edge(unit, value, n, alignment[0], advance(unit, value, n, alignment), side);
+}
+
 double period_begin(const IntervalSpec& unit, double value) {
     IntervalSpec u = unit;
     const double begin = zintnx2(&u, value, 0);

@@ -32,8 +32,11 @@ double held_at_calendar_edge(const IntervalSpec& unit, double value, double n, c
                              double bound, CalendarSide* side);
 
 // advance_interval_aligned(unit, value, n, alignment) for the begin or end of a period of a
-// window, held at the calendar's edge as above.
+// window, held at the calendar's edge as above; the second form also tells which side it was
+// held on.
 double advance_held_at_edges(const IntervalSpec& unit, double value, double n, const char* alignment);
+double advance_held_at_edges(const IntervalSpec& unit, double value, double n, const char* alignment,
+                             CalendarSide* side);
 
 // The begin of the period of `unit` holding `value`; for the calendar's first period, the
 // day (or second) before 1 January 1582 on which it would begin. MISSING when there is none.

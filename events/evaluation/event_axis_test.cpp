@@ -404,6 +404,103 @@ TEST(OccurrenceWindowIndexes, PulsePeriodsCutByTheCalendarsEdges) {
     }
 }
 
+// An occurrence that its shift moves out of the calendar keeps the part of its window that
+// the calendar holds, in every pulse, as an event without a pulse keeps its days; a window
+// moved wholly out of the calendar has nothing to place (15), unless an unbounded side
+// reaches the axis.
+TEST(OccurrenceWindowIndexes, ShiftsPastTheCalendarsEdges) {
+    refhost::BoundHost bound;
+    const double first = FIRST_VALID_DATE, last = LAST_VALID_DATE, dt = 86400.0;
+    const EvaluationRange low = axis("DAY", first, 10), high = axis("DAY", last - 9, 10);
+    struct Case {
+        const char* what;
+        const char* pulse;  // "" for none: the window counts in axis days
+        const EvaluationRange* range;
+        double value;
+        std::int32_t kind;
+        std::int32_t shift, before, after;  // durations stored as periods plus one
+        std::int32_t status;
+        std::int64_t first, last;
+    } cases[] = {
+        // All were 15.
+        {"a day back, two days after", "DAY", &low, first, TIMING_DATE, -1, 1, 3, 0, 0, 1},
+        {"no pulse", "", &low, first, TIMING_DATE, -1, 1, 3, 0, 0, 1},
+        {"an hour back, 25 after", "HOUR", &low, first, TIMING_DATE, -1, 1, 26, 0, 0, 1},
+        {"two hours back, 13 periods after", "HOUR2", &low, first, TIMING_DATE, -1, 1, 14, 0, 0, 1},
+        {"a minute back, 1441 after", "MINUTE", &low, first, TIMING_DATE, -1, 1, 1442, 0, 0, 1},
+        {"from 00:30, an hour back, one after", "HOUR", &low, first * dt + 1800, TIMING_DATETIME, -1, 1, 2, 0, 0, 0},
+        {"December 1581, a month after", "MONTH", &low, first, TIMING_DATE, -1, 1, 2, 0, 0, 9},
+        // Tuesday 5 January back a week: the calendar's first week, which begins in 1581.
+        {"the first week", "WEEK", &low, first + 4, TIMING_DATE, -1, 1, 1, 0, 0, 1},
+        {"a day on, a day before", "DAY", &high, last, TIMING_DATE, 1, 2, 1, 0, 9, 9},
+        {"January 20001, a month before", "MONTH", &high, last, TIMING_DATE, 1, 2, 1, 0, 0, 9},
+        {"24 hours on, 24 before", "HOUR", &high, last, TIMING_DATE, 24, 25, 1, 0, 9, 9},
+        // Wholly out of the calendar, as before.
+        {"three days back, two after", "DAY", &low, first, TIMING_DATE, -3, 1, 3, 15, 0, 0},
+        {"three days on, two before", "DAY", &high, last, TIMING_DATE, 3, 3, 1, 15, 0, 0},
+        {"a day back, no duration", "DAY", &low, first, TIMING_DATE, -1, 1, 1, 15, 0, 0},
+        // An unbounded side reaches the axis from there.
+        {"three days back, unbounded after", "DAY", &low, first, TIMING_DATE, -3, 1, 0, 0, 0, 9},
+        {"three days on, unbounded before", "DAY", &high, last, TIMING_DATE, 3, 0, 1, 0, 0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventDefinition e = event(EVENT_TYPE_POINT, 1, c.before, c.after);
+        if (c.pulse[0] != '\0') {
+            e.given.pulse_given = 1;
+            e.resolved_pulse = interval_named(c.pulse);
+            e.given.pulse = e.resolved_pulse;
+        }
+        e.resolved_shift = c.shift;
+        std::int64_t f = -9, l = -9, rb = 0, re = 0;
+        ASSERT_EQ(occurrence_window_indexes(&e, &c.value, c.kind, c.range, &f, &l, &rb, &re, nullptr, nullptr),
+                  c.status);
+        if (c.status != 0) continue;
+        EXPECT_EQ(f, c.first);
+        EXPECT_EQ(l, c.last);
+    }
+}
+
+// Points place such a window, of their own or of the event their key names; a ramp, TC or
+// trend, which counts its profile from the moved occurrence, places nothing for it and the
+// evaluation goes on.
+TEST(WindowedShapes, ShiftedPastTheCalendarsFirstDay) {
+    refhost::BoundHost bound;
+    EvaluationRange low = axis("DAY", FIRST_VALID_DATE, 6);
+    const double v = FIRST_VALID_DATE;
+    EventDefinition pulsed = event(EVENT_TYPE_POINT, 1, 1, 3);
+    pulsed.given.pulse_given = 1;
+    pulsed.resolved_pulse = interval_named("DAY");
+    pulsed.given.pulse = pulsed.resolved_pulse;
+    pulsed.resolved_shift = -1;
+    std::vector<double> cells(6, MISSING);
+    EXPECT_EQ(place_point_shape(&v, TIMING_DATE, &pulsed, nullptr, &low, cells.data()), 0);
+    EXPECT_EQ(show(cells), "1 1 . . . .");  // was all "."
+    const EventDefinition plain = event(EVENT_TYPE_POINT, 1, 1, 1);
+    std::vector<double> keyed(6, MISSING);
+    EXPECT_EQ(place_point_shape_pulsed(&v, TIMING_DATE, &plain, &pulsed, &low, keyed.data()), 0);
+    EXPECT_EQ(show(keyed), "1 1 . . . .");  // was all "."
+    for (const std::int32_t type : {EVENT_TYPE_RAMP, EVENT_TYPE_TC, EVENT_TYPE_LINEAR}) {
+        SCOPED_TRACE(type);
+        EventDefinition shape = pulsed;
+        shape.resolved_type = type;
+        std::vector<double> own(6, MISSING), through_key(6, MISSING);
+        const EventDefinition keyed_shape = event(type, 1, 1, 1);
+        if (type == EVENT_TYPE_RAMP) {
+            EXPECT_EQ(place_ramp_shape(&v, TIMING_DATE, &shape, nullptr, &low, own.data()), 0);
+            EXPECT_EQ(place_ramp_shape(&v, TIMING_DATE, &keyed_shape, &pulsed, &low, through_key.data()), 0);
+        } else if (type == EVENT_TYPE_TC) {
+            EXPECT_EQ(place_tc_shape(&v, TIMING_DATE, &shape, nullptr, &low, own.data()), 0);
+            EXPECT_EQ(place_tc_shape(&v, TIMING_DATE, &keyed_shape, &pulsed, &low, through_key.data()), 0);
+        } else {
+            EXPECT_EQ(place_trend_shape(&v, TIMING_DATE, &shape, nullptr, 1, &low, own.data()), 0);
+            EXPECT_EQ(place_trend_shape(&v, TIMING_DATE, &keyed_shape, &pulsed, 1, &low, through_key.data()), 0);
+        }
+        EXPECT_EQ(show(own), ". . . . . .");
+        EXPECT_EQ(show(through_key), ". . . . . .");
+    }
+}
+
 TEST(PulseWindowIndexes, ShiftWithoutAPulseMovesByAxisPeriods) {
     refhost::BoundHost bound;
     DayAxis day(10);

@@ -60,7 +60,8 @@ struct ShapeFrame {
 };
 
 // 0 with the frame; 15 when the occurrence cannot be placed; -1 when the window cannot be
-// computed (nothing placed, status 0).
+// computed (nothing placed, status 0). A window that a shift moves out of the calendar has no
+// centre on it to count the profile from: it too is -1.
 std::int32_t shape_frame(const double* value, std::int32_t kind,
                          const EventDefinition* definition, const EventDefinition* member,
                          const EvaluationRange* range, ShapeFrame* f) {
@@ -87,21 +88,25 @@ std::int32_t shape_frame(const double* value, std::int32_t kind,
     }
     if (!member_window) {
         AxisWindow w{};
-        if (window_of_occurrence(definition, value, kind, range, &w) != EVAL_OK) return -1;
+        if (window_of_occurrence(definition, value, kind, range, &w) != EVAL_OK || w.shifted_past_edge) return -1;
         f->first = w.first;
         f->last = w.last;
         f->raw_lo = w.raw_begin;
         f->raw_hi = w.raw_end;
     } else {
         AxisWindow m{};
-        if (window_of_occurrence(member, value, kind, range, &m) != EVAL_OK) return -1;
+        if (window_of_occurrence(member, value, kind, range, &m) != EVAL_OK || m.shifted_past_edge) return -1;
         std::int64_t first = 0, last = 0, rb = 0, re = 0, ignored = 0;
         std::int32_t s1, s2;
         if (def_pulse) {
-            s1 = occurrence_window_indexes(definition, &m.begin_value, m.value_kind, range,
-                                           &first, &ignored, &rb, &ignored, nullptr, nullptr);
-            s2 = occurrence_window_indexes(definition, &m.end_value, m.value_kind, range,
-                                           &ignored, &last, &ignored, &re, nullptr, nullptr);
+            AxisWindow wb{}, we{};
+            s1 = window_of_occurrence(definition, &m.begin_value, m.value_kind, range, &wb);
+            s2 = window_of_occurrence(definition, &m.end_value, m.value_kind, range, &we);
+            if (wb.shifted_past_edge || we.shifted_past_edge) return -1;
+            first = wb.first;
+            rb = wb.raw_begin;
+            last = we.last;
+            re = we.raw_end;
         } else {
             s1 = shift_window_indexes(definition, &m.begin_value, m.value_kind, range, &first,
                                       &ignored, &rb, &ignored);
