@@ -1,12 +1,14 @@
 // Event evaluation in-process, as the holiday functions evaluate a definition: a DATEKEY
 // event keyed by a holiday (and one shifted a day from it) over a year of days, over ten
-// years, and on a one-point axis; a date repeated every year; a COMB of two members.
+// years, and on a one-point axis; a date repeated every year; a COMB of two members; COMB
+// events whose members meet again, level after level.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "events/evaluation/evaluation.h"
 #include "events/sets/event_set.h"
+#include "events/testing/comb_fixtures.h"
 #include "events/testing/event_set_testing.h"
 #include "frame/allocation.h"
 #include "host/testing/bound_host.h"
@@ -66,5 +68,47 @@ BENCHMARK(BM_EvaluateDatekey)
     ->Args({0, 1})
     ->Args({2, 365})
     ->Args({3, 365});
+
+// The top of COMB levels whose members meet again, and of a chain where nothing is met
+// twice (the first argument: 0 the ladder, 1 the diamond, 2 the chain of comb_fixtures;
+// the second: the levels; the third: the days of the axis).
+void BM_EvaluateCombLevels(benchmark::State& state) {
+    using comb_fixtures::CombShape;
+    refhost::BoundHost bound;
+    EventSet* set = new_bare_eventds_set(nullptr);
+    set->kind = EVENT_SET_EVENTDS;
+    set->note_limit = -1;
+    static constexpr CombShape kShapes[] = {CombShape::Ladder, CombShape::Diamond, CombShape::Chain};
+    static constexpr const char* kLabels[] = {"ladder", "diamond", "chain"};
+    const int levels = static_cast<int>(state.range(1));
+    if (comb_fixtures::add_comb_levels(set, kShapes[state.range(0)], levels, 22439) != 0 ||
+        resolve_event_set(set) != 0) {
+        state.SkipWithError("no set");
+        destroy_event_set_pools(set);
+        return;
+    }
+    const EventDefinition* top = find_event(set, comb_fixtures::level_name("", 'C', levels).c_str(), nullptr);
+    EvaluationRange range{};
+    interval_spec_of_kind(KIND_DAY, &range.axis.interval_record);
+    range.start = 22281;
+    range.points = state.range(2);
+    for (auto _ : state) {
+        double* values = nullptr;
+        if (evaluate_event(set, top, &range, &values, set->current_pool) != 0) state.SkipWithError("failed");
+        free_to_pool(set->current_pool, values, -1, FREE_MODE_DEFAULT);
+    }
+    state.SetLabel(kLabels[state.range(0)]);
+    destroy_event_set_pools(set);
+}
+BENCHMARK(BM_EvaluateCombLevels)
+    ->Args({0, 16, 365})
+    ->Args({0, 20, 365})
+    ->Args({1, 16, 365})
+    ->Args({1, 20, 365})
+    ->Args({1, 24, 365})
+    ->Args({2, 60, 1})
+    ->Args({2, 60, 365})
+    ->Args({2, 240, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
