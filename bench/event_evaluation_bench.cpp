@@ -43,21 +43,25 @@ EventSet* holiday_set() {
 
 const char* const kEvents[] = {"XMAS", "BLACKFRIDAY", "FOURTH", "BOTH"};
 
-// The event the first argument names over the second argument's days from 1 January 2021,
-// each vector given back, as a holiday call gives it back.
-void BM_EvaluateDatekey(benchmark::State& state) {
-    refhost::BoundHost bound;
-    EventSet* set = holiday_set();
-    const EventDefinition* event = find_event(set, kEvents[state.range(0)], nullptr);
+// Times the event over `points` days from 1 January 2021, each vector given back, as a
+// holiday call gives it back; an evaluation that does not answer 0 fails the benchmark.
+void time_evaluations(benchmark::State& state, EventSet* set, const EventDefinition* event, std::int64_t points) {
     EvaluationRange range{};
     interval_spec_of_kind(KIND_DAY, &range.axis.interval_record);
     range.start = 22281;
-    range.points = state.range(1);
+    range.points = points;
     for (auto _ : state) {
         double* values = nullptr;
-        benchmark::DoNotOptimize(evaluate_event(set, event, &range, &values, set->current_pool));
+        if (evaluate_event(set, event, &range, &values, set->current_pool) != 0) state.SkipWithError("failed");
         free_to_pool(set->current_pool, values, -1, FREE_MODE_DEFAULT);
     }
+}
+
+// The event the first argument names over the second argument's days.
+void BM_EvaluateDatekey(benchmark::State& state) {
+    refhost::BoundHost bound;
+    EventSet* set = holiday_set();
+    time_evaluations(state, set, find_event(set, kEvents[state.range(0)], nullptr), state.range(1));
     state.SetLabel(kEvents[state.range(0)]);
     destroy_event_set_pools(set);
 }
@@ -71,7 +75,7 @@ BENCHMARK(BM_EvaluateDatekey)
 
 // The top of COMB levels whose members meet again, and of a chain where nothing is met
 // twice (the first argument: 0 the ladder, 1 the diamond, 2 the chain of comb_fixtures;
-// the second: the levels; the third: the days of the axis).
+// the second: the levels; the third: the days).
 void BM_EvaluateCombLevels(benchmark::State& state) {
     using comb_fixtures::CombShape;
     refhost::BoundHost bound;
@@ -87,16 +91,8 @@ void BM_EvaluateCombLevels(benchmark::State& state) {
         destroy_event_set_pools(set);
         return;
     }
-    const EventDefinition* top = find_event(set, comb_fixtures::level_name("", 'C', levels).c_str(), nullptr);
-    EvaluationRange range{};
-    interval_spec_of_kind(KIND_DAY, &range.axis.interval_record);
-    range.start = 22281;
-    range.points = state.range(2);
-    for (auto _ : state) {
-        double* values = nullptr;
-        if (evaluate_event(set, top, &range, &values, set->current_pool) != 0) state.SkipWithError("failed");
-        free_to_pool(set->current_pool, values, -1, FREE_MODE_DEFAULT);
-    }
+    time_evaluations(state, set, find_event(set, comb_fixtures::level_name("", 'C', levels).c_str(), nullptr),
+                     state.range(2));
     state.SetLabel(kLabels[state.range(0)]);
     destroy_event_set_pools(set);
 }
