@@ -422,7 +422,7 @@ int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_
         int status = EVENT_ROW_DONE;
         if (event_class == EVENT_CLASS_DATEKEY) {
             // The saved row keeps the first row of the run; the event is made from it.
-            status = simple_event_from_row(set, row, repeat, EVENT_CLASS_DATEKEY, kEventdsNotes, &run.event);
+            status = event_from_row(set, node, repeat, &run.event);
         }
         // A row that made nothing is not remembered: a later row of its name does not
         // repeat it.
@@ -430,11 +430,8 @@ int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_
     }
 }
 
-int event_from_row(EventSet* set, EventDataSetNode* node, bool repeat) {
-    if (set == nullptr) return EVENT_NO_SET;
-    const EventRow& row = node != nullptr && node->bound_row != nullptr ? *node->bound_row : set->input_row;
-    EventDefinition* run_event = nullptr;
-    return simple_event_from_row(set, row, repeat, EVENT_CLASS_DATEKEY, kEventdsNotes, &run_event);
+int event_from_row(EventSet* set, EventDataSetNode* node, bool repeat, EventDefinition** run_event) {
+    return simple_event_from_row(set, *node->bound_row, repeat, EVENT_CLASS_DATEKEY, kEventdsNotes, run_event);
 }
 
 int load_event_rows(EventSet* set, EventDataSetNode* node) {

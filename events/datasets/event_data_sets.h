@@ -153,13 +153,15 @@ int read_event_data_set_once(EventSet* set, EventDataSetNode* node);
 int read_event_data_set(EventSet* set, EventDataSetNode* node, const std::int32_t* classes,
                         int class_count, std::int32_t default_class);
 
-// Turns the set's input row into a DATEKEY event, or, for a repeat row, adds its timing
-// (its key name, for a key row) to the last event of its name. Notes 883/467 to 470 (name
-// length and name) for a row that ends before it starts (EVENT_ROW_SKIPPED); 883/673 and
-// 674 for a _PULSE_ or _PERIOD_ that is no interval name (the event keeps none). Returns
+// Turns the row a bound node reads into a DATEKEY event of the set, or, for a repeat row,
+// adds its timing (its key name, for a key row) to the last event of its name: looked for
+// from *run_event on when that event has the name (the reader passes the event its latest
+// row made), else in the whole set. *run_event becomes the event a new row makes. Notes 883/467 to 470 (name length and
+// name) for a row that ends before it starts (EVENT_ROW_SKIPPED); 883/673 and 674 for a
+// _PULSE_ or _PERIOD_ that is no interval name (the event keeps none). Returns
 // EVENT_ROW_DONE, EVENT_ROW_SKIPPED, or the failure status of the set operation that
 // ended the row.
-int event_from_row(EventSet* set, EventDataSetNode* node, bool repeat);
+int event_from_row(EventSet* set, EventDataSetNode* node, bool repeat, EventDefinition** run_event);
 
 // The statement front end's reader (no locale filter): three passes over the rows, (1)
 // unset, SIMPLE, PREDEF and PREDEFCOMP rows, (2) COMB rows, (3) COMPLEX rows; DATEKEY rows

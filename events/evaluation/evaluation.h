@@ -41,7 +41,9 @@ inline constexpr int EVALUATION_DEPTH_LIMIT = 256;
 // the set's parent, DATEKEY events against the set itself when it is an EVENTDS set, else
 // its parent; COMB events fold their members' vectors by their rule (MULT and AND start
 // from 1.0, the others from nothing), each member found in the set or made there as a
-// predefined event; PREDEF events by evaluate_predefined_event. Every value that is not a
+// predefined event; a COMB member that several members of the COMB events reached name is
+// evaluated once and its vector folded for each of them (the values, statuses and notes of
+// evaluating it anew each time); PREDEF events by evaluate_predefined_event. Every value that is not a
 // number becomes 0 before the vector is returned; other classes give 0 and the vector all
 // MISSING. Statuses: 0; 1 no pool; 10 fewer than one point (*vector untouched); 1016; the
 // statuses of the class evaluators. SIMPLE, DATEKEY and COMB failures leave a vector of

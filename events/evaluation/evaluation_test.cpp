@@ -14,6 +14,7 @@
 #include "events/evaluation/repeated_dates.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
+#include "events/testing/comb_fixtures.h"
 #include "events/testing/event_set_testing.h"
 #include "frame/allocation.h"
 #include "frame/host_services.h"
@@ -507,6 +508,84 @@ TEST_F(Evaluation, CombEventsFoldTheirMembers) {
     }
 }
 
+// COMB levels that reach the level below by two paths (comb_fixtures): every path counts,
+// as the sum shows, and 40 levels (2^40 paths down the ladder) answer at once.
+TEST_F(Evaluation, CombMembersReachedByManyPathsFoldOnEveryPath) {
+    using comb_fixtures::CombShape;
+    const struct {
+        const char* prefix;
+        CombShape shape;
+        std::int32_t rule;
+        double want;
+    } cases[] = {
+        {"L", CombShape::Ladder, RULE_ADD, 1099511627776.0},  // 2^40
+        {"D", CombShape::Diamond, RULE_ADD, 165580141.0},     // the 41st Fibonacci number
+        {"O", CombShape::Ladder, RULE_OR, 1.0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(comb_fixtures::add_comb_levels(set_, c.shape, 40, kJan1_2021 + 2, c.prefix), 0) << c.prefix;
+    }
+    for (const EventDefinition* e = set_->first_event; e != nullptr; e = e->next) {
+        if (e->event_class != EVENT_CLASS_COMB) continue;
+        const std::string name(e->name, static_cast<std::size_t>(e->name_length));
+        attribute(name.c_str(), ATTRIBUTE_RULE, name[0] == 'O' ? RULE_OR : RULE_ADD);
+    }
+    resolve();
+    for (const auto& c : cases) {
+        const std::string top = comb_fixtures::level_name(c.prefix, 'C', 40);
+        ASSERT_EQ(evaluate(find_event(set_, top.c_str(), nullptr), days(kJan1_2021, 4)), 0) << top;
+        EXPECT_EQ(values(4), (std::vector<double>{0, 0, c.want, 0})) << top;
+    }
+    EXPECT_TRUE(bound_.host.entries(EntryKind::Message).empty());
+}
+
+// A member reached again deeper down: it answers as on its first path while its own COMB
+// levels fit under the depth limit there, and is not found (3, zeros) where they do not,
+// whichever path comes first. TOP combines SHARED (a COMB of INNER, a COMB of DAY) and D1,
+// the head of a chain D1 -> ... -> Dk -> SHARED. A loop through events that several members
+// name is not found either.
+TEST_F(Evaluation, CombMembersReachedAgainAnswerAsOnTheirPath) {
+    datekey("DAY", {kJan1_2021 + 1});
+    const int limit = EVALUATION_DEPTH_LIMIT;
+    const struct {
+        int chain;
+        bool shared_first;
+        std::int32_t want;
+    } cases[] = {
+        {limit - 4, true, 0},
+        {limit - 3, true, EVAL_NOT_FOUND},
+        {limit - 4, false, 0},
+        {limit - 3, false, EVAL_NOT_FOUND},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        const std::string p = "T" + std::to_string(made++) + "_";
+        ASSERT_EQ(comb_fixtures::add_comb(set_, p + "INNER", {"DAY"}), 0);
+        ASSERT_EQ(comb_fixtures::add_comb(set_, p + "SHARED", {p + "INNER"}), 0);
+        for (int k = 1; k <= c.chain; ++k) {
+            const std::string next = k == c.chain ? p + "SHARED" : p + "D" + std::to_string(k + 1);
+            ASSERT_EQ(comb_fixtures::add_comb(set_, p + "D" + std::to_string(k), {next}), 0);
+        }
+        if (c.shared_first) {
+            ASSERT_EQ(comb_fixtures::add_comb(set_, p + "TOP", {p + "SHARED", p + "D1"}), 0);
+        } else {
+            ASSERT_EQ(comb_fixtures::add_comb(set_, p + "TOP", {p + "D1", p + "SHARED"}), 0);
+        }
+    }
+    ASSERT_EQ(comb_fixtures::add_comb(set_, "S", {"Z"}), 0);
+    ASSERT_EQ(comb_fixtures::add_comb(set_, "Z", {"S"}), 0);
+    ASSERT_EQ(comb_fixtures::add_comb(set_, "LOOPS", {"S", "Z"}), 0);
+    resolve();
+    made = 0;
+    for (const auto& c : cases) {
+        const std::string top = "T" + std::to_string(made++) + "_TOP";
+        EXPECT_EQ(evaluate(find_event(set_, top.c_str(), nullptr), days(kJan1_2021, 3)), c.want) << top;
+        EXPECT_EQ(values(3), (std::vector<double>{0, c.want == 0 ? 1.0 : 0.0, 0})) << top;
+    }
+    EXPECT_EQ(evaluate(find_event(set_, "LOOPS", nullptr), days(kJan1_2021, 3)), EVAL_NOT_FOUND);
+    EXPECT_EQ(values(3), std::vector<double>(3, 0.0));
+}
+
 TEST_F(Evaluation, PredefEventsNeedTheirWeasterMember) {
     EventDefinition* other = add("NOTEASTER", EVENT_CLASS_PREDEF);
     EXPECT_EQ(add_comb_member(set_, &other->members, "CHRISTMAS"), 0);
@@ -679,7 +758,8 @@ TEST_F(Evaluation, AxesOfTooManyPointsAreAFailedAllocation) {
 
 // Every allocation of evaluations failing in turn (vectors, the sub-pools of the dates, the
 // AND accumulator, the collected occurrences of a referenced event, a COMB member's
-// vector): the evaluation gives up with zeros, the failure reported once as its site
+// vector, the table of COMB events reached and the vectors kept of those named by several
+// members): the evaluation gives up with zeros, the failure reported once as its site
 // reports it (a sub-pool as 9999 with severity 9, a block as 1016), nothing left behind.
 TEST(EvaluationSweep, AllocationFailures) {
     const refhost::SweepReport report = refhost::sweep_allocations(
@@ -703,6 +783,9 @@ TEST(EvaluationSweep, AllocationFailures) {
             const KeywordItem first = item_of("FIRST");
             new_comb_event(set, nullptr, "BOTH", &first);
             add_comb_member(set, &find_event(set, "BOTH", nullptr)->members, "VIA");
+            // 22 ladder levels: more COMB events (66) and members (88) than the walk holds
+            // without taking memory, and more than its first blocks hold.
+            comb_fixtures::add_comb_levels(set, comb_fixtures::CombShape::Ladder, 22, kJan1_2021 + 5);
             resolve_event_set(set);
             const EvaluationRange year = days(kJan1_2021, 365);
             std::vector<std::int32_t> statuses;
@@ -710,7 +793,7 @@ TEST(EvaluationSweep, AllocationFailures) {
             {
                 const auto watch = attempt.watch(bound.host);
                 if (MemoryPool* pool = create_event_pool(); pool != nullptr) {
-                    for (const char* name : {"SATXMAS", "VIA", "BOTH"}) {
+                    for (const char* name : {"SATXMAS", "VIA", "BOTH", "C22"}) {
                         double* values = nullptr;
                         const std::int32_t status = evaluate_event(set, find_event(set, name, nullptr), &year, &values, pool);
                         statuses.push_back(status);
@@ -720,7 +803,7 @@ TEST(EvaluationSweep, AllocationFailures) {
                 }
             }
             destroy_event_set_pools(set);
-            if (attempt.failing() == 0) return statuses == std::vector<std::int32_t>(3, 0) ? "" : "a clean evaluation failed";
+            if (attempt.failing() == 0) return statuses == std::vector<std::int32_t>(4, 0) ? "" : "a clean evaluation failed";
             // A sub-pool that a part did not need fails nothing; the journal shows it was
             // reported all the same.
             for (std::int32_t status : statuses) {

@@ -1,6 +1,7 @@
 // Events evaluated by class, by name, as outliers and as lists, and the summary of a value
 // vector.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -42,12 +43,216 @@ EventDefinition* find_or_make(EventSet* set, const char* name, int* status) {
     return event;
 }
 
-std::int32_t evaluate_in_chain(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
-                               double** vector, MemoryPool* pool, const EvaluationChain* chain);
+// One COMB event that an evaluation reaches through the members of COMB events.
+struct ReachedComb {
+    const EventDefinition* event;
+    double* values;           // its vector, kept while more members that name it are to be folded
+    std::int64_t first;       // where the events its members name begin in the walk's list
+    std::int32_t references;  // members of the COMB events reached that name it
+    std::int32_t folded;      // those folded so far
+    std::int32_t height;      // levels of COMB members its evaluation went down; -1 until values hold it
+};
 
-// A COMB event: its members' vectors folded into the vector by the event's rule.
+// An array of one evaluation: its first `Inline` elements in the object (not set), more
+// in a block of the pool, doubled whenever more room is asked for.
+template <typename T, int Inline>
+class EvaluationArray {
+public:
+    explicit EvaluationArray(MemoryPool* pool) : pool_(pool) {}
+    ~EvaluationArray() { release(); }
+    EvaluationArray(const EvaluationArray&) = delete;
+    EvaluationArray& operator=(const EvaluationArray&) = delete;
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::int64_t capacity() const { return capacity_; }
+
+    // Room for at least `count` elements, those held kept when `keep`, all zero otherwise;
+    // false when the larger block cannot be had (the failure reported), the array as it was.
+    bool reserve(std::int64_t count, bool keep) {
+        if (count <= capacity_) return true;
+        std::int64_t grown = capacity_ * 2;
+        while (grown < count) grown *= 2;
+        auto* larger = static_cast<T*>(take_pool_block(pool_, grown * std::int64_t{sizeof(T)}, 0));
+        if (larger == nullptr) return false;
+        if (keep) std::memcpy(larger, data_, static_cast<std::size_t>(capacity_) * sizeof(T));
+        release();
+        data_ = larger;
+        capacity_ = grown;
+        return true;
+    }
+
+private:
+    void release() {
+        if (data_ != inline_) free_to_pool(pool_, data_, -1, FREE_MODE_DEFAULT);
+    }
+    MemoryPool* pool_;
+    T inline_[Inline];
+    T* data_ = inline_;
+    std::int64_t capacity_ = Inline;
+};
+
+// The COMB events that one evaluation reaches through the members of COMB events, so that
+// one named by several members (reached by several paths) is evaluated once and its vector
+// folded wherever it is named again. They are found by walking the members from the
+// evaluated event when the first COMB member turns up, and the events the walk found for
+// each one's members serve its evaluation in place of looking the names up again. An
+// evaluation whose COMB events have no COMB member walks nothing; one that reaches few
+// COMB events takes no memory for the walk.
+//
+// Reuse is exact. A member's evaluation that succeeded met no member in progress and none
+// beyond the depth limit, since either ends the whole evaluation with a failure; its
+// vector depends on the member alone, not on the path. A member in progress is refused
+// before any reuse, and one already evaluated cannot lead back to an event in progress
+// (that would make a loop through it, and no evaluation of an event on a loop succeeds).
+// Only the depth limit can refuse on one path what another path accepted: the vector is
+// reused where the member's own COMB levels still fit under the limit, and the member is
+// evaluated again (and fails as before) where they do not.
+class ReachedCombs {
+public:
+    ReachedCombs(EventSet* set, MemoryPool* pool, const EventDefinition* top)
+        : set_(set), pool_(pool), top_(top), entries_(pool), slots_(pool), members_(pool) {}
+    ~ReachedCombs() {
+        for (std::int64_t i = 0; i < count_; ++i) free_to_pool(pool_, entries_.data()[i].values, -1, FREE_MODE_DEFAULT);
+    }
+    ReachedCombs(const ReachedCombs&) = delete;
+    ReachedCombs& operator=(const ReachedCombs&) = delete;
+
+    // The entry of a COMB member named by more than one member of the COMB events reached,
+    // else null; the walk is made first when it has not been. False when the walk could not
+    // have its memory (the failure reported).
+    bool shared_entry(const EventDefinition* member, ReachedComb** entry) {
+        *entry = nullptr;
+        if (walk_ == Walk::not_made) walk_ = walk() ? Walk::made : Walk::failed;
+        if (walk_ == Walk::failed) return false;
+        ReachedComb* found = find(member);
+        if (found != nullptr && found->references > 1) *entry = found;
+        return true;
+    }
+
+    // The events that the members of a COMB event name, in member order, as the walk found
+    // them (null for a name not in the set then); null before the walk.
+    const EventDefinition* const* members_of(const EventDefinition* comb) const {
+        const ReachedComb* found = walk_ == Walk::made ? find(comb) : nullptr;
+        return found != nullptr ? members_.data() + found->first : nullptr;
+    }
+
+    // One more member naming the entry's event was folded; after the last its vector goes
+    // back to the pool.
+    void folded(ReachedComb* entry) {
+        if (++entry->folded < entry->references) return;
+        free_to_pool(pool_, entry->values, -1, FREE_MODE_DEFAULT);
+        entry->values = nullptr;
+        entry->height = -1;
+    }
+
+private:
+    static constexpr int kInlineEntries = 64;
+
+    // The slot of the event in the table (twice as many slots as there is room for
+    // entries): the one holding it (the entry's index plus one), or the empty one (0)
+    // where it goes.
+    std::int32_t* slot_of(const EventDefinition* event) const {
+        const std::uint64_t mask = static_cast<std::uint64_t>(slots_.capacity()) - 1;
+        const int bits = std::countr_zero(static_cast<std::uint64_t>(slots_.capacity()));
+        std::int32_t* slots = const_cast<std::int32_t*>(slots_.data());
+        const ReachedComb* entries = entries_.data();
+        for (std::uint64_t i = (reinterpret_cast<std::uintptr_t>(event) * 0x9E3779B97F4A7C15ull) >> (64 - bits);;
+             i = (i + 1) & mask) {
+            if (slots[i] == 0 || entries[slots[i] - 1].event == event) return &slots[i];
+        }
+    }
+
+    ReachedComb* find(const EventDefinition* event) const {
+        const std::int32_t at = *slot_of(event);
+        return at == 0 ? nullptr : const_cast<ReachedComb*>(&entries_.data()[at - 1]);
+    }
+
+    // The entry of a COMB event, added (its members not yet walked) when it has none; null
+    // when no room can be had. The table is filled again whenever the entries' room grows.
+    ReachedComb* entry_of(const EventDefinition* event) {
+        if (ReachedComb* found = find(event)) return found;
+        if (count_ == entries_.capacity()) {
+            if (!entries_.reserve(count_ + 1, true) || !slots_.reserve(2 * entries_.capacity(), false)) return nullptr;
+            for (std::int64_t i = 0; i < count_; ++i)
+                *slot_of(entries_.data()[i].event) = static_cast<std::int32_t>(i + 1);
+        }
+        entries_.data()[count_] = ReachedComb{event, nullptr, 0, 0, 0, -1};
+        *slot_of(event) = static_cast<std::int32_t>(++count_);
+        return &entries_.data()[count_ - 1];
+    }
+
+    // Every COMB event reached from the top through members, each walked once in the order
+    // reached: the events its members name listed, and the members naming each COMB event
+    // counted.
+    bool walk() {
+        std::fill_n(slots_.data(), slots_.capacity(), 0);
+        if (entry_of(top_) == nullptr) return false;
+        for (std::int64_t i = 0; i < count_; ++i) {
+            entries_.data()[i].first = member_count_;
+            for (const EventMember* m = entries_.data()[i].event->members; m != nullptr; m = m->next) {
+                const MemberName name(m->name, m->name_length);
+                // A name not in the set yet is made a predefined event when evaluation
+                // reaches it, and no predefined event is a COMB event.
+                const EventDefinition* member = find_event(set_, name.text, nullptr);
+                if (!members_.reserve(member_count_ + 1, true)) return false;
+                members_.data()[member_count_++] = member;
+                if (member == nullptr || member->event_class != EVENT_CLASS_COMB) continue;
+                ReachedComb* entry = entry_of(member);
+                if (entry == nullptr) return false;
+                ++entry->references;
+            }
+        }
+        return true;
+    }
+
+    EventSet* set_;
+    MemoryPool* pool_;
+    const EventDefinition* top_;
+    enum class Walk { not_made, made, failed } walk_ = Walk::not_made;
+    EvaluationArray<ReachedComb, kInlineEntries> entries_;
+    std::int64_t count_ = 0;
+    EvaluationArray<std::int32_t, 2 * kInlineEntries> slots_;
+    EvaluationArray<const EventDefinition*, 2 * kInlineEntries> members_;
+    std::int64_t member_count_ = 0;
+};
+
+std::int32_t evaluate_in_chain(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
+                               double** vector, MemoryPool* pool, const EvaluationChain* chain,
+                               ReachedCombs* reached, std::int32_t* height);
+
+// A COMB member (not in progress, within the depth limit) into *values: its vector when
+// it was evaluated for another member naming it and its COMB levels fit under the limit
+// here, else its evaluation, into member_values or, for the first of several members
+// naming it, into a vector of its own kept for the others. *height is its levels; *entry
+// its entry when several members name it.
+std::int32_t comb_member(EventSet* set, const EventDefinition* member, const EvaluationRange* range,
+                         double* member_values, MemoryPool* pool, const EvaluationChain* inner,
+                         ReachedCombs* reached, const double** values, std::int32_t* height, ReachedComb** entry) {
+    if (!reached->shared_entry(member, entry)) return EVAL_OUT_OF_MEMORY;
+    ReachedComb* shared = *entry;
+    if (shared != nullptr && shared->height >= 0 && inner->depth + 1 + shared->height <= EVALUATION_DEPTH_LIMIT) {
+        *values = shared->values;
+        *height = shared->height;
+        return 0;
+    }
+    const bool kept = shared != nullptr && shared->values == nullptr;
+    double* into = kept ? nullptr : member_values;
+    const std::int32_t status = evaluate_in_chain(set, member, range, &into, pool, inner, reached, height);
+    if (kept) {
+        shared->values = into;
+        if (status == 0) shared->height = *height;
+    }
+    *values = into;
+    return status;
+}
+
+// A COMB event: its members' vectors folded into the vector by the event's rule. *height is
+// the levels of COMB members its evaluation goes down: 0 without members, else 1 and the
+// most of those of its COMB members.
 std::int32_t evaluate_comb(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
-                           double* vector, MemoryPool* pool, const EvaluationChain* chain) {
+                           double* vector, MemoryPool* pool, const EvaluationChain* chain, ReachedCombs* reached,
+                           std::int32_t* height) {
     const std::int64_t n = range->points;
     const std::int32_t rule = definition->resolved_rule;
     if (rule == RULE_MULT || rule == RULE_AND) fill_values(vector, n, 1.0);
@@ -57,28 +262,48 @@ std::int32_t evaluate_comb(EventSet* set, const EventDefinition* definition, con
         return EVAL_OUT_OF_MEMORY;
     }
     const EvaluationChain inner{definition, chain, chain != nullptr ? chain->depth + 1 : 1};
+    *height = definition->members != nullptr ? 1 : 0;
     std::int32_t status = 0;
-    for (const EventMember* m = definition->members; m != nullptr; m = m->next) {
-        const MemberName name(m->name, m->name_length);
-        int found = 0;
-        EventDefinition* member = find_or_make(set, name.text, &found);
+    const EventDefinition* const* known = nullptr;
+    std::int64_t j = 0;
+    for (const EventMember* m = definition->members; m != nullptr; m = m->next, ++j) {
+        // Once the walk is made (at the first COMB member), its events serve.
+        if (known == nullptr) known = reached->members_of(definition);
+        int found = EVENT_OK;
+        const EventDefinition* member = known != nullptr ? known[j] : nullptr;
+        if (member == nullptr) {
+            const MemberName name(m->name, m->name_length);
+            member = find_or_make(set, name.text, &found);
+        }
         // A member found nowhere, or one whose own members are being folded, is not found.
         if (member != nullptr && chain_refuses(&inner, member)) {
             member = nullptr;
             found = EVENT_NOT_FOUND;
         }
         std::int32_t evaluated = found;
+        const double* values = member_values;
+        ReachedComb* entry = nullptr;
         if (member != nullptr) {
-            evaluated = member->event_class == EVENT_CLASS_SIMPLE
-                            ? evaluate_simple_event(member, simple_lookup_set(set), range, &member_values, pool)
-                            : evaluate_in_chain(set, member, range, &member_values, pool, &inner);
+            std::int32_t levels = 0;
+            switch (member->event_class) {
+            case EVENT_CLASS_SIMPLE:
+                evaluated = evaluate_simple_event(member, simple_lookup_set(set), range, &member_values, pool);
+                break;
+            case EVENT_CLASS_COMB:
+                evaluated = comb_member(set, member, range, member_values, pool, &inner, reached, &values, &levels,
+                                        &entry);
+                break;
+            default: evaluated = evaluate_in_chain(set, member, range, &member_values, pool, &inner, reached, &levels);
+            }
+            *height = std::max(*height, 1 + levels);
         }
         if (evaluated != 0) {
             free_to_pool(pool, member_values, -1, FREE_MODE_DEFAULT);
             fill_values(vector, n, 0);
             return evaluated;
         }
-        status = combine_arrays_by_rule(vector, member_values, vector, n, rule);
+        status = combine_arrays_by_rule(vector, values, vector, n, rule);
+        if (entry != nullptr) reached->folded(entry);
     }
     // The members' vector goes back at once rather than living as long as the pool.
     free_to_pool(pool, member_values, -1, FREE_MODE_DEFAULT);
@@ -87,7 +312,9 @@ std::int32_t evaluate_comb(EventSet* set, const EventDefinition* definition, con
 }
 
 std::int32_t evaluate_in_chain(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
-                               double** vector, MemoryPool* pool, const EvaluationChain* chain) {
+                               double** vector, MemoryPool* pool, const EvaluationChain* chain,
+                               ReachedCombs* reached, std::int32_t* height) {
+    *height = 0;
     if (const std::int32_t ready = ready_vector(pool, range, vector); ready != 0) return ready;
     const std::int64_t n = range->points;
     double* values = *vector;
@@ -105,7 +332,7 @@ std::int32_t evaluate_in_chain(EventSet* set, const EventDefinition* definition,
         clean_values(values, n);
         return status;
     }
-    case EVENT_CLASS_COMB: return evaluate_comb(set, definition, range, values, pool, chain);
+    case EVENT_CLASS_COMB: return evaluate_comb(set, definition, range, values, pool, chain, reached, height);
     default: return EVAL_OK;
     }
 }
@@ -142,7 +369,11 @@ void summarize(const double* values, std::int64_t count, std::uint32_t* all_zero
 
 std::int32_t evaluate_event(EventSet* set, const EventDefinition* definition, const EvaluationRange* range,
                             double** vector, MemoryPool* pool) {
-    return evaluate_in_chain(set, definition, range, vector, pool, nullptr);
+    std::int32_t height = 0;
+    if (definition->event_class != EVENT_CLASS_COMB)
+        return evaluate_in_chain(set, definition, range, vector, pool, nullptr, nullptr, &height);
+    ReachedCombs reached(set, pool, definition);
+    return evaluate_in_chain(set, definition, range, vector, pool, nullptr, &reached, &height);
 }
 
 std::int32_t evaluate_predefined_event(const EventDefinition* definition, const EvaluationRange* range,
