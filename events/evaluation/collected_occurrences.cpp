@@ -10,8 +10,10 @@
 
 namespace {
 
-// Marks the first occurrence of each source among those taken in.
+// Marks the first occurrence of each source among those taken in; the places below it hold
+// up to the cap.
 constexpr std::uint32_t kSourceStarts = std::uint32_t{1} << 31;
+static_assert(DATES_CAPACITY_LIMIT < kSourceStarts);
 // Sources taken in are merged with the held occurrences once they have at least as many
 // occurrences as are held, and at least this many: each merge then costs about as much as
 // sorting what was taken in.
@@ -118,16 +120,16 @@ void merge_in_time_order(const double* dates, const std::int32_t* kinds, std::in
     }
 }
 
-// Whether the merge would take every held occurrence before the source's first: that one
-// has no time, or none held is later (the held first source is looked through once).
-template <class Source>
-bool source_follows_held(Collected& out, const Source& from) {
+// Whether the merge would take every held occurrence before a source's first, at time
+// `first`: that one has no time, or none held is later (the held first source is looked
+// through once).
+bool source_follows_held(Collected& out, double first) {
     if (!out.held_thinned) {
         out.latest = MISSING;
         for (std::int64_t i = 0; i < *out.count; ++i)
             out.latest = later_of(out.latest, seconds_of((*out.dates)[i], (*out.kinds)[i]));
     }
-    return !(from.seconds(0) < out.latest);
+    return !(first < out.latest);
 }
 
 // The merge of a source that follows every held occurrence, in place: the held ones
@@ -166,7 +168,7 @@ std::int32_t append_following(Collected& out, const Source& from) {
 template <class Source>
 std::int32_t merge_source(Collected& out, const Source& from) {
     const std::int64_t old_count = *out.count;
-    if (old_count + from.count() <= out.cap && source_follows_held(out, from)) return append_following(out, from);
+    if (old_count + from.count() <= out.cap && source_follows_held(out, from.seconds(0))) return append_following(out, from);
     const AxisPeriods& periods = *out.thinned;
     FirstPerPeriod state;
     std::int64_t kept = 0;
@@ -218,10 +220,12 @@ std::int32_t append_as_it_came(Collected& out, const Occurrences& from) {
     return 0;
 }
 
-// Whether every occurrence of the source has a time and they come in time order.
-bool timed_in_order(const Occurrences& from) {
-    double previous = -HUGE_VAL;
-    for (std::int64_t j = 0; j < from.count; ++j) {
+// Whether every occurrence of the source has a time and they come in time order, the
+// first at `first`.
+bool timed_in_order(const Occurrences& from, double first) {
+    if (is_not_finite(first)) return false;
+    double previous = first;
+    for (std::int64_t j = 1; j < from.count; ++j) {
         const double t = seconds_of(from.dates[j], from.kind_of(j));
         if (is_not_finite(t) || !(t >= previous)) return false;
         previous = t;
@@ -268,9 +272,9 @@ std::int32_t merge_each_gathered(Collected& out, GatheredOccurrence* items, std:
 // time, its period ends there too. Then each merge keeps the first occurrence of every
 // period met (the earliest, the one that came first on a tie) and every one whose period
 // has no end in the calendar, whatever came before it, and merging at once keeps the
-// same. The pass checks that for each pair of neighbours in time; where it fails (times a
-// hair below a period's end, which the interval routines round into the next period), the
-// sources are merged one at a time as they came.
+// same. The pass checks that for each pair of neighbours in time; where it fails (as for
+// times a hair below a period's end, which the interval routines round into the next
+// period), the sources are merged one at a time as they came.
 std::int32_t merge_gathered(Collected& out) {
     const std::int64_t taken = out.gathered_count;
     if (taken == 0) return 0;
@@ -332,22 +336,27 @@ std::int32_t append_in_turn(Collected& out, const Occurrences& from) {
 
 std::int32_t append(Collected& out, const Occurrences& from) {
     if (from.count <= 0) return 0;
-    if (out.thinned == nullptr) return append_as_it_came(out, from);
-    if (*out.count == 0) {
-        const std::int32_t appended = append_as_it_came(out, from);
-        if (appended == 0) out.held_in_order = timed_in_order(from);
+    if (out.thinned == nullptr || *out.count == 0) return append_as_it_came(out, from);
+    if (!out.held_order_known) {
+        out.held_in_order =
+            timed_in_order(Occurrences{*out.dates, *out.kinds, *out.count}, seconds_of((*out.dates)[0], (*out.kinds)[0]));
+        out.held_order_known = true;
+    }
+    const double first = seconds_of(from.dates[0], from.kind_of(0));
+    // A source that follows every held occurrence, none taken in before it, is thinned onto
+    // their end, whatever its shape.
+    if (out.gathered_count == 0 && *out.count + from.count <= out.cap && source_follows_held(out, first)) {
+        const bool in_order = out.held_in_order && timed_in_order(from, first);
+        const std::int32_t appended = append_following(out, SourceOf{from});
+        if (appended == 0) out.held_in_order = in_order;
         return appended;
     }
-    const bool source_in_order = timed_in_order(from);
-    if (out.held_in_order && source_in_order) {
-        if (out.gathered_count == 0 && *out.count + from.count <= out.cap && source_follows_held(out, SourceOf{from}))
-            return append_following(out, SourceOf{from});
-        // Taken in while the list merged from it and the held ones cannot pass the cap at any
-        // source; else judged source by source below.
-        if (*out.count + out.gathered_count + from.count <= out.cap) {
-            if (!gather(out, from)) return EVAL_OUT_OF_MEMORY;
-            return out.gathered_count >= std::max(*out.count, kSmallestBatch) ? merge_gathered(out) : 0;
-        }
+    // Taken in while the list merged from it and the held ones cannot pass the cap at any
+    // source; else judged source by source below.
+    const bool source_in_order = out.held_in_order && timed_in_order(from, first);
+    if (source_in_order && *out.count + out.gathered_count + from.count <= out.cap) {
+        if (!gather(out, from)) return EVAL_OUT_OF_MEMORY;
+        return out.gathered_count >= std::max(*out.count, kSmallestBatch) ? merge_gathered(out) : 0;
     }
     if (const std::int32_t merged = merge_gathered(out); merged != 0) return merged;
     const std::int32_t merged = merge_source(out, SourceOf{from});

@@ -63,15 +63,17 @@ struct Collected {
     bool held_thinned = false;
     FirstPerPeriod state;
     double latest = MISSING;
-    // When thinned: whether every held occurrence has a time and they come in time order;
-    // and the sources of that shape taken in since the held ones were last merged, which
-    // are merged with them at once, sorted by time (see append).
+    // When thinned: whether every held occurrence has a time and they come in time order
+    // (looked for once a second source comes); and the sources of that shape taken in since
+    // the held ones were last merged, which are merged with them at once, sorted by time
+    // (see append).
+    bool held_order_known = false;
     bool held_in_order = false;
     GatheredOccurrence* gathered = nullptr;
     std::int64_t gathered_count = 0;
     std::int64_t gathered_room = 0;
-    // The most occurrences that may be held: more are refused as the date routines refuse
-    // them (reported, 1016).
+    // The most occurrences that may be held (at most DATES_CAPACITY_LIMIT): more are
+    // refused as the date routines refuse them (reported, 1016).
     std::int64_t cap = DATES_CAPACITY_LIMIT;
 };
 
