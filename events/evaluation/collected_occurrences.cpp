@@ -79,6 +79,10 @@ double seconds_of(double value, std::int32_t kind) {
 // The later of a latest time and `t`; a missing one counts as none.
 double later_of(double latest, double t) { return is_not_finite(t) || t <= latest ? latest : t; }
 
+// Whether an occurrence at `t` kept after others, the latest at `latest`, leaves the kept
+// ones timed and in time order.
+bool keeps_time_order(double t, double latest) { return !is_not_finite(t) && !(t < latest); }
+
 // A source as the merge reads it: its count, and each occurrence's value, kind and time.
 struct SourceOf {
     const Occurrences& from;
@@ -120,23 +124,28 @@ void merge_in_time_order(const double* dates, const std::int32_t* kinds, std::in
     }
 }
 
+// The latest time among the held occurrences (MISSING when none has a time).
+double latest_held(const Collected& out) {
+    double latest = MISSING;
+    for (std::int64_t i = 0; i < *out.count; ++i)
+        latest = later_of(latest, seconds_of((*out.dates)[i], (*out.kinds)[i]));
+    return latest;
+}
+
 // Whether the merge would take every held occurrence before a source's first, at time
 // `first`: that one has no time, or none held is later (the held first source is looked
 // through once).
-bool source_follows_held(Collected& out, double first) {
-    if (!out.held_thinned) {
-        out.latest = MISSING;
-        for (std::int64_t i = 0; i < *out.count; ++i)
-            out.latest = later_of(out.latest, seconds_of((*out.dates)[i], (*out.kinds)[i]));
-    }
+inline bool source_follows_held(Collected& out, double first) {
+    if (!out.held_thinned) out.latest = latest_held(out);
     return !(first < out.latest);
 }
 
 // The merge of a source that follows every held occurrence, in place: the held ones
 // thinned (when still as they came) and the source's kept ones added after them, through
-// the thinning's state, which is what the merge keeps in that order.
+// the thinning's state, which is what the merge keeps in that order. Inlined into append,
+// which takes this path once for each row of an event whose rows come in time order.
 template <class Source>
-std::int32_t append_following(Collected& out, const Source& from) {
+[[gnu::always_inline]] inline std::int32_t append_following(Collected& out, const Source& from) {
     if (!reserve(out, *out.count + from.count())) return EVAL_OUT_OF_MEMORY;
     double* dates = *out.dates;
     std::int32_t* kinds = *out.kinds;
@@ -146,11 +155,13 @@ std::int32_t append_following(Collected& out, const Source& from) {
         if (!out.state.keeps(*out.thinned, t)) return;
         dates[n] = value;
         kinds[n++] = kind;
+        out.held_in_order = out.held_in_order && keeps_time_order(t, out.latest);
         out.latest = later_of(out.latest, t);
     };
     if (!out.held_thinned) {
         out.state = FirstPerPeriod{};
         out.latest = MISSING;
+        out.held_in_order = true;
         const std::int64_t held = *out.count;
         for (std::int64_t i = 0; i < held; ++i) add(dates[i], kinds[i]);
         out.held_thinned = true;
@@ -168,7 +179,8 @@ std::int32_t append_following(Collected& out, const Source& from) {
 template <class Source>
 std::int32_t merge_source(Collected& out, const Source& from) {
     const std::int64_t old_count = *out.count;
-    if (old_count + from.count() <= out.cap && source_follows_held(out, from.seconds(0))) return append_following(out, from);
+    if (old_count + from.count() <= out.cap && source_follows_held(out, from.seconds(0)))
+        return append_following(out, from);
     const AxisPeriods& periods = *out.thinned;
     FirstPerPeriod state;
     std::int64_t kept = 0;
@@ -184,11 +196,13 @@ std::int32_t merge_source(Collected& out, const Source& from) {
     }
     std::int64_t n = 0;
     double latest = MISSING;
+    bool in_order = true;
     state = FirstPerPeriod{};
     merge_in_time_order(*out.dates, *out.kinds, old_count, from, [&](double value, std::int32_t kind, double t) {
         if (!state.keeps(periods, t)) return;
         dates[n] = value;
         kinds[n++] = kind;
+        in_order = in_order && keeps_time_order(t, latest);
         latest = later_of(latest, t);
     });
     give_back(out.pool, *out.dates);
@@ -198,6 +212,7 @@ std::int32_t merge_source(Collected& out, const Source& from) {
     *out.count = kept;
     out.dates_room = out.kinds_room = kept;
     out.held_thinned = true;
+    out.held_in_order = in_order;
     out.state = state;
     out.latest = latest;
     return 0;
@@ -220,15 +235,13 @@ std::int32_t append_as_it_came(Collected& out, const Occurrences& from) {
     return 0;
 }
 
-// Whether every occurrence of the source has a time and they come in time order, the
-// first at `first`.
-bool timed_in_order(const Occurrences& from, double first) {
-    if (is_not_finite(first)) return false;
-    double previous = first;
-    for (std::int64_t j = 1; j < from.count; ++j) {
+// Whether every occurrence of the source has a time and they come in time order.
+bool timed_in_order(const Occurrences& from) {
+    double latest = MISSING;
+    for (std::int64_t j = 0; j < from.count; ++j) {
         const double t = seconds_of(from.dates[j], from.kind_of(j));
-        if (is_not_finite(t) || !(t >= previous)) return false;
-        previous = t;
+        if (!keeps_time_order(t, latest)) return false;
+        latest = t;
     }
     return true;
 }
@@ -311,7 +324,6 @@ std::int32_t merge_gathered(Collected& out) {
     if (!periods_are_runs) {
         give_back(out.pool, dates);
         give_back(out.pool, kinds);
-        out.held_in_order = false;
         return merge_each_gathered(out, items, taken);
     }
     give_back(out.pool, *out.dates);
@@ -321,9 +333,27 @@ std::int32_t merge_gathered(Collected& out) {
     *out.count = n;
     out.dates_room = out.kinds_room = room;
     out.held_thinned = true;
+    out.held_in_order = true;
     out.state = state;
     out.latest = latest;
     return 0;
+}
+
+// A source that does not follow the held occurrences, or comes after others taken in:
+// taken in while it and the held ones are timed and in time order, and the list merged
+// from it and them cannot pass the cap at any source; else merged in turn, after those
+// taken in.
+std::int32_t take_in_or_merge(Collected& out, const Occurrences& from) {
+    // The first source, held as it came, is looked through once, when one does not follow
+    // it: then it is taken in or merged.
+    if (out.gathered_count == 0 && !out.held_thinned)
+        out.held_in_order = timed_in_order(Occurrences{*out.dates, *out.kinds, *out.count});
+    if (out.held_in_order && *out.count + out.gathered_count + from.count <= out.cap && timed_in_order(from)) {
+        if (!gather(out, from)) return EVAL_OUT_OF_MEMORY;
+        return out.gathered_count >= std::max(*out.count, kSmallestBatch) ? merge_gathered(out) : 0;
+    }
+    if (const std::int32_t merged = merge_gathered(out); merged != 0) return merged;
+    return merge_source(out, SourceOf{from});
 }
 
 }  // namespace
@@ -337,31 +367,12 @@ std::int32_t append_in_turn(Collected& out, const Occurrences& from) {
 std::int32_t append(Collected& out, const Occurrences& from) {
     if (from.count <= 0) return 0;
     if (out.thinned == nullptr || *out.count == 0) return append_as_it_came(out, from);
-    if (!out.held_order_known) {
-        out.held_in_order =
-            timed_in_order(Occurrences{*out.dates, *out.kinds, *out.count}, seconds_of((*out.dates)[0], (*out.kinds)[0]));
-        out.held_order_known = true;
-    }
-    const double first = seconds_of(from.dates[0], from.kind_of(0));
-    // A source that follows every held occurrence, none taken in before it, is thinned onto
-    // their end, whatever its shape.
-    if (out.gathered_count == 0 && *out.count + from.count <= out.cap && source_follows_held(out, first)) {
-        const bool in_order = out.held_in_order && timed_in_order(from, first);
-        const std::int32_t appended = append_following(out, SourceOf{from});
-        if (appended == 0) out.held_in_order = in_order;
-        return appended;
-    }
-    // Taken in while the list merged from it and the held ones cannot pass the cap at any
-    // source; else judged source by source below.
-    const bool source_in_order = out.held_in_order && timed_in_order(from, first);
-    if (source_in_order && *out.count + out.gathered_count + from.count <= out.cap) {
-        if (!gather(out, from)) return EVAL_OUT_OF_MEMORY;
-        return out.gathered_count >= std::max(*out.count, kSmallestBatch) ? merge_gathered(out) : 0;
-    }
-    if (const std::int32_t merged = merge_gathered(out); merged != 0) return merged;
-    const std::int32_t merged = merge_source(out, SourceOf{from});
-    if (merged == 0) out.held_in_order = out.held_in_order && source_in_order;
-    return merged;
+    // A source that follows every held occurrence, none taken in, is thinned onto their end
+    // as merge_source does, whatever its shape.
+    if (out.gathered_count == 0 && *out.count + from.count <= out.cap &&
+        source_follows_held(out, seconds_of(from.dates[0], from.kind_of(0))))
+        return append_following(out, SourceOf{from});
+    return take_in_or_merge(out, from);
 }
 
 std::int32_t finish_collecting(Collected& out, std::int32_t status) {

@@ -64,10 +64,9 @@ struct Collected {
     FirstPerPeriod state;
     double latest = MISSING;
     // When thinned: whether every held occurrence has a time and they come in time order
-    // (looked for once a second source comes); and the sources of that shape taken in since
-    // the held ones were last merged, which are merged with them at once, sorted by time
-    // (see append).
-    bool held_order_known = false;
+    // (kept up as they are thinned; the first source is looked through when needed); and
+    // the sources of that shape taken in since the held ones were last merged, which are
+    // merged with them at once, sorted by time (see append).
     bool held_in_order = false;
     GatheredOccurrence* gathered = nullptr;
     std::int64_t gathered_count = 0;

@@ -62,7 +62,8 @@ Outcome collect(refhost::BoundHost& bound, const std::vector<Source>& sources, c
     const std::size_t journal_before = bound.host.journal().size();
     Outcome outcome;
     for (const Source& source : sources) {
-        const Occurrences from{source.dates.data(), source.kinds.data(), static_cast<std::int64_t>(source.dates.size())};
+        const Occurrences from{source.dates.data(), source.kinds.data(),
+                               static_cast<std::int64_t>(source.dates.size())};
         outcome.status = in_turn ? append_in_turn(out, from) : append(out, from);
         if (outcome.status != 0) break;
         ++outcome.sources_taken;
@@ -168,7 +169,8 @@ TEST(CollectedOccurrences, TakingSourcesInKeepsWhatMergingInTurnKeeps) {
         const Shape shape{base, random() % 3 == 0, random() % 2 == 0, random() % 4 == 0};
         const std::size_t sizes[] = {2 + random() % 12, 30 + random() % 60, 300 + random() % 400};
         const std::size_t sources = sizes[random() % (trial % 3 == 0 ? 3 : 2)];
-        const std::int64_t cap = random() % 2 == 0 ? DATES_CAPACITY_LIMIT : static_cast<std::int64_t>(1 + random() % 120);
+        const std::int64_t cap =
+            random() % 2 == 0 ? DATES_CAPACITY_LIMIT : static_cast<std::int64_t>(1 + random() % 120);
         const std::vector<Source> drawn = random_sources(random, shape, sources);
         const Outcome in_turn = collect(bound, drawn, axis, cap, true);
         const Outcome taken_in = collect(bound, drawn, axis, cap, false);
@@ -205,7 +207,8 @@ TEST(CollectedOccurrences, TimesTheHourRoutinesRoundIntoTheNextPeriodAreMergedIn
 // the clean run holds every day once, in time order, and gives back what it took in.
 TEST(CollectedOccurrences, AllocationFailuresWhileTakingSourcesIn) {
     std::vector<Source> sources;
-    for (int day = 599; day >= 0; --day) sources.push_back({{22340.0 + day, 22340.0 + day}, {TIMING_DATE, TIMING_DATE}});
+    for (int day = 599; day >= 0; --day)
+        sources.push_back({{22340.0 + day, 22340.0 + day}, {TIMING_DATE, TIMING_DATE}});
     sources.push_back({{7}, {TIMING_OBS}});
     const refhost::SweepReport report = refhost::sweep_allocations(
         [&](refhost::SweepAttempt& attempt) -> std::string {
