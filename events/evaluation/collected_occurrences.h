@@ -81,17 +81,18 @@ struct Collected {
 // Thinned, the first source is held as it came and each later one merged with the held
 // occurrences in time order, keeping the first occurrence in each axis period (the held one
 // on a tie): the list kept is what merging the sources one at a time in the order they come
-// keeps, and so is the point at which more than `cap` would be held. A source of timed
-// occurrences in time order that follows every held one is thinned straight onto their end;
-// one that does not, while the held ones are timed and in order too, is taken in and merged
-// later with the others taken in, in one sort, so that sources in any order cost about
-// n log n in their occurrences. Call finish_collecting before the arrays are read.
+// keeps, and so is the point at which more than `cap` would be held. A source that follows
+// every held occurrence is thinned straight onto their end, and one with at least as many
+// occurrences as are held is merged with them at once; a smaller one of timed occurrences
+// in time order, while the held ones are so too, is taken in and merged later with the
+// others taken in, in one sort. So sources of dates in any order cost about n log n in
+// their occurrences. Call finish_collecting before the arrays are read.
 std::int32_t append(Collected& out, const Occurrences& from);
 
-// append as each source was merged before sources could be taken in: a source that does
-// not follow the held occurrences is merged with them at once, into new arrays. The list
-// kept and the failures reported are the same; the work may grow with the square of the
-// sources' count.
+// append without taking sources in: each source that does not follow the held occurrences
+// is merged with them at once, into new arrays. It keeps the same list and reports the same
+// failures, but its work may grow with the square of the number of sources; append takes
+// this path for the sources it cannot take in.
 std::int32_t append_in_turn(Collected& out, const Occurrences& from);
 
 // Merges the sources taken in with the held occurrences and gives back the room they took:

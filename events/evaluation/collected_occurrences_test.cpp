@@ -47,8 +47,8 @@ std::uint64_t bits_of_date(double value) {
 }
 
 // The sources appended in turn, thinned by the periods of `axis`, as collect_in_chain
-// appends them (stopping at a failure) and then finishes; `in_turn` takes today's merge of
-// one source at a time.
+// appends them (stopping at a failure) and then finishes: by append, or with `in_turn` by
+// append_in_turn, which merges them one at a time.
 Outcome collect(refhost::BoundHost& bound, const std::vector<Source>& sources, const char* axis, std::int64_t cap,
                 bool in_turn) {
     const EvaluationRange range = evaluation_testing::axis_of(axis, 0, 1);
