@@ -378,7 +378,7 @@ std::int32_t append(Collected& out, const Occurrences& from) {
     return take_in_or_merge(out, from);
 }
 
-std::int32_t finish_collecting(Collected& out, std::int32_t status) {
+std::int32_t merge_gathered_and_give_back(Collected& out, std::int32_t status) {
     const std::int32_t merged = merge_gathered(out);
     give_back(out.pool, out.gathered);
     out.gathered = nullptr;

@@ -97,4 +97,7 @@ std::int32_t append_in_turn(Collected& out, const Occurrences& from);
 
 // Merges the sources taken in with the held occurrences and gives back the room they took:
 // `status` (the collection's), or EVAL_OUT_OF_MEMORY with the failure reported.
-std::int32_t finish_collecting(Collected& out, std::int32_t status);
+std::int32_t merge_gathered_and_give_back(Collected& out, std::int32_t status);
+inline std::int32_t finish_collecting(Collected& out, std::int32_t status) {
+    return out.gathered == nullptr ? status : merge_gathered_and_give_back(out, status);
+}
