@@ -342,18 +342,18 @@ std::int32_t merge_gathered(Collected& out) {
 // A source that does not follow the held occurrences, or comes after others taken in:
 // taken in while it and the held ones are timed and in time order, and the list merged
 // from it and them cannot pass the cap at any source; else merged in turn, after those
-// taken in. With none taken in, a source of at least as many occurrences as are held is
-// merged in turn too: that costs no more than sorting it.
+// taken in. A source of at least as many occurrences as are held is merged in turn too:
+// that costs no more than sorting it, and it is not copied.
 std::int32_t take_in_or_merge(Collected& out, const Occurrences& from) {
-    if (out.gathered_count == 0) {
-        if (from.count >= *out.count) return merge_source(out, SourceOf{from});
+    if (from.count < *out.count) {
         // The first source, held as it came, is looked through once, when one does not
         // follow it: then it is taken in or merged.
-        if (!out.held_thinned) out.held_in_order = timed_in_order(Occurrences{*out.dates, *out.kinds, *out.count});
-    }
-    if (out.held_in_order && *out.count + out.gathered_count + from.count <= out.cap && timed_in_order(from)) {
-        if (!gather(out, from)) return EVAL_OUT_OF_MEMORY;
-        return out.gathered_count >= std::max(*out.count, kSmallestBatch) ? merge_gathered(out) : 0;
+        if (out.gathered_count == 0 && !out.held_thinned)
+            out.held_in_order = timed_in_order(Occurrences{*out.dates, *out.kinds, *out.count});
+        if (out.held_in_order && *out.count + out.gathered_count + from.count <= out.cap && timed_in_order(from)) {
+            if (!gather(out, from)) return EVAL_OUT_OF_MEMORY;
+            return out.gathered_count >= std::max(*out.count, kSmallestBatch) ? merge_gathered(out) : 0;
+        }
     }
     if (const std::int32_t merged = merge_gathered(out); merged != 0) return merged;
     return merge_source(out, SourceOf{from});
