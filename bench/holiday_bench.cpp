@@ -4,9 +4,11 @@
 // over event data sets, small and large.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +223,27 @@ void BM_HolidayTestKeyedByDayRange(benchmark::State& state) {
         keyed_by_day_range(1990, static_cast<int>(state.range(0))));
 }
 
+// A, a row for each day of `years` years from 1 January 2000 (day 14610), in date order
+// (order 0), latest first (1) or shuffled (2), and B keyed by A. Each row is a source of
+// its own that the key's occurrences take in.
+std::string keyed_by_day_rows(int years, std::int64_t order) {
+    const std::int64_t days = static_cast<std::int64_t>(std::floor(365.25 * years + 0.5));
+    std::vector<std::int64_t> rows(static_cast<std::size_t>(days));
+    for (std::int64_t i = 0; i < days; ++i) rows[static_cast<std::size_t>(i)] = 14610 + i;
+    if (order == 1) std::reverse(rows.begin(), rows.end());
+    if (order == 2) std::shuffle(rows.begin(), rows.end(), std::mt19937_64(45));
+    std::string csv = "_NAME_,_STARTDATE_,_KEYNAME_\n";
+    for (std::int64_t day : rows) csv += "A," + std::to_string(day) + ",\n";
+    return csv + "B,,A\n";
+}
+// HOLIDAYCK of B over A's days.
+void BM_HolidayCkKeyedByDayRows(benchmark::State& state) {
+    const int years = static_cast<int>(state.range(0));
+    const double end = 14610 + std::floor(365.25 * years + 0.5) - 1;
+    run(state, "HOLIDAYCK", {text("B"), num(14610), num(end)}, "(WORK.HOLS)",
+        keyed_by_day_rows(years, state.range(1)));
+}
+
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code_wide>)->Name("BM_HolidayRuleWide");
 BENCHMARK(BM_HolidayRule<&holiday_date_by_code>)->Name("BM_HolidayRuleHost");
 BENCHMARK(BM_Holiday);
@@ -244,5 +267,9 @@ BENCHMARK(BM_ReadManyEventsFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCountKeyChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCallsKeyedByDayRange)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayTestKeyedByDayRange)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayCkKeyedByDayRows)
+    ->ArgNames({"years", "order"})
+    ->ArgsProduct({{10, 40}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "events/evaluation/axis_windows_internal.h"
+#include "events/evaluation/collected_occurrences.h"
 #include "events/evaluation/evaluation_internal.h"
 #include "events/evaluation/occurrence_window_internal.h"
 #include "events/evaluation/predefined_dates.h"
@@ -41,15 +42,6 @@ struct KeyName {
         std::memcpy(text, item.text, static_cast<std::size_t>(n));
         text[n] = '\0';
     }
-};
-
-// Occurrences from one source, in the sub-pool: dates with one timing kind, or a kind each.
-struct Occurrences {
-    const double* dates = nullptr;
-    const std::int32_t* kinds = nullptr;
-    std::int64_t count = 0;
-    std::int32_t kind = 0;
-    std::int32_t kind_of(std::int64_t i) const { return kinds != nullptr ? kinds[i] : kind; }
 };
 
 // The occurrences of a key name other than another event's: dates of a predefined key,
@@ -103,215 +95,6 @@ void give_back(MemoryPool* pool, const void* block, const double* alone) {
 
 // ---- Collecting the occurrences of events reached through key names ----------------------
 
-// The thinning's state over occurrences in time order: the time last kept and the first
-// time after its axis period.
-struct FirstPerPeriod {
-    double last = MISSING;
-    double next = MISSING;
-    // Whether an occurrence at time `t` is kept: one without a time, or one before the last
-    // kept (out of order), is kept rather than judged.
-    bool keeps(const AxisPeriods& periods, double t) {
-        if (t >= last && t < next) return false;  // a missing value compares false
-        if (!is_not_finite(t)) {
-            last = t;
-            next = periods.after(t);
-        }
-        return true;
-    }
-};
-
-struct Collected {
-    MemoryPool* pool;
-    double** dates;
-    std::int32_t** kinds;
-    std::int64_t* count;
-    // With DATES_FIRST_PER_AXIS_PERIOD, the axis periods (of values in seconds) by which the
-    // occurrences are thinned as they are appended; null when every occurrence is held.
-    const AxisPeriods* thinned = nullptr;
-    // The elements each array has room for: they grow by a factor, not by each source.
-    std::int64_t dates_room = 0;
-    std::int64_t kinds_room = 0;
-    // When thinned: whether the held occurrences are already what the thinning keeps of
-    // them (the first source is held as it came), the thinning's state after them, and
-    // the latest time among them (MISSING when none has a time).
-    bool held_thinned = false;
-    FirstPerPeriod state;
-    double latest = MISSING;
-};
-
-// More occurrences than the date routines return at once are refused as the host would
-// refuse their arrays: reported alike (the size, 1016 with severity 0).
-bool beyond_cap(std::int64_t count) {
-    if (count <= DATES_CAPACITY_LIMIT) return false;
-    host_report_out_of_memory(count * 8);
-    host_set_error(ERR_OUT_OF_MEMORY, 0);
-    return true;
-}
-
-// `block` (old_count elements of `element` bytes, or null) grown to new_count elements in
-// the pool; null with the failure reported.
-void* grown_block(MemoryPool* pool, void* block, std::int64_t old_count, std::int64_t new_count,
-                  std::int64_t element) {
-    void* grown = block == nullptr ? alloc_pool_block(pool, new_count * element, ALLOC_ZEROED)
-                                   : host_pool_realloc(pool, block, old_count * element, new_count * element,
-                                                       FREE_MODE_DEFAULT);
-    if (grown == nullptr || host_failed_alloc_size() != 0) {
-        if (grown != nullptr && grown != block) free_to_pool(pool, grown, -1, FREE_MODE_DEFAULT);
-        if (!event_allocation_failed(EVAL_OUT_OF_MEMORY, 0)) host_set_error(ERR_OUT_OF_MEMORY, 0);
-        return nullptr;
-    }
-    return grown;
-}
-
-// Room for `needed` elements of `array`: when it lacks it, it grows to twice its room
-// (within the cap), or to `needed` when that is more. False with the failure reported.
-template <typename T>
-bool room_for(MemoryPool* pool, T** array, std::int64_t* room, std::int64_t needed) {
-    if (needed <= *room) return true;
-    std::int64_t wanted = *room > DATES_CAPACITY_LIMIT / 2 ? DATES_CAPACITY_LIMIT : *room * 2;
-    if (wanted < needed) wanted = needed;
-    void* grown = grown_block(pool, *array, *room, wanted, static_cast<std::int64_t>(sizeof(T)));
-    if (grown == nullptr) return false;
-    *array = static_cast<T*>(grown);
-    *room = wanted;
-    return true;
-}
-
-// Room for `needed` occurrences in both collected arrays; false with the failure reported
-// (the dates may have grown, the count stays).
-bool reserve(Collected& out, std::int64_t needed) {
-    return room_for(out.pool, out.dates, &out.dates_room, needed) &&
-           room_for(out.pool, out.kinds, &out.kinds_room, needed);
-}
-
-// An occurrence's time in seconds, by which the thinned ones are ordered; MISSING for an
-// observation number, which is never thinned away.
-double seconds_of(double value, std::int32_t kind) {
-    if (kind == TIMING_DATETIME) return value;
-    if (kind == TIMING_DATE || kind == 0) return value * 86400.0;
-    return MISSING;
-}
-
-// The later of a latest time and `t`; a missing one counts as none.
-double later_of(double latest, double t) { return is_not_finite(t) || t <= latest ? latest : t; }
-
-// The held occurrences and those of one more source merged in time order, keeping only the
-// first in each axis period: emit(value, kind) for each kept, and their count. Both lists
-// come in time order (the date routines and this merge give them so); an occurrence out of
-// order, or one without a time, is kept rather than judged. `state` starts empty and ends
-// as the thinning's state after the kept ones.
-template <class Emit>
-std::int64_t merge_first_per_period(const AxisPeriods& periods, const double* dates, const std::int32_t* kinds,
-                                    std::int64_t count, const Occurrences& from, FirstPerPeriod& state,
-                                    Emit emit) {
-    std::int64_t i = 0, j = 0, kept = 0;
-    state = FirstPerPeriod{};
-    while (i < count || j < from.count) {
-        const bool held = j == from.count ||
-                          (i < count && !(seconds_of(from.dates[j], from.kind_of(j)) < seconds_of(dates[i], kinds[i])));
-        const double value = held ? dates[i] : from.dates[j];
-        const std::int32_t kind = held ? kinds[i++] : from.kind_of(j++);
-        if (!state.keeps(periods, seconds_of(value, kind))) continue;
-        emit(value, kind);
-        ++kept;
-    }
-    return kept;
-}
-
-// Whether the merge would take every held occurrence before the source's first: that one
-// has no time, or none held is later (the held first source is looked through once).
-bool source_follows_held(Collected& out, const Occurrences& from) {
-    if (!out.held_thinned) {
-        out.latest = MISSING;
-        for (std::int64_t i = 0; i < *out.count; ++i)
-            out.latest = later_of(out.latest, seconds_of((*out.dates)[i], (*out.kinds)[i]));
-    }
-    return !(seconds_of(from.dates[0], from.kind_of(0)) < out.latest);
-}
-
-// The merge of a source that follows every held occurrence, in place: the held ones
-// thinned (when still as they came) and the source's kept ones added after them, through
-// the thinning's state, which is what the merge keeps in that order.
-std::int32_t append_following(Collected& out, const Occurrences& from) {
-    if (!reserve(out, *out.count + from.count)) return EVAL_OUT_OF_MEMORY;
-    double* dates = *out.dates;
-    std::int32_t* kinds = *out.kinds;
-    std::int64_t n = 0;
-    auto add = [&](double value, std::int32_t kind) {
-        const double t = seconds_of(value, kind);
-        if (!out.state.keeps(*out.thinned, t)) return;
-        dates[n] = value;
-        kinds[n++] = kind;
-        out.latest = later_of(out.latest, t);
-    };
-    if (!out.held_thinned) {
-        out.state = FirstPerPeriod{};
-        out.latest = MISSING;
-        const std::int64_t held = *out.count;
-        for (std::int64_t i = 0; i < held; ++i) add(dates[i], kinds[i]);
-        out.held_thinned = true;
-    } else {
-        n = *out.count;
-    }
-    for (std::int64_t j = 0; j < from.count; ++j) add(from.dates[j], from.kind_of(j));
-    *out.count = n;
-    return 0;
-}
-
-// Appends occurrences to the collected arrays, which grow by a factor when they lack room.
-// When they are thinned, a source after the first is merged with the held occurrences,
-// keeping the first occurrence in each axis period (the first source comes thinned from the
-// date routines, or is held as it came): in place when it follows them all, else into new
-// arrays, which replace them.
-std::int32_t append(Collected& out, const Occurrences& from) {
-    if (from.count <= 0) return 0;
-    const std::int64_t old_count = *out.count;
-    if (out.thinned != nullptr && old_count > 0) {
-        // More than the cap before thinning is judged after it, by the merge's count.
-        if (old_count + from.count <= DATES_CAPACITY_LIMIT && source_follows_held(out, from))
-            return append_following(out, from);
-        FirstPerPeriod state;
-        const std::int64_t kept = merge_first_per_period(*out.thinned, *out.dates, *out.kinds, old_count, from,
-                                                         state, [](double, std::int32_t) {});
-        if (beyond_cap(kept)) return EVAL_OUT_OF_MEMORY;
-        auto* dates = static_cast<double*>(grown_block(out.pool, nullptr, 0, kept, 8));
-        auto* kinds = dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(out.pool, nullptr, 0, kept, 4));
-        if (kinds == nullptr) {
-            give_back(out.pool, dates, nullptr);
-            return EVAL_OUT_OF_MEMORY;
-        }
-        std::int64_t n = 0;
-        double latest = MISSING;
-        merge_first_per_period(*out.thinned, *out.dates, *out.kinds, old_count, from, state,
-                               [&](double value, std::int32_t kind) {
-                                   dates[n] = value;
-                                   kinds[n++] = kind;
-                                   latest = later_of(latest, seconds_of(value, kind));
-                               });
-        give_back(out.pool, *out.dates, nullptr);
-        give_back(out.pool, *out.kinds, nullptr);
-        *out.dates = dates;
-        *out.kinds = kinds;
-        *out.count = kept;
-        out.dates_room = out.kinds_room = kept;
-        out.held_thinned = true;
-        out.state = state;
-        out.latest = latest;
-        return 0;
-    }
-    const std::int64_t new_count = old_count + from.count;
-    if (beyond_cap(new_count)) return EVAL_OUT_OF_MEMORY;
-    if (!reserve(out, new_count)) return EVAL_OUT_OF_MEMORY;
-    double* dates = *out.dates;
-    std::int32_t* kinds = *out.kinds;
-    for (std::int64_t i = 0; i < from.count; ++i) {
-        dates[old_count + i] = from.dates[i];
-        kinds[old_count + i] = from.kind_of(i);
-    }
-    *out.count = new_count;
-    return 0;
-}
-
 std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
                               Collected& out, const EvaluationChain* chain, const WindowLink* outer,
                               DatesDemand demand);
@@ -339,7 +122,7 @@ std::int32_t referenced_occurrences(const EventDefinition* found, const KeyName&
         const AxisPeriods periods(range, true);
         Collected collected{sub, dates, kinds, &count, periods.thins(demand) ? &periods : nullptr};
         const EvaluationChain inner{found, chain, chain != nullptr ? chain->depth + 1 : 1};
-        status = collect_in_chain(found, set, range, collected, &inner, outer, demand);
+        status = finish_collecting(collected, collect_in_chain(found, set, range, collected, &inner, outer, demand));
     }
     if (status == EVAL_KEY_NOT_FOUND)
         host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LEADS_NOWHERE, name.text);
