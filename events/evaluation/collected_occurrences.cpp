@@ -173,6 +173,34 @@ template <class Source>
     return 0;
 }
 
+// New arrays of `room` dates and kinds from the pool that a merge fills and that then
+// replace the held ones; false with the failure reported (nothing taken).
+bool merged_arrays(Collected& out, std::int64_t room, double** dates, std::int32_t** kinds) {
+    *dates = static_cast<double*>(grown_block(out.pool, nullptr, 0, room, 8));
+    *kinds = *dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(out.pool, nullptr, 0, room, 4));
+    if (*kinds != nullptr) return true;
+    give_back(out.pool, *dates);
+    *dates = nullptr;
+    return false;
+}
+
+// The merged arrays (count occurrences kept, room for `room`) replace the held ones, which
+// go back to the pool; the thinning's state, the latest time and the time order are those
+// after the merge.
+void replace_held(Collected& out, double* dates, std::int32_t* kinds, std::int64_t count, std::int64_t room,
+                  bool in_order, const FirstPerPeriod& state, double latest) {
+    give_back(out.pool, *out.dates);
+    give_back(out.pool, *out.kinds);
+    *out.dates = dates;
+    *out.kinds = kinds;
+    *out.count = count;
+    out.dates_room = out.kinds_room = room;
+    out.held_thinned = true;
+    out.held_in_order = in_order;
+    out.state = state;
+    out.latest = latest;
+}
+
 // A source merged with the held occurrences (some held, thinned): in place when it follows
 // them all, else into new arrays, which replace them. More than the cap before thinning is
 // judged after it, by the merge's count.
@@ -188,12 +216,9 @@ std::int32_t merge_source(Collected& out, const Source& from) {
         if (state.keeps(periods, t)) ++kept;
     });
     if (beyond_cap(kept, out.cap)) return EVAL_OUT_OF_MEMORY;
-    auto* dates = static_cast<double*>(grown_block(out.pool, nullptr, 0, kept, 8));
-    auto* kinds = dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(out.pool, nullptr, 0, kept, 4));
-    if (kinds == nullptr) {
-        give_back(out.pool, dates);
-        return EVAL_OUT_OF_MEMORY;
-    }
+    double* dates = nullptr;
+    std::int32_t* kinds = nullptr;
+    if (!merged_arrays(out, kept, &dates, &kinds)) return EVAL_OUT_OF_MEMORY;
     std::int64_t n = 0;
     double latest = MISSING;
     bool in_order = true;
@@ -205,16 +230,7 @@ std::int32_t merge_source(Collected& out, const Source& from) {
         in_order = in_order && keeps_time_order(t, latest);
         latest = later_of(latest, t);
     });
-    give_back(out.pool, *out.dates);
-    give_back(out.pool, *out.kinds);
-    *out.dates = dates;
-    *out.kinds = kinds;
-    *out.count = kept;
-    out.dates_room = out.kinds_room = kept;
-    out.held_thinned = true;
-    out.held_in_order = in_order;
-    out.state = state;
-    out.latest = latest;
+    replace_held(out, dates, kinds, kept, kept, in_order, state, latest);
     return 0;
 }
 
@@ -298,12 +314,9 @@ std::int32_t merge_gathered(Collected& out) {
     });
     const std::int64_t held = *out.count;
     const std::int64_t room = held + taken;
-    auto* dates = static_cast<double*>(grown_block(out.pool, nullptr, 0, room, 8));
-    auto* kinds = dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(out.pool, nullptr, 0, room, 4));
-    if (kinds == nullptr) {
-        give_back(out.pool, dates);
-        return EVAL_OUT_OF_MEMORY;
-    }
+    double* dates = nullptr;
+    std::int32_t* kinds = nullptr;
+    if (!merged_arrays(out, room, &dates, &kinds)) return EVAL_OUT_OF_MEMORY;
     const AxisPeriods& periods = *out.thinned;
     FirstPerPeriod state;
     std::int64_t n = 0;
@@ -326,16 +339,7 @@ std::int32_t merge_gathered(Collected& out) {
         give_back(out.pool, kinds);
         return merge_each_gathered(out, items, taken);
     }
-    give_back(out.pool, *out.dates);
-    give_back(out.pool, *out.kinds);
-    *out.dates = dates;
-    *out.kinds = kinds;
-    *out.count = n;
-    out.dates_room = out.kinds_room = room;
-    out.held_thinned = true;
-    out.held_in_order = true;
-    out.state = state;
-    out.latest = latest;
+    replace_held(out, dates, kinds, n, room, true, state, latest);
     return 0;
 }
 
