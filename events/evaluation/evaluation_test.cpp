@@ -815,4 +815,60 @@ TEST(EvaluationSweep, AllocationFailures) {
     EXPECT_GT(report.allocations, 5);
 }
 
+// The same for what an evaluation keeps of events its key names reach again (their
+// occurrences, the window keys, the cycles of key names): T reaches M through A, B and A,
+// and M's key back to A closes a loop on two of the ways.
+TEST(EvaluationSweep, EventsReachedAgain) {
+    const refhost::SweepReport report = refhost::sweep_allocations(
+        [](refhost::SweepAttempt& attempt) -> std::string {
+            refhost::BoundHost bound;
+            EventSet* set = new_bare_eventds_set(nullptr);
+            set->kind = EVENT_SET_EVENTDS;
+            set->note_limit = -1;
+            for (const char* name : {"A", "B", "M", "T"}) {
+                new_event_of_class(set, nullptr, name, EVENT_CLASS_DATEKEY, nullptr);
+                const double date = kJan1_2021 + name[0] - 'A';
+                if (name[0] != 'T') add_timing_values(set, nullptr, name, &date, 1, TIMING_DATE, EVENT_MODE_LAST);
+            }
+            for (const auto& [name, key] : {std::pair{"A", "M"}, {"B", "M"}, {"M", "A"}, {"T", "A"}, {"T", "B"},
+                                            {"T", "A"}}) {
+                const KeywordItem item = item_of(key);
+                add_keyword_item(set, name, &item, EVENT_MODE_LAST);
+            }
+            resolve_event_set(set);
+            const EvaluationRange year = days(kJan1_2021, 365);
+            const EventDefinition* top = find_event(set, "T", nullptr);
+            std::int32_t collected = -1, evaluated = -1;
+            std::int64_t count = 0;
+            {
+                const auto watch = attempt.watch(bound.host);
+                if (MemoryPool* pool = create_event_pool(); pool != nullptr) {
+                    double* dates = nullptr;
+                    std::int32_t* kinds = nullptr;
+                    collected = collect_event_timing(top, set, &year, pool, &dates, &count, &kinds);
+                    double* values = nullptr;
+                    evaluated = evaluate_event(set, top, &year, &values, pool);
+                    host_pool_destroy(pool);
+                }
+            }
+            destroy_event_set_pools(set);
+            if (attempt.failing() == 0)
+                return collected == EVAL_KEY_NOT_FOUND && count == 7 && evaluated == EVAL_KEY_NOT_FOUND
+                           ? ""
+                           : "a clean run gave " + std::to_string(collected) + ", " + std::to_string(count) + ", " +
+                                 std::to_string(evaluated);
+            for (std::int32_t status : {collected, evaluated}) {
+                if (status != EVAL_KEY_NOT_FOUND && status != EVAL_OUT_OF_MEMORY && status != EVAL_NO_POOL && status != -1)
+                    return "status " + std::to_string(status);
+            }
+            return "";
+        },
+        {.per_site = [](const refhost::Host::InjectedFailure& failed) {
+             if (failed.allocator == "sub-pool" && failed.flags == 0) return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+             return refhost::SweepSite{};
+         }});
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GT(report.allocations, 5);
+}
+
 }  // namespace
