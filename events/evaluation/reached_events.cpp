@@ -1,4 +1,5 @@
-// The occurrences of events reached through key names, kept for one pass of an evaluation.
+// The occurrences of events reached through key names, kept so that an event reached again
+// is collected once for each way of reaching it.
 #include "events/evaluation/reached_events.h"
 
 #include <cstdint>
@@ -49,47 +50,13 @@ std::uint64_t free_slot(const WindowKey* const* table, std::int64_t slots, std::
     return slot;
 }
 
-
-// An array of the pass's pool that grows as it fills: to twice its room, or to what is
-// needed when that is more. `reserve` is false with the failure reported.
+// An array of `count` zero-filled elements from the pool; null with the failure reported.
 template <typename T>
-struct PoolArray {
-    T* items = nullptr;
-    std::int64_t room = 0;
-    bool reserve(MemoryPool* pool, std::int64_t needed) {
-        if (needed <= room) return true;
-        const std::int64_t wanted = needed > room * 2 ? (needed < 16 ? 16 : needed) : room * 2;
-        auto* grown = static_cast<T*>(take_pool_block(pool, wanted * static_cast<std::int64_t>(sizeof(T)), 0));
-        if (grown == nullptr) return false;
-        if (items != nullptr) {
-            std::memcpy(static_cast<void*>(grown), items, static_cast<std::size_t>(room) * sizeof(T));
-            free_to_pool(pool, items, -1, FREE_MODE_DEFAULT);
-        }
-        items = grown;
-        room = wanted;
-        return true;
-    }
-    void give_back(MemoryPool* pool) {
-        free_to_pool(pool, items, -1, FREE_MODE_DEFAULT);
-        items = nullptr;
-        room = 0;
-    }
-};
+T* pool_array(MemoryPool* pool, std::int64_t count) {
+    return static_cast<T*>(take_pool_block(pool, (count > 0 ? count : 1) * static_cast<std::int64_t>(sizeof(T)), 0));
+}
 
 }  // namespace
-
-bool EventList::holds(const EventDefinition* event) const {
-    std::int64_t low = 0, high = count;
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (before(items[middle], event)) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return low < count && items[low] == event;
-}
 
 // ---- ReachSummary ---------------------------------------------------------------------------
 
@@ -501,69 +468,66 @@ std::int32_t KeyWalk::find_cycles() {
     }
     // Per event: itself, its order of discovery, the lowest order it reaches, whether it is
     // on the stack, its component; the stack; per open call, its event and the next key.
-    PoolArray<const EventDefinition*> events;
-    PoolArray<std::int32_t> order, low, component, stack, open, next_key;
-    PoolArray<char> stacked;
-    const bool whole = events.reserve(pool, n) && order.reserve(pool, n) && low.reserve(pool, n) &&
-                       component.reserve(pool, n) && stack.reserve(pool, n) && open.reserve(pool, n) &&
-                       next_key.reserve(pool, n) && stacked.reserve(pool, n);
+    auto* events = pool_array<const EventDefinition*>(pool, n);
+    auto* order = events == nullptr ? nullptr : pool_array<std::int32_t>(pool, n);
+    auto* low = order == nullptr ? nullptr : pool_array<std::int32_t>(pool, n);
+    auto* component = low == nullptr ? nullptr : pool_array<std::int32_t>(pool, n);
+    auto* stack = component == nullptr ? nullptr : pool_array<std::int32_t>(pool, n);
+    auto* open = stack == nullptr ? nullptr : pool_array<std::int32_t>(pool, n);
+    auto* next_key = open == nullptr ? nullptr : pool_array<std::int32_t>(pool, n);
+    auto* stacked = next_key == nullptr ? nullptr : pool_array<char>(pool, n);
+    const bool whole = stacked != nullptr;
     if (whole) {
         for (const EventDefinition* event = set_->first_event; event != nullptr; event = event->next) {
-            events.items[event->walk_index] = event;
-            order.items[event->walk_index] = -1;
+            events[event->walk_index] = event;
+            order[event->walk_index] = -1;
         }
         std::int32_t discovered = 0, components = 0, depth = 0, stacked_count = 0;
         auto enter = [&](std::int32_t v) {
-            order.items[v] = low.items[v] = discovered++;
-            stack.items[stacked_count++] = v;
-            stacked.items[v] = 1;
-            open.items[depth] = v;
-            next_key.items[depth++] = 0;
+            order[v] = low[v] = discovered++;
+            stack[stacked_count++] = v;
+            stacked[v] = 1;
+            open[depth] = v;
+            next_key[depth++] = 0;
         };
         for (std::int32_t root = 0; root < n; ++root) {
-            if (order.items[root] >= 0) continue;
+            if (order[root] >= 0) continue;
             enter(root);
             while (depth > 0) {
-                const std::int32_t v = open.items[depth - 1];
-                const EventDefinition* event = events.items[v];
-                if (next_key.items[depth - 1] < event->key_count) {
-                    const EventDefinition* named = named_by(event, next_key.items[depth - 1]++, set_);
+                const std::int32_t v = open[depth - 1];
+                const EventDefinition* event = events[v];
+                if (next_key[depth - 1] < event->key_count) {
+                    const EventDefinition* named = named_by(event, next_key[depth - 1]++, set_);
                     if (named == nullptr || named->indexed_in_walk != kept.number) continue;
                     const std::int32_t w = named->walk_index;
-                    if (order.items[w] < 0) {
+                    if (order[w] < 0) {
                         enter(w);
-                    } else if (stacked.items[w] != 0 && order.items[w] < low.items[v]) {
-                        low.items[v] = order.items[w];
+                    } else if (stacked[w] != 0 && order[w] < low[v]) {
+                        low[v] = order[w];
                     }
                     continue;
                 }
                 --depth;
-                if (low.items[v] == order.items[v]) {
+                if (low[v] == order[v]) {
                     std::int32_t w;
                     do {
-                        w = stack.items[--stacked_count];
-                        stacked.items[w] = 0;
-                        component.items[w] = components;
+                        w = stack[--stacked_count];
+                        stacked[w] = 0;
+                        component[w] = components;
                     } while (w != v);
                     ++components;
                 }
-                if (depth > 0) {
-                    const std::int32_t u = open.items[depth - 1];
-                    if (low.items[v] < low.items[u]) low.items[u] = low.items[v];
-                }
+                if (depth > 0 && low[v] < low[open[depth - 1]]) low[open[depth - 1]] = low[v];
             }
         }
         kept.cycles = 1;
-        kept.cycle_of = component.items;
+        kept.cycle_of = component;
     } else {
-        component.give_back(pool);
+        free_to_pool(pool, component, -1, FREE_MODE_DEFAULT);
     }
-    events.give_back(pool);
-    order.give_back(pool);
-    low.give_back(pool);
-    stack.give_back(pool);
-    open.give_back(pool);
-    next_key.give_back(pool);
-    stacked.give_back(pool);
+    for (void* block : {static_cast<void*>(events), static_cast<void*>(order), static_cast<void*>(low),
+                        static_cast<void*>(stack), static_cast<void*>(open), static_cast<void*>(next_key),
+                        static_cast<void*>(stacked)})
+        free_to_pool(pool, block, -1, FREE_MODE_DEFAULT);
     return whole ? 0 : EVAL_OUT_OF_MEMORY;
 }

@@ -44,7 +44,6 @@ struct KeyName {
 struct EventList {
     const EventDefinition** items = nullptr;
     std::int64_t count = 0;
-    bool holds(const EventDefinition* event) const;
 };
 
 class KeyWalk;

@@ -431,8 +431,9 @@ std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, KeyWa
 // cannot be found places nothing. Occurrences the pass keeps are copied into the sub-pool
 // first: 0, or EVAL_OUT_OF_MEMORY (reported) when the copy cannot be had.
 std::int32_t carry_member_shift(const EventDefinition* member, const EvaluationRange* range, KeyOccurrences* key) {
-    if (member == nullptr || member->resolved_shift == 0 || key->dates == nullptr || key->kinds == nullptr) return 0;
     const std::int64_t n = key->occurrences.count;
+    if (member == nullptr || member->resolved_shift == 0 || n <= 0 || key->dates == nullptr || key->kinds == nullptr)
+        return 0;
     if (!key->owned) {
         auto* dates = static_cast<double*>(grown_block(key->pool, nullptr, 0, n, 8));
         auto* kinds = dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(key->pool, nullptr, 0, n, 4));
