@@ -205,6 +205,24 @@ std::string keyed_by_day_range(int first, int years) {
 void BM_HolidayCountKeyChain(benchmark::State& state) {
     run(state, "HOLIDAYCOUNT", {num(22465)}, "(WORK.HOLS)", key_chain(state.range(0)));
 }
+// Key names that branch and meet again: C0 on 1 June 2021 and C1 ... C(n), each keyed by
+// the one before and the one before that, so that the paths down to C0 are as many as the
+// Fibonacci number of n. HOLIDAY of C(n), and HOLIDAYCOUNT on that day, which evaluates
+// every event: the cost should grow with the events and key rows, not with the paths.
+std::string keys_meeting_again(int levels) {
+    std::string csv = "_NAME_,_STARTDATE_,_KEYNAME_\nC0,2021-06-01,\n";
+    for (int k = 1; k <= levels; ++k) {
+        csv += "C" + std::to_string(k) + ",,C" + std::to_string(k - 1) + "\n";
+        csv += "C" + std::to_string(k) + ",,C" + std::to_string(k > 1 ? k - 2 : 0) + "\n";
+    }
+    return csv;
+}
+void BM_HolidayKeysMeetingAgain(benchmark::State& state) {
+    const int levels = static_cast<int>(state.range(0));
+    run_calls(state,
+              {{"HOLIDAY", {text(("C" + std::to_string(levels)).c_str()), num(2021)}}, {"HOLIDAYCOUNT", {num(22432)}}},
+              "(WORK.HOLS)", keys_meeting_again(levels));
+}
 // HOLIDAYCK over A's years, HOLIDAYTEST, HOLIDAY and HOLIDAYCOUNT on B, A from 2015.
 void BM_HolidayCallsKeyedByDayRange(benchmark::State& state) {
     const int years = static_cast<int>(state.range(0));
@@ -265,6 +283,7 @@ BENCHMARK(BM_HolidayManyEventsNames)
 BENCHMARK(BM_HolidayOneEventRows)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadManyEventsFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCountKeyChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HolidayKeysMeetingAgain)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCallsKeyedByDayRange)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayTestKeyedByDayRange)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HolidayCkKeyedByDayRows)

@@ -358,6 +358,92 @@ TEST(KeyedEventAnswers, AChainDeeperThanFollowedIsNotedWhereItStops) {
     EXPECT_EQ(err.find("883/602"), std::string::npos) << err;
 }
 
+// Key names that branch and meet again: C0 on 1 June 2021 (day 22432) and C1 to C`levels`,
+// each keyed twice by the one before (a row written twice) or, in a diamond, by the one
+// before and the one before that. `c0_key`, when given, is a further key of C0: NOWHERE
+// names nothing; the top event closes a loop.
+std::string keys_meeting_again(int levels, bool diamond, const std::string& c0_key = "") {
+    std::string csv = "_NAME_,_STARTDATE_,_KEYNAME_\nC0,2021-06-01,\n";
+    if (!c0_key.empty()) csv += "C0,," + c0_key + "\n";
+    for (int k = 1; k <= levels; ++k) {
+        const int second = diamond && k > 1 ? k - 2 : k - 1;
+        csv += "C" + std::to_string(k) + ",,C" + std::to_string(k - 1) + "\n";
+        csv += "C" + std::to_string(k) + ",,C" + std::to_string(second) + "\n";
+    }
+    return csv;
+}
+
+// Each path of such keys was followed on its own, so a call took twice as long with every
+// level (minutes at 28 levels, without end at 40). Now each event is collected once for
+// each way of reaching it that can change what it gives, and the answers stay: at 40
+// levels, beyond the 256 events deep that a chain is followed, and with a loop.
+TEST(KeyedEventAnswers, KeysThatBranchAndMeetAgain) {
+    const struct {
+        int levels;
+        const char* c0_key;
+        const char* top;
+        std::vector<const char*> answers;  // HOLIDAY, HOLIDAYCOUNT, HOLIDAYCK, HOLIDAYTEST
+    } rows[] = {
+        {40, "", "C40", {"22432", "41", "1", "1"}},
+        // C256 and above reach C0 only beyond the depth followed.
+        {300, "", "C300", {".", "256", "0", "0"}},
+        // Every event is on the loop, and so answers nothing.
+        {40, "C40", "C40", {".", "0", "0", "0"}},
+    };
+    for (const bool diamond : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(diamond ? "diamond " : "twice ") + std::to_string(row.levels) + row.c0_key);
+            const std::string top = row.top;
+            const std::string calls[] = {"HOLIDAY('" + top + "', 2021)", "HOLIDAYCOUNT(2021-06-01)",
+                                         "HOLIDAYCK('" + top + "', 2021-01-01, 2021-12-31)",
+                                         "HOLIDAYTEST('" + top + "', 2021-06-01)"};
+            const std::string fixture = keys_meeting_again(row.levels, diamond, row.c0_key);
+            expect_rows(fixture.c_str(), {{calls[0].c_str(), row.answers[0]},
+                                          {calls[1].c_str(), row.answers[1]},
+                                          {calls[2].c_str(), row.answers[2]},
+                                          {calls[3].c_str(), row.answers[3]}});
+        }
+    }
+}
+
+// The notes of keys that cannot be followed are written once for each event in a call, in
+// the order a path-by-path evaluation writes them first: a chain ending in a key that
+// names nothing notes each event on the way back (883/603), and the depth followed is
+// noted where the first path stops (883/606).
+TEST(KeyedEventAnswers, KeysMeetingAgainNoteEachEventOnce) {
+    using holiday_sweep::num;
+    using holiday_sweep::text;
+    auto back_from = [](int first, int last) {
+        std::vector<Note> notes;
+        for (int k = first; k <= last; ++k) notes.push_back({603, {"C" + std::to_string(k)}});
+        return notes;
+    };
+    const Note nowhere = {604, {"NOWHERE", "C0"}};
+    std::vector<Note> to_c4 = {nowhere};
+    for (const Note& note : back_from(0, 3)) to_c4.push_back(note);
+    std::vector<Note> from_depth = {{606, {"C44", "C45", "256"}}};
+    for (const Note& note : back_from(45, 299)) from_depth.push_back(note);
+    const struct {
+        std::string fixture;
+        const char* function;
+        std::vector<refhost::Argument> args;
+        double answer;
+        std::vector<Note> notes;  // of catalogue 883, in order
+    } rows[] = {
+        // was 603 for C0 eight times, C1 four times, C2 twice, then C3
+        {keys_meeting_again(4, false, "NOWHERE"), "HOLIDAY", {text("C4"), num(2021)}, MISSING, to_c4},
+        // Each definition evaluated on the day reaches the notes of the one before.
+        {keys_meeting_again(4, false, "NOWHERE"), "HOLIDAYCOUNT", {num(22432)}, 0, to_c4},
+        {keys_meeting_again(300, false), "HOLIDAY", {text("C300"), num(2021)}, MISSING, from_depth},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.function);
+        refhost::Runtime runtime;
+        ASSERT_NO_FATAL_FAILURE(holiday_sweep::load_holidays(runtime, "(MEET)", {{"MEET", row.fixture}}));
+        expect_call_notes(runtime, row.function, row.args, row.answer, row.notes);
+    }
+}
+
 // A period cut by the calendar's edge counts from or to the edge, and a repeat or row step
 // that falls outside the calendar is dropped, not the event.
 TEST(KeyedEventAnswers, TheCalendarsFirstAndLastPeriods) {
@@ -607,6 +693,22 @@ TEST(KeyedEventAnswers, AllocationFailureSweep) {
                                     {"HOLIDAYCK", {text("N"), num(22281), num(22645)}, 58},
                                     {"HOLIDAYTEST", {text("C"), num(22343)}, 1},
                                 });
+    // Keys meeting again: what a call keeps of the events reached again, shared by the
+    // evaluations of HOLIDAYCOUNT, and the cycles of key names found where loops close.
+    holiday_sweep::expect_swept("(NODEFAULTS TWICE)", {{"TWICE", keys_meeting_again(5, false)}},
+                                {
+                                    {"HOLIDAY", {text("C5"), num(2021)}, 22432},
+                                    {"HOLIDAYCOUNT", {num(22432)}, 6},
+                                });
+    holiday_sweep::expect_swept("(NODEFAULTS LOOP)", {{"LOOP", keys_meeting_again(5, true, "C5")}},
+                                {
+                                    {"HOLIDAYTEST", {text("C3"), num(22432)}, 0},
+                                    {"HOLIDAYCOUNT", {num(22432)}, 0},
+                                });
+    // T keyed twice by M, which is on a loop with N that closes below T.
+    holiday_sweep::expect_swept("(NODEFAULTS INNER)",
+                                {{"INNER", "_NAME_,_STARTDATE_,_KEYNAME_\nN,,M\nM,2021-06-01,\nM,,N\nT,,M\nT,,M\n"}},
+                                {{"HOLIDAYTEST", {text("T"), num(22432)}, 0}});
 }
 
 }  // namespace

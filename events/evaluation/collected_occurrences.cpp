@@ -173,17 +173,6 @@ template <class Source>
     return 0;
 }
 
-// New arrays of `room` dates and kinds from the pool that a merge fills and that then
-// replace the held ones; false with the failure reported (nothing taken).
-bool merged_arrays(Collected& out, std::int64_t room, double** dates, std::int32_t** kinds) {
-    *dates = static_cast<double*>(grown_block(out.pool, nullptr, 0, room, 8));
-    *kinds = *dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(out.pool, nullptr, 0, room, 4));
-    if (*kinds != nullptr) return true;
-    give_back(out.pool, *dates);
-    *dates = nullptr;
-    return false;
-}
-
 // The merged arrays (count occurrences kept, room for `room`) replace the held ones, which
 // go back to the pool; the thinning's state, the latest time and the time order are those
 // after the merge.
@@ -218,7 +207,7 @@ std::int32_t merge_source(Collected& out, const Source& from) {
     if (beyond_cap(kept, out.cap)) return EVAL_OUT_OF_MEMORY;
     double* dates = nullptr;
     std::int32_t* kinds = nullptr;
-    if (!merged_arrays(out, kept, &dates, &kinds)) return EVAL_OUT_OF_MEMORY;
+    if (!take_occurrence_arrays(out.pool, kept, &dates, &kinds)) return EVAL_OUT_OF_MEMORY;
     std::int64_t n = 0;
     double latest = MISSING;
     bool in_order = true;
@@ -316,7 +305,7 @@ std::int32_t merge_gathered(Collected& out) {
     const std::int64_t room = held + taken;
     double* dates = nullptr;
     std::int32_t* kinds = nullptr;
-    if (!merged_arrays(out, room, &dates, &kinds)) return EVAL_OUT_OF_MEMORY;
+    if (!take_occurrence_arrays(out.pool, room, &dates, &kinds)) return EVAL_OUT_OF_MEMORY;
     const AxisPeriods& periods = *out.thinned;
     FirstPerPeriod state;
     std::int64_t n = 0;
@@ -364,6 +353,15 @@ std::int32_t take_in_or_merge(Collected& out, const Occurrences& from) {
 }
 
 }  // namespace
+
+bool take_occurrence_arrays(MemoryPool* pool, std::int64_t count, double** dates, std::int32_t** kinds) {
+    *dates = static_cast<double*>(grown_block(pool, nullptr, 0, count, 8));
+    *kinds = *dates == nullptr ? nullptr : static_cast<std::int32_t*>(grown_block(pool, nullptr, 0, count, 4));
+    if (*kinds != nullptr) return true;
+    give_back(pool, *dates);
+    *dates = nullptr;
+    return false;
+}
 
 std::int32_t append_in_turn(Collected& out, const Occurrences& from) {
     if (from.count <= 0) return 0;

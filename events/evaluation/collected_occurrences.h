@@ -89,6 +89,11 @@ struct Collected {
 // their occurrences. Call finish_collecting before the arrays are read.
 std::int32_t append(Collected& out, const Occurrences& from);
 
+// New arrays of `count` dates and kinds from the pool (zero-filled), for occurrences about
+// to be written; false with the failure reported (the size, then ERR_OUT_OF_MEMORY with
+// severity 0) and nothing taken.
+bool take_occurrence_arrays(MemoryPool* pool, std::int64_t count, double** dates, std::int32_t** kinds);
+
 // append without taking sources in: each source that does not follow the held occurrences
 // is merged with them at once, into new arrays. It keeps the same list and reports the same
 // failures, but its work may grow with the square of the number of sources; append takes

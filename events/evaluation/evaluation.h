@@ -16,11 +16,16 @@
 // References that lead back to an event being evaluated end there: a COMB member that is
 // an event whose members are being folded is not found (EVAL_NOT_FOUND), and a key name
 // that leads back to an event whose occurrences are being collected is not followed (note
-// 883/605 naming the loop, once per loop in the set's call; status 13, and 883/603 at each
-// key that led to it). A chain of references is followed EVALUATION_DEPTH_LIMIT events
-// deep: a COMB member beyond is not found, and a key name beyond ends as a key naming no
-// event does (13, and 883/603 at each key that led to it), its note 883/606 naming the key
-// and the last event followed instead of 883/602.
+// 883/605 naming the loop, once per loop in the set's call; status 13, and 883/603 for
+// each event whose key led to it). A chain of references is followed EVALUATION_DEPTH_LIMIT
+// events deep: a COMB member beyond is not found, and a key name beyond ends as a key
+// naming no event does (13, and 883/603 for each event whose key led to it), its note
+// 883/606 naming the key and the last event followed instead of 883/602. Each of these
+// notes is written once in the set's call for the event it names, in the order in which
+// following every path on its own would first write it.
+//
+// An event that key names reach again is collected once for each way of reaching it that
+// can change what it gives (reached_events.h), not once per path.
 #pragma once
 
 #include <cstdint>

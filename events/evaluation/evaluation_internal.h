@@ -73,8 +73,16 @@ bool chain_holds(const EvaluationChain* chain, const EventDefinition* event);
 // reached: nothing is noted when the innermost event, whose key closes the loop, is marked.
 void note_key_loop(const EvaluationChain* chain, const EventDefinition* event);
 
-// The note on a key name of the chain's innermost event that is not followed: 883/602 when
-// it names no event (`found` null), the loop's note 883/605 when the event it names is in
-// progress on the chain, else 883/606 (the key name, the innermost event, the limit): the
-// chain already holds EVALUATION_DEPTH_LIMIT events, and the key would lead deeper.
-void note_key_not_followed(const EvaluationChain* chain, const EventDefinition* found, const char* name);
+// The note on key name `key` (0 first) of the chain's innermost event, which is not
+// followed: 883/602 when it names no event (`found` null), the loop's note 883/605 when the
+// event it names is in progress on the chain, else 883/606 (the key name, the innermost
+// event, the limit): the chain already holds EVALUATION_DEPTH_LIMIT events, and the key
+// would lead deeper. Each is written once in the set's call: 602 once for each key of an
+// event, 606 once for each event a key names.
+void note_key_not_followed(const EvaluationChain* chain, const EventDefinition* found, const char* name,
+                           std::int32_t key);
+
+// Note 883/603 on `name`, a key naming `found`, whose occurrences could not all be
+// collected because a key name reached through it names no event or is not followed: once
+// for each such event in the set's call.
+void note_key_unfollowed(const EventDefinition* found, const char* name);

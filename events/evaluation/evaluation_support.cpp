@@ -73,6 +73,7 @@ bool chain_holds(const EvaluationChain* chain, const EventDefinition* event) {
 namespace {
 
 constexpr int NOTE_KEY_NAMES_NO_EVENT = 602;
+constexpr int NOTE_KEY_LEADS_NOWHERE = 603;
 constexpr int NOTE_KEY_LOOP = 605;
 constexpr int NOTE_KEY_CHAIN_TOO_DEEP = 606;
 
@@ -138,14 +139,27 @@ void note_key_loop(const EvaluationChain* chain, const EventDefinition* event) {
     for (int i = 0; i < count; ++i) loop[i]->loop_noted = 1;
 }
 
-void note_key_not_followed(const EvaluationChain* chain, const EventDefinition* found, const char* name) {
+void note_key_not_followed(const EvaluationChain* chain, const EventDefinition* found, const char* name,
+                           std::int32_t key) {
     if (found == nullptr) {
+        // Which keys of an event name nothing does not depend on how the event was reached;
+        // its keys are gone through in order, so those up to the last one noted were noted.
+        const EventDefinition* holder = chain != nullptr ? chain->event : nullptr;
+        if (holder != nullptr && key < holder->missing_keys_noted) return;
         host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_NAMES_NO_EVENT, name);
+        if (holder != nullptr) holder->missing_keys_noted = key + 1;
     } else if (chain_holds(chain, found)) {
         note_key_loop(chain, found);
-    } else {
+    } else if (found->too_deep_noted == 0) {
+        found->too_deep_noted = 1;
         const EventDefinition* last = chain->event;
         host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_CHAIN_TOO_DEEP, name, shown_name_length(last),
                          last->name, EVALUATION_DEPTH_LIMIT);
     }
+}
+
+void note_key_unfollowed(const EventDefinition* found, const char* name) {
+    if (found->unfollowed_noted != 0) return;
+    found->unfollowed_noted = 1;
+    host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LEADS_NOWHERE, name);
 }

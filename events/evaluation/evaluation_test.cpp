@@ -662,6 +662,84 @@ TEST_F(Evaluation, CollectedTimingFollowsKeyNames) {
     EXPECT_EQ(std::vector<std::int32_t>(kinds, kinds + count), std::vector<std::int32_t>(3, TIMING_DATE));
 }
 
+// An event that key names reach again is collected again unless what was collected before
+// is what a new collection would give: here the way in differs each time it matters, and
+// every way gives what following each path on its own gives.
+class ReachedAgain : public Evaluation {
+protected:
+    void key(const char* name, const char* key_name) {
+        const KeywordItem item = item_of(key_name);
+        ASSERT_EQ(add_keyword_item(set_, name, &item, EVENT_MODE_LAST), 0) << key_name;
+    }
+    // collect_event_timing of the event over 2021: its dates, all of them dates.
+    std::vector<double> collected(const char* name, std::int32_t expected_status) {
+        const EvaluationRange year = days(kJan1_2021, 365);
+        double* dates = nullptr;
+        std::int32_t* kinds = nullptr;
+        std::int64_t count = 0;
+        EXPECT_EQ(collect_event_timing(find_event(set_, name, nullptr), set_, &year, set_->current_pool, &dates,
+                                       &count, &kinds),
+                  expected_status);
+        EXPECT_EQ(std::vector<std::int32_t>(kinds, kinds + count), std::vector<std::int32_t>(count, TIMING_DATE));
+        return {dates, dates + count};
+    }
+};
+
+// X (Christmas) through P1, whose duration after widens the window back to Christmas 2020,
+// through P2, which does not, and through P1 again.
+TEST_F(ReachedAgain, ThroughAWindowOfOtherMoves) {
+    datekey("X", {}, {"CHRISTMAS"});
+    datekey("P1", {});
+    datekey("P2", {});
+    datekey("T", {});
+    attribute("P1", ATTRIBUTE_DUR_AFTER, 10);
+    key("P1", "X");
+    key("P2", "X");
+    for (const char* via : {"P1", "P2", "P1"}) key("T", via);
+    resolve();
+    constexpr double kChristmas2020 = kChristmas2021 - 365;
+    EXPECT_EQ(collected("T", 0), (std::vector<double>{kChristmas2020, kChristmas2021, kChristmas2021,
+                                                      kChristmas2020, kChristmas2021}));
+}
+
+// M (its date and D's) twice at depth 2, then at the deepest depth followed, where its key
+// is not followed: there M gives its own date alone.
+TEST_F(ReachedAgain, AtTheDeepestDepthFollowed) {
+    constexpr double kM = kJan1_2021 + 10, kD = kJan1_2021 + 20;
+    datekey("D", {kD});
+    datekey("M", {kM}, {"D"});
+    datekey("T", {});
+    std::vector<std::string> chain;
+    for (int i = 1; i <= EVALUATION_DEPTH_LIMIT - 2; ++i) chain.push_back("A" + std::to_string(i));
+    for (const std::string& name : chain) datekey(name.c_str(), {});
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) key(chain[i].c_str(), chain[i + 1].c_str());
+    key(chain.back().c_str(), "M");
+    for (const char* via : {"M", "M", "A1"}) key("T", via);
+    resolve();
+    EXPECT_EQ(collected("T", EVAL_KEY_NOT_FOUND), (std::vector<double>{kM, kD, kM, kD, kM}));
+    EXPECT_EQ(inserts_of(bound_.host, 606), (std::vector<std::vector<std::string>>{{"D", "M", "256"}}));
+    // Once for each event on the way back.
+    EXPECT_EQ(notes(bound_.host, 603), chain.size() + 1);
+}
+
+// M through A, where M's key back to A closes a loop; through B, where it does not (A then
+// gives its date, and its key back to M closes one); through A again.
+TEST_F(ReachedAgain, WhereAKeyClosesALoopOnOneWayOnly) {
+    constexpr double kA = kJan1_2021 + 1, kB = kJan1_2021 + 2, kM = kJan1_2021 + 3;
+    datekey("A", {kA});
+    datekey("B", {kB});
+    datekey("M", {kM});
+    datekey("T", {});
+    key("A", "M");
+    key("B", "M");
+    key("M", "A");
+    for (const char* via : {"A", "B", "A"}) key("T", via);
+    resolve();
+    EXPECT_EQ(collected("T", EVAL_KEY_NOT_FOUND), (std::vector<double>{kA, kM, kB, kM, kA, kA, kM}));
+    EXPECT_EQ(inserts_of(bound_.host, 605), (std::vector<std::vector<std::string>>{{"A -> M -> A"}}));
+    EXPECT_EQ(inserts_of(bound_.host, 603), (std::vector<std::vector<std::string>>{{"M"}, {"A"}, {"B"}}));
+}
+
 TEST_F(Evaluation, ByNameOutliersAndMatrices) {
     datekey("DK", {kJan1_2021});
     add("CX", EVENT_CLASS_COMPLEX);
@@ -811,6 +889,62 @@ TEST(EvaluationSweep, AllocationFailures) {
                     return "status " + std::to_string(status);
             }
             return zeros_on_failure ? "" : "a failed evaluation left values";
+        },
+        {.per_site = [](const refhost::Host::InjectedFailure& failed) {
+             if (failed.allocator == "sub-pool" && failed.flags == 0) return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};
+             return refhost::SweepSite{};
+         }});
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_GT(report.allocations, 5);
+}
+
+// The same for what an evaluation keeps of events its key names reach again (their
+// occurrences, the window keys, the cycles of key names): T reaches M through A, B and A,
+// and M's key back to A closes a loop on two of the ways.
+TEST(EvaluationSweep, EventsReachedAgain) {
+    const refhost::SweepReport report = refhost::sweep_allocations(
+        [](refhost::SweepAttempt& attempt) -> std::string {
+            refhost::BoundHost bound;
+            EventSet* set = new_bare_eventds_set(nullptr);
+            set->kind = EVENT_SET_EVENTDS;
+            set->note_limit = -1;
+            for (const char* name : {"A", "B", "M", "T"}) {
+                new_event_of_class(set, nullptr, name, EVENT_CLASS_DATEKEY, nullptr);
+                const double date = kJan1_2021 + name[0] - 'A';
+                if (name[0] != 'T') add_timing_values(set, nullptr, name, &date, 1, TIMING_DATE, EVENT_MODE_LAST);
+            }
+            for (const auto& [name, key] : {std::pair{"A", "M"}, {"B", "M"}, {"M", "A"}, {"T", "A"}, {"T", "B"},
+                                            {"T", "A"}}) {
+                const KeywordItem item = item_of(key);
+                add_keyword_item(set, name, &item, EVENT_MODE_LAST);
+            }
+            resolve_event_set(set);
+            const EvaluationRange year = days(kJan1_2021, 365);
+            const EventDefinition* top = find_event(set, "T", nullptr);
+            std::int32_t collected = -1, evaluated = -1;
+            std::int64_t count = 0;
+            {
+                const auto watch = attempt.watch(bound.host);
+                if (MemoryPool* pool = create_event_pool(); pool != nullptr) {
+                    double* dates = nullptr;
+                    std::int32_t* kinds = nullptr;
+                    collected = collect_event_timing(top, set, &year, pool, &dates, &count, &kinds);
+                    double* values = nullptr;
+                    evaluated = evaluate_event(set, top, &year, &values, pool);
+                    host_pool_destroy(pool);
+                }
+            }
+            destroy_event_set_pools(set);
+            if (attempt.failing() == 0)
+                return collected == EVAL_KEY_NOT_FOUND && count == 7 && evaluated == EVAL_KEY_NOT_FOUND
+                           ? ""
+                           : "a clean run gave " + std::to_string(collected) + ", " + std::to_string(count) + ", " +
+                                 std::to_string(evaluated);
+            for (std::int32_t status : {collected, evaluated}) {
+                if (status != EVAL_KEY_NOT_FOUND && status != EVAL_OUT_OF_MEMORY && status != EVAL_NO_POOL && status != -1)
+                    return "status " + std::to_string(status);
+            }
+            return "";
         },
         {.per_site = [](const refhost::Host::InjectedFailure& failed) {
              if (failed.allocator == "sub-pool" && failed.flags == 0) return refhost::SweepSite{.error = ERR_HOST_CALL_FAILED, .severity = 9};

@@ -102,6 +102,9 @@ EventSet* load_holiday_event_set(HolidaySource source, const char* locale, std::
         release_holiday_event_set(set);
         return nullptr;
     }
+    // The call only evaluates the set's DATEKEY events from now on, which changes none of
+    // them: the occurrences its evaluations keep serve each other.
+    set->key_walks_shared = 1;
     return set;
 }
 

@@ -36,6 +36,12 @@ bool same_unit(const IntervalSpec& a, const IntervalSpec& b) {
             (a.name_size() == b.name_size() && std::memcmp(a.name, b.name, static_cast<std::size_t>(a.name_size())) == 0));
 }
 
+// The unit an event's durations and shift count in: its pulse when its kind is above OBS,
+// else the axis interval.
+const IntervalSpec& unit_of(const EventDefinition* event, const IntervalSpec& axis) {
+    return event->resolved_pulse.kind > KIND_OBS ? event->resolved_pulse : axis;
+}
+
 // The window being widened, in seconds on a date or datetime axis and in observations on an
 // observation axis. The events' moves in one unit are added up and made at once when the
 // unit changes or the chain ends.
@@ -51,9 +57,7 @@ struct WindowBounds {
     double forward = 0;  // periods the upper bound moves
 
     std::int32_t add(const EventDefinition* event) {
-        // Durations and shift count in the event's pulse when its kind is above OBS, else in
-        // the axis interval.
-        const IntervalSpec& its = event->resolved_pulse.kind > KIND_OBS ? event->resolved_pulse : axis;
+        const IntervalSpec& its = unit_of(event, axis);
         if (pending && !same_unit(its, unit)) {
             if (const std::int32_t moved = flush(); moved != 0) return moved;
         }
@@ -139,4 +143,16 @@ void observation_window(const EventDefinition* attributes, const WindowLink* out
     for (const WindowLink* link = &self; link != nullptr; link = link->outer) {
         if (link->attributes != nullptr) add_moves(link->attributes, first, last);
     }
+}
+
+const IntervalSpec& window_unit_of(const EventDefinition* event, const IntervalSpec& axis) { return unit_of(event, axis); }
+
+void add_window_moves(const EventDefinition* event, double* lower, double* upper) { add_moves(event, lower, upper); }
+
+bool same_window_unit(const IntervalSpec& a, const IntervalSpec& b) { return same_unit(a, b); }
+
+bool same_window_run(const WindowRun& a, const WindowRun& b) {
+    return a.back == b.back && a.forward == b.forward && same_unit(a.unit, b.unit) &&
+           a.unit.name_length == b.unit.name_length &&
+           std::memcmp(a.unit.name, b.unit.name, static_cast<std::size_t>(a.unit.name_size())) == 0;
 }

@@ -18,9 +18,13 @@ using WindowBoundMover = double (*)(const IntervalSpec& unit, double value, doub
 // places its occurrences in its own window, which the event naming it then widens and
 // moves in turn. `outer` is the event that names this one by a key name (null for the
 // event being evaluated).
+struct WindowKey;
 struct WindowLink {
     const EventDefinition* attributes;
     const WindowLink* outer;
+    // The runs of the chain from the outermost event to this one, once a pass through key
+    // names has needed them (reached_events.h).
+    mutable const WindowKey* key = nullptr;
 };
 
 // The window of an axis: from the begin of its first period to the end of its last, widened
@@ -52,3 +56,28 @@ std::int32_t occurrence_window(const EventDefinition* attributes, const WindowLi
 // duration before (an unbounded one leaves its side), both lowered by its shift.
 void observation_window(const EventDefinition* attributes, const WindowLink* outer, std::int64_t points,
                         double* first, double* last);
+
+// The moves the events of a chain make to a window, as occurrence_window makes them: runs of
+// neighbouring events whose durations and shift count in one unit (same_window_unit), each
+// with the periods its lower and upper bounds move, the unit being that of the run's
+// innermost event. Two chains whose runs are the same, their units alike in every field,
+// give every event inside them the same window.
+struct WindowRun {
+    IntervalSpec unit;
+    double back;
+    double forward;
+};
+
+// The unit an event's durations and shift count in on an axis of interval `axis`: its
+// pulse when its kind is above OBS, else the axis interval.
+const IntervalSpec& window_unit_of(const EventDefinition* event, const IntervalSpec& axis);
+
+// Adds an event's moves, in its unit, to those of a window's lower and upper bounds: a
+// duration after lowers the lower bound, one before raises the upper (an unbounded one
+// leaves its side), and the shift lowers both.
+void add_window_moves(const EventDefinition* event, double* lower, double* upper);
+
+// Whether occurrence_window adds up the moves of neighbouring events of these units.
+bool same_window_unit(const IntervalSpec& a, const IntervalSpec& b);
+
+bool same_window_run(const WindowRun& a, const WindowRun& b);

@@ -8,6 +8,7 @@
 #include "events/evaluation/evaluation_internal.h"
 #include "events/evaluation/occurrence_window_internal.h"
 #include "events/evaluation/predefined_dates.h"
+#include "events/evaluation/reached_events.h"
 #include "events/evaluation/repeated_dates.h"
 #include "events/sets/date_keys.h"
 #include "events/sets/event_set.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int NOTE_KEY_LEADS_NOWHERE = 603;
 constexpr int ALLOC_UNFILLED = 0x2004;
 
 bool known_type(std::int32_t type) { return type >= EVENT_TYPE_POINT && type <= EVENT_TYPE_LOG; }
@@ -31,18 +31,6 @@ bool value_stands_alone(std::int32_t status) {
     return status == DATES_NO_AXIS_INTERVAL || status == EVAL_CANNOT_PLACE ||
            status == EVAL_NO_OCCURRENCE || status == DATES_NO_PERIOD;
 }
-
-// A key name as a NUL-terminated name: its text up to the first blank, at most 32.
-struct KeyName {
-    char text[EVENT_NAME_MAX + 1];
-    explicit KeyName(const KeywordItem& item) {
-        int n = 0;
-        const int length = item.length < 0 ? 0 : item.length > EVENT_NAME_MAX ? EVENT_NAME_MAX : item.length;
-        while (n < length && item.text[n] != ' ') ++n;
-        std::memcpy(text, item.text, static_cast<std::size_t>(n));
-        text[n] = '\0';
-    }
-};
 
 // The occurrences of a key name other than another event's: dates of a predefined key,
 // or begins of a custom interval's season, in the window of the event whose key it is and
@@ -95,60 +83,73 @@ void give_back(MemoryPool* pool, const void* block, const double* alone) {
 
 // ---- Collecting the occurrences of events reached through key names ----------------------
 
-std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
-                              Collected& out, const EvaluationChain* chain, const WindowLink* outer,
-                              DatesDemand demand);
-
-// The event a key name of code 19 names, or null after the note on why it is not followed
-// (883/602 the set has none, 883/605 a loop, 883/606 a chain too deep to follow).
-const EventDefinition* referenced_event(const EventSet* set, const KeyName& name, const EvaluationChain* chain) {
-    const EventDefinition* found = find_event(set, name.text, nullptr);
-    if (found != nullptr && !chain_refuses(chain, found)) return found;
-    note_key_not_followed(chain, found, name.text);
-    return nullptr;
-}
-
-// The occurrences of the event a key name names, collected in the sub-pool; `outer` leads
-// from the event whose key it is out to the event being evaluated.
-std::int32_t referenced_occurrences(const EventDefinition* found, const KeyName& name, const EventSet* set,
-                                    const EvaluationRange* range, MemoryPool* sub, const EvaluationChain* chain,
-                                    const WindowLink* outer, Occurrences* occurrences, double** dates,
-                                    std::int32_t** kinds, DatesDemand demand) {
-    *dates = nullptr;
-    *kinds = nullptr;
-    std::int64_t count = 0;
-    std::int32_t status = EVAL_NO_POOL;
-    if (sub != nullptr) {
-        const AxisPeriods periods(range, true);
-        Collected collected{sub, dates, kinds, &count, periods.thins(demand) ? &periods : nullptr};
-        const EvaluationChain inner{found, chain, chain != nullptr ? chain->depth + 1 : 1};
-        status = finish_collecting(collected, collect_in_chain(found, set, range, collected, &inner, outer, demand));
-    }
-    if (status == EVAL_KEY_NOT_FOUND)
-        host_put_message(current_task_context(), MSGCAT_EVENTS, NOTE_KEY_LEADS_NOWHERE, name.text);
-    occurrences->dates = *dates;
-    occurrences->kinds = *kinds;
-    occurrences->count = count;
-    return status;
-}
-
 // The occurrences of one key name of an event, in the sub-pool, given back when this goes
 // out of scope: those of the event of the set it names (then `member`), or the dates of a
-// predefined key or a custom interval's season.
+// predefined key or a custom interval's season. The occurrences of an event the pass keeps
+// are the pass's (`owned` false) and only read.
 struct KeyOccurrences {
     MemoryPool* pool = nullptr;
     Occurrences occurrences;
     double* dates = nullptr;
     std::int32_t* kinds = nullptr;
+    bool owned = true;
     const EventDefinition* member = nullptr;
     KeyOccurrences() = default;
     KeyOccurrences(const KeyOccurrences&) = delete;
     KeyOccurrences& operator=(const KeyOccurrences&) = delete;
     ~KeyOccurrences() {
+        if (!owned) return;
         give_back(pool, dates, nullptr);
         give_back(pool, kinds, nullptr);
     }
 };
+
+std::int32_t collect_in_chain(const EventDefinition* event, KeyWalk& walk, Collected& out,
+                              const EvaluationChain* chain, const WindowLink* outer, DatesDemand demand,
+                              ReachSummary* summary);
+
+// The occurrences of `found`, which the key `name` of the chain's innermost event names,
+// collected in the sub-pool; `outer` leads from that event out to the event being
+// evaluated. What the pass kept for a way of reaching `found` that gives the same
+// occurrences serves instead; an event reached a second time is collected into the pass's
+// pool and kept. `below` tells what the keys below `found` did.
+std::int32_t reached_occurrences(const EventDefinition* found, const KeyName& name, KeyWalk& walk, MemoryPool* sub,
+                                 const EvaluationChain* chain, const WindowLink* outer, DatesDemand demand,
+                                 KeyOccurrences* out, ReachSummary* below) {
+    out->pool = sub;
+    std::int64_t count = 0;
+    std::int32_t status = EVAL_NO_POOL;
+    if (sub != nullptr) {
+        ReachWay way;
+        const ReachedOccurrences* kept = nullptr;
+        status = walk.find(found, chain, outer, demand, &way, &kept);
+        if (kept != nullptr) {
+            out->dates = const_cast<double*>(kept->dates);
+            out->kinds = const_cast<std::int32_t*>(kept->kinds);
+            out->owned = false;
+            count = kept->count;
+            status = kept->status;
+            KeyWalk::summarize(*kept, below);
+        } else if (status == 0) {
+            MemoryPool* into = way.again ? walk.pool() : sub;
+            if (way.again) below->track(walk);
+            out->owned = !way.again;
+            const AxisPeriods periods(walk.range(), true);
+            Collected collected{into, &out->dates, &out->kinds, &count, periods.thins(demand) ? &periods : nullptr};
+            const EvaluationChain inner{found, chain, chain != nullptr ? chain->depth + 1 : 1};
+            const KeyWalk::OnChain in_progress(walk, found);
+            status = finish_collecting(collected, collect_in_chain(found, walk, collected, &inner, outer, demand, below));
+            if (const std::int32_t kept_status = walk.keep(found, &way, status, out->dates, out->kinds, count, below);
+                kept_status != 0)
+                status = kept_status;
+        }
+    }
+    if (status == EVAL_KEY_NOT_FOUND) note_key_unfollowed(found, name.text);
+    out->occurrences.dates = out->dates;
+    out->occurrences.kinds = out->kinds;
+    out->occurrences.count = count;
+    return status;
+}
 
 // Whether the calendar's first and last days cut no period of the axis: periods of one day,
 // hour, minute or second.
@@ -172,34 +173,62 @@ DatesDemand demand_through(const EventDefinition* member, const EvaluationRange*
 
 // Finds the occurrences of key name j of the event, in the window of the event and of the
 // events on `outer` that reach it through key names: the status a lookup, a collection or
-// a date routine reported (13 for a key naming no event).
-std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, const EventSet* set,
-                             const EvaluationRange* range, MemoryPool* pool, const EvaluationChain* chain,
-                             const WindowLink* outer, KeyOccurrences* out, DatesDemand demand) {
+// a date routine reported (13 for a key naming no event or not followed, after its note).
+// `summary`, the event's, learns what the key did.
+std::int32_t key_occurrences(const EventDefinition* event, std::int32_t j, KeyWalk& walk, MemoryPool* pool,
+                             const EvaluationChain* chain, const WindowLink* outer, KeyOccurrences* out,
+                             DatesDemand demand, ReachSummary* summary) {
     const KeywordItem& item = event->key_items[j];
     out->pool = pool;
     if (event->key_codes[j] != DATEKEY_EVENT) {
         const std::int32_t status =
-            key_dates(event->key_codes[j], item, event, outer, range, pool, &out->occurrences, demand);
+            key_dates(event->key_codes[j], item, event, outer, walk.range(), pool, &out->occurrences, demand);
         out->dates = const_cast<double*>(out->occurrences.dates);
         return status;
     }
     const KeyName name(item);
-    out->member = referenced_event(set, name, chain);
-    if (out->member == nullptr) return EVAL_KEY_NOT_FOUND;
+    const EventDefinition* found = find_event(walk.set(), name.text, nullptr);
+    if (found == nullptr || chain_refuses(chain, found)) {
+        note_key_not_followed(chain, found, name.text, j);
+        std::int32_t tracked = 0;
+        if (found != nullptr && chain_holds(chain, found)) {
+            tracked = summary->refused_as_loop(found, chain->event);
+        } else if (found != nullptr) {
+            tracked = summary->refused_for_depth(found, chain->event, walk);
+        }
+        return tracked != 0 ? tracked : EVAL_KEY_NOT_FOUND;
+    }
+    out->member = found;
     const WindowLink link{event, outer};
-    return referenced_occurrences(out->member, name, set, range, pool, chain, &link, &out->occurrences,
-                                  &out->dates, &out->kinds, demand_through(out->member, range, demand));
+    ReachSummary below;
+    if (summary->tracked()) below.track(walk);
+    const std::int32_t status = reached_occurrences(found, name, walk, pool, chain, &link,
+                                                    demand_through(found, walk.range(), demand), out, &below);
+    const std::int32_t tracked = summary->followed(below, found, chain->event, walk);
+    return tracked != 0 ? tracked : status;
 }
 
 // An event reached through a key name of an event that is itself referenced: its
 // occurrences move by its own shift, as its evaluation places them, before they count as
 // occurrences of the event naming it. One that cannot be moved is dropped, as a window that
-// cannot be found places nothing.
-void carry_member_shift(const EventDefinition* member, const EvaluationRange* range, KeyOccurrences* key) {
-    if (member == nullptr || member->resolved_shift == 0 || key->dates == nullptr || key->kinds == nullptr) return;
+// cannot be found places nothing. Occurrences the pass keeps are copied into the sub-pool
+// first: 0, or EVAL_OUT_OF_MEMORY (reported) when the copy cannot be had.
+std::int32_t carry_member_shift(const EventDefinition* member, const EvaluationRange* range, KeyOccurrences* key) {
+    const std::int64_t n = key->occurrences.count;
+    if (member == nullptr || member->resolved_shift == 0 || n <= 0 || key->dates == nullptr || key->kinds == nullptr)
+        return 0;
+    if (!key->owned) {
+        double* dates = nullptr;
+        std::int32_t* kinds = nullptr;
+        if (!take_occurrence_arrays(key->pool, n, &dates, &kinds)) return EVAL_OUT_OF_MEMORY;
+        std::memcpy(dates, key->dates, static_cast<std::size_t>(n) * sizeof(double));
+        std::memcpy(kinds, key->kinds, static_cast<std::size_t>(n) * sizeof(std::int32_t));
+        key->dates = dates;
+        key->kinds = kinds;
+        key->owned = true;
+    }
     std::int64_t kept = 0;
-    for (std::int64_t i = 0; i < key->occurrences.count; ++i) {
+    for (std::int64_t i = 0; i < n; ++i) {
         double value = key->dates[i];
         std::int32_t kind = key->kinds[i];
         if (shifted_occurrence(member, &value, &kind, range) != EVAL_OK) continue;
@@ -207,14 +236,18 @@ void carry_member_shift(const EventDefinition* member, const EvaluationRange* ra
         key->kinds[kept] = kind;
         ++kept;
     }
+    key->occurrences.dates = key->dates;
+    key->occurrences.kinds = key->kinds;
     key->occurrences.count = kept;
+    return 0;
 }
 
 // Every occurrence is collected, or with DATES_FIRST_PER_AXIS_PERIOD the first in each axis
-// period (demand_through tells when that serves).
-std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set, const EvaluationRange* range,
-                              Collected& out, const EvaluationChain* chain, const WindowLink* outer,
-                              DatesDemand demand) {
+// period (demand_through tells when that serves). `summary`, the event's, learns what its
+// keys did.
+std::int32_t collect_in_chain(const EventDefinition* event, KeyWalk& walk, Collected& out,
+                              const EvaluationChain* chain, const WindowLink* outer, DatesDemand demand,
+                              ReachSummary* summary) {
     const EvaluationSubPool sub;
     std::int32_t status = 0;
     auto keep = [&](std::int32_t reported) {
@@ -224,7 +257,7 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
         Occurrences occurrences;
         double alone = 0;
         const std::int32_t found =
-            timing_dates(event, i, outer, range, sub.get(), &occurrences, &alone, demand);
+            timing_dates(event, i, outer, walk.range(), sub.get(), &occurrences, &alone, demand);
         keep(found);
         // A failure that leaves no value standing adds nothing.
         const std::int32_t appended = found == 0 ? append(out, occurrences) : 0;
@@ -233,8 +266,9 @@ std::int32_t collect_in_chain(const EventDefinition* event, const EventSet* set,
     }
     for (std::int32_t j = 0; j < event->key_count; ++j) {
         KeyOccurrences key;
-        keep(key_occurrences(event, j, set, range, sub.get(), chain, outer, &key, demand));
-        carry_member_shift(key.member, range, &key);
+        keep(key_occurrences(event, j, walk, sub.get(), chain, outer, &key, demand, summary));
+        if (const std::int32_t shifted = carry_member_shift(key.member, walk.range(), &key); shifted != 0)
+            return shifted;
         if (const std::int32_t appended = append(out, key.occurrences); appended != 0) return appended;
     }
     return status;
@@ -361,9 +395,12 @@ std::int32_t place_occurrences(const EventDefinition* definition, const EventDef
     }
 
     const EvaluationChain chain{identity, nullptr, 1};
+    KeyWalk walk(set, range, pool);
+    const KeyWalk::OnChain in_progress(walk, identity);
+    ReachSummary keys;
     for (std::int32_t j = 0; j < definition->key_count; ++j) {
         KeyOccurrences key;
-        keep(key_occurrences(definition, j, set, range, pool, &chain, nullptr, &key, demand));
+        keep(key_occurrences(definition, j, walk, pool, &chain, nullptr, &key, demand, &keys));
         if (!place_all(key.occurrences, key.member)) return EVAL_CANNOT_PLACE;
         if (under_and) {
             if (const std::int32_t folding = fold(); folding != 0) return folding;
@@ -427,7 +464,11 @@ std::int32_t collect_event_timing(const EventDefinition* event, const EventSet* 
     if (pool == nullptr) return EVAL_NO_POOL;
     Collected out{pool, dates, kinds, count};
     const EvaluationChain chain{event, nullptr, 1};
-    return collect_in_chain(event, set, range, out, &chain, nullptr, DATES_EVERY);
+    const EvaluationSubPool kept;
+    KeyWalk walk(set, range, kept.get());
+    const KeyWalk::OnChain in_progress(walk, event);
+    ReachSummary keys;
+    return collect_in_chain(event, walk, out, &chain, nullptr, DATES_EVERY, &keys);
 }
 
 std::int32_t evaluate_simple_event_alt(const EventDefinition* definition, const EventSet* set,

@@ -16,7 +16,8 @@
 #include "frame/host_block.h"
 #include "interval/interval_spec.h"
 
-struct EventDataSetNode;  // one open event data set (the data-set stage)
+struct EventDataSetNode;    // one open event data set (the data-set stage)
+struct KeptReaches;  // what the passes through key names over one range keep
 
 inline constexpr int EVENT_NAME_MAX = 32;
 inline constexpr int EVENT_LABEL_MAX = 256;
@@ -202,6 +203,25 @@ struct EventDefinition {
     // Evaluation's mark: 1 once a loop of key names through this event was noted (883/605).
     // A set lives in one host call, so a loop is noted once per call.
     mutable std::int32_t loop_noted;
+    // Evaluation's marks of the notes on keys, each written once per call as loop_noted is:
+    // 1 once a key naming this event was noted as leading, through key names, to one that
+    // cannot be followed (883/603), or as too deep to follow (883/606); and the number of
+    // this event's key names up to the last one noted as naming no event (883/602).
+    mutable std::int32_t unfollowed_noted;
+    mutable std::int32_t too_deep_noted;
+    mutable std::int32_t missing_keys_noted;
+    // Evaluation's marks of its passes through key names (events/evaluation/reached_events.h),
+    // each a number taken from the set's key_walks and read only while it is the current
+    // one: the pass whose chain of key names holds this event now, and the pass that last
+    // reached it through a key name.
+    mutable std::int64_t on_chain_in_walk;
+    mutable std::int64_t reached_in_walk;
+    // The number of what the passes over one range keep (KeptReaches) once it holds some
+    // of this event's occurrences, and this event's place among the set's events when
+    // their cycles of key names were looked for (the same number in `indexed_in_walk`).
+    mutable std::int64_t kept_in_walk;
+    mutable std::int64_t indexed_in_walk;
+    mutable std::int32_t walk_index;
     // Elements the timing values and kinds, the timing group sizes and the two key arrays
     // have room for when they were grown ahead of their counts (add_timing_values and
     // add_keyword_item double them); 0 when they hold exactly their counts.
@@ -330,4 +350,13 @@ struct EventSet {
     // set's operations, whichever of them changes the list or a name, and so a cache that
     // a lookup on a const set may bring up to date.
     mutable EventNameIndex name_index;
+    // The passes through key names that evaluations of the set's events have made, and what
+    // they keep: each takes the next number, by which it tells its marks on the events from
+    // older ones (events/evaluation/reached_events.h).
+    mutable std::int64_t key_walks;
+    // Set by the holder once the set's events no longer change (the holiday functions' sets
+    // once read and resolved): what a pass keeps then serves every later evaluation of the
+    // set over the same range, and `shared_reaches`, in the set's current pool, holds it.
+    std::int32_t key_walks_shared;
+    mutable KeptReaches* shared_reaches;
 };
