@@ -76,15 +76,23 @@ std::vector<std::int64_t> placed(const std::vector<double>& values) {
     return out;
 }
 
+// An EVENTDS set in its own pool, as the holiday functions build one (null when it cannot
+// be had), every duplicate noted.
+EventSet* new_holiday_set() {
+    EventSet* set = new_bare_eventds_set(nullptr);
+    if (set == nullptr) return nullptr;
+    set->kind = EVENT_SET_EVENTDS;
+    set->note_limit = -1;
+    return set;
+}
+
 // An EVENTDS set in its own pool, as the holiday functions build one, with events added
 // by the test; destroyed at the end, when nothing may be left and no fault caught.
 class Evaluation : public ::testing::Test {
 protected:
     void SetUp() override {
-        set_ = new_bare_eventds_set(nullptr);
+        set_ = new_holiday_set();
         ASSERT_NE(set_, nullptr);
-        set_->kind = EVENT_SET_EVENTDS;
-        set_->note_limit = -1;
     }
     void TearDown() override {
         destroy_event_set_pools(set_);
@@ -843,9 +851,7 @@ TEST(EvaluationSweep, AllocationFailures) {
     const refhost::SweepReport report = refhost::sweep_allocations(
         [](refhost::SweepAttempt& attempt) -> std::string {
             refhost::BoundHost bound;
-            EventSet* set = new_bare_eventds_set(nullptr);
-            set->kind = EVENT_SET_EVENTDS;
-            set->note_limit = -1;
+            EventSet* set = new_holiday_set();
             auto datekey = [&](const char* name, double date, std::vector<const char*> keys) {
                 new_event_of_class(set, nullptr, name, EVENT_CLASS_DATEKEY, nullptr);
                 if (date != 0) add_timing_values(set, nullptr, name, &date, 1, TIMING_DATE, EVENT_MODE_LAST);
@@ -905,9 +911,7 @@ TEST(EvaluationSweep, EventsReachedAgain) {
     const refhost::SweepReport report = refhost::sweep_allocations(
         [](refhost::SweepAttempt& attempt) -> std::string {
             refhost::BoundHost bound;
-            EventSet* set = new_bare_eventds_set(nullptr);
-            set->kind = EVENT_SET_EVENTDS;
-            set->note_limit = -1;
+            EventSet* set = new_holiday_set();
             for (const char* name : {"A", "B", "M", "T"}) {
                 new_event_of_class(set, nullptr, name, EVENT_CLASS_DATEKEY, nullptr);
                 const double date = kJan1_2021 + name[0] - 'A';
