@@ -96,14 +96,14 @@ double held_at_calendar_edge(const IntervalSpec& unit, double value, double n, c
     return before ? FIRST_VALID_DAY * scale : (LAST_VALID_DAY + 1.0) * scale - 1;
 }
 
-double advance_held_at_edges(const IntervalSpec& unit, double value, double n, const char* alignment) {
-    CalendarSide side = CalendarSide::Inside;
-    return held_at_calendar_edge(unit, value, n, alignment[0], advance(unit, value, n, alignment), &side);
-}
-
 double advance_held_at_edges(const IntervalSpec& unit, double value, double n, const char* alignment,
                              CalendarSide* side) {
     return held_at_calendar_edge(unit, value, n, alignment[0], advance(unit, value, n, alignment), side);
+}
+
+double advance_held_at_edges(const IntervalSpec& unit, double value, double n, const char* alignment) {
+    CalendarSide side = CalendarSide::Inside;
+    return advance_held_at_edges(unit, value, n, alignment, &side);
 }
 
 double period_begin(const IntervalSpec& unit, double value) {

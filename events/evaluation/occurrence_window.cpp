@@ -7,6 +7,24 @@
 #include "events/evaluation/predefined_dates.h"
 #include "frame/missing.h"
 
+void add_window_moves(const EventDefinition* event, double* lower, double* upper) {
+    if (event->resolved_dur_after != 0) *lower -= event->resolved_dur_after - 1.0;
+    if (event->resolved_dur_before != 0) *upper += event->resolved_dur_before - 1.0;
+    *lower -= event->resolved_shift;
+    *upper -= event->resolved_shift;
+}
+
+bool same_window_unit(const IntervalSpec& a, const IntervalSpec& b) {
+    return a.kind == b.kind && a.multiplier == b.multiplier && a.shift_index == b.shift_index &&
+           a.domain == b.domain && a.workdays == b.workdays && std::memcmp(a.weekend, b.weekend, sizeof a.weekend) == 0 &&
+           (a.kind < KIND_CUSTOM ||
+            (a.name_size() == b.name_size() && std::memcmp(a.name, b.name, static_cast<std::size_t>(a.name_size())) == 0));
+}
+
+const IntervalSpec& window_unit_of(const EventDefinition* event, const IntervalSpec& axis) {
+    return event->resolved_pulse.kind > KIND_OBS ? event->resolved_pulse : axis;
+}
+
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
@@ -17,29 +35,6 @@ constexpr double kSecondsPerDay = 86400.0;
 double widened(WindowBoundMover move, const IntervalSpec& unit, double value, double n,
                const char* alignment, char direction, CalendarSide* beyond) {
     return held_at_calendar_edge(unit, value, n, alignment[0], move(unit, value, n, alignment, direction), beyond);
-}
-
-// Adds an event's moves, in its periods, to those of a window's lower and upper bounds: a
-// duration after lowers the lower bound, one before raises the upper (an unbounded one, 0,
-// leaves its side), and the shift lowers both.
-void add_moves(const EventDefinition* event, double* lower, double* upper) {
-    if (event->resolved_dur_after != 0) *lower -= event->resolved_dur_after - 1.0;
-    if (event->resolved_dur_before != 0) *upper += event->resolved_dur_before - 1.0;
-    *lower -= event->resolved_shift;
-    *upper -= event->resolved_shift;
-}
-
-bool same_unit(const IntervalSpec& a, const IntervalSpec& b) {
-    return a.kind == b.kind && a.multiplier == b.multiplier && a.shift_index == b.shift_index &&
-           a.domain == b.domain && a.workdays == b.workdays && std::memcmp(a.weekend, b.weekend, sizeof a.weekend) == 0 &&
-           (a.kind < KIND_CUSTOM ||
-            (a.name_size() == b.name_size() && std::memcmp(a.name, b.name, static_cast<std::size_t>(a.name_size())) == 0));
-}
-
-// The unit an event's durations and shift count in: its pulse when its kind is above OBS,
-// else the axis interval.
-const IntervalSpec& unit_of(const EventDefinition* event, const IntervalSpec& axis) {
-    return event->resolved_pulse.kind > KIND_OBS ? event->resolved_pulse : axis;
 }
 
 // The window being widened, in seconds on a date or datetime axis and in observations on an
@@ -57,13 +52,13 @@ struct WindowBounds {
     double forward = 0;  // periods the upper bound moves
 
     std::int32_t add(const EventDefinition* event) {
-        const IntervalSpec& its = unit_of(event, axis);
-        if (pending && !same_unit(its, unit)) {
+        const IntervalSpec& its = window_unit_of(event, axis);
+        if (pending && !same_window_unit(its, unit)) {
             if (const std::int32_t moved = flush(); moved != 0) return moved;
         }
         unit = its;
         pending = true;
-        add_moves(event, &back, &forward);
+        add_window_moves(event, &back, &forward);
         return 0;
     }
 
@@ -141,18 +136,12 @@ void observation_window(const EventDefinition* attributes, const WindowLink* out
     *last = static_cast<double>(points);
     const WindowLink self{attributes, outer};
     for (const WindowLink* link = &self; link != nullptr; link = link->outer) {
-        if (link->attributes != nullptr) add_moves(link->attributes, first, last);
+        if (link->attributes != nullptr) add_window_moves(link->attributes, first, last);
     }
 }
 
-const IntervalSpec& window_unit_of(const EventDefinition* event, const IntervalSpec& axis) { return unit_of(event, axis); }
-
-void add_window_moves(const EventDefinition* event, double* lower, double* upper) { add_moves(event, lower, upper); }
-
-bool same_window_unit(const IntervalSpec& a, const IntervalSpec& b) { return same_unit(a, b); }
-
 bool same_window_run(const WindowRun& a, const WindowRun& b) {
-    return a.back == b.back && a.forward == b.forward && same_unit(a.unit, b.unit) &&
+    return a.back == b.back && a.forward == b.forward && same_window_unit(a.unit, b.unit) &&
            a.unit.name_length == b.unit.name_length &&
            std::memcmp(a.unit.name, b.unit.name, static_cast<std::size_t>(a.unit.name_size())) == 0;
 }
